@@ -1,0 +1,36 @@
+# The two commands: `make run` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+TEST := build/test
+FUZZ := build/fuzz
+
+.PHONY: run test bench fuzz setup release clean
+
+setup:
+	@scripts/setup
+
+release: setup
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDER_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+run: release
+	@scripts/run-program $(RELEASE)/shell/kalder
+
+test: setup
+	@cmake -S . -B $(TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALDER_SANITIZE=ON -DKALDER_BENCH=OFF >/dev/null
+	@cmake --build $(TEST) -j $(JOBS)
+	@cd $(TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: release
+	@cmake -S . -B $(RELEASE) -DKALDER_BENCH=ON >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+	@for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+fuzz: setup
+	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDER_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+	@for f in $(FUZZ)/fuzz/fuzz_*; do [ -x "$$f" ] || continue; echo "== $$f"; \
+	  mkdir -p $(FUZZ)/corpus/$$(basename $$f); "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=0 $(FUZZ)/corpus/$$(basename $$f) 2>&1 | tail -n 3 || exit 1; done
+
+clean:
+	rm -rf build

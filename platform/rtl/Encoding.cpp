@@ -1,0 +1,122 @@
+#include "Encoding.h"
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// Characters of the bytes 0x80..0x9F; the undefined ones stand for themselves.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when there is none.
+size_t SequenceLength(std::string_view s, size_t i) {
+  auto at = [&](size_t k) { return i + k < s.size() ? (unsigned char)s[i + k] : 0u; };
+  auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+    unsigned b = at(k);
+    return i + k < s.size() && b >= lo && b <= hi;
+  };
+  unsigned c = at(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned lo = c == 0xE0 ? 0xA0 : 0x80;  // overlong below U+0800
+    unsigned hi = c == 0xED ? 0x9F : 0xBF;  // surrogates
+    return cont(1, lo, hi) && cont(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned lo = c == 0xF0 ? 0x90 : 0x80;  // overlong below U+10000
+    unsigned hi = c == 0xF4 ? 0x8F : 0xBF;  // above U+10FFFF
+    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t n = SequenceLength(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (unsigned char b : bytes) {
+    if (b >= 0x80 && b <= 0x9F)
+      AppendUtf8(out, kCp1252High[b - 0x80]);
+    else
+      AppendUtf8(out, b);
+  }
+  return out;
+}
+
+bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
+  std::string result;
+  result.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n = SequenceLength(utf8, i);
+    if (n == 0 || n == 4) return false;  // nothing beyond U+FFFF is in the table
+    char32_t c = (unsigned char)utf8[i];
+    if (n == 2) c = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+    if (n == 3) c = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+    i += n;
+    if (c < 0x80 || c >= 0xA0) {
+      if (c > 0xFF) {
+        int found = -1;
+        for (int k = 0; k < 32 && found < 0; ++k)
+          if (kCp1252High[k] == c) found = k;
+        if (found < 0) return false;
+        c = 0x80 + char32_t(found);
+      }
+    } else if (kCp1252High[c - 0x80] != c) {
+      return false;  // a C1 control other than the five undefined bytes
+    }
+    result += char(c);
+  }
+  out = std::move(result);
+  return true;
+}
+
+TDecodedText DecodeText(std::string_view bytes) {
+  if (bytes.substr(0, kBom.size()) == kBom)
+    return {std::string(bytes.substr(kBom.size())), TTextEncoding::Utf8Bom};
+  if (IsValidUtf8(bytes)) return {std::string(bytes), TTextEncoding::Utf8};
+  return {Cp1252ToUtf8(bytes), TTextEncoding::Windows1252};
+}
+
+std::string EncodeText(std::string_view utf8, TTextEncoding& encoding) {
+  switch (encoding) {
+    case TTextEncoding::Utf8Bom:
+      return std::string(kBom) + std::string(utf8);
+    case TTextEncoding::Windows1252: {
+      std::string bytes;
+      if (Utf8ToCp1252(utf8, bytes)) return bytes;
+      encoding = TTextEncoding::Utf8;
+      return std::string(utf8);
+    }
+    case TTextEncoding::Utf8:
+      break;
+  }
+  return std::string(utf8);
+}

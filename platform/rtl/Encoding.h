@@ -1,0 +1,35 @@
+#pragma once
+// Text file encodings. Inside the program all text is UTF-8; files read from
+// the field were often written by the Windows program in Windows-1252, files
+// we create are UTF-8. A file is written back in the encoding it was read in,
+// so the Windows program can still read what we changed.
+#include <string>
+#include <string_view>
+
+enum class TTextEncoding { Utf8, Utf8Bom, Windows1252 };
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s);
+
+// Every byte has a character: the five bytes Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+0081... as Windows' own conversion
+// does, so that decoding then encoding gives back every byte unchanged.
+std::string Cp1252ToUtf8(std::string_view bytes);
+// False when `utf8` is not valid UTF-8 or holds a character Windows-1252 has
+// no byte for; `out` is then left as it was.
+bool Utf8ToCp1252(std::string_view utf8, std::string& out);
+
+struct TDecodedText {
+  std::string Text;  // UTF-8, without the byte order mark
+  TTextEncoding Encoding = TTextEncoding::Utf8;
+};
+
+// A byte order mark means UTF-8 with a mark (the rest is kept as it is);
+// otherwise valid UTF-8 (pure ASCII included) is UTF-8, anything else is
+// taken as Windows-1252.
+TDecodedText DecodeText(std::string_view bytes);
+
+// The bytes of `utf8` in `encoding`. A Windows-1252 text holding a character
+// Windows-1252 cannot hold is written as UTF-8 instead, and `encoding` is
+// changed to say so: losing the character would be worse.
+std::string EncodeText(std::string_view utf8, TTextEncoding& encoding);

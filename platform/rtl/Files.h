@@ -1,0 +1,32 @@
+#pragma once
+// Files and paths. Paths are kept as given: never lower-cased, since names in
+// the field come in any case and Linux file names are case-sensitive.
+#include <optional>
+#include <string>
+#include <string_view>
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);
+
+std::string ExtractFilePath(std::string_view path);  // folder with its trailing "/"
+std::string ExtractFileName(std::string_view path);
+std::string ExtractFileExt(std::string_view path);   // with its "."
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+
+// The entry of `folder` named `name` without regard to case: the exact name
+// when it exists, else the first match in the folder, else nothing.
+std::optional<std::string> FindFileNoCase(const std::string& folder, std::string_view name);
+
+// Whole file as bytes; nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+// Writes the file whole or not at all: a temporary file beside it, fsync,
+// then rename over the old one. Raises EFileError with the reason.
+void WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// $XDG_CONFIG_HOME (or ~/.config) and $XDG_DATA_HOME (or ~/.local/share).
+std::string UserConfigFolder();
+std::string UserDataFolder();
+// Folder of the running program, with its trailing "/".
+std::string ProgramFolder();

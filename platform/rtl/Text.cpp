@@ -1,0 +1,136 @@
+#include "Text.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(unsigned char c) { return c <= ' '; }
+
+// Reads one code point from UTF-8 at i (advancing i); invalid bytes stand for themselves.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+  unsigned char c = s[i];
+  if (c < 0x80) { ++i; return c; }
+  unsigned char d = i + 1 < s.size() ? s[i + 1] : 0;
+  if ((c & 0xE0) == 0xC0 && (d & 0xC0) == 0x80) {
+    i += 2;
+    return (char32_t(c & 0x1F) << 6) | (d & 0x3F);
+  }
+  // Longer sequences and stray bytes are compared byte by byte, unfolded.
+  ++i;
+  return 0x110000 + c;
+}
+
+// Case folding of ASCII and Latin-1 letters; everything else is left as is.
+char32_t FoldLower(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+char32_t FoldUpper(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  return c;
+}
+
+template <typename Fold>
+std::string MapCase(std::string_view s, Fold fold) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t start = i;
+    char32_t c = NextCodePoint(s, i);
+    if (c < 0x80) {
+      out += char(fold(c));
+    } else if (c < 0x100) {
+      char32_t m = fold(c);
+      out += char(0xC0 | (m >> 6));
+      out += char(0x80 | (m & 0x3F));
+    } else {
+      out.append(s.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TrimLeft(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  return std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && IsBlank(s[e - 1])) --e;
+  return std::string(s.substr(0, e));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+std::string UpperCase(std::string_view s) { return MapCase(s, FoldUpper); }
+std::string LowerCase(std::string_view s) { return MapCase(s, FoldLower); }
+
+int CompareText(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    char32_t ca = FoldLower(NextCodePoint(a, i));
+    char32_t cb = FoldLower(NextCodePoint(b, j));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+
+bool StartsText(std::string_view prefix, std::string_view s) {
+  size_t i = 0, j = 0;
+  while (i < prefix.size()) {
+    if (j >= s.size()) return false;
+    if (FoldLower(NextCodePoint(prefix, i)) != FoldLower(NextCodePoint(s, j))) return false;
+  }
+  return true;
+}
+
+size_t PosText(std::string_view what, std::string_view s) {
+  if (what.empty()) return 0;
+  for (size_t p = 0; p < s.size(); ++p) {
+    if (StartsText(what, s.substr(p))) return p;
+  }
+  return std::string_view::npos;
+}
+
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t p = 0;
+  while (true) {
+    size_t q = s.find(from, p);
+    if (q == std::string_view::npos || from.empty()) break;
+    out.append(s.substr(p, q - p));
+    out.append(to);
+    p = q + from.size();
+  }
+  out.append(s.substr(p));
+  return out;
+}
+
+std::vector<std::string> SplitString(std::string_view s, char separator) {
+  std::vector<std::string> items;
+  size_t p = 0;
+  while (true) {
+    size_t q = s.find(separator, p);
+    if (q == std::string_view::npos) break;
+    items.emplace_back(s.substr(p, q - p));
+    p = q + 1;
+  }
+  items.emplace_back(s.substr(p));
+  return items;
+}
+
+size_t TextHash::operator()(std::string_view s) const {
+  std::string folded = LowerCase(s);
+  return std::hash<std::string>()(folded);
+}

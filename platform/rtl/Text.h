@@ -1,0 +1,40 @@
+#pragma once
+// Text helpers over UTF-8 strings, with the class library's rules:
+// case-insensitive comparisons fold ASCII and the Latin-1 letters (the
+// accented letters of French texts), trimming removes blanks and control
+// characters.
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+
+// <0, 0, >0 like strcmp, ignoring case.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+// Whether s begins with prefix, ignoring case.
+bool StartsText(std::string_view prefix, std::string_view s);
+// Position of the first occurrence of what in s ignoring case, or npos.
+size_t PosText(std::string_view what, std::string_view s);
+
+// Every occurrence of from replaced by to (from must not be empty).
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// Cuts s at every separator character; "a,,b" gives three items.
+std::vector<std::string> SplitString(std::string_view s, char separator);
+
+// Hash and equality for unordered containers keyed without regard to case.
+struct TextHash {
+  size_t operator()(std::string_view s) const;
+};
+struct TextEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+};
+struct TextLess {
+  bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The registry the program keeps its settings in, on files of our own.
+//
+// Each root key is one file under $XDG_CONFIG_HOME/brenmar/ holding keys
+// (names compared without regard to case, case kept as first written) and
+// typed values (string, integer, binary). Every change is saved at once, whole,
+// through a temporary file, fsync and rename, under a lock shared with other
+// instances of the program; every read sees what another instance saved.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+// A value of the wrong type, a missing value read as an integer, a file that
+// cannot be saved.
+class ERegistryException : public Exception {
+public:
+  using Exception::Exception;
+};
+
+enum class HKEY { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
+constexpr HKEY HKEY_CURRENT_USER = HKEY::HKEY_CURRENT_USER;
+constexpr HKEY HKEY_LOCAL_MACHINE = HKEY::HKEY_LOCAL_MACHINE;
+
+enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
+
+// The class library's registry object: a root key, one current key, and the
+// operations on it. Key paths use "\"; a leading "\" is from the root, else
+// from the current key. Key names are never used as file names: any text
+// (a device's identification, say) is a valid key name except the empty one.
+class TRegistry {
+public:
+  TRegistry();
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  HKEY RootKey = HKEY_CURRENT_USER;
+  std::string CurrentPath() const;  // without the leading "\"
+
+  bool OpenKey(const std::string& key, bool canCreate);
+  bool OpenKeyReadOnly(const std::string& key);
+  void CloseKey();
+  bool KeyExists(const std::string& key);
+  bool CreateKey(const std::string& key);
+  bool DeleteKey(const std::string& key);  // with all its subkeys
+  bool HasSubKeys();
+  std::vector<std::string> GetKeyNames();
+  std::vector<std::string> GetValueNames();
+
+  bool ValueExists(const std::string& name);
+  bool DeleteValue(const std::string& name);
+  TRegDataType GetDataType(const std::string& name);
+
+  std::string ReadString(const std::string& name);  // "" when missing
+  void WriteString(const std::string& name, const std::string& value);
+  int ReadInteger(const std::string& name);  // raises when missing or not an integer
+  void WriteInteger(const std::string& name, int value);
+  bool ReadBool(const std::string& name);  // an integer, not 0
+  void WriteBool(const std::string& name, bool value);
+  std::string ReadBinaryData(const std::string& name);  // raises when missing or not binary
+  void WriteBinaryData(const std::string& name, const std::string& bytes);
+
+private:
+  std::vector<std::string> Resolve(const std::string& key) const;
+  std::vector<std::string> ValueKey() const;
+  bool Open(const std::string& key, bool canCreate, bool readOnly);
+
+  std::string current_;  // current key path, "" for the root
+  bool open_ = false;
+  bool readOnly_ = false;  // opened with OpenKeyReadOnly: values cannot be written
+};
+
+// The file that holds a root key (for tests and diagnostics).
+std::string RegistryFileName(HKEY root);

@@ -1,0 +1,11 @@
+#pragma once
+// Single string values under the program's registry key, for the users, the
+// journal, the phone book and the access code.
+#include <string>
+
+// The program's key under the current user.
+inline constexpr const char* CLE_KALDER = "\\Software\\Brenmar\\Kalder";
+
+// The value, or "" when it does not exist. The key is created when missing.
+std::string LireRegistre(const std::string& nom);
+void EcrireRegistre(const std::string& nom, const std::string& valeur);

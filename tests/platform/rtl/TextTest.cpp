@@ -1,0 +1,24 @@
+#include "platform/rtl/Text.h"
+
+#include <gtest/gtest.h>
+
+TEST(Text, CaseFoldingCoversFrenchLetters) {
+  EXPECT_TRUE(SameText("Paramètres", "PARAMÈTRES"));
+  EXPECT_TRUE(SameText("état", "ÉTAT"));
+  EXPECT_FALSE(SameText("etat", "état"));
+  EXPECT_EQ(UpperCase("fermé ×"), "FERMÉ ×");  // the multiplication sign is no letter
+  EXPECT_EQ(LowerCase("ÇA"), "ça");
+  EXPECT_LT(CompareText("abc", "ABD"), 0);
+  EXPECT_GT(CompareText("abcd", "ABC"), 0);
+  EXPECT_TRUE(StartsText("fich", "FICHIERS"));
+  EXPECT_FALSE(StartsText("fichiers", "fich"));
+  EXPECT_EQ(PosText("ERS", "fichiers"), 5u);
+}
+
+TEST(Text, TrimAndSplit) {
+  EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
+  EXPECT_EQ(TrimLeft("  a "), "a ");
+  EXPECT_EQ(TrimRight("  a "), "  a");
+  EXPECT_EQ(SplitString("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(ReplaceAll("a§b§", "§", "\r"), "a\rb\r");
+}
