@@ -29,8 +29,11 @@ bench: release
 fuzz: setup
 	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDER_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS)
-	@for f in $(FUZZ)/fuzz/fuzz_*; do [ -x "$$f" ] || continue; echo "== $$f"; \
-	  mkdir -p $(FUZZ)/corpus/$$(basename $$f); "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=0 $(FUZZ)/corpus/$$(basename $$f) 2>&1 | tail -n 3 || exit 1; done
+	@for f in $(FUZZ)/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); echo "== $$n"; \
+	  mkdir -p $(FUZZ)/corpus/$$n $(FUZZ)/artifacts; \
+	  "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=0 -artifact_prefix=$(FUZZ)/artifacts/$$n- \
+	    $(FUZZ)/corpus/$$n > $(FUZZ)/$$n.log 2>&1 || { tail -n 30 $(FUZZ)/$$n.log; exit 1; }; \
+	  tail -n 1 $(FUZZ)/$$n.log; done
 
 clean:
 	rm -rf build

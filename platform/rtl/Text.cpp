@@ -67,7 +67,12 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, e));
 }
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
 
 std::string UpperCase(std::string_view s) { return MapCase(s, FoldUpper); }
 std::string LowerCase(std::string_view s) { return MapCase(s, FoldLower); }

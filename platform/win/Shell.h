@@ -1,0 +1,9 @@
+#pragma once
+// Opening a file with the desktop's own program for it.
+#include <string>
+
+// Starts `xdg-open fichier` on its own, without waiting for it: the desktop
+// opens the file in the user's text editor. The name is handed over as one
+// argument, never through a shell, so spaces and quotes in it are harmless.
+// False when xdg-open could not be started (not installed, say).
+bool OuvrirDansEditeur(const std::string& fichier);

@@ -1,0 +1,356 @@
+// Requests on a node under a fake root: frames, answers, result codes,
+// retries, time-outs and release.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/KalderExceptions.h"
+#include "core/Pages.h"
+#include "core/Utils.h"
+#include "core/Requetes.h"
+#include "tests/core/FausseRacine.h"
+
+namespace {
+
+struct Fin {
+  int appels = 0;
+  TResultatRequete statut = reAucune;
+  TCustomNoeud* noeud = nullptr;
+  TRequeteTerminee rappel() {
+    return [this](TCustomNoeud* n, TRequete* r) {
+      ++appels;
+      statut = r->Statut;
+      noeud = n;
+    };
+  }
+};
+
+struct Requetes : testing::Test {
+  std::unique_ptr<FausseRacine> racine{CreerRacine()};
+  TNoeud* noeud = nullptr;
+  void SetUp() override {
+    noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "Plain", 0);
+    racine->AjouterEnfant(noeud);
+  }
+  void TearDown() override { racine->Annuler(); }
+};
+
+}  // namespace
+
+TEST_F(Requetes, ReadFramesAndExpectedLengths) {
+  struct Cas {
+    int32_t premier, dernier;
+    const char* trame;
+    int octets;
+  } cas[] = {
+      {0, 7, "200000", 2}, {0, 63, "300000", 16}, {0, 48, "200000", 2}, {0x80 * 8, 0x80 * 8 + 49, "300080", 16},
+  };
+  for (const Cas& c : cas) {
+    TRequeteLecture r(nullptr, noeud, c.premier, c.dernier, nullptr);
+    r.Preparer();
+    EXPECT_EQ(r.Commande, Trame(c.trame)) << c.trame;
+    EXPECT_EQ(r.NbOctetsAttendus, c.octets) << c.trame;
+  }
+}
+
+TEST_F(Requetes, AnswerDecoding) {
+  struct Cas {
+    std::string reponse;
+    std::string octets;
+  } cas[] = {
+      {Trame("ABC"), std::string("\xAB\xC0", 2)},
+      {Trame("AG"), ""},
+      {Trame("0a1B"), std::string("\x0A\x1B", 2)},
+      {"\x02\x03", ""},
+  };
+  for (const Cas& c : cas) {
+    TRequete r(nullptr, "", nullptr);
+    r.Reponse = c.reponse;
+    EXPECT_EQ(r.ReponseBinaire(), c.octets);
+  }
+}
+
+TEST_F(Requetes, CollectionEndsOnEtxNakAckAndOverflow) {
+  {
+    TRequete r(nullptr, Trame("200000"), nullptr);
+    EXPECT_FALSE(r.Recevoir(nullptr, "\x02" "12", 0));
+    EXPECT_TRUE(r.Recevoir(nullptr, "34\x03", 0));
+    EXPECT_EQ(r.Statut, reAucune);
+    EXPECT_EQ(r.Reponse, Trame("1234"));
+  }
+  {
+    TRequete r(nullptr, Trame("200000"), nullptr);
+    EXPECT_TRUE(r.Recevoir(nullptr, "\x15", 2));  // a NAK is no answer, whatever the error
+    EXPECT_EQ(r.Statut, reTimeOut1);
+  }
+  {
+    TRequete r(nullptr, Trame("801234"), nullptr);  // writes: one character acknowledges
+    EXPECT_EQ(r.TypeReponse, 9);
+    EXPECT_TRUE(r.Recevoir(nullptr, "\x06", 0));
+    EXPECT_EQ(r.Statut, reAucune);
+  }
+  {
+    TRequete r(nullptr, Trame("200000"), nullptr);
+    EXPECT_FALSE(r.Recevoir(nullptr, "\x02" + std::string(REPONSE_MAX - 1, 'A'), 0));
+    EXPECT_TRUE(r.Recevoir(nullptr, "AA", 0));
+    EXPECT_EQ(r.Statut, reDepassement);
+  }
+}
+
+TEST_F(Requetes, ReadStoresIntoPagesAndCompletesOnce) {
+  noeud->Pages.push_back(new TPage(noeud, "P", 0, 0x0F * 8, DROIT_R | DROIT_W));
+  Fin fin;
+  auto* r = new TRequeteLecture(nullptr, noeud, 0, 15, fin.rappel());
+  noeud->AjouterRequete(r);
+  EXPECT_EQ(racine->Derniere(), Trame("200000"));
+  racine->Repondre(Trame("12AB"));
+  EXPECT_EQ(fin.appels, 1);
+  EXPECT_EQ(fin.statut, reAucune);
+  EXPECT_EQ(fin.noeud, noeud);
+  EXPECT_EQ(noeud->Pages[0]->Lecture.substr(0, 2), "\x12\xAB");
+  EXPECT_EQ(noeud->Pages[0]->Edition.substr(0, 2), "\x12\xAB");
+  LibererRequete(r);
+}
+
+TEST_F(Requetes, ReadStartingMidByteStoresItsLastByte) {
+  noeud->Pages.push_back(new TPage(noeud, "P", 0x20 * 8, 0x2F * 8, DROIT_R));
+  Fin fin;
+  // 16 bits from bit 3 of byte 0x20: the last bits lie in byte 0x22.
+  auto* r = new TRequeteLecture(nullptr, noeud, 0x20 * 8 + 3, 0x20 * 8 + 18, fin.rappel());
+  noeud->AjouterRequete(r);
+  racine->Repondre(Trame("1122"));
+  EXPECT_EQ(racine->Derniere(), Trame("200022"));
+  racine->Repondre(Trame("3344"));
+  EXPECT_EQ(fin.appels, 1);
+  EXPECT_EQ(noeud->Pages[0]->Lecture.substr(0, 3), "\x11\x22\x33");
+  LibererRequete(r);
+}
+
+TEST_F(Requetes, RetriesThenSucceedsOrFails) {
+  struct Cas {
+    const char* nom;
+    int echecs;
+    TResultatRequete statut;
+    size_t envois;
+  } cas[] = {{"one failure", 1, reAucune, 2}, {"two failures", 2, reTimeOut1, 2}};
+  for (const Cas& c : cas) {
+    racine->Trames.clear();
+    Fin fin;
+    auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel());
+    noeud->AjouterRequete(r);
+    for (int i = 0; i < c.echecs; ++i) racine->Ticks(4);  // 200 ms time-out: fires at the third tick
+    if (fin.appels == 0) racine->Repondre(Trame("0000"));
+    EXPECT_EQ(fin.appels, 1) << c.nom;
+    EXPECT_EQ(fin.statut, c.statut) << c.nom;
+    EXPECT_EQ(racine->Trames.size(), c.envois) << c.nom;
+    LibererRequete(r);
+  }
+}
+
+TEST_F(Requetes, TimeOutFiresOneTickAfterTheCountdown) {
+  Fin fin;
+  auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel());
+  r->Essais = 1;
+  noeud->AjouterRequete(r);
+  EXPECT_EQ(r->TimeOut1, 200);  // raised to the chain's largest
+  racine->Ticks(2);
+  EXPECT_EQ(fin.appels, 0);
+  racine->Ticks(1);
+  EXPECT_EQ(fin.appels, 1);
+  EXPECT_EQ(fin.statut, reTimeOut1);
+  LibererRequete(r);
+}
+
+TEST_F(Requetes, GapInsideAnAnswerIsTimeOut2) {
+  Fin fin;
+  auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel());
+  r->Essais = 1;
+  noeud->AjouterRequete(r);
+  racine->Repondre("\x02" "12");
+  racine->Ticks(3);
+  EXPECT_EQ(fin.statut, reTimeOut2);
+  LibererRequete(r);
+}
+
+TEST_F(Requetes, EachFrameOfALongReadGetsItsOwnAttempts) {
+  noeud->Pages.push_back(new TPage(noeud, "P", 0, 0x2F * 8, DROIT_R));
+  Fin fin;
+  // Three 16-byte frames, each failing once before its answer.
+  auto* r = new TRequeteLecture(nullptr, noeud, 0, 0x2F * 8 + 7, fin.rappel());
+  noeud->AjouterRequete(r);
+  for (int frame = 0; frame < 3; ++frame) {
+    racine->Ticks(3);
+    racine->Repondre(Trame(std::string(32, '1')));
+  }
+  EXPECT_EQ(fin.appels, 1);
+  EXPECT_EQ(fin.statut, reAucune);
+  EXPECT_EQ(racine->Trames.size(), 6u);
+  LibererRequete(r);
+}
+
+TEST_F(Requetes, WriteWithNothingEditedEndsInsideAjouterRequete) {
+  noeud->Pages.push_back(new TPage(noeud, "P", 0, 7 * 8, DROIT_R | DROIT_W));
+  Fin fin;
+  auto* r = new TRequeteEcriture(nullptr, noeud, 0, 63, true, fin.rappel());
+  noeud->AjouterRequete(r);
+  EXPECT_EQ(fin.appels, 1);
+  EXPECT_TRUE(racine->Trames.empty());
+  LibererRequete(r);
+}
+
+TEST_F(Requetes, WriteFrames) {
+  struct Cas {
+    bool ecrAdr16;
+    const char* trame;
+  } cas[] = {{true, "8012F05A5C"}, {false, "80F05A"}};
+  for (const Cas& c : cas) {
+    racine->Trames.clear();
+    noeud->EcrAdr16 = c.ecrAdr16;
+    auto* page = new TPage(noeud, "P", 0x12F0 * 8, 0x12F0 * 8, DROIT_R | DROIT_W);
+    noeud->Pages.push_back(page);
+    page->CalculerMasque();
+    page->Edition[0] = '\x5A';
+    auto* r = new TRequeteEcriture(nullptr, noeud, 0x12F0 * 8, 0x12F0 * 8 + 7, false, nullptr);
+    noeud->AjouterRequete(r);
+    EXPECT_EQ(racine->Derniere(), Trame(c.trame));
+    racine->Repondre("\x06");
+    EXPECT_EQ(page->Lecture[0], '\x5A');  // the byte written is now the byte read
+    LibererRequete(r);
+  }
+}
+
+TEST_F(Requetes, ReinitOnlyAfterACompleteWrite) {
+  noeud->Reinit = true;
+  auto* page = new TPage(noeud, "P", 0, 1 * 8, DROIT_R | DROIT_W);
+  noeud->Pages.push_back(page);
+  page->CalculerMasque();
+  for (bool reussie : {false, true}) {
+    racine->Trames.clear();
+    Fin fin;
+    auto* r = new TRequeteEcriture(nullptr, noeud, 0, 15, false, fin.rappel());
+    r->Essais = 1;
+    noeud->AjouterRequete(r);
+    if (reussie) {
+      racine->Repondre("\x06");
+      racine->Repondre("\x06");
+    } else {
+      racine->Ticks(3);
+    }
+    ASSERT_EQ(fin.appels, 1);
+    bool reinit = racine->Derniere() == Trame("00");
+    EXPECT_EQ(reinit, reussie) << "write " << (reussie ? "done" : "failed");
+    if (reinit) racine->Repondre(Trame(""));
+    LibererRequete(r);
+  }
+}
+
+TEST_F(Requetes, ReleaseWhileWaitingFreesAtTheEndWithoutCallback) {
+  Fin fin;
+  auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel());
+  noeud->AjouterRequete(r);
+  LibererRequete(r);
+  LibererRequete(r);  // a second release changes nothing: the line is still held for it
+  EXPECT_EQ(noeud->Requetes.size(), 1u);
+  racine->Repondre(Trame("0000"));
+  EXPECT_EQ(fin.appels, 0);
+  // The line is free again: the next request goes out.
+  auto* suivante = new TRequeteLecture(nullptr, noeud, 8, 15, nullptr);
+  noeud->AjouterRequete(suivante);
+  EXPECT_EQ(racine->Derniere(), Trame("200001"));
+  racine->Repondre(Trame("0000"));
+  LibererRequete(suivante);
+}
+
+TEST_F(Requetes, QueueHolds512) {
+  std::vector<TRequete*> requetes;
+  for (size_t i = 0; i < REQUETES_MAX; ++i) {
+    requetes.push_back(new TRequete(nullptr, Trame("50"), nullptr));
+    noeud->AjouterRequete(requetes.back());
+  }
+  auto* de_trop = new TRequete(nullptr, Trame("50"), nullptr);
+  try {
+    noeud->AjouterRequete(de_trop);
+    FAIL() << "the 513th request was queued";
+  } catch (const EVPileMessagePleine& e) {
+    EXPECT_STREQ(e.what(), "Plain");
+  }
+  delete de_trop;
+  for (TRequete* r : requetes) delete r;
+}
+
+TEST_F(Requetes, CancelCallsEachCallbackOnceWithoutNode) {
+  Fin fin;
+  std::vector<TRequete*> requetes;
+  for (int i = 0; i < 3; ++i) {
+    requetes.push_back(new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel()));
+    noeud->AjouterRequete(requetes.back());
+  }
+  noeud->Annuler();
+  EXPECT_EQ(fin.appels, 3);
+  EXPECT_EQ(fin.statut, reNoeudDetruit);
+  EXPECT_EQ(fin.noeud, nullptr);
+  noeud->Annuler();  // already finished: no second callback
+  EXPECT_EQ(fin.appels, 3);
+  for (TRequete* r : requetes) LibererRequete(r);
+}
+
+TEST_F(Requetes, CallbacksMayReleaseQueueAndCancelFromInsideTheLoops) {
+  // Releasing every request from the first callback of a cancel.
+  std::vector<TRequete*> requetes;
+  int appels = 0;
+  auto toutLiberer = [&](TCustomNoeud*, TRequete*) {
+    ++appels;
+    for (TRequete* r : requetes) LibererRequete(r);
+    requetes.clear();
+  };
+  for (int i = 0; i < 3; ++i) {
+    requetes.push_back(new TRequeteLecture(nullptr, noeud, 0, 7, toutLiberer));
+    noeud->AjouterRequete(requetes.back());
+  }
+  noeud->Annuler();
+  EXPECT_EQ(appels, 1);
+
+  // Queueing a new request and cancelling again from a completion.
+  Fin fin;
+  TRequete* relance = nullptr;
+  auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, [&](TCustomNoeud* n, TRequete* req) {
+    relance = new TRequeteLecture(nullptr, n, 8, 15, fin.rappel());
+    n->AjouterRequete(relance);
+    n->Annuler();
+    LibererRequete(req);
+  });
+  noeud->AjouterRequete(r);
+  racine->Repondre(Trame("0000"));
+  EXPECT_EQ(fin.appels, 1);
+  EXPECT_EQ(fin.statut, reNoeudDetruit);
+  LibererRequete(relance);
+}
+
+TEST_F(Requetes, RequestsOutliveTheirNodeSafely) {
+  auto* enAttente = new TRequeteLecture(nullptr, noeud, 0, 7, nullptr);
+  noeud->AjouterRequete(enAttente);
+  auto* jamaisEnvoyee = new TRequeteLecture(nullptr, noeud, 0, 7, nullptr);
+  noeud->Annuler();
+  delete noeud;  // the requests are detached, not freed
+  EXPECT_EQ(enAttente->Noeud(), nullptr);
+  EXPECT_EQ(jamaisEnvoyee->Noeud(), nullptr);
+  LibererRequete(enAttente);
+  LibererRequete(jamaisEnvoyee);
+}
+
+TEST_F(Requetes, CurveStreamsUntilSilence) {
+  std::vector<std::string> morceaux;
+  TResultatRequete dernier = reAucune;
+  auto* courbe = new TRequeteCourbe(nullptr, [&](TCustomNoeud*, TRequete* r) {
+    if (r->Etat == ETAT_TERMINE) dernier = r->Statut;
+    else morceaux.push_back(r->Reponse);
+  });
+  noeud->AjouterRequete(courbe);
+  EXPECT_EQ(racine->Derniere(), Trame("90"));
+  racine->Repondre("abc");
+  racine->Repondre("def");
+  EXPECT_EQ(morceaux, (std::vector<std::string>{"abc", "def"}));
+  racine->Ticks(6);  // 500 ms of silence
+  EXPECT_EQ(dernier, reTimeOut2);
+  LibererRequete(courbe);
+}
