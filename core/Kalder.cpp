@@ -1,24 +1,183 @@
 #include "Kalder.h"
 
+#include "core/Detection.h"
 #include "core/Noeud.h"
+#include "core/Simulateurs.h"
+#include "core/Traductions.h"
+#include "link/LinkPort.h"
+#include "platform/comm/ComPorts.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Timers.h"
 
 TKalder::TKalder(TComponent* owner) : TCustomNoeud(owner, nullptr, "Kalder", -1) {
   SetRacine(this);
   TimeOut1 = TimeOut2 = 200;
   TimeOut1Enfants = TimeOut2Enfants = 200;
+  port_ = new TLinkComPort(this);
+  port_->SetAutoOpen(false);
+  port_->SetTapiMode(tmOff);
+  port_->SetHWFlowOptions({});
+  port_->SetSWFlowOptions(swfNone);
+  port_->SetLogName("c:\\Link.log");
+  fenetre_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+  timer_ = new TTimer(this);
+  timer_->SetInterval(100);
+  timer_->SetOnTimer([this](TComponent*) { Tick(100); });
+  // The serial ports of the machine; modem lines join them with the telephony layer.
+  for (int numero : ComPortNumbers()) Peripheriques.Add("COM" + IntToStr(numero));
 }
 
-TKalder::~TKalder() { LibererEnfants(); }
+TKalder::~TKalder() {
+  delete timer_;
+  Arreter();
+  OnConnection = nullptr;
+  delete simu_;
+  DeallocateHWnd(fenetre_);
+}
 
-void TKalder::Initialiser() { TCustomNoeud::Initialiser(); }
+void TKalder::Configurer() {
+  if (NomFichierConfig.empty()) NomFichierConfig = ChangeFileExt(ProgramFolder() + "kalder", ".ini");
+  Repertoire = ExtractFilePath(NomFichierConfig);
+  if (Repertoire.empty()) Repertoire = "./";
+  if (!FileExists(NomFichierConfig)) Erreurs.Add(Format(MessageTraduit(0), {NomFichierConfig}));
+  Config = std::make_unique<TKqdFile>(NomFichierConfig);
+  Identifications.Clear();
+  Config->ReadSectionValues("Fichiers", Identifications);
+  TrierIdentifications(Identifications);
+  PavoriBV = Config->ReadString("Kalder", "PavoriBV", ",");
+  if (PavoriBV.empty() || PavoriBV.back() != ',') PavoriBV += ',';
+  PavoriIdV = Config->ReadString("Kalder", "PavoriIdV", ",");
+}
+
+bool TKalder::Connecter() {
+  if (Repertoire.empty()) Configurer();
+  if (actif_) return true;
+  if (Device.empty()) return false;
+
+  if (StartsText("com", Device)) {
+    Detenteur = nullptr;
+    Curseur = nullptr;
+    NumeroCompose.clear();
+    // A simulator stands in the port's place: the port stays closed, so the
+    // program runs where that port does not exist.
+    if (!simu_) {
+      try {
+        port_->SetDTR(false);
+        port_->SetTapiMode(tmOff);
+        port_->SetComNumber(uint16_t(StrToInt(Device.substr(3))));
+        port_->SetOpen(true);
+        port_->SetOnTriggerAvail([this](TComponent* cp, uint16_t nombre) { RecevoirPort(cp, nombre); });
+      } catch (const std::exception& e) {
+        Erreurs.Add(e.what());
+        return false;
+      }
+    }
+    actif_ = true;
+    AjouterRequete(new TRDKalder(this));
+    return true;
+  }
+
+  annule_ = false;
+  std::string numero;
+  if (OnTapiDial) OnTapiDial(this, numero);
+  IdentiteAttendue.clear();
+  IdentitesVues.clear();
+  AppelVocal = false;
+  size_t deuxPoints = numero.find(':');
+  if (deuxPoints != std::string::npos) {
+    std::string prefixe = numero.substr(0, deuxPoints);
+    if (SameText(prefixe.substr(0, 3), "QEL")) {
+      AppelVocal = true;
+      std::string identite = prefixe.size() > 3 ? prefixe.substr(3) : std::string();
+      if (!identite.empty() && identite.size() < 8) identite.insert(0, 8 - identite.size(), '0');
+      IdentiteAttendue = identite;
+      Rappel = !identite.empty();
+    }
+    numero = numero.substr(deuxPoints + 1);
+  }
+  NumeroCompose = numero;
+  if (simu_) {
+    port_->SetTapiMode(tmOn);
+    actif_ = true;
+    SurTapiConnexion(this);
+    return true;
+  }
+  // Calls through a modem need the telephony layer, which this build does not have.
+  Erreurs.Add(MessageTraduit(114));
+  return false;
+}
+
+bool TKalder::Deconnecter() {
+  if (!actif_) {
+    annule_ = true;
+    return false;
+  }
+  Repertoire.clear();
+  IdentiteAttendue.clear();
+  Rappel = false;
+  Arreter();
+  return true;
+}
+
+void TKalder::Arreter() {
+  Annuler();
+  Erreurs.Clear();
+  Detenteur = nullptr;
+  port_->SetOnTriggerAvail(nullptr);
+  try {
+    port_->SetOpen(false);
+  } catch (const std::exception&) {
+    // A port lost on the way closes all the same.
+  }
+  LibererEnfants();
+  Notifier(this, evDeconnexion, "");
+  detections_ = 0;
+  actif_ = false;
+  noeudsAjoutes_ = 0;
+  connecte_ = false;
+  TimeOut1 = timeOut1Normal_;  // a voice probe raises it
+}
+
+bool TKalder::EstTapi() const { return port_->TapiMode() == tmOn; }
+int TKalder::NumeroPortCom() const { return port_->ComNumber(); }
+int TKalder::BaudPort() const { return port_->Baud(); }
+bool TKalder::PortOuvert() const { return port_->Open(); }
+void TKalder::SetPortOuvert(bool ouvert) { port_->SetOpen(ouvert); }
 
 bool TKalder::Emettre(TCustomNoeud* source, const std::string& trame) {
   if (Detenteur) return false;
+  // An empty frame (the voice probe) sends nothing but still waits for the answer.
+  if (!trame.empty()) {
+    if (simu_) {
+      simu_->Recevoir(trame);
+    } else if (port_->Open()) {
+      try {
+        port_->PutString(trame);
+      } catch (const std::exception&) {
+        // Dropped: the exchange times out like any unanswered frame.
+      }
+    }
+  }
   Notifier(this, evEmission, trame);
   Detenteur = source;
   Curseur = source;
   return true;
+}
+
+void TKalder::RecevoirPort(TComponent*, int nombre) {
+  std::string texte;
+  texte.reserve(size_t(nombre));
+  for (int i = 0; i < nombre; ++i) texte += simu_ ? simu_->LireCaractere() : port_->GetChar();
+  Notifier(this, evReception, texte);
+  Recevoir(this, nullptr, texte, 0);
+}
+
+void TKalder::DetectionTerminee() {
+  TCustomNoeud::DetectionTerminee();
+  connecte_ = noeudsAjoutes_ > 0;
+  if (OnConnection) OnConnection(this);
 }
 
 void TKalder::NoeudAjoute(TCustomNoeud* noeud) {
@@ -26,7 +185,62 @@ void TKalder::NoeudAjoute(TCustomNoeud* noeud) {
   Notifier(noeud, evNoeudCree, noeud->Nom);
 }
 
-void TKalder::SetDetectionsEnCours(int nombre) { detections_ = nombre; }
+void TKalder::SetDetectionsEnCours(int nombre) {
+  bool fin = detections_ != 0 && nombre == 0;
+  detections_ = nombre;
+  if (fin) PostMessage(fenetre_, WM_KALDER, KALDER_FIN_DETECTION, 0);
+}
+
+void TKalder::SetSimu(TSimu* simu) {
+  if (simu_ && simu_ != simu) simu_->Puits = nullptr;
+  if (simu) {
+    port_->SetOnTriggerAvail(nullptr);
+    simu->Puits = [this](int nombre) { RecevoirPort(nullptr, nombre); };
+  }
+  simu_ = simu;
+}
+
+void TKalder::SurTapiConnexion(TComponent* sender) {
+  if (sender != this && AppelVocal) return;  // the modem node comes with the first digit
+  if (!simu_) port_->SetOnTriggerAvail([this](TComponent* cp, uint16_t nombre) { RecevoirPort(cp, nombre); });
+  auto* modem = CreerNoeud<TModem>(this, this, "Modem", -1);
+  AjouterEnfant(modem);
+  Rappel = false;
+}
+
+void TKalder::SurTapiChiffre(char chiffre) {
+  if (Enfants.empty()) SurTapiConnexion(this);
+  std::string texte(1, chiffre);
+  Notifier(this, evReception, texte);
+  Recevoir(this, nullptr, texte, 0);
+}
+
+void TKalder::SurTapiLog(TComponent* cp, TTapiLogCode log) {
+  if (log == ltapiCallFinish) {
+    Arreter();
+    if (Rappel && !annule_) {
+      PostMessage(fenetre_, WM_KALDER, KALDER_RAPPELER, 0);
+      return;
+    }
+  }
+  if (OnTapiLog) OnTapiLog(cp, log);
+}
+
+void TKalder::WndProc(TMessage& message) {
+  if (message.Msg != WM_KALDER) return;
+  switch (message.WParam) {
+    case KALDER_FIN_DETECTION:
+      // A notice still queued when the line was stopped, or overtaken by a
+      // new detection, must not announce a connection.
+      if (actif_ && detections_ == 0) DetectionTerminee();
+      break;
+    case KALDER_CONNECTER:
+      Connecter();
+      break;
+    default:
+      break;
+  }
+}
 
 void TKalder::TrierIdentifications(TStringList& lignes) {
   // Longer prefixes of a family sort before the shorter ones ("ABC1" before

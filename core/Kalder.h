@@ -1,42 +1,142 @@
 #pragma once
-// The root of the node tree: every frame leaves through it and every answer
-// enters through it; it keeps the configuration file, the identification
-// table and the messages gathered while connecting.
+// The root of the node tree. It owns the line: the serial port (or a
+// simulator plugged in its place), the 100 ms tick that drives every node's
+// time-outs, the configuration file with the identification table, and the
+// messages gathered while connecting. Every frame leaves through Emettre and
+// every answer enters through RecevoirPort.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/KqdFiles.h"
 #include "core/Noeuds.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/win/Messages.h"
+
+class TLinkComPort;
+class TSimu;
+class TTimer;
+
+// The root's deferred actions, posted to its hidden window.
+constexpr UINT WM_KALDER = WM_USER + 256;
+constexpr WPARAM KALDER_FIN_DETECTION = 0;
+constexpr WPARAM KALDER_RAPPELER = 1;
+constexpr WPARAM KALDER_CONNECTER = 3;
+constexpr WPARAM KALDER_RACCROCHER = 4;
+
+// The log codes of a modem call that the root relays.
+enum TTapiLogCode : uint8_t {
+  ltapiNone,
+  ltapiCallStart,
+  ltapiCallFinish,
+  ltapiDial,
+  ltapiBusy,
+  ltapiDialFail,
+  ltapiRetryWait,
+  ltapiDeviceInUse,
+  ltapiConnected,
+  ltapiDrop,
+  ltapiCancel,
+  ltapiAccept,
+  ltapiAnswer,
+  ltapiReceivedDigit,
+};
+
+using TNotifyKalder = std::function<void(TComponent* sender)>;
+using TTapiDialEvent = std::function<void(class TKalder* sender, std::string& numero)>;
+using TTapiLogEvent = std::function<void(TComponent* cp, TTapiLogCode log)>;
 
 class TKalder : public TCustomNoeud {
 public:
   explicit TKalder(TComponent* owner);
   ~TKalder() override;
-  void Initialiser() override;
+
+  // Opens the line named by Device and starts detection. False when Device
+  // is empty, the modem is busy, or the port cannot be opened (its message is
+  // then in Erreurs).
+  bool Connecter();
+  bool Deconnecter();
+  // Stops everything: cancels the tree, closes the port, frees the nodes.
+  void Arreter();
+
+  bool EstTapi() const;
+  int NumeroPortCom() const;
+  int BaudPort() const;
+  bool PortOuvert() const;
+  void SetPortOuvert(bool ouvert);
+  TLinkComPort* Port() const { return port_; }
 
   bool Emettre(TCustomNoeud* source, const std::string& trame) override;
+  void DetectionTerminee() override;
+  // Count characters are waiting at the port or the simulator.
+  void RecevoirPort(TComponent* cp, int nombre);
 
   // Called for every node created: counts device nodes, tells evNoeudCree.
   void NoeudAjoute(TCustomNoeud* noeud);
-  // Running detection requests.
+  // Running detection requests; back at 0, the end of detection is posted.
   void SetDetectionsEnCours(int nombre);
   int DetectionsEnCours() const { return detections_; }
   int NbNoeudsAjoutes() const { return noeudsAjoutes_; }
+  bool Connecte() const { return connecte_; }
+  bool Actif() const { return actif_; }
+
+  TSimu* Simu() const { return simu_; }
+  void SetSimu(TSimu* simu);
+
+  // The modem call's handlers (also reached directly with the root as sender).
+  void SurTapiConnexion(TComponent* sender);
+  void SurTapiChiffre(char chiffre);
+  void SurTapiLog(TComponent* cp, TTapiLogCode log);
+
+  // Sorts the identification lines as the loader expects them.
+  static void TrierIdentifications(TStringList& lignes);
+
+  // Published properties.
+  int Baud = 0;
+  std::string Device;
+  int TapiEssais = 3;
+  int TapiAttente = 60;
+  std::string NomFichierConfig;
+  std::string RegChemin;
+  std::string RegVariable;
+  TNotifyKalder OnConnection;
+  TTapiDialEvent OnTapiDial;
+  TTapiLogEvent OnTapiLog;
 
   // Lines "prefix=definition file" of section "Fichiers", sorted by key in
   // descending order without regard to case.
   TStringList Identifications;
   TStringList Erreurs;
   std::unique_ptr<TKqdFile> Config;
+  std::string PavoriBV = ",";
+  std::string PavoriIdV = ",";
   // Folder of the configuration file, with its trailing "/"; definition files
   // are looked up there. Empty: the configuration must be read again.
   std::string Repertoire;
+  TStringList Peripheriques;
 
-  // Sorts the identification lines as the loader expects them.
-  static void TrierIdentifications(TStringList& lignes);
+  // The telephone-dialled unit: the identity expected, those already met in
+  // this dial series, and whether a wrong one makes the root dial again.
+  std::string IdentiteAttendue;
+  std::vector<std::string> IdentitesVues;
+  bool Rappel = false;
+  bool AppelVocal = false;
+  std::string NumeroCompose;
 
 private:
+  void Configurer();
+  void WndProc(TMessage& message);
+
+  TLinkComPort* port_;
+  TTimer* timer_;
+  HWND fenetre_;
+  TSimu* simu_ = nullptr;
   int detections_ = 0;
   int noeudsAjoutes_ = 0;
+  bool connecte_ = false;
+  bool actif_ = false;
+  bool annule_ = false;
+  // The root's own first-answer time-out, which a voice probe raises.
+  int32_t timeOut1Normal_ = 200;
 };

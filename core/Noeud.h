@@ -42,7 +42,9 @@ public:
   TVariable* Variable(int index) const { return Variables.at(size_t(index)); }
   TStringList& Hints();
   void Lister(TStringList& liste, int32_t debut, int32_t fin, bool developper);
-  void IdentificationLue(TCustomNoeud* noeud, TRequete* requete);
+  // Callback of the identification-word read; kinds that share the word
+  // with another node extend it.
+  virtual void IdentificationLue(TCustomNoeud* noeud, TRequete* requete);
 
   // The value list of that name, made empty and added when missing.
   TListe* Liste(const std::string& nom);

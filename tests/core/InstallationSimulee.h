@@ -1,0 +1,46 @@
+#pragma once
+// The sample installation copied into the test's own folder, a root on a
+// fake clock, and a simulated device: the core end to end, in milliseconds.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Kalder.h"
+#include "core/Simulateurs.h"
+#include "platform/rtl/Files.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Timers.h"
+
+class InstallationSimulee {
+public:
+  InstallationSimulee() {
+    ForceDirectories(dossier);
+    for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
+      std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    racine.reset(CreerNoeud<TKalder>(nullptr));
+    racine->NomFichierConfig = dossier + "Kalder.kqd";
+    racine->Device = "COM1";
+    racine->OnConnection = [this](TComponent*) { ++connexions; };
+    racine->Abonner(Evenements({evInfo, evEmission}), this,
+                    [this](TCustomNoeud*, TEvenementNoeud e, const std::string& t) {
+                      (e == evInfo ? infos : trames).push_back(t);
+                    });
+  }
+
+  // Time passes: timers fire, then the messages they posted are handled.
+  void Avancer(int ms) {
+    for (int fait = 0; fait < ms; fait += 10) {
+      horloge.Advance(10);
+      DispatchPostedMessages();
+    }
+  }
+
+  TFakeClock horloge;
+  std::string dossier = UserDataFolder() + "/installation/";
+  std::unique_ptr<TKalder> racine;
+  int connexions = 0;
+  std::vector<std::string> infos;
+  std::vector<std::string> trames;
+};

@@ -1,0 +1,185 @@
+// The root end to end on the sample installation with a simulated device:
+// detection, reads, writes, disconnection.
+#include <gtest/gtest.h>
+
+#include "core/Detection.h"
+#include "core/Noeud.h"
+#include "core/Pages.h"
+#include "core/Variables.h"
+#include "tests/core/InstallationSimulee.h"
+
+namespace {
+
+const std::string kOrve = "Orve-V02 16/01/2003";
+
+// A device that hears everything and answers nothing.
+class SimuMuet : public TSimu {
+public:
+  using TSimu::TSimu;
+  void Recevoir(const std::string& trame) override { recues.push_back(trame); }
+  std::vector<std::string> recues;
+};
+
+struct Racine : testing::Test, InstallationSimulee {
+  TNoeud* Appareil() { return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr; }
+
+  // Reads the whole parameter page and waits for the end.
+  void LireParametres() {
+    TNoeud* n = Appareil();
+    bool fini = false;
+    TPage* page = n->Page(1);
+    auto* lecture = new TRequeteLecture(nullptr, n, page->PremierBit, page->DernierBit + 7,
+                                        [&](TCustomNoeud*, TRequete* r) {
+                                          fini = true;
+                                          EXPECT_EQ(r->Statut, reAucune);
+                                        });
+    n->AjouterRequete(lecture);
+    for (int i = 0; i < 50 && !fini; ++i) Avancer(100);
+    EXPECT_TRUE(fini);
+    LibererRequete(lecture);
+  }
+};
+
+}  // namespace
+
+TEST_F(Racine, DetectsTheSimulatedDeviceReadsAndWrites) {
+  CreerSimulateur(racine.get(), kOrve);
+  ASSERT_TRUE(racine->Connecter());
+  EXPECT_EQ(trames, std::vector<std::string>{"\x02" "50\x03"});
+  EXPECT_EQ(infos, std::vector<std::string>{"Bauds=9600"});
+  Avancer(200);
+  EXPECT_EQ(connexions, 1);
+  EXPECT_TRUE(racine->Connecte());
+  ASSERT_NE(Appareil(), nullptr);
+  EXPECT_EQ(Appareil()->Nom, kOrve);
+  EXPECT_EQ(Appareil()->TypeNoeud, "Orve");
+  EXPECT_EQ(Appareil()->NbPages(), 2);
+  EXPECT_EQ(racine->Erreurs.Count(), 0) << racine->Erreurs.Text();
+
+  LireParametres();
+  EXPECT_EQ(Appareil()->LireAffichage("NbNiveaux"), "08 niv.");
+  EXPECT_EQ(Appareil()->LireAffichage("TempsPorte"), "005.0 s");
+  EXPECT_EQ(Appareil()->LireAffichage("Identifiant"), "ORVE0001");
+
+  Appareil()->EcrireTexte("NbNiveaux", "12");
+  bool ecrit = false;
+  TPage* page = Appareil()->Page(1);
+  auto* ecriture = new TRequeteEcriture(nullptr, Appareil(), page->PremierBit, page->DernierBit + 7, true,
+                                        [&](TCustomNoeud*, TRequete* r) { ecrit = r->Statut == reAucune; });
+  Appareil()->AjouterRequete(ecriture);
+  EXPECT_EQ(trames.back(), "\x02" "80000C\x03");
+  Avancer(200);
+  EXPECT_TRUE(ecrit);
+  LibererRequete(ecriture);
+  page->Lecture[0] = 0;  // forget it, so the read-back shows what the device holds
+  LireParametres();
+  EXPECT_EQ(Appareil()->LireTexte("NbNiveaux"), "12");
+  EXPECT_EQ(connexions, 1);
+
+  // A new simulator starts from the memory image the first one saved.
+  racine->Deconnecter();
+  delete racine->Simu();
+  CreerSimulateur(racine.get(), kOrve);
+  ASSERT_TRUE(racine->Connecter());
+  Avancer(200);
+  LireParametres();
+  EXPECT_EQ(Appareil()->LireTexte("NbNiveaux"), "12");
+}
+
+TEST_F(Racine, SilentLineWalksDownTheBaudRates) {
+  auto* muet = new SimuMuet(racine.get(), "");
+  racine->SetSimu(muet);
+  ASSERT_TRUE(racine->Connecter());
+  Avancer(5 * 300 + 50);
+  EXPECT_EQ(infos, (std::vector<std::string>{"Bauds=9600", "Bauds=4800", "Bauds=2400", "Bauds=1200", "Bauds=9600"}));
+  EXPECT_EQ(connexions, 0);
+
+  racine->Deconnecter();  // during the search
+  Avancer(1000);
+  EXPECT_EQ(connexions, 0);
+  EXPECT_EQ(racine->NbEnfants(), 0);
+}
+
+TEST_F(Racine, FixedBaudRateNeverChanges) {
+  racine->Baud = 19200;
+  racine->SetSimu(new SimuMuet(racine.get(), ""));
+  ASSERT_TRUE(racine->Connecter());
+  Avancer(2000);
+  EXPECT_EQ(infos, std::vector<std::string>{"Bauds=19200"});
+  EXPECT_EQ(racine->BaudPort(), 19200);
+}
+
+TEST_F(Racine, DisconnectWhileTheEndOfDetectionIsPending) {
+  CreerSimulateur(racine.get(), kOrve);
+  ASSERT_TRUE(racine->Connecter());
+  horloge.Advance(100);  // the answer arrives; the end of detection is posted
+  EXPECT_EQ(connexions, 0);
+  racine->Deconnecter();
+  DispatchPostedMessages();
+  EXPECT_EQ(connexions, 0);
+}
+
+TEST_F(Racine, MissingDefinitionFileIsReported) {
+  WriteFileAtomic(dossier + "Kalder.kqd", "[Fichiers]\nOrve=absente.kqd\n");
+  CreerSimulateur(racine.get(), kOrve);
+  ASSERT_TRUE(racine->Connecter());
+  Avancer(200);
+  EXPECT_EQ(connexions, 1);
+  ASSERT_EQ(racine->Erreurs.Count(), 1);
+  EXPECT_EQ(racine->Erreurs[0], "Le fichier " + dossier + "absente.kqd n'existe pas !");
+}
+
+TEST_F(Racine, ConnectRefusals) {
+  racine->Device = "";
+  EXPECT_FALSE(racine->Connecter());
+  racine->Device = "COMX";
+  EXPECT_FALSE(racine->Connecter());  // no port there: the reason is kept for the user
+  EXPECT_EQ(racine->Erreurs.Count(), 1);
+  EXPECT_FALSE(racine->Actif());
+}
+
+TEST_F(Racine, SecondConnectWhileActiveChangesNothing) {
+  CreerSimulateur(racine.get(), kOrve);
+  ASSERT_TRUE(racine->Connecter());
+  ASSERT_TRUE(racine->Connecter());
+  EXPECT_EQ(trames.size(), 1u);
+}
+
+TEST_F(Racine, VoiceCallProbeSendsNothingAndItsTimeOutDoesNotStay) {
+  auto* muet = new SimuMuet(racine.get(), "");
+  racine->SetSimu(muet);
+  racine->Device = "Modem";
+  racine->OnTapiDial = [](TKalder*, std::string& numero) { numero = "QEL123:0476123456"; };
+  ASSERT_TRUE(racine->Connecter());
+  EXPECT_TRUE(racine->AppelVocal);
+  EXPECT_EQ(racine->IdentiteAttendue, "00000123");
+  EXPECT_EQ(racine->NumeroCompose, "0476123456");
+  EXPECT_EQ(muet->recues, std::vector<std::string>{"RING"});  // and no empty frame
+  EXPECT_EQ(racine->TimeOut1, 5000);
+  EXPECT_TRUE(racine->Deconnecter());  // a simulated call stops too
+  EXPECT_EQ(racine->TimeOut1, 200);
+  EXPECT_FALSE(racine->Actif());
+}
+
+TEST_F(Racine, ModemDataCallProbesAlternate) {
+  auto* muet = new SimuMuet(racine.get(), "");
+  racine->SetSimu(muet);
+  racine->Device = "Modem";
+  racine->OnTapiDial = [](TKalder*, std::string& numero) { numero = "0476123456"; };
+  ASSERT_TRUE(racine->Connecter());
+  ASSERT_EQ(racine->NbEnfants(), 1);
+  EXPECT_EQ(racine->Enfant(0)->Nom, "Modem");
+  Avancer(2 * 2100 + 200);
+  ASSERT_GE(muet->recues.size(), 2u);
+  EXPECT_EQ(muet->recues[0], "\x13\x02" "50\x03");
+  EXPECT_EQ(muet->recues[1], "\x13\x01" "0F#\x02" "50\x03\x04");
+}
+
+TEST_F(Racine, OnlyThePluggedSimulatorUnplugs) {
+  TSimu* branche = CreerSimulateur(racine.get(), kOrve);
+  auto* autre = new TSimu(racine.get(), "autre");
+  delete autre;
+  EXPECT_EQ(racine->Simu(), branche);
+  delete branche;
+  EXPECT_EQ(racine->Simu(), nullptr);
+}
