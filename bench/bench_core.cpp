@@ -98,16 +98,19 @@ void EchangeLecture(benchmark::State& state) {
   noeud->Pages.push_back(new TPage(noeud, "P", 0, 0xFF * 8, DROIT_R | DROIT_W));
   const std::string reponse = "\x02" "12AB\x03";
   int64_t terminees = 0;
-  auto* requete = new TRequeteLecture(nullptr, noeud, 0x10 * 8, 0x11 * 8 + 7,
-                                      [&](TCustomNoeud*, TRequete*) { ++terminees; });
+  auto fin = [&](TCustomNoeud*, TRequete* r) {
+    ++terminees;
+    LibererRequete(r);
+  };
   for (auto _ : state) {
-    noeud->AjouterRequete(requete);
+    // A request per exchange, released by its completion, as the windows do.
+    noeud->AjouterRequete(new TRequeteLecture(nullptr, noeud, 0x10 * 8, 0x11 * 8 + 7, fin));
+    if (!racine->aRepondre) break;
     racine->aRepondre = false;
     racine->Recevoir(racine, nullptr, reponse, 0);
   }
   if (terminees != int64_t(state.iterations())) state.SkipWithError("exchanges did not complete");
   state.SetItemsProcessed(terminees);
-  LibererRequete(requete);
   delete racine;
 }
 BENCHMARK(EchangeLecture);

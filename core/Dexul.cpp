@@ -229,7 +229,8 @@ void TDexul::RecevoirEspion(int nombre) {
   TKalder* racine = Racine();
   std::string texte;
   texte.reserve(size_t(nombre));
-  for (int i = 0; i < nombre; ++i) texte += racine->Simu() ? racine->Simu()->LireCaractere() : racine->Port()->GetChar();
+  for (int i = 0; i < nombre; ++i)
+    texte += racine->Simu() ? racine->Simu()->LireCaractere() : racine->Port()->GetChar();
   racine->Notifier(racine, evReception, texte);
   Detenteur = nullptr;
   Recevoir(this, nullptr, texte, 0);

@@ -140,6 +140,8 @@ void TKalder::Arreter() {
   TimeOut1 = timeOut1Normal_;  // a voice probe raises it
 }
 
+void TKalder::Raccrocher() { PostMessage(fenetre_, WM_KALDER, KALDER_RACCROCHER, 0); }
+
 bool TKalder::EstTapi() const { return port_->TapiMode() == tmOn; }
 int TKalder::NumeroPortCom() const { return port_->ComNumber(); }
 int TKalder::BaudPort() const { return port_->Baud(); }
@@ -236,6 +238,18 @@ void TKalder::WndProc(TMessage& message) {
       break;
     case KALDER_CONNECTER:
       Connecter();
+      break;
+    // A simulator stands for the modem too: its call ends at once, and
+    // dialling again reaches it at once.
+    case KALDER_RACCROCHER:
+      if (simu_ && actif_) SurTapiLog(this, ltapiCallFinish);
+      break;
+    case KALDER_RAPPELER:
+      if (simu_ && !actif_) {
+        actif_ = true;
+        SurTapiConnexion(this);
+        if (annule_) Raccrocher();
+      }
       break;
     default:
       break;

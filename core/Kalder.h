@@ -59,6 +59,8 @@ public:
   bool Deconnecter();
   // Stops everything: cancels the tree, closes the port, frees the nodes.
   void Arreter();
+  // Asks for the call to be hung up, once the current callbacks are over.
+  void Raccrocher();
 
   bool EstTapi() const;
   int NumeroPortCom() const;

@@ -77,9 +77,8 @@ void TQel::Initialiser() {
     racine->Rappel = std::find(vues.begin(), vues.end(), IdentiteUnite) == vues.end();
     if (racine->Rappel) vues.push_back(IdentiteUnite);
     // The call is to be dropped, not used: the connection must never be
-    // announced, and the unit gets neither the code nor a keep-alive. The
-    // hang-up itself belongs to the root's telephony side (WM_KALDER 4),
-    // which offers the kinds no way to ask for it yet.
+    // announced, and the unit gets neither the code nor a keep-alive.
+    racine->Raccrocher();
     racine->SetDetectionsEnCours(999);
     Silence = SILENCE_RACCROCHAGE;
     return;

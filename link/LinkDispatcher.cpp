@@ -130,11 +130,13 @@ bool TLinkBaseDispatcher::Matches(LPARAM lParam) const {
 uint32_t TLinkBaseDispatcher::TimeSinceOpen() const { return uint32_t(LinkTimeGetTime() - openedAt_); }
 
 void TLinkBaseDispatcher::LogEvent(uint8_t kind, uint8_t sub, uint32_t data, const void* bytes, uint32_t length) {
+  if (!logOn_) return;
   std::lock_guard lock(historyLock_);
   if (logOn_) log_.Add(kind, sub, TimeSinceOpen(), data, bytes, length);
 }
 
 void TLinkBaseDispatcher::TraceBytes(char kind, const uint8_t* bytes, size_t length) {
+  if (!traceOn_) return;
   std::lock_guard lock(historyLock_);
   if (!traceOn_) return;
   for (size_t i = 0; i < length; ++i) trace_.Add(kind, bytes[i]);
@@ -473,6 +475,8 @@ void TLinkBaseDispatcher::SetThreadBoost(uint8_t boost) {
 // ---- Data ----
 
 int TLinkBaseDispatcher::PutBlock(const void* data, uint32_t length) {
+  bool queued;
+  uint32_t lost = 0;
   {
     std::lock_guard lock(outLock_);
     if (out_.empty()) return ecCommNotOpen;
@@ -485,8 +489,19 @@ int TLinkBaseDispatcher::PutBlock(const void* data, uint32_t length) {
     std::memcpy(out_.data(), bytes + first, length - first);
     outWritten_ += length;
     dataWritten_ = dataWritten_ || length > 0;
+    // With nothing queued or being written, the block goes to the driver at
+    // once, without waking the output thread (a frame then leaves one thread
+    // switch sooner); what the driver does not take is left to that thread.
+    if (used == 0 && !outInFlight_ && device_ && length > 0 && !lost_) {
+      long n = device_->Write(out_.data() + at, first, out_.data(), length - first);
+      if (n > 0) outSent_ += uint64_t(n);
+      if (n < 0) lost = GetLastError();
+    }
+    queued = outSent_ != outWritten_;
+    if (!queued) outDrained_.notify_all();
   }
-  OutputQueued();
+  if (lost) ReportLost(lost);
+  else if (queued) OutputQueued();
   LogEvent(dtDispatch, dstWriteCom, length, data, length);
   TraceBytes('T', static_cast<const uint8_t*>(data), length);
   return 0;
@@ -503,11 +518,13 @@ bool TLinkBaseDispatcher::NextOutput(const uint8_t*& first, size_t& firstSize, c
   first = out_.data() + at;
   second = out_.data();
   mark = outFlushes_;
+  outInFlight_ = true;
   return true;
 }
 
 void TLinkBaseDispatcher::OutputSent(uint64_t mark, size_t count) {
   std::lock_guard lock(outLock_);
+  outInFlight_ = false;
   // A flush while the run was being written already counted it gone.
   if (mark == outFlushes_) outSent_ += count;
   if (outSent_ == outWritten_) outDrained_.notify_all();
@@ -1128,7 +1145,6 @@ void TLinkWin32Dispatcher::StartDispatcher() {
   if (started_) throw ELinkException("Dispatcher already started");
   killFd_ = NewEvent();
   comFd_ = NewEvent();
-  readyFd_ = NewEvent();
   roomFd_ = NewEvent();
   outFd_ = NewEvent();
   kill_ = false;
@@ -1151,35 +1167,27 @@ void TLinkWin32Dispatcher::StopDispatcher() {
   if (output_.joinable()) output_.join();
   CloseEvent(killFd_);
   CloseEvent(comFd_);
-  CloseEvent(readyFd_);
   CloseEvent(roomFd_);
   CloseEvent(outFd_);
   started_ = false;
 }
 
+// On Linux the wait for received bytes is the poll on the port, and the
+// thread that reads is the one that waits: the dispatch thread. The com
+// thread keeps the rest of what the port reports: a hang-up or a device
+// error, which it hands to the dispatch thread (the bytes that came before
+// still go to the owner, then the loss).
 void TLinkWin32Dispatcher::ComThread() {
   comTid_ = int(gettid());
   const int device = device_->PollHandle();
   while (!kill_) {
-    // With the ring full the bytes stay in the driver (its flow control then
-    // holds the sender back) until the owner has taken some.
-    short wanted = RxRoom() ? POLLIN : 0;
-    pollfd fds[3] = {{device, wanted, 0}, {killFd_, POLLIN, 0}, {roomFd_, POLLIN, 0}};
-    PollRetry(fds, 3, -1);
+    pollfd fds[2] = {{device, 0, 0}, {killFd_, POLLIN, 0}};
+    PollRetry(fds, 2, -1);
     if (kill_) break;
-    if (fds[2].revents) ResetEvent(roomFd_);
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       hangup_ = true;
       SetEvent(comFd_);
       break;
-    }
-    if (fds[0].revents & POLLIN) {
-      ResetEvent(readyFd_);
-      SetEvent(comFd_);
-      pollfd wait[2] = {{readyFd_, POLLIN, 0}, {killFd_, POLLIN, 0}};
-      PollRetry(wait, 2, -1);
-      if (kill_) break;
-      ResetEvent(readyFd_);
     }
   }
   comTid_ = 0;
@@ -1188,13 +1196,18 @@ void TLinkWin32Dispatcher::ComThread() {
 
 void TLinkWin32Dispatcher::DispatchThread() {
   dispatchTid_ = int(gettid());
+  const int device = device_->PollHandle();
   while (!kill_) {
-    pollfd fds[2] = {{comFd_, POLLIN, 0}, {killFd_, POLLIN, 0}};
-    PollRetry(fds, 2, PeriodicNeeded() ? 50 : -1);
+    // With the ring full the bytes stay in the driver (its flow control then
+    // holds the sender back) until the owner has taken some.
+    short wanted = RxRoom() ? POLLIN : 0;
+    pollfd fds[4] = {{device, wanted, 0}, {comFd_, POLLIN, 0}, {roomFd_, POLLIN, 0}, {killFd_, POLLIN, 0}};
+    PollRetry(fds, 4, PeriodicNeeded() ? 50 : -1);
     if (kill_) break;
-    ResetEvent(comFd_);
+    if (fds[1].revents) ResetEvent(comFd_);
+    if (fds[2].revents) ResetEvent(roomFd_);
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hangup_ = true;
     DispatchStep();
-    SetEvent(readyFd_);
     if (LostError()) break;
   }
   dispatchTid_ = 0;
@@ -1215,10 +1228,8 @@ void TLinkWin32Dispatcher::OutputThread() {
       continue;
     }
     long n = device_->Write(first, firstSize, second, secondSize);
-    if (n > 0) {
-      OutputSent(mark, size_t(n));
-      continue;
-    }
+    OutputSent(mark, size_t(std::max(n, 0L)));
+    if (n > 0) continue;
     if (n < 0) {
       ReportLost(GetLastError());
       break;

@@ -4,13 +4,16 @@
 // output ring that a writer thread drains, line and modem status, flow
 // control, triggers, and the trace and dispatch log.
 //
-// Threads (TLinkWin32Dispatcher starts them):
-//  - the com thread blocks in poll on the device and a few eventfds; when
-//    bytes wait it wakes the dispatch thread and waits until it has read;
-//  - the dispatch thread reads into the receive ring, watches the modem lines
-//    and line errors, runs the triggers and posts notifications;
+// Threads (TLinkWin32Dispatcher starts them), each blocked in poll on the
+// device and eventfds, never sleeping in a loop:
+//  - the dispatch thread waits for bytes on the device, reads them into the
+//    receive ring, runs the triggers and posts notifications (it also wakes
+//    every 50 ms while a timer or status trigger is active);
+//  - the com thread watches for what the device reports besides data: a
+//    hang-up or an error;
 //  - the output thread writes the output ring to the device, and when the
-//    driver's queue is full waits in poll for room.
+//    driver's queue is full waits in poll for room. The owner's PutString
+//    writes a block itself when nothing is queued before it.
 // None of them ever waits for the owner's thread. A notification is a posted
 // window message; for received bytes there is at most one pending, and the
 // owner counts the ring when it handles it (BeginAvail). A hang-up or an I/O
@@ -48,7 +51,9 @@ constexpr uint8_t hfUseDTR = 1, hfUseRTS = 2, hfRequireDSR = 4, hfRequireCTS = 8
 // Software flow options.
 constexpr uint8_t sfTransmitFlow = 1, sfReceiveFlow = 2;
 // Status trigger kinds, kept in the low three bits of their handles.
-enum TStatusTriggerKind : uint8_t { stNotActive = 0, stModem = 1, stLine = 2, stOutBuffFree = 3, stOutBuffUsed = 4, stOutSent = 5 };
+enum TStatusTriggerKind : uint8_t {
+  stNotActive = 0, stModem = 1, stLine = 2, stOutBuffFree = 3, stOutBuffUsed = 4, stOutSent = 5
+};
 // Modem status byte: lines in the high nibble, their changes in the low one.
 constexpr uint8_t msDeltaCTS = 0x01, msDeltaDSR = 0x02, msTrailingRI = 0x04, msDeltaDCD = 0x08;
 // GetLineError results.
@@ -289,6 +294,7 @@ private:
   std::vector<uint8_t> out_;
   uint64_t outWritten_ = 0, outSent_ = 0;
   uint64_t outFlushes_ = 0;
+  bool outInFlight_ = false;  // the output thread is writing a run
   bool dataWritten_ = false;
 
   // Line state, triggers, handlers.
@@ -312,7 +318,7 @@ private:
   std::mutex historyLock_;
   TLinkTrace trace_;
   TLinkLog log_;
-  bool traceOn_ = false, logOn_ = false;
+  std::atomic<bool> traceOn_{false}, logOn_{false};  // read without the lock on the hot paths
 
   std::atomic<uint32_t> lost_{0};
 };
@@ -347,7 +353,7 @@ private:
   void OutputThread();
   void Boost(std::atomic<int>& tid, int boost);
 
-  int killFd_ = -1, comFd_ = -1, readyFd_ = -1, roomFd_ = -1, outFd_ = -1;
+  int killFd_ = -1, comFd_ = -1, roomFd_ = -1, outFd_ = -1;
   std::thread com_, dispatch_, output_;
   std::atomic<int> running_{0};
   std::atomic<int> comTid_{0}, dispatchTid_{0}, outputTid_{0};

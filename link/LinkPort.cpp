@@ -321,9 +321,9 @@ void TLinkCustomComPort::DonePort() {
   // Threads are stopped and joined and the device closed here, at once.
   d.dispatcher->DonePort();
   if (d.delivering > 0 && *d.life) {
-    // A handler of this port is still running further up the stack: the
-    // dispatcher and the window go when it has returned.
-    PostMessage(d.wnd, PortClosingMessage, 0, d.dispatcher->MessageParam(0));
+    // A handler of this port is still running further up the stack (maybe
+    // in an event loop of its own): the dispatcher and the window go when
+    // the outermost delivery has ended (PortClosingMessage).
   } else {
     PortWindow(false);
     d.dispatcher.reset();
@@ -357,8 +357,11 @@ void TLinkCustomComPort::PortWindow(bool Create) {
           auto after = [&] {
             if (!*life) return;
             if (started) disp->EndDelivery();
-            --d.delivering;
+            if (--d.delivering > 0) return;
             if (d.state == TPortState::psOpen && d.dispatcher.get() == disp) disp->CheckAvail();
+            // Closed by a handler: the dispatcher and this window go once the
+            // window procedure has returned.
+            if (d.state == TPortState::psClosing) PostMessage(d.wnd, PortClosingMessage, 0, disp->MessageParam(0));
           };
           try {
             uint16_t data = TLinkBaseDispatcher::MessageData(m.LParam);
@@ -415,7 +418,8 @@ void TLinkCustomComPort::PortWindow(bool Create) {
           return;
         }
         case PortClosingMessage:
-          if (d.state == TPortState::psClosing && d.delivering == 0) {
+          if (d.state == TPortState::psClosing && d.delivering == 0 && d.dispatcher &&
+              d.dispatcher->Matches(m.LParam)) {
             PortWindow(false);
             d.dispatcher.reset();
             d.state = TPortState::psClosed;
@@ -860,13 +864,13 @@ void TLinkCustomComPort::SetSWFlowOptions(TSWFlowOptions value) {
   if (value == d.sw && !d.force) return;
   if (value != swfNone) FillThresholds(d.inSize, d.bufferFull, d.bufferResume, 3, 4);
   if (d.IsOpen()) {
+    uint8_t options = value == swfReceive    ? sfReceiveFlow
+                      : value == swfTransmit ? sfTransmitFlow
+                                             : sfReceiveFlow | sfTransmitFlow;
     if (value == swfNone)
       d.dispatcher->SWFlowDisable();
     else
-      CheckException(this, d.dispatcher->SWFlowOptionsSet(
-                                d.bufferFull, d.bufferResume,
-                                value == swfReceive ? sfReceiveFlow : value == swfTransmit ? sfTransmitFlow
-                                                                                         : sfReceiveFlow | sfTransmitFlow));
+      CheckException(this, d.dispatcher->SWFlowOptionsSet(d.bufferFull, d.bufferResume, options));
   }
   d.sw = value;
 }

@@ -11,7 +11,14 @@
 // a time, and the port counts what is waiting in the receive ring when it
 // handles it, so OnTriggerAvail(CP, Count) always offers bytes that are there.
 // A port with no trigger event assigned gets no window and no messages at all;
-// it is read by polling CharReady and GetChar (the flashing thread does so).
+// it is read by polling CharReady and GetChar (the flashing thread does so, in
+// a thread of its own). A port whose trigger events are assigned belongs to
+// the user-interface thread, where its window lives.
+//
+// A port whose device goes away (adapter unplugged, far end of a
+// pseudo-terminal closed) closes itself, at once when it has events, else at
+// the next call: bytes that came before are still delivered, then OnPortClose
+// and OnPortLost fire, and later calls raise -2007.
 //
 // Errors are raised as ELinkException and its descendants (link/LinkErrors.h)
 // with the link's negative codes: -2007 when the port is not open, -3006 when

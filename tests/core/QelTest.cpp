@@ -202,20 +202,20 @@ TEST_F(QelSimule, ConnectsReadsAndWritesByTones) {
 }
 
 TEST_F(QelSimule, AnotherUnitIsHungUpAndDialledAgainOnlyOnce) {
-  Appeler("QEL123:0476123456");
-  EXPECT_TRUE(racine->Rappel);
-  EXPECT_EQ(racine->IdentitesVues, std::vector<std::string>{"12345678"});
+  int appels = 0;
+  racine->Abonner(Evenements({evNoeudCree}), &appels, [&](TCustomNoeud*, TEvenementNoeud, const std::string& nom) {
+    if (nom == "Modem") ++appels;
+  });
+  racine->Device = "Modem";
+  racine->OnTapiDial = [](TKalder*, std::string& n) { n = "QEL123:0476123456"; };
+  ASSERT_TRUE(racine->Connecter());
+  // The unit met is another one: hung up, dialled once more, met again, hung up.
+  ASSERT_TRUE(Attendre(*this, [&] { return appels == 2 && !racine->Actif(); }, 30000));
   Avancer(15000);
+  EXPECT_EQ(appels, 2);
+  EXPECT_FALSE(racine->Rappel);
+  EXPECT_EQ(racine->IdentitesVues, std::vector<std::string>{"12345678"});
   EXPECT_EQ(std::find(trames.begin(), trames.end(), TRAME_CODE_QEL), trames.end());
   EXPECT_EQ(connexions, 0);
-
-  // The call ends, and the number is dialled again: the same unit answers.
-  racine->SurTapiLog(nullptr, ltapiCallFinish);
   EXPECT_EQ(racine->NbEnfants(), 0);
-  racine->SurTapiConnexion(racine.get());
-  ASSERT_TRUE(Attendre(*this, [this] { return UniteAppelee() != nullptr; }, 10000));
-  EXPECT_FALSE(racine->Rappel);
-  EXPECT_EQ(racine->IdentitesVues.size(), 1u);
-  Avancer(15000);
-  EXPECT_EQ(connexions, 0);
 }
