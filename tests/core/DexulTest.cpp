@@ -311,7 +311,7 @@ TEST_F(BusSimule, ThreeStationsWithTheirLifts) {
   EXPECT_EQ(connexions, 1);
 }
 
-TEST_F(BusSimule, SpyModeHearsEverythingAndNeverHoldsTheLine) {
+TEST_F(BusSimule, SpyModeHearsEverythingAndNeverBlocksTheLine) {
   CreerSimulateur(racine.get(), "TK208:1");
   ASSERT_TRUE(racine->Connecter());
   Avancer(3000);
@@ -324,16 +324,25 @@ TEST_F(BusSimule, SpyModeHearsEverythingAndNeverHoldsTheLine) {
   std::string recu;
   racine->Abonner(Evenements({evReception}), &recu,
                   [&](TCustomNoeud*, TEvenementNoeud, const std::string& t) { recu += t; });
-  TResultatRequete statut = reDétruit;
-  auto* lecture = ascenseur->ClasseLecture(nullptr, ascenseur, 0x104 * 8, 0x104 * 8 + 7,
-                                           [&](TCustomNoeud*, TRequete* r) { statut = r->Statut; });
-  ascenseur->AjouterRequete(lecture);
-  EXPECT_EQ(racine->Detenteur, nullptr);
+  // One exchange waiting does not keep another node from sending.
+  TResultatRequete statuts[2] = {reDétruit, reDétruit};
+  TRequete* lectures[2] = {
+      ascenseur->ClasseLecture(nullptr, ascenseur, 0x104 * 8, 0x104 * 8 + 7,
+                               [&](TCustomNoeud*, TRequete* r) { statuts[0] = r->Statut; }),
+      dexul->ClasseLecture(nullptr, dexul, 0x08 * 8, 0x0F * 8 + 7,
+                           [&](TCustomNoeud*, TRequete* r) { statuts[1] = r->Statut; }),
+  };
+  size_t avant = trames.size();
+  ascenseur->AjouterRequete(lectures[0]);
+  dexul->AjouterRequete(lectures[1]);
+  EXPECT_EQ(trames.size(), avant + 2);
   Avancer(500);
-  LibererRequete(lecture);
-  EXPECT_EQ(statut, reAucune);
+  for (TRequete* lecture : lectures) LibererRequete(lecture);
+  EXPECT_EQ(statuts[0], reAucune);
+  EXPECT_EQ(statuts[1], reAucune);
   EXPECT_EQ(ascenseur->LireAffichage("NiveauHaut"), "7");
-  EXPECT_NE(recu.find("\x01" "01*"), std::string::npos);  // the station's answer on the bus
+  EXPECT_EQ(dexul->LireTexte("NomInstallation"), "TOUR-EST");
+  EXPECT_NE(recu.find("\x01" "01*"), std::string::npos);  // the station's answer, told by the root
 
   // Disconnecting with the spy on gives the line back to the root.
   racine->Deconnecter();
