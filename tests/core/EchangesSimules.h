@@ -14,22 +14,30 @@ bool Attendre(InstallationSimulee& installation, Condition fini, int maxMs) {
   return fini();
 }
 
-// The result of a read of the variable's bits; reTimeOut1 when it never ended.
+// Queues the request and lets time pass until it ends; its result, or
+// reTimeOut1 when it never ended.
+inline TResultatRequete Echanger(InstallationSimulee& installation, TNoeud* noeud, TRequeteLecture* requete,
+                                 int maxMs) {
+  bool fini = false;
+  TResultatRequete statut = reTimeOut1;
+  requete->OnTerminee = [&](TCustomNoeud*, TRequete* q) {
+    fini = true;
+    statut = q->Statut;
+  };
+  noeud->AjouterRequete(requete);
+  Attendre(installation, [&] { return fini; }, maxMs);
+  LibererRequete(requete);
+  return fini ? statut : reTimeOut1;
+}
+
+// The result of a read of the variable's bits.
 inline TResultatRequete LireVariable(InstallationSimulee& installation, TNoeud* noeud, const std::string& nom,
                                      int maxMs = 30000) {
   TVariable* v = noeud->TrouverVariable(nom);
   if (!v) return reFormat;
-  bool fini = false;
-  TResultatRequete statut = reTimeOut1;
-  TRequeteLecture* r = noeud->ClasseLecture(nullptr, noeud, v->BitAdresse, v->BitAdresse + v->NbBits() - 1,
-                                            [&](TCustomNoeud*, TRequete* q) {
-                                              fini = true;
-                                              statut = q->Statut;
-                                            });
-  noeud->AjouterRequete(r);
-  Attendre(installation, [&] { return fini; }, maxMs);
-  LibererRequete(r);
-  return fini ? statut : reTimeOut1;
+  return Echanger(installation, noeud,
+                  noeud->ClasseLecture(nullptr, noeud, v->BitAdresse, v->BitAdresse + v->NbBits() - 1, nullptr),
+                  maxMs);
 }
 
 // Edits the variable and writes what changed.
@@ -38,15 +46,7 @@ inline TResultatRequete EcrireVariable(InstallationSimulee& installation, TNoeud
   TVariable* v = noeud->TrouverVariable(nom);
   if (!v) return reFormat;
   noeud->EcrireTexte(nom, texte);
-  bool fini = false;
-  TResultatRequete statut = reTimeOut1;
-  TRequeteEcriture* r = noeud->ClasseEcriture(nullptr, noeud, v->BitAdresse, v->BitAdresse + v->NbBits() - 1, true,
-                                              [&](TCustomNoeud*, TRequete* q) {
-                                                fini = true;
-                                                statut = q->Statut;
-                                              });
-  noeud->AjouterRequete(r);
-  Attendre(installation, [&] { return fini; }, maxMs);
-  LibererRequete(r);
-  return fini ? statut : reTimeOut1;
+  return Echanger(installation, noeud,
+                  noeud->ClasseEcriture(nullptr, noeud, v->BitAdresse, v->BitAdresse + v->NbBits() - 1, true, nullptr),
+                  maxMs);
 }

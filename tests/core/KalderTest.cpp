@@ -2,11 +2,13 @@
 // detection, reads, writes, disconnection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/Detection.h"
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Variables.h"
-#include "tests/core/InstallationSimulee.h"
+#include "tests/core/EchangesSimules.h"
 
 namespace {
 
@@ -23,20 +25,17 @@ public:
 struct Racine : testing::Test, InstallationSimulee {
   TNoeud* Appareil() { return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr; }
 
-  // Reads the whole parameter page and waits for the end.
-  void LireParametres() {
-    TNoeud* n = Appareil();
-    bool fini = false;
-    TPage* page = n->Page(1);
-    auto* lecture = new TRequeteLecture(nullptr, n, page->PremierBit, page->DernierBit + 7,
-                                        [&](TCustomNoeud*, TRequete* r) {
-                                          fini = true;
-                                          EXPECT_EQ(r->Statut, reAucune);
-                                        });
-    n->AjouterRequete(lecture);
-    for (int i = 0; i < 50 && !fini; ++i) Avancer(100);
-    EXPECT_TRUE(fini);
-    LibererRequete(lecture);
+  // Reads or writes the whole parameter page and waits for the end.
+  TResultatRequete LireParametres() {
+    TPage* page = Appareil()->Page(1);
+    return Echanger(*this, Appareil(),
+                    new TRequeteLecture(nullptr, Appareil(), page->PremierBit, page->DernierBit + 7, nullptr), 5000);
+  }
+  TResultatRequete EcrireParametres() {
+    TPage* page = Appareil()->Page(1);
+    return Echanger(*this, Appareil(),
+                    new TRequeteEcriture(nullptr, Appareil(), page->PremierBit, page->DernierBit + 7, true, nullptr),
+                    5000);
   }
 };
 
@@ -56,23 +55,16 @@ TEST_F(Racine, DetectsTheSimulatedDeviceReadsAndWrites) {
   EXPECT_EQ(Appareil()->NbPages(), 2);
   EXPECT_EQ(racine->Erreurs.Count(), 0) << racine->Erreurs.Text();
 
-  LireParametres();
+  ASSERT_EQ(LireParametres(), reAucune);
   EXPECT_EQ(Appareil()->LireAffichage("NbNiveaux"), "08 niv.");
   EXPECT_EQ(Appareil()->LireAffichage("TempsPorte"), "005.0 s");
   EXPECT_EQ(Appareil()->LireAffichage("Identifiant"), "ORVE0001");
 
   Appareil()->EcrireTexte("NbNiveaux", "12");
-  bool ecrit = false;
-  TPage* page = Appareil()->Page(1);
-  auto* ecriture = new TRequeteEcriture(nullptr, Appareil(), page->PremierBit, page->DernierBit + 7, true,
-                                        [&](TCustomNoeud*, TRequete* r) { ecrit = r->Statut == reAucune; });
-  Appareil()->AjouterRequete(ecriture);
-  EXPECT_EQ(trames.back(), "\x02" "80000C\x03");
-  Avancer(200);
-  EXPECT_TRUE(ecrit);
-  LibererRequete(ecriture);
-  page->Lecture[0] = 0;  // forget it, so the read-back shows what the device holds
-  LireParametres();
+  ASSERT_EQ(EcrireParametres(), reAucune);
+  EXPECT_NE(std::find(trames.begin(), trames.end(), "\x02" "80000C\x03"), trames.end());
+  Appareil()->Page(1)->Lecture[0] = 0;  // forget it, so the read-back shows what the device holds
+  ASSERT_EQ(LireParametres(), reAucune);
   EXPECT_EQ(Appareil()->LireTexte("NbNiveaux"), "12");
   EXPECT_EQ(connexions, 1);
 
@@ -82,7 +74,7 @@ TEST_F(Racine, DetectsTheSimulatedDeviceReadsAndWrites) {
   CreerSimulateur(racine.get(), kOrve);
   ASSERT_TRUE(racine->Connecter());
   Avancer(200);
-  LireParametres();
+  ASSERT_EQ(LireParametres(), reAucune);
   EXPECT_EQ(Appareil()->LireTexte("NbNiveaux"), "12");
 }
 
