@@ -18,8 +18,11 @@ namespace {
 
 bool CommenceParChiffre(const std::string& cle) { return !cle.empty() && isdigit(uint8_t(cle[0])); }
 
+// Pads to a width in characters (UTF-8 continuation bytes take no room).
 std::string Cadrer(const std::string& texte, size_t largeur) {
-  return texte.size() >= largeur ? texte : texte + std::string(largeur - texte.size(), ' ');
+  size_t caracteres = 0;
+  for (char c : texte) caracteres += (uint8_t(c) & 0xC0) != 0x80;
+  return caracteres >= largeur ? texte : texte + std::string(largeur - caracteres, ' ');
 }
 
 // "key=value" as the INI reader gives it for a raw line: blanks around both trimmed.

@@ -36,7 +36,7 @@ const char* kDefinition =
     "\n"
     "[@Modes]\n"
     "00=Arret\n"
-    "01=Marche\n"
+    "01=Marché\n"
     "\n"
     "[@Etats]\n"
     "1=En marche\n"
@@ -150,6 +150,17 @@ TEST_F(Definitions, IdentificationWordIsReadForSomeTypes) {
   racine->Repondre(Trame("3412"));
   EXPECT_EQ(n->Identification, "1234");
   EXPECT_EQ(racine->DetectionsEnCours(), 0);
+}
+
+TEST_F(Definitions, ListingPadsByCharactersNotBytes) {
+  Ecrire("module.kqd", kDefinition);
+  Identifier({"MOD=module.kqd"});
+  TNoeud* n = Creer("MOD");
+  n->Page(0)->SetOctet(0x20 * 8, 0x01);
+  TStringList liste;
+  n->Lister(liste, 0x20 * 8, 0x20 * 8, false);
+  ASSERT_GE(liste.Count(), 1);
+  EXPECT_EQ(liste[0], "0020    |Mode        |Marché                        |H8 ");
 }
 
 TEST_F(Definitions, ListingShowsVariablesFreeBytesAndBits) {
