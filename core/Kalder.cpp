@@ -5,6 +5,8 @@
 #include "core/Simulateurs.h"
 #include "core/Traductions.h"
 #include "link/LinkPort.h"
+#include "link/LinkTapi.h"
+#include "link/LinkTapiSel.h"
 #include "platform/comm/ComPorts.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -21,17 +23,32 @@ TKalder::TKalder(TComponent* owner) : TCustomNoeud(owner, nullptr, "Kalder", -1)
   port_->SetHWFlowOptions({});
   port_->SetSWFlowOptions(swfNone);
   port_->SetLogName("c:\\Link.log");
+  tapi_ = new TLinkTapiDevice(this);
+  tapi_->ComPort = port_;
+  tapi_->OnTapiConnect = [this](TComponent* sender) { SurTapiConnexion(sender); };
+  tapi_->OnTapiDTMF = [this](TComponent*, char chiffre, int) { SurTapiChiffre(chiffre); };
+  tapi_->OnTapiLog = [this](TComponent* cp, TTapiLogCode log) { SurTapiLog(cp, log); };
   fenetre_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
   timer_ = new TTimer(this);
   timer_->SetInterval(100);
   timer_->SetOnTimer([this](TComponent*) { Tick(100); });
-  // The serial ports of the machine; modem lines join them with the telephony layer.
-  for (int numero : ComPortNumbers()) Peripheriques.Add("COM" + IntToStr(numero));
+  // The serial ports of the machine (less those the settings hide), then the modem lines.
+  for (int numero : ComPortNumbers())
+    if (!PortExclu(numero)) Peripheriques.Add("COM" + IntToStr(numero));
+  for (int i = 0; i < tapi_->DeviceList().Count(); ++i) Peripheriques.Add(tapi_->DeviceList()[i]);
 }
 
 TKalder::~TKalder() {
   delete timer_;
   Arreter();
+  // The modem device goes first, without its handlers and without the port,
+  // so that hanging up on the way out reaches neither.
+  tapi_->ComPort = nullptr;
+  tapi_->OnTapiConnect = nullptr;
+  tapi_->OnTapiDTMF = nullptr;
+  tapi_->OnTapiLog = nullptr;
+  delete tapi_;
+  tapi_ = nullptr;
   OnConnection = nullptr;
   delete simu_;
   DeallocateHWnd(fenetre_);
@@ -80,6 +97,13 @@ bool TKalder::Connecter() {
   }
 
   annule_ = false;
+  if (!simu_) {
+    if (tapi_->GetCallState() != 0) return false;
+    try {
+      port_->SetDTR(true);
+    } catch (const std::exception&) {
+    }
+  }
   std::string numero;
   if (OnTapiDial) OnTapiDial(this, numero);
   IdentiteAttendue.clear();
@@ -98,15 +122,26 @@ bool TKalder::Connecter() {
     numero = numero.substr(deuxPoints + 1);
   }
   NumeroCompose = numero;
+  port_->SetTapiMode(tmOn);
   if (simu_) {
-    port_->SetTapiMode(tmOn);
     actif_ = true;
+    appelConnecte_ = true;
     SurTapiConnexion(this);
     return true;
   }
-  // Calls through a modem need the telephony layer, which this build does not have.
-  Erreurs.Add(MessageTraduit(114));
-  return false;
+  if (numero.empty()) return false;
+  try {
+    tapi_->SetEnableVoice(false);
+    tapi_->SetSelectedDevice(Device);
+    tapi_->SetEnableVoice(AppelVocal);
+    appelConnecte_ = false;
+    tapi_->Dial(numero);
+  } catch (const std::exception& e) {
+    Erreurs.Add(e.what());
+    return false;
+  }
+  actif_ = true;
+  return true;
 }
 
 bool TKalder::Deconnecter() {
@@ -117,6 +152,14 @@ bool TKalder::Deconnecter() {
   Repertoire.clear();
   IdentiteAttendue.clear();
   Rappel = false;
+  if (EstTapi() && !simu_) {
+    // The end of the call stops the tree (ltapiCallFinish).
+    try {
+      tapi_->CancelCall();
+    } catch (const std::exception&) {
+    }
+    return false;
+  }
   Arreter();
   return true;
 }
@@ -143,7 +186,11 @@ void TKalder::Arreter() {
 void TKalder::Raccrocher() { PostMessage(fenetre_, WM_KALDER, KALDER_RACCROCHER, 0); }
 
 bool TKalder::EstTapi() const { return port_->TapiMode() == tmOn; }
-int TKalder::NumeroPortCom() const { return port_->ComNumber(); }
+int TKalder::NumeroPortCom() const { return EstTapi() && !simu_ ? tapi_->GetComNumber() : port_->ComNumber(); }
+int TKalder::TapiEssais() const { return tapi_->MaxAttempts; }
+void TKalder::SetTapiEssais(int essais) { tapi_->MaxAttempts = uint16_t(essais); }
+int TKalder::TapiAttente() const { return tapi_->RetryWait; }
+void TKalder::SetTapiAttente(int secondes) { tapi_->RetryWait = uint16_t(secondes); }
 int TKalder::BaudPort() const { return port_->Baud(); }
 bool TKalder::PortOuvert() const { return port_->Open(); }
 void TKalder::SetPortOuvert(bool ouvert) { port_->SetOpen(ouvert); }
@@ -154,6 +201,12 @@ bool TKalder::Emettre(TCustomNoeud* source, const std::string& trame) {
   if (!trame.empty()) {
     if (simu_) {
       simu_->Recevoir(trame);
+    } else if (EstTapi() && tapi_->EnableVoice()) {
+      try {
+        tapi_->SendTone(trame);
+      } catch (const std::exception&) {
+        // Dropped: the exchange times out like any unanswered frame.
+      }
     } else if (port_->Open()) {
       try {
         port_->PutString(trame);
@@ -218,7 +271,11 @@ void TKalder::SurTapiChiffre(char chiffre) {
 }
 
 void TKalder::SurTapiLog(TComponent* cp, TTapiLogCode log) {
+  if (log == ltapiConnect) appelConnecte_ = true;
   if (log == ltapiCallFinish) {
+    // A number that never answers is not dialled again for ever: only a
+    // call that reached a unit (the wrong one) asks for another.
+    if (!appelConnecte_) Rappel = false;
     Arreter();
     if (Rappel && !annule_) {
       PostMessage(fenetre_, WM_KALDER, KALDER_RAPPELER, 0);
@@ -242,13 +299,32 @@ void TKalder::WndProc(TMessage& message) {
     // A simulator stands for the modem too: its call ends at once, and
     // dialling again reaches it at once.
     case KALDER_RACCROCHER:
-      if (simu_ && actif_) SurTapiLog(this, ltapiCallFinish);
+      if (simu_) {
+        if (actif_) SurTapiLog(this, ltapiCallFinish);
+      } else {
+        try {
+          tapi_->CancelCall();
+        } catch (const std::exception&) {
+        }
+      }
       break;
     case KALDER_RAPPELER:
-      if (simu_ && !actif_) {
-        actif_ = true;
-        SurTapiConnexion(this);
-        if (annule_) Raccrocher();
+      if (simu_) {
+        if (!actif_) {
+          actif_ = true;
+          appelConnecte_ = true;
+          SurTapiConnexion(this);
+          if (annule_) Raccrocher();
+        }
+      } else if (!actif_) {
+        try {
+          appelConnecte_ = false;
+          tapi_->Dial(tapi_->Number());
+          actif_ = true;
+          if (annule_) Raccrocher();
+        } catch (const std::exception& e) {
+          Erreurs.Add(e.what());
+        }
       }
       break;
     default:

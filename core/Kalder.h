@@ -11,10 +11,12 @@
 
 #include "core/KqdFiles.h"
 #include "core/Noeuds.h"
+#include "link/LinkTapi.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Messages.h"
 
 class TLinkComPort;
+class TLinkTapiDevice;
 class TSimu;
 class TTimer;
 
@@ -25,27 +27,8 @@ constexpr WPARAM KALDER_RAPPELER = 1;
 constexpr WPARAM KALDER_CONNECTER = 3;
 constexpr WPARAM KALDER_RACCROCHER = 4;
 
-// The log codes of a modem call that the root relays.
-enum TTapiLogCode : uint8_t {
-  ltapiNone,
-  ltapiCallStart,
-  ltapiCallFinish,
-  ltapiDial,
-  ltapiBusy,
-  ltapiDialFail,
-  ltapiRetryWait,
-  ltapiDeviceInUse,
-  ltapiConnected,
-  ltapiDrop,
-  ltapiCancel,
-  ltapiAccept,
-  ltapiAnswer,
-  ltapiReceivedDigit,
-};
-
 using TNotifyKalder = std::function<void(TComponent* sender)>;
 using TTapiDialEvent = std::function<void(class TKalder* sender, std::string& numero)>;
-using TTapiLogEvent = std::function<void(TComponent* cp, TTapiLogCode log)>;
 
 class TKalder : public TCustomNoeud {
 public:
@@ -68,6 +51,7 @@ public:
   bool PortOuvert() const;
   void SetPortOuvert(bool ouvert);
   TLinkComPort* Port() const { return port_; }
+  TLinkTapiDevice* Tapi() const { return tapi_; }
 
   bool Emettre(TCustomNoeud* source, const std::string& trame) override;
   void DetectionTerminee() override;
@@ -97,8 +81,11 @@ public:
   // Published properties.
   int Baud = 0;
   std::string Device;
-  int TapiEssais = 3;
-  int TapiAttente = 60;
+  // Dial attempts and the wait between two (seconds): the modem device's.
+  int TapiEssais() const;
+  void SetTapiEssais(int essais);
+  int TapiAttente() const;
+  void SetTapiAttente(int secondes);
   std::string NomFichierConfig;
   std::string RegChemin;
   std::string RegVariable;
@@ -131,6 +118,9 @@ private:
   void WndProc(TMessage& message);
 
   TLinkComPort* port_;
+  TLinkTapiDevice* tapi_;
+  // The call now dialled reached the connected state.
+  bool appelConnecte_ = false;
   TTimer* timer_;
   HWND fenetre_;
   TSimu* simu_ = nullptr;

@@ -21,3 +21,11 @@ void TApplication::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   DispatchPostedMessages();
 }
+
+int TApplication::Run() {
+  if (mainForm_ && ShowMainForm && ShowFormHook) ShowFormHook(mainForm_);
+  int code = 0;
+  if (!Terminated()) code = QCoreApplication::exec();
+  if (AfterRunHook) AfterRunHook();
+  return code;
+}

@@ -1,8 +1,12 @@
 #pragma once
-// The application object, as far as the message layer needs it: whether the
-// quit message has been processed, asking for it, and running what is
-// pending. The forms layer grows it.
+// The application object: whether the quit message has been processed,
+// asking for it, running what is pending, the main form and the program's
+// loop.
 #include <atomic>
+#include <functional>
+#include <string>
+
+class TForm;
 
 class TApplication {
 public:
@@ -18,8 +22,24 @@ public:
   // Called by the message layer when it dispatches the quit message.
   void QuitMessageProcessed() { terminated_.store(true); }
 
+  // The program's main window: the first form made with CreateForm. Closing
+  // it ends Run.
+  TForm* MainForm() const { return mainForm_; }
+  void SetMainForm(TForm* form) { mainForm_ = form; }
+  std::string Title;
+  std::string HelpFile;
+  // False keeps the main form hidden when Run starts (automation server).
+  bool ShowMainForm = true;
+  // Shows the main form (unless ShowMainForm is off) and runs the event
+  // loop until the quit message; returns its exit code. The forms layer
+  // sets how a form is shown and what is freed at the end.
+  int Run();
+  std::function<void(TForm*)> ShowFormHook;
+  std::function<void()> AfterRunHook;
+
 private:
   std::atomic<bool> terminated_{false};
+  TForm* mainForm_ = nullptr;
 };
 
 extern TApplication* Application;

@@ -1,0 +1,201 @@
+#include "Dialogs.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "platform/forms/Peers.h"
+#include "platform/rtl/Text.h"
+
+namespace {
+
+TMessageBoxHook& BoxHook() {
+  static TMessageBoxHook hook;
+  return hook;
+}
+
+TDialogHook& DlgHook() {
+  static TDialogHook hook;
+  return hook;
+}
+
+struct ButtonInfo {
+  TMsgDlgButtons button;
+  QMessageBox::StandardButton qt;
+  TModalResult result;
+};
+
+const ButtonInfo kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+    {mbAll, QMessageBox::YesAll, mrAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
+    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbHelp, QMessageBox::Help, mrNone},
+};
+
+TModalResult ShowBox(const TMessageBoxRequest& request) {
+  if (BoxHook()) return BoxHook()(request);
+  static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
+                                            QMessageBox::Information, QMessageBox::Question,
+                                            QMessageBox::NoIcon};
+  QMessageBox box(icons[request.Type], Q(request.Caption), Q(request.Text));
+  QMessageBox::StandardButtons buttons;
+  for (const ButtonInfo& b : kButtons)
+    if (request.Buttons & b.button) buttons |= b.qt;
+  box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
+  // The first of Yes, OK is the default, as the boxes had it.
+  for (const ButtonInfo& b : kButtons)
+    if ((request.Buttons & b.button) && (b.button == mbYes || b.button == mbOK)) {
+      box.setDefaultButton(b.qt);
+      break;
+    }
+  if (request.Over && request.Over->Widget()) {
+    box.adjustSize();
+    QRect r = request.Over->Widget()->frameGeometry();
+    box.move(r.center() - QPoint(box.width() / 2, box.height() / 2));
+  }
+  box.exec();
+  auto* clicked = box.clickedButton();
+  if (!clicked) return mrCancel;
+  QMessageBox::StandardButton which = box.standardButton(clicked);
+  for (const ButtonInfo& b : kButtons)
+    if (b.qt == which) return b.result;
+  return mrCancel;
+}
+
+std::string TypeCaption(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning:
+      return "Warning";
+    case mtError:
+      return "Error";
+    case mtInformation:
+      return "Information";
+    case mtConfirmation:
+      return "Confirmation";
+    case mtCustom:
+      break;
+  }
+  return Application->Title;
+}
+
+}  // namespace
+
+TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook) {
+  std::swap(BoxHook(), hook);
+  return hook;
+}
+
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpContext) {
+  return MessageDlgOver(nullptr, text, type, buttons, helpContext);
+}
+
+TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
+                            TMsgDlgButtons buttons, int helpContext) {
+  return ShowBox(TMessageBoxRequest{TypeCaption(type), text, type, buttons, helpContext, over});
+}
+
+void ShowMessage(const std::string& text) {
+  ShowBox(TMessageBoxRequest{Application->Title, text, mtCustom, mbOK, 0, nullptr});
+}
+
+TDialogHook SetDialogHook(TDialogHook hook) {
+  std::swap(DlgHook(), hook);
+  return hook;
+}
+
+TPropertyStatus TCommonDialog::SetProperty(const std::string& n, const TPropertyValue& v) {
+  if (SameText(n, "Title"))
+    Title = v.AsString(n);
+  else if (SameText(n, "HelpContext"))
+    HelpContext = int(v.AsInt(n));
+  else if (SameText(n, "Ctl3D")) {
+  } else
+    return psUnknown;
+  return psSet;
+}
+
+std::string FilterToPlatform(const std::string& filter) {
+  std::vector<std::string> parts = SplitString(filter, '|');
+  std::string out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (!out.empty()) out += ";;";
+    std::string patterns = ReplaceAll(parts[i + 1], ";", " ");
+    std::string name = parts[i];
+    // A name that already shows its patterns keeps them once.
+    if (name.find('(') != std::string::npos) name = Trim(name.substr(0, name.find('(')));
+    out += name + " (" + patterns + ")";
+  }
+  return out;
+}
+
+bool TOpenDialog::Execute() {
+  if (DlgHook()) return DlgHook()(*this);
+  QFileDialog dialog(nullptr, Q(Title), Q(InitialDir));
+  dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(Saving()      ? QFileDialog::AnyFile
+                     : MultiSelect ? QFileDialog::ExistingFiles
+                                   : QFileDialog::ExistingFile);
+  QStringList filters = Q(FilterToPlatform(Filter)).split(";;", Qt::SkipEmptyParts);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (FilterIndex >= 1 && FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[FilterIndex - 1]);
+  }
+  if (!DefaultExt.empty()) dialog.setDefaultSuffix(Q(DefaultExt));
+  if (!FileName.empty()) dialog.selectFile(Q(FileName));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Files.clear();
+  for (const QString& f : dialog.selectedFiles()) Files.push_back(S(f));
+  FileName = Files.empty() ? "" : Files.front();
+  FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return true;
+}
+
+TPropertyStatus TOpenDialog::SetProperty(const std::string& n, const TPropertyValue& v) {
+  if (SameText(n, "Filter"))
+    Filter = v.AsString(n);
+  else if (SameText(n, "FilterIndex"))
+    FilterIndex = int(v.AsInt(n));
+  else if (SameText(n, "FileName"))
+    FileName = v.AsString(n);
+  else if (SameText(n, "InitialDir"))
+    InitialDir = v.AsString(n);
+  else if (SameText(n, "DefaultExt"))
+    DefaultExt = v.AsString(n);
+  else if (SameText(n, "Options")) {
+    for (const std::string& o : v.AsSet(n))
+      if (SameText(o, "ofAllowMultiSelect")) MultiSelect = true;
+  } else
+    return TCommonDialog::SetProperty(n, v);
+  return psSet;
+}
+
+bool TColorDialog::Execute() {
+  if (DlgHook()) return DlgHook()(*this);
+  QColor chosen = QColorDialog::getColor(ToQColor(Color), nullptr, Q(Title));
+  if (!chosen.isValid()) return false;
+  Color = FromQColor(chosen);
+  return true;
+}
+
+TPropertyStatus TColorDialog::SetProperty(const std::string& n, const TPropertyValue& v) {
+  if (SameText(n, "Color")) {
+    if (v.Kind == TPropertyValue::vkInteger)
+      Color = TColor(v.Int);
+    else if (!IdentToColor(v.AsIdent(n), Color))
+      throw EPropertyError("Invalid colour " + v.Str + " for property Color");
+  } else
+    return TCommonDialog::SetProperty(n, v);
+  return psSet;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Message boxes and the common dialogs (open, save, colour).
+//
+// Each shows a modal Qt dialog unless a hook is set; a hook answers in its
+// place (tests, automation mode), so nothing waits for a user who is not
+// there.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Classes.h"
+#include "platform/forms/Forms.h"
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+using TMsgDlgButtons = unsigned;
+constexpr TMsgDlgButtons mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32,
+                         mbIgnore = 64, mbAll = 128, mbNoToAll = 256, mbYesToAll = 512,
+                         mbHelp = 1024;
+constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel, mbOKCancel = mbOK | mbCancel,
+                         mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
+
+// What a message box was asked to show.
+struct TMessageBoxRequest {
+  std::string Caption;
+  std::string Text;
+  TMsgDlgType Type = mtCustom;
+  TMsgDlgButtons Buttons = mbOK;
+  int HelpContext = 0;
+  // Centre on this form (null: on the screen).
+  TForm* Over = nullptr;
+};
+
+// Answers message boxes instead of the user: returns the mr... result.
+using TMessageBoxHook = std::function<TModalResult(const TMessageBoxRequest&)>;
+// Sets the hook (empty: real boxes again); returns the previous one.
+TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
+
+// The box with the type's caption (Warning, Error, Information,
+// Confirmation; the application's title for mtCustom) and the buttons;
+// returns the chosen button's mr... result (mrCancel when closed otherwise).
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpContext = 0);
+// The same, centred on a form.
+TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
+                            TMsgDlgButtons buttons, int helpContext = 0);
+// A box with the text and OK, captioned with the application's title.
+void ShowMessage(const std::string& text);
+
+// A common dialog; Execute shows it modal and says whether the user
+// confirmed.
+class TCommonDialog : public TComponent {
+public:
+  using TComponent::TComponent;
+  virtual bool Execute() = 0;
+  std::string Title;
+  int HelpContext = 0;
+  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+};
+
+// Answers Execute instead of the user: may set the dialog's FileName /
+// Color and returns whether it was confirmed.
+using TDialogHook = std::function<bool(TCommonDialog& dialog)>;
+TDialogHook SetDialogHook(TDialogHook hook);
+
+class TOpenDialog : public TCommonDialog {
+public:
+  explicit TOpenDialog(TComponent* owner) : TCommonDialog(owner) {}
+  bool Execute() override;
+  // "Text files|*.txt|All files|*.*"
+  std::string Filter;
+  // 1-based, as the filter's pairs are counted.
+  int FilterIndex = 1;
+  std::string FileName;
+  std::string InitialDir;
+  std::string DefaultExt;
+  bool MultiSelect = false;
+  std::vector<std::string> Files;
+  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+
+protected:
+  virtual bool Saving() const { return false; }
+};
+
+class TSaveDialog : public TOpenDialog {
+public:
+  explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+
+protected:
+  bool Saving() const override { return true; }
+};
+
+class TColorDialog : public TCommonDialog {
+public:
+  explicit TColorDialog(TComponent* owner) : TCommonDialog(owner) {}
+  bool Execute() override;
+  TColor Color = clBlack;
+  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+};
+
+// "Text files|*.txt|All files|*.*" as the platform's dialogs want it:
+// "Text files (*.txt);;All files (*.*)".
+std::string FilterToPlatform(const std::string& filter);

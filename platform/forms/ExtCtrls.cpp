@@ -1,0 +1,580 @@
+#include "ExtCtrls.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <climits>
+
+#include "platform/forms/Forms.h"
+#include "platform/forms/Peers.h"
+#include "platform/rtl/Text.h"
+
+TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // Controls.cpp
+
+namespace {
+
+void DrawBevel(QPainter& p, QRect& r, TBevelCut cut, int width) {
+  if (cut == bvNone) return;
+  QColor light = ToQColor(clBtnHighlight), dark = ToQColor(clBtnShadow);
+  if (cut == bvLowered) std::swap(light, dark);
+  for (int i = 0; i < width; ++i) {
+    if (cut != bvSpace) {
+      p.setPen(light);
+      p.drawLine(r.left(), r.top(), r.right(), r.top());
+      p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+      p.setPen(dark);
+      p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+      p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    }
+    r.adjust(1, 1, -1, -1);
+  }
+}
+
+}  // namespace
+
+bool LoadPictureData(TBitmap& bitmap, const std::string& bytes) {
+  std::string data = bytes;
+  // TPicture writes the graphic's class name first.
+  if (!data.empty() && size_t(uint8_t(data[0])) + 1 < data.size() && data[1] == 'T') {
+    size_t n = uint8_t(data[0]);
+    bool name = true;
+    for (size_t i = 1; i <= n; ++i)
+      if (!std::isalnum(static_cast<unsigned char>(data[i])) && data[i] != '_') name = false;
+    if (name) data = data.substr(n + 1);
+  }
+  // A bitmap writes its size before the file.
+  if (data.size() > 6 && data.compare(4, 2, "BM") == 0)
+    data = data.substr(4);
+  else if (data.size() > 6 && data.compare(4, 2, "\xFF\xD8") == 0)
+    data = data.substr(4);
+  return bitmap.LoadFromStream(data);
+}
+
+// ----- panel
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
+  auto* w = new TPaintWidget;
+  w->setAutoFillBackground(true);
+  w->paint = [this](QPainter& p, const QRect& clip) {
+    if (Freeing()) return;
+    QRect r = Widget()->rect();
+    if (borderStyle_ == bsSingleBorder) {
+      p.setPen(ToQColor(clWindowFrame));
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      r.adjust(1, 1, -1, -1);
+    }
+    DrawBevel(p, r, bevelOuter_, bevelWidth_);
+    DrawBevel(p, r, bevelInner_, bevelWidth_);
+    std::string caption = PlainCaption(Text());
+    if (!caption.empty()) {
+      p.setFont(ToQFont(Font()));
+      p.setPen(ToQColor(Font().Color()));
+      static const Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+      p.drawText(r.adjusted(2, 0, -2, 0), int(h[alignment_] | Qt::AlignVCenter), Q(caption));
+    }
+    if (OnPaint) {
+      TCanvasBinding binding(canvas_, p, clip);
+      canvas_.Font.Assign(Font());
+      canvas_.Brush.Color = Color();
+      OnPaint(this);
+    }
+  };
+  SetWidget(w);
+  SetBounds(0, 0, 185, 41);
+  SetColor(clBtnFace);
+}
+
+void TPanel::SetText(const std::string& text) {
+  TControl::SetText(text);
+  Invalidate();
+}
+void TPanel::SetBevelInner(TBevelCut b) {
+  bevelInner_ = b;
+  Invalidate();
+  AlignControls();
+}
+void TPanel::SetBevelOuter(TBevelCut b) {
+  bevelOuter_ = b;
+  Invalidate();
+  AlignControls();
+}
+void TPanel::SetBevelWidth(int w) {
+  bevelWidth_ = w;
+  Invalidate();
+  AlignControls();
+}
+void TPanel::SetBorderStyle(TBorderStyle s) {
+  borderStyle_ = s;
+  Invalidate();
+  AlignControls();
+}
+void TPanel::SetAlignment(TAlignment a) {
+  alignment_ = a;
+  Invalidate();
+}
+
+void TPanel::ColorChanged() {
+  TWinControl::ColorChanged();
+  Invalidate();
+}
+
+int TPanel::Inset() const {
+  int inset = borderStyle_ == bsSingleBorder ? 1 : 0;
+  if (bevelOuter_ != bvNone) inset += bevelWidth_;
+  if (bevelInner_ != bvNone) inset += bevelWidth_;
+  return inset;
+}
+
+TRect TPanel::AlignRect() const {
+  int i = Inset();
+  return Rect(i, i, std::max(i, Width() - i), std::max(i, Height() - i));
+}
+
+TPropertyStatus TPanel::SetProperty(const std::string& n, const TPropertyValue& v) {
+  auto is = [&](const char* name) { return SameText(n, name); };
+  auto cut = [&] {
+    return TBevelCut(IdentValue(v, n, {"bvNone", "bvLowered", "bvRaised", "bvSpace"}));
+  };
+  if (is("BevelInner"))
+    SetBevelInner(cut());
+  else if (is("BevelOuter"))
+    SetBevelOuter(cut());
+  else if (is("BevelWidth"))
+    SetBevelWidth(int(v.AsInt(n)));
+  else if (is("BorderStyle"))
+    SetBorderStyle(TBorderStyle(IdentValue(v, n, {"bsNone", "bsSingle"})));
+  else if (is("Alignment"))
+    SetAlignment(TAlignment(IdentValue(v, n, {"taLeftJustify", "taRightJustify", "taCenter"})));
+  else if (is("FullRepaint") || is("UseDockManager") || is("Locked") || is("ParentBackground")) {
+  } else
+    return TWinControl::SetProperty(n, v);
+  return psSet;
+}
+
+// ----- paint box
+
+TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 105, 105);
+}
+
+TPropertyStatus TPaintBox::SetProperty(const std::string& n, const TPropertyValue& v) {
+  if (SameText(n, "OnPaint")) return SetEventProperty(this, OnPaint, v, n);
+  return TControl::SetProperty(n, v);
+}
+
+// ----- image
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 105, 105);
+  picture_.OnChange = [this] {
+    if (AutoSize && !picture_.Bitmap().Empty())
+      SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
+    Invalidate();
+  };
+}
+
+void TImage::Paint() {
+  const TBitmap& bmp = picture_.Bitmap();
+  if (!bmp.Empty()) {
+    TCanvas& c = Canvas();
+    int w = bmp.Width(), h = bmp.Height();
+    if (Stretch) {
+      TRect r = ClientRect();
+      if (Proportional) {
+        double scale = std::min(double(r.Width()) / w, double(r.Height()) / h);
+        if (scale > 1) scale = 1;
+        int sw = int(w * scale), sh = int(h * scale);
+        int x = Center ? (r.Width() - sw) / 2 : 0, y = Center ? (r.Height() - sh) / 2 : 0;
+        c.StretchDraw(Bounds(x, y, sw, sh), bmp);
+      } else {
+        c.StretchDraw(r, bmp);
+      }
+    } else {
+      int x = Center ? (Width() - w) / 2 : 0, y = Center ? (Height() - h) / 2 : 0;
+      c.Draw(x, y, bmp);
+    }
+  }
+  TGraphicControl::Paint();
+}
+
+TPropertyStatus TImage::SetProperty(const std::string& n, const TPropertyValue& v) {
+  auto is = [&](const char* name) { return SameText(n, name); };
+  if (is("Picture.Data")) {
+    if (!LoadPictureData(picture_.Bitmap(), v.AsString(n)))
+      throw EPropertyError("Picture.Data holds no picture this platform reads");
+    picture_.Changed();
+  } else if (is("Stretch"))
+    Stretch = v.AsBool(n);
+  else if (is("Center"))
+    Center = v.AsBool(n);
+  else if (is("Proportional"))
+    Proportional = v.AsBool(n);
+  else if (is("Transparent"))
+    Transparent = v.AsBool(n);
+  else if (is("AutoSize"))
+    AutoSize = v.AsBool(n);
+  else if (is("IncrementalDisplay")) {
+  } else
+    return TControl::SetProperty(n, v);
+  Invalidate();
+  return psSet;
+}
+
+// ----- shape
+
+TShape::TShape(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 65, 65);
+}
+
+void TShape::SetShape(TShapeType s) {
+  shape_ = s;
+  Invalidate();
+}
+
+void TShape::Paint() {
+  TCanvas& c = Canvas();
+  c.Pen = pen_;
+  c.Brush = brush_;
+  int w = Width(), h = Height();
+  int x = 0, y = 0;
+  if (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle) {
+    int side = std::min(w, h);
+    x = (w - side) / 2;
+    y = (h - side) / 2;
+    w = h = side;
+  }
+  int half = pen_.Width / 2;
+  x += half;
+  y += half;
+  w -= pen_.Width - 1;
+  h -= pen_.Width - 1;
+  switch (shape_) {
+    case stRectangle:
+    case stSquare:
+      c.Rectangle(x - half, y - half, x - half + w + pen_.Width - 1, y - half + h + pen_.Width - 1);
+      break;
+    case stRoundRect:
+    case stRoundSquare:
+      c.RoundRect(x, y, x + w, y + h, std::min(w, h) / 4, std::min(w, h) / 4);
+      break;
+    case stEllipse:
+    case stCircle:
+      c.Ellipse(x, y, x + w, y + h);
+      break;
+  }
+}
+
+TPropertyStatus TShape::SetProperty(const std::string& n, const TPropertyValue& v) {
+  auto is = [&](const char* name) { return SameText(n, name); };
+  if (is("Shape"))
+    SetShape(TShapeType(IdentValue(
+        v, n,
+        {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"})));
+  else if (is("Brush.Color"))
+    brush_.Color = PropertyColor(v, n);
+  else if (is("Brush.Style"))
+    brush_.Style =
+        TBrushStyle(IdentValue(v, n,
+                               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                                "bsBDiagonal", "bsCross", "bsDiagCross"}));
+  else if (is("Pen.Color"))
+    pen_.Color = PropertyColor(v, n);
+  else if (is("Pen.Width"))
+    pen_.Width = int(v.AsInt(n));
+  else if (is("Pen.Style"))
+    pen_.Style = TPenStyle(
+        IdentValue(v, n, {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear"}));
+  else
+    return TControl::SetProperty(n, v);
+  Invalidate();
+  return psSet;
+}
+
+// ----- bevel
+
+TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 50, 50);
+}
+
+void TBevel::Paint() {
+  TCanvas& c = Canvas();
+  TColor light = clBtnHighlight, dark = clBtnShadow;
+  if (Style == bsLowered) std::swap(light, dark);
+  int w = Width(), h = Height();
+  auto line = [&](TColor color, int x1, int y1, int x2, int y2) {
+    c.Pen.Color = color;
+    c.MoveTo(x1, y1);
+    c.LineTo(x2, y2);
+  };
+  switch (Shape) {
+    case bsBox:
+      line(light, 0, 0, w - 1, 0);
+      line(light, 0, 0, 0, h - 1);
+      line(dark, 0, h - 1, w - 1, h - 1);
+      line(dark, w - 1, 0, w - 1, h - 1);
+      break;
+    case bsFrame:
+      line(dark, 0, 0, w - 2, 0);
+      line(dark, 0, 0, 0, h - 2);
+      line(dark, 1, h - 2, w - 2, h - 2);
+      line(dark, w - 2, 1, w - 2, h - 2);
+      line(light, 1, 1, w - 3, 1);
+      line(light, 1, 1, 1, h - 3);
+      line(light, 0, h - 1, w - 1, h - 1);
+      line(light, w - 1, 0, w - 1, h - 1);
+      break;
+    case bsTopLine:
+      line(dark, 0, 0, w - 1, 0);
+      line(light, 0, 1, w - 1, 1);
+      break;
+    case bsBottomLine:
+      line(dark, 0, h - 2, w - 1, h - 2);
+      line(light, 0, h - 1, w - 1, h - 1);
+      break;
+    case bsLeftLine:
+      line(dark, 0, 0, 0, h - 1);
+      line(light, 1, 0, 1, h - 1);
+      break;
+    case bsRightLine:
+      line(dark, w - 2, 0, w - 2, h - 1);
+      line(light, w - 1, 0, w - 1, h - 1);
+      break;
+    case bsSpacer:
+      break;
+  }
+}
+
+TPropertyStatus TBevel::SetProperty(const std::string& n, const TPropertyValue& v) {
+  if (SameText(n, "Shape"))
+    Shape = TBevelShape(IdentValue(v, n,
+                                   {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine",
+                                    "bsRightLine", "bsSpacer"}));
+  else if (SameText(n, "Style"))
+    Style = TBevelStyle(IdentValue(v, n, {"bsLowered", "bsRaised"}));
+  else
+    return TControl::SetProperty(n, v);
+  Invalidate();
+  return psSet;
+}
+
+// ----- bit button
+
+TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {}
+
+void TBitBtn::SetKind(TBitBtnKind kind) {
+  kind_ = kind;
+  static const char* captions[] = {"",       "OK",    "Cancel", "&Help",   "&Yes", "&No",
+                                   "&Close", "Abort", "&Retry", "&Ignore", "&All"};
+  static const int results[] = {mrNone, mrOk,    mrCancel, mrNone,   mrYes, mrNo,
+                                mrNone, mrAbort, mrRetry,  mrIgnore, mrAll};
+  if (kind == bkCustom) return;
+  if (Text().empty()) SetText(captions[kind]);
+  ModalResult = results[kind];
+  if (kind == bkOK || kind == bkYes) SetDefault(true);
+  if (kind == bkCancel || kind == bkNo) Cancel = true;
+}
+
+void TBitBtn::GlyphChanged() {
+  auto* w = static_cast<QPushButton*>(Widget());
+  if (glyph_.Empty()) {
+    w->setIcon(QIcon());
+    return;
+  }
+  // Several glyphs side by side (up, disabled, ...): the first is the face.
+  QImage image = ImageOf(glyph_);
+  int width = image.width() / std::max(1, NumGlyphs);
+  image = image.copy(0, 0, width, image.height());
+  // The bottom-left pixel is the transparent colour, as the buttons had it.
+  QImage mask = image.createMaskFromColor(image.pixel(0, image.height() - 1), Qt::MaskOutColor);
+  image.setAlphaChannel(mask);
+  w->setIcon(QIcon(QPixmap::fromImage(image)));
+  w->setIconSize(image.size());
+}
+
+TPropertyStatus TBitBtn::SetProperty(const std::string& n, const TPropertyValue& v) {
+  auto is = [&](const char* name) { return SameText(n, name); };
+  if (is("Kind"))
+    SetKind(TBitBtnKind(IdentValue(v, n,
+                                   {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo",
+                                    "bkClose", "bkAbort", "bkRetry", "bkIgnore", "bkAll"})));
+  else if (is("Glyph.Data")) {
+    if (!LoadPictureData(glyph_, v.AsString(n)))
+      throw EPropertyError("Glyph.Data holds no picture this platform reads");
+    GlyphChanged();
+  } else if (is("NumGlyphs")) {
+    NumGlyphs = int(v.AsInt(n));
+    GlyphChanged();
+  } else if (is("Layout"))
+    Layout = TButtonLayout(
+        IdentValue(v, n, {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"}));
+  else if (is("Margin") || is("Spacing") || is("Style")) {
+  } else
+    return TButton::SetProperty(n, v);
+  return psSet;
+}
+
+// ----- speed button
+
+TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner) {
+  auto* w = new QToolButton;
+  w->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  SetWidget(w);
+  SetBounds(0, 0, 23, 22);
+  QObject::connect(w, &QToolButton::clicked, w, [this] { Click(); });
+}
+
+void TSpeedButton::SetText(const std::string& text) {
+  TControl::SetText(text);
+  static_cast<QToolButton*>(Widget())->setText(Q(text));
+}
+
+void TSpeedButton::SetDown(bool down) {
+  auto* w = static_cast<QToolButton*>(Widget());
+  if (GroupIndex == 0) down = false;
+  down_ = down;
+  w->setCheckable(GroupIndex != 0);
+  w->blockSignals(true);
+  w->setChecked(down);
+  w->blockSignals(false);
+  if (down && Parent())
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+      if (auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
+          other && other != this && other->GroupIndex == GroupIndex)
+        other->SetDown(false);
+}
+
+void TSpeedButton::Click() {
+  if (GroupIndex != 0) {
+    // Pressing a down button raises it only where all may be up.
+    if (!down_)
+      SetDown(true);
+    else if (AllowAllUp)
+      SetDown(false);
+    else
+      SetDown(true);
+  }
+  TControl::Click();
+}
+
+bool TSpeedButton::Flat() const {
+  return static_cast<QToolButton*>(Widget())->autoRaise();
+}
+
+void TSpeedButton::SetFlat(bool flat) {
+  static_cast<QToolButton*>(Widget())->setAutoRaise(flat);
+}
+
+void TSpeedButton::GlyphChanged() {
+  auto* w = static_cast<QToolButton*>(Widget());
+  w->setIcon(glyph_.Empty() ? QIcon() : QIcon(QPixmap::fromImage(ImageOf(glyph_))));
+}
+
+TPropertyStatus TSpeedButton::SetProperty(const std::string& n, const TPropertyValue& v) {
+  auto is = [&](const char* name) { return SameText(n, name); };
+  if (is("Down"))
+    SetDown(v.AsBool(n));
+  else if (is("GroupIndex"))
+    GroupIndex = int(v.AsInt(n));
+  else if (is("AllowAllUp"))
+    AllowAllUp = v.AsBool(n);
+  else if (is("Flat"))
+    SetFlat(v.AsBool(n));
+  else if (is("Glyph.Data")) {
+    if (!LoadPictureData(glyph_, v.AsString(n)))
+      throw EPropertyError("Glyph.Data holds no picture this platform reads");
+    GlyphChanged();
+  } else if (is("NumGlyphs") || is("Layout") || is("Margin") || is("Spacing") ||
+             is("Transparent")) {
+  } else
+    return TControl::SetProperty(n, v);
+  return psSet;
+}
+
+// ----- spin edit
+
+TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
+  auto* w = new QSpinBox;
+  SetWidget(w);
+  Peer().Watch(w->findChild<QLineEdit*>());
+  SetBounds(0, 0, 121, 22);
+  SetColor(clWindow);
+  ApplyRange();
+  QObject::connect(w, &QSpinBox::valueChanged, w, [this](int v) {
+    if (Freeing() || v == value_) return;
+    value_ = v;
+    Change();
+  });
+}
+
+int TSpinEdit::Checked(int v) const {
+  if (max_ != min_) v = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
+  return v;
+}
+
+void TSpinEdit::ApplyRange() {
+  auto* w = static_cast<QSpinBox*>(Widget());
+  w->blockSignals(true);
+  if (max_ == min_)
+    w->setRange(INT_MIN, INT_MAX);
+  else
+    w->setRange(std::min(min_, max_), std::max(min_, max_));
+  w->setValue(value_);
+  w->blockSignals(false);
+}
+
+void TSpinEdit::SetValue(int value) {
+  value = Checked(value);
+  if (value == value_) return;
+  value_ = value;
+  ApplyRange();
+  Change();
+}
+
+void TSpinEdit::SetMinValue(int v) {
+  min_ = v;
+  ApplyRange();
+}
+
+void TSpinEdit::SetMaxValue(int v) {
+  max_ = v;
+  ApplyRange();
+}
+
+int TSpinEdit::Increment() const {
+  return static_cast<QSpinBox*>(Widget())->singleStep();
+}
+
+void TSpinEdit::SetIncrement(int v) {
+  static_cast<QSpinBox*>(Widget())->setSingleStep(v);
+}
+
+std::string TSpinEdit::GetText() const {
+  return std::to_string(value_);
+}
+
+void TSpinEdit::SetText(const std::string& text) {
+  try {
+    SetValue(std::stoi(Trim(text)));
+  } catch (const std::exception&) {
+    SetValue(0);
+  }
+}
+
+TPropertyStatus TSpinEdit::SetProperty(const std::string& n, const TPropertyValue& v) {
+  auto is = [&](const char* name) { return SameText(n, name); };
+  if (is("Value"))
+    SetValue(int(v.AsInt(n)));
+  else if (is("MinValue"))
+    SetMinValue(int(v.AsInt(n)));
+  else if (is("MaxValue"))
+    SetMaxValue(int(v.AsInt(n)));
+  else if (is("Increment"))
+    SetIncrement(int(v.AsInt(n)));
+  else if (is("EditorEnabled") || is("MaxLength") || is("ReadOnly")) {
+  } else
+    return TWinControl::SetProperty(n, v);
+  return psSet;
+}

@@ -1,0 +1,779 @@
+#include "FormStreams.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "FormStreamsInternal.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Files.h"
+
+using enum TFormValueType;
+
+// ---------------------------------------------------------------- the model
+
+TFormValue TFormValue::Integer(int64_t v) {
+  TFormValue r;
+  r.Type = FormIntegerType(v);
+  r.Int = v;
+  return r;
+}
+
+TFormValue TFormValue::Extended(double v) {
+  TFormValue r;
+  r.Type = vaExtended;
+  r.Float = v;
+  return r;
+}
+
+TFormValue TFormValue::Single(float v) {
+  TFormValue r;
+  r.Type = vaSingle;
+  r.Float = v;
+  return r;
+}
+
+TFormValue TFormValue::Currency(int64_t timesTenThousand) {
+  TFormValue r;
+  r.Type = vaCurrency;
+  r.Int = timesTenThousand;
+  return r;
+}
+
+TFormValue TFormValue::Date(double v) {
+  TFormValue r;
+  r.Type = vaDate;
+  r.Float = v;
+  return r;
+}
+
+TFormValue TFormValue::String(std::string utf8) {
+  TFormValue r;
+  std::string bytes;
+  if (!Utf8ToCp1252(utf8, bytes))
+    r.Type = vaWString;
+  else
+    r.Type = bytes.size() <= 255 ? vaString : vaLString;
+  r.Text = std::move(utf8);
+  return r;
+}
+
+TFormValue TFormValue::Ident(std::string name) {
+  TFormValue r;
+  r.Type = vaIdent;
+  r.Text = std::move(name);
+  return r;
+}
+
+TFormValue TFormValue::Boolean(bool v) {
+  TFormValue r;
+  r.Type = v ? vaTrue : vaFalse;
+  return r;
+}
+
+TFormValue TFormValue::Binary(std::string bytes) {
+  TFormValue r;
+  r.Type = vaBinary;
+  r.Text = std::move(bytes);
+  return r;
+}
+
+TFormValue TFormValue::Set(std::vector<std::string> names) {
+  TFormValue r;
+  r.Type = vaSet;
+  r.Names = std::move(names);
+  return r;
+}
+
+TFormValue TFormValue::List(std::vector<TFormValue> items) {
+  TFormValue r;
+  r.Type = vaList;
+  r.Items = std::move(items);
+  return r;
+}
+
+TFormValue TFormValue::MakeCollection(std::vector<TFormCollectionItem> items) {
+  TFormValue r;
+  r.Type = vaCollection;
+  r.Collection = std::move(items);
+  return r;
+}
+
+TFormValue TFormValue::Nil() {
+  TFormValue r;
+  r.Type = vaNil;
+  return r;
+}
+
+bool TFormValue::IsInteger() const {
+  return Type == vaInt8 || Type == vaInt16 || Type == vaInt32 || Type == vaInt64;
+}
+
+bool TFormValue::IsFloat() const {
+  return Type == vaExtended || Type == vaSingle || Type == vaCurrency || Type == vaDate;
+}
+
+bool TFormValue::IsString() const {
+  return Type == vaString || Type == vaLString || Type == vaWString || Type == vaUTF8String;
+}
+
+double TFormValue::AsDouble() const {
+  if (IsInteger()) return double(Int);
+  if (Type == vaCurrency) return double(Int) / 10000.0;
+  return Float;
+}
+
+bool TFormValue::operator==(const TFormValue& o) const {
+  if (Type != o.Type) return false;
+  switch (Type) {
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
+    case vaCurrency:
+      return Int == o.Int;
+    case vaExtended:
+    case vaSingle:
+    case vaDate:
+      // Bitwise, so that 0 and -0 differ and a NaN equals itself.
+      return std::memcmp(&Float, &o.Float, sizeof Float) == 0;
+    case vaString:
+    case vaLString:
+    case vaWString:
+    case vaUTF8String:
+    case vaIdent:
+    case vaBinary:
+      return Text == o.Text;
+    case vaSet:
+      return Names == o.Names;
+    case vaList:
+      return Items == o.Items;
+    case vaCollection:
+      if (Collection.size() != o.Collection.size()) return false;
+      for (size_t i = 0; i < Collection.size(); ++i)
+        if (Collection[i].Order != o.Collection[i].Order || Collection[i].Properties != o.Collection[i].Properties)
+          return false;
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool TFormProperty::operator==(const TFormProperty& o) const { return Name == o.Name && Value == o.Value; }
+
+bool TFormObject::operator==(const TFormObject& o) const {
+  return Flags == o.Flags && (!(Flags & ffChildPos) || Position == o.Position) && ClassName == o.ClassName &&
+         Name == o.Name && Properties == o.Properties && Children == o.Children;
+}
+
+const TFormProperty* TFormObject::FindProperty(std::string_view name) const {
+  for (const TFormProperty& p : Properties)
+    if (SameFormName(p.Name, name)) return &p;
+  return nullptr;
+}
+
+// ------------------------------------------------------------ shared helpers
+
+bool SameFormName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+TFormValueType FormIntegerType(int64_t v) {
+  if (v >= INT8_MIN && v <= INT8_MAX) return vaInt8;
+  if (v >= INT16_MIN && v <= INT16_MAX) return vaInt16;
+  if (v >= INT32_MIN && v <= INT32_MAX) return vaInt32;
+  return vaInt64;
+}
+
+double ExtendedToDouble(const unsigned char* b) {
+  uint64_t mantissa = 0;
+  for (int i = 7; i >= 0; --i) mantissa = (mantissa << 8) | b[i];
+  int exponent = ((b[9] & 0x7F) << 8) | b[8];
+  bool negative = b[9] & 0x80;
+  double v;
+  if (exponent == 0x7FFF)
+    v = (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+  else if (mantissa == 0)
+    v = 0;
+  else
+    // The conversion of the 64-bit mantissa rounds it to the nearest double;
+    // ldexp then only moves the exponent (or underflows to 0 / overflows to
+    // infinity where a double cannot follow an extended).
+    v = std::ldexp(double(mantissa), (exponent == 0 ? 1 : exponent) - 16383 - 63);
+  return negative ? -v : v;
+}
+
+void DoubleToExtended(double v, unsigned char* b) {
+  uint64_t mantissa = 0;
+  int exponent = 0;
+  if (std::isnan(v)) {
+    mantissa = 0xC000000000000000ull;
+    exponent = 0x7FFF;
+  } else if (std::isinf(v)) {
+    mantissa = 0x8000000000000000ull;
+    exponent = 0x7FFF;
+  } else if (v != 0) {
+    int e;
+    double m = std::frexp(std::fabs(v), &e);  // [0.5, 1): exact, also for subnormal doubles
+    mantissa = uint64_t(std::ldexp(m, 64));
+    exponent = e - 1 + 16383;
+  }
+  for (int i = 0; i < 8; ++i) b[i] = uint8_t(mantissa >> (8 * i));
+  b[8] = uint8_t(exponent);
+  b[9] = uint8_t((exponent >> 8) | (std::signbit(v) ? 0x80 : 0));
+}
+
+std::string ShortStringToUtf8(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return Cp1252ToUtf8(bytes);
+  return std::string(bytes);
+}
+
+// ----------------------------------------------------------- binary reading
+
+namespace {
+
+// Deep enough for any real form; shallow enough that a hostile file cannot
+// exhaust the stack.
+constexpr int kMaxDepth = 200;
+
+class TBinaryReader {
+public:
+  TBinaryReader(std::string_view bytes, size_t base) : Bytes(bytes), Base(base) {}
+
+  TFormObject ReadRoot() {
+    if (Bytes.substr(0, 4) != "TPF0")
+      throw EFormStreamError("Form stream: bad signature at offset " + std::to_string(Base) +
+                             " (\"TPF0\" expected)");
+    Pos = 4;
+    return ReadObject(0);
+  }
+
+private:
+  std::string_view Bytes;
+  size_t Base;  // offset of the stream in the file, for the messages
+  size_t Pos = 0;
+
+  [[noreturn]] void Fail(const std::string& what, size_t at) const {
+    throw EFormStreamError("Form stream: " + what + " at offset " + std::to_string(Base + at));
+  }
+
+  void Need(size_t n, const char* what) const {
+    if (Bytes.size() - Pos < n) Fail(std::string("truncated stream, ") + what + " cut short", Pos);
+  }
+
+  uint8_t Byte(const char* what) {
+    Need(1, what);
+    return static_cast<uint8_t>(Bytes[Pos++]);
+  }
+
+  uint8_t PeekByte(const char* what) {
+    Need(1, what);
+    return static_cast<uint8_t>(Bytes[Pos]);
+  }
+
+  uint64_t Unsigned(size_t n, const char* what) {
+    Need(n, what);
+    uint64_t v = 0;
+    for (size_t i = n; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(Bytes[Pos + i]);
+    Pos += n;
+    return v;
+  }
+
+  std::string_view Raw(size_t n, const char* what) {
+    Need(n, what);
+    std::string_view r = Bytes.substr(Pos, n);
+    Pos += n;
+    return r;
+  }
+
+  std::string_view ShortString(const char* what) { return Raw(Byte(what), what); }
+
+  void CheckDepth(int depth) const {
+    if (depth > kMaxDepth) Fail("objects or values nested too deeply", Pos);
+  }
+
+  int64_t IntegerOf(TFormValueType type, const char* what) {
+    switch (type) {
+      case vaInt8: return int8_t(Unsigned(1, what));
+      case vaInt16: return int16_t(Unsigned(2, what));
+      case vaInt32: return int32_t(Unsigned(4, what));
+      default: return int64_t(Unsigned(8, what));
+    }
+  }
+
+  TFormObject ReadObject(int depth) {
+    CheckDepth(depth);
+    TFormObject o;
+    uint8_t first = PeekByte("object");
+    if ((first & 0xF0) == 0xF0) {
+      ++Pos;
+      o.Flags = first & 0x0F;
+      if (o.Flags & ffChildPos) {
+        size_t at = Pos;
+        auto type = TFormValueType(Byte("child position"));
+        if (type != vaInt8 && type != vaInt16 && type != vaInt32) Fail("child position is not an integer", at);
+        o.Position = int32_t(IntegerOf(type, "child position"));
+      }
+    }
+    size_t at = Pos;
+    o.ClassName = ShortStringToUtf8(ShortString("class name"));
+    if (o.ClassName.empty()) Fail("empty class name", at);
+    o.Name = ShortStringToUtf8(ShortString("object name"));
+    ReadProperties(o.Properties, depth);
+    while (PeekByte("list of child objects") != 0) o.Children.push_back(ReadObject(depth + 1));
+    ++Pos;
+    return o;
+  }
+
+  // Properties up to the empty name that ends them.
+  void ReadProperties(std::vector<TFormProperty>& properties, int depth) {
+    for (;;) {
+      std::string_view name = ShortString("property name");
+      if (name.empty()) return;
+      TFormProperty p;
+      p.Name = ShortStringToUtf8(name);
+      p.Value = ReadValue(depth + 1);
+      properties.push_back(std::move(p));
+    }
+  }
+
+  TFormValue ReadValue(int depth) {
+    CheckDepth(depth);
+    size_t at = Pos;
+    uint8_t typeByte = Byte("value type");
+    if (typeByte > uint8_t(vaUTF8String))
+      Fail("unknown value type " + std::to_string(typeByte), at);
+    TFormValue v;
+    v.Type = TFormValueType(typeByte);
+    switch (v.Type) {
+      case vaNull:
+      case vaFalse:
+      case vaTrue:
+      case vaNil:
+        break;
+      case vaInt8:
+      case vaInt16:
+      case vaInt32:
+      case vaInt64:
+        v.Int = IntegerOf(v.Type, "integer");
+        break;
+      case vaExtended: {
+        std::string_view raw = Raw(10, "extended");
+        v.Float = ExtendedToDouble(reinterpret_cast<const unsigned char*>(raw.data()));
+        v.ExtendedBytes = raw;
+        break;
+      }
+      case vaSingle: {
+        uint32_t bits = uint32_t(Unsigned(4, "single"));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        v.Float = f;
+        break;
+      }
+      case vaCurrency:
+        v.Int = int64_t(Unsigned(8, "currency"));
+        break;
+      case vaDate: {
+        uint64_t bits = Unsigned(8, "date");
+        std::memcpy(&v.Float, &bits, 8);
+        break;
+      }
+      case vaString:
+        v.Text = Cp1252ToUtf8(ShortString("string"));
+        break;
+      case vaIdent:
+        v.Text = ShortStringToUtf8(ShortString("identifier"));
+        break;
+      case vaLString:
+        v.Text = Cp1252ToUtf8(Raw(Unsigned(4, "string length"), "string"));
+        break;
+      case vaUTF8String:
+        v.Text = Raw(Unsigned(4, "string length"), "UTF-8 string");
+        break;
+      case vaWString: {
+        uint64_t count = Unsigned(4, "wide string length");
+        v.Text = Utf16ToUtf8(Raw(count * 2, "wide string"));
+        break;
+      }
+      case vaBinary:
+        v.Text = Raw(Unsigned(4, "binary length"), "binary data");
+        break;
+      case vaSet:
+        for (;;) {
+          std::string_view name = ShortString("set element");
+          if (name.empty()) break;
+          v.Names.push_back(ShortStringToUtf8(name));
+        }
+        break;
+      case vaList:
+        while (PeekByte("list") != 0) v.Items.push_back(ReadValue(depth + 1));
+        ++Pos;
+        break;
+      case vaCollection:
+        while (PeekByte("collection") != 0) {
+          TFormCollectionItem item;
+          auto next = TFormValueType(PeekByte("collection item"));
+          if (next == vaInt8 || next == vaInt16 || next == vaInt32) {
+            ++Pos;
+            item.Order = IntegerOf(next, "collection item index");
+          }
+          size_t itemAt = Pos;
+          if (Byte("collection item") != uint8_t(vaList)) Fail("collection item does not start with a list", itemAt);
+          ReadProperties(item.Properties, depth + 1);
+          v.Collection.push_back(std::move(item));
+        }
+        ++Pos;
+        break;
+    }
+    return v;
+  }
+};
+
+// ----------------------------------------------------------- binary writing
+
+class TBinaryWriter {
+public:
+  std::string Out;
+
+  void Object(const TFormObject& o) {
+    uint8_t flags = o.Flags & 0x0F;
+    if (o.ClassName.empty()) throw EFormStreamError("Form stream: object \"" + o.Name + "\" without class name");
+    std::string className = Cp1252Name(o.ClassName);
+    // A class name of 240 bytes or more starts with a length byte that reads
+    // as a flags byte: an explicit one, even without flags, keeps it apart.
+    if (flags || className.size() >= 0xF0) {
+      Out += char(0xF0 | flags);
+      if (flags & ffChildPos) Integer(o.Position);
+    }
+    Short(className);
+    Short(Cp1252Name(o.Name));
+    Properties(o.Properties);
+    for (const TFormObject& child : o.Children) Object(child);
+    Out += '\0';
+  }
+
+private:
+  void Le(uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) Out += char(uint8_t(v >> (8 * i)));
+  }
+
+  void Type(TFormValueType t) { Out += char(uint8_t(t)); }
+
+  // A short string longer than 255 bytes cannot be written: the length byte
+  // would wrap and the rest of the stream be read as garbage.
+  void Short(std::string_view bytes) {
+    if (bytes.size() > 255)
+      throw EFormStreamError("Form stream: name longer than 255 bytes: \"" + std::string(bytes.substr(0, 40)) +
+                             "...\"");
+    Out += char(uint8_t(bytes.size()));
+    Out += bytes;
+  }
+
+  // Names are identifiers, nearly always ASCII, and a stream holds them in
+  // the Windows code page only: one it cannot hold would come back garbled.
+  static std::string Cp1252Name(const std::string& utf8) {
+    std::string bytes;
+    if (!Utf8ToCp1252(utf8, bytes))
+      throw EFormStreamError("Form stream: the name \"" + utf8 + "\" cannot be written in Windows-1252");
+    return bytes;
+  }
+
+  void Integer(int64_t v) {
+    TFormValueType t = FormIntegerType(v);
+    Type(t);
+    Le(uint64_t(v), t == vaInt8 ? 1 : t == vaInt16 ? 2 : t == vaInt32 ? 4 : 8);
+  }
+
+  void Properties(const std::vector<TFormProperty>& properties) {
+    for (const TFormProperty& p : properties) {
+      // An empty name is the end of the properties: what follows would be misread.
+      if (p.Name.empty()) throw EFormStreamError("Form stream: property without name");
+      Short(Cp1252Name(p.Name));
+      Value(p.Value);
+    }
+    Out += '\0';
+  }
+
+  void Value(const TFormValue& v) {
+    switch (v.Type) {
+      case vaNull:
+      case vaFalse:
+      case vaTrue:
+      case vaNil:
+        Type(v.Type);
+        break;
+      case vaInt8:
+      case vaInt16:
+      case vaInt32:
+      case vaInt64:
+        // The width read, unless the value was changed beyond it.
+        if (FormIntegerType(v.Int) <= v.Type) {
+          Type(v.Type);
+          Le(uint64_t(v.Int), v.Type == vaInt8 ? 1 : v.Type == vaInt16 ? 2 : v.Type == vaInt32 ? 4 : 8);
+        } else {
+          Integer(v.Int);
+        }
+        break;
+      case vaExtended: {
+        Type(vaExtended);
+        unsigned char b[10];
+        if (v.ExtendedBytes.size() == 10) {
+          double cached = ExtendedToDouble(reinterpret_cast<const unsigned char*>(v.ExtendedBytes.data()));
+          if (std::memcmp(&cached, &v.Float, sizeof cached) == 0 || (std::isnan(cached) && std::isnan(v.Float))) {
+            Out += v.ExtendedBytes;
+            break;
+          }
+        }
+        DoubleToExtended(v.Float, b);
+        Out.append(reinterpret_cast<const char*>(b), 10);
+        break;
+      }
+      case vaSingle: {
+        Type(vaSingle);
+        float f = float(v.Float);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        Le(bits, 4);
+        break;
+      }
+      case vaCurrency:
+        Type(vaCurrency);
+        Le(uint64_t(v.Int), 8);
+        break;
+      case vaDate: {
+        Type(vaDate);
+        uint64_t bits;
+        std::memcpy(&bits, &v.Float, 8);
+        Le(bits, 8);
+        break;
+      }
+      case vaString:
+      case vaLString: {
+        std::string bytes;
+        if (!Utf8ToCp1252(v.Text, bytes)) {
+          WideString(v.Text);
+        } else if (v.Type == vaString && bytes.size() <= 255) {
+          Type(vaString);
+          Short(bytes);
+        } else {
+          Type(vaLString);
+          Le(bytes.size(), 4);
+          Out += bytes;
+        }
+        break;
+      }
+      case vaWString:
+        WideString(v.Text);
+        break;
+      case vaUTF8String:
+        Type(vaUTF8String);
+        Le(v.Text.size(), 4);
+        Out += v.Text;
+        break;
+      case vaIdent:
+        Type(vaIdent);
+        Short(Cp1252Name(v.Text));
+        break;
+      case vaBinary:
+        Type(vaBinary);
+        Le(v.Text.size(), 4);
+        Out += v.Text;
+        break;
+      case vaSet:
+        Type(vaSet);
+        for (const std::string& name : v.Names)
+          if (!name.empty()) Short(Cp1252Name(name));
+        Out += '\0';
+        break;
+      case vaList:
+        Type(vaList);
+        for (const TFormValue& item : v.Items) {
+          // Null is the end of a list: the items after it would be misread.
+          if (item.Type == vaNull) throw EFormStreamError("Form stream: Null cannot be an item of a list");
+          Value(item);
+        }
+        Out += '\0';
+        break;
+      case vaCollection:
+        Type(vaCollection);
+        for (const TFormCollectionItem& item : v.Collection) {
+          if (item.Order) Integer(*item.Order);
+          Type(vaList);
+          Properties(item.Properties);
+        }
+        Out += '\0';
+        break;
+    }
+  }
+
+  void WideString(const std::string& utf8) {
+    std::string units = Utf8ToUtf16(utf8);
+    Type(vaWString);
+    Le(units.size() / 2, 4);
+    Out += units;
+  }
+};
+
+constexpr uint16_t kRtRcData = 10;
+constexpr uint16_t kResourceFlags = 0x1030;  // moveable, pure, discardable: what the Windows writer puts
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::string_view le) {
+  std::string out;
+  auto unit = [&](size_t i) { return uint32_t(uint8_t(le[2 * i])) | uint32_t(uint8_t(le[2 * i + 1])) << 8; };
+  size_t n = le.size() / 2;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // a lone half of a pair has no UTF-8 form
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+std::vector<uint32_t> Utf8CodePoints(std::string_view s) {
+  // Callers hand valid UTF-8 (it comes from our own decoding); a stray byte
+  // is taken as its Windows-1252 character rather than dropped.
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = s[i];
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len > 1 && i + len <= s.size() && IsValidUtf8(s.substr(i, len))) {
+      uint32_t c = b & (0x7F >> len);
+      for (int k = 1; k < len; ++k) c = (c << 6) | (uint8_t(s[i + k]) & 0x3F);
+      out.push_back(c);
+      i += len;
+    } else if (len == 1) {
+      out.push_back(b);
+      ++i;
+    } else {
+      std::string one = Cp1252ToUtf8(s.substr(i, 1));
+      out.push_back(Utf8CodePoints(one).front());
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToUtf16(std::string_view utf8) {
+  std::string out;
+  auto put = [&](uint32_t u) {
+    out += char(u & 0xFF);
+    out += char(u >> 8);
+  };
+  for (uint32_t c : Utf8CodePoints(utf8)) {
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+TFormObject ReadBinaryStream(std::string_view bytes) { return TBinaryReader(bytes, 0).ReadRoot(); }
+
+std::string WriteBinaryStream(const TFormObject& object) {
+  TBinaryWriter w;
+  w.Out = "TPF0";
+  w.Object(object);
+  return std::move(w.Out);
+}
+
+TFormObject ReadResourceFile(std::string_view bytes) {
+  auto fail = [](const std::string& what) -> TFormObject {
+    throw EFormStreamError("Form file: bad resource header, " + what);
+  };
+  auto word = [&](size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+  if (bytes.empty() || uint8_t(bytes[0]) != 0xFF) return fail("0xFF expected at offset 0");
+  if (bytes.size() < 3) return fail("truncated at offset " + std::to_string(bytes.size()));
+  if (word(1) != kRtRcData)
+    return fail("resource type " + std::to_string(word(1)) + " at offset 1 (10, RT_RCDATA, expected)");
+  size_t end = bytes.find('\0', 3);
+  if (end == std::string_view::npos) return fail("resource name not terminated");
+  size_t at = end + 1;
+  if (bytes.size() - at < 6) return fail("truncated at offset " + std::to_string(bytes.size()));
+  // The flags are not checked: they tell Windows how to keep the resource in
+  // memory and do not change the data.
+  uint32_t size = uint32_t(word(at + 2)) | uint32_t(word(at + 4)) << 16;
+  at += 6;
+  if (bytes.size() - at < size)
+    return fail("data size " + std::to_string(size) + " at offset " + std::to_string(at - 4) + " but only " +
+                std::to_string(bytes.size() - at) + " bytes follow");
+  return TBinaryReader(bytes.substr(at, size), at).ReadRoot();
+}
+
+std::string WriteResourceFile(const TFormObject& object) {
+  std::string data = WriteBinaryStream(object);
+  std::string out;
+  out += char(0xFF);
+  out += char(kRtRcData & 0xFF);
+  out += char(kRtRcData >> 8);
+  for (char c : object.ClassName) out += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+  out += '\0';
+  out += char(kResourceFlags & 0xFF);
+  out += char(kResourceFlags >> 8);
+  for (int i = 0; i < 4; ++i) out += char(uint8_t(data.size() >> (8 * i)));
+  return out + data;
+}
+
+TFormFileKind DetectFormFileKind(std::string_view bytes) {
+  if (!bytes.empty() && uint8_t(bytes[0]) == 0xFF) return TFormFileKind::Resource;
+  if (bytes.substr(0, 4) == "TPF0") return TFormFileKind::Binary;
+  return TFormFileKind::Text;
+}
+
+TFormObject LoadFormFile(const std::string& path) {
+  std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) throw EFileError("Cannot read the form file " + path);
+  try {
+    switch (DetectFormFileKind(*bytes)) {
+      case TFormFileKind::Resource: return ReadResourceFile(*bytes);
+      case TFormFileKind::Binary: return ReadBinaryStream(*bytes);
+      case TFormFileKind::Text: break;
+    }
+    return ReadTextForm(*bytes);
+  } catch (const EFormStreamError& e) {
+    throw EFormStreamError(path + ": " + e.Message());
+  }
+}
+
+void SaveFormFile(const std::string& path, const TFormObject& object, TFormFileKind kind) {
+  switch (kind) {
+    case TFormFileKind::Resource: WriteFileAtomic(path, WriteResourceFile(object)); break;
+    case TFormFileKind::Binary: WriteFileAtomic(path, WriteBinaryStream(object)); break;
+    case TFormFileKind::Text: WriteFileAtomic(path, WriteTextForm(object)); break;
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Helpers shared by the binary and the text form streams.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FormStreams.h"
+
+// Names compared as the class library does: ASCII letters without regard to case.
+bool SameFormName(std::string_view a, std::string_view b);
+// The smallest integer value type that holds `v`, as the writers choose it.
+TFormValueType FormIntegerType(int64_t v);
+
+// The 10-byte x87 extended (little-endian) to the nearest double and back.
+double ExtendedToDouble(const unsigned char* bytes);
+void DoubleToExtended(double v, unsigned char* bytes);
+
+// A name of a stream (class, object, property, identifier) to UTF-8: ASCII
+// as it is, anything else read as Windows-1252.
+std::string ShortStringToUtf8(std::string_view bytes);
+
+std::string Utf16ToUtf8(std::string_view littleEndian);
+std::string Utf8ToUtf16(std::string_view utf8);
+void AppendUtf8(std::string& out, uint32_t codePoint);
+std::vector<uint32_t> Utf8CodePoints(std::string_view utf8);

@@ -1,0 +1,618 @@
+#include "Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+#include <vector>
+
+#include "platform/forms/Menus.h"
+#include "platform/forms/Peers.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Text.h"
+
+TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // Controls.cpp
+
+namespace {
+
+std::vector<TForm*>& AllForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+// The window of a form: reports closing, showing and activation to it.
+class FormWindow : public QMainWindow {
+public:
+  explicit FormWindow(TForm* form) : form_(form) {
+    auto* client = new QWidget(this);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+  }
+  TForm* form_;
+
+protected:
+  void closeEvent(QCloseEvent* e) override {
+    // Whether and how the window goes is the form's decision (OnClose).
+    e->ignore();
+    if (!form_->Freeing()) form_->CloseRequestedByPeer();
+  }
+  void showEvent(QShowEvent* e) override {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous() && !form_->Freeing()) form_->ShownByPeer(true);
+  }
+  void hideEvent(QHideEvent* e) override {
+    QMainWindow::hideEvent(e);
+    if (!e->spontaneous() && !form_->Freeing()) form_->ShownByPeer(false);
+  }
+  void changeEvent(QEvent* e) override {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && !form_->Freeing())
+      form_->ActivatedByPeer(isActiveWindow());
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QMainWindow::resizeEvent(e);
+    if (!form_->Freeing() && (width() != form_->Width() || height() != form_->Height()))
+      form_->TControl::SetBounds(form_->Left(), form_->Top(), width(), height());
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QMainWindow::moveEvent(e);
+    if (!form_->Freeing() && isVisible() && (x() != form_->Left() || y() != form_->Top()))
+      form_->TControl::SetBounds(x(), y(), form_->Width(), form_->Height());
+  }
+};
+
+FormWindow* WindowOf(const TForm* form) {
+  return static_cast<FormWindow*>(form->Widget());
+}
+
+int MenuHeight(const TForm* form) {
+  FormWindow* w = WindowOf(form);
+  QMenuBar* bar = w->menuWidget() ? qobject_cast<QMenuBar*>(w->menuWidget()) : nullptr;
+  return bar ? bar->sizeHint().height() : 0;
+}
+
+}  // namespace
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
+  auto* w = new FormWindow(this);
+  SetVisible(false);
+  SetWidget(w);
+  SetBounds(0, 0, 320, 240);
+  SetColor(clBtnFace);
+  handle_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+  AllForms().push_back(this);
+  ApplyWindowFlags();
+}
+
+TForm::~TForm() {
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (const std::exception& e) {
+      HandleMessageException(e);
+    }
+  }
+  BeginFreeing();
+  DeallocateHWnd(handle_);
+  auto& forms = AllForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+  activeControl_ = nullptr;
+  menu_ = nullptr;
+  if (QWidget* w = Widget()) w->hide();
+  // The menu and other components go before the window they live in.
+  DestroyComponents();
+}
+
+void TForm::WndProc(TMessage& m) {
+  if (m.Msg == CM_RELEASE) {
+    delete this;
+  } else if (m.Msg == WM_CLOSE) {
+    Close();
+  }
+}
+
+void TForm::DoCreate() {
+  if (created_) return;
+  created_ = true;
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::SetVisible(bool visible) {
+  if (visible && !Visible()) PlaceOnFirstShow();
+  TControl::SetVisible(visible);
+  if (QWidget* w = Widget()) {
+    w->setVisible(visible);
+    if (visible) {
+      w->raise();
+      w->activateWindow();
+    }
+  }
+}
+
+void TForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+void TForm::PlaceOnFirstShow() {
+  if (placed_) return;
+  placed_ = true;
+  QRect area;
+  switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter:
+      if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+      break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+      TForm* over =
+          position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
+      if (over && over != this && over->Visible())
+        area = QRect(over->Left(), over->Top(), over->Width(), over->Height());
+      else if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+      break;
+    }
+    default:
+      break;
+  }
+  if (area.isValid())
+    SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2,
+              Width(), Height());
+}
+
+TModalResult TForm::ShowModal() {
+  if (Visible()) throw EComponentError("Cannot make a visible window modal");
+  QWidget* w = Widget();
+  modalResult_ = mrNone;
+  modal_ = true;
+  w->setWindowModality(Qt::ApplicationModal);
+  Show();
+  QEventLoop loop;
+  TModalResult result = mrNone;
+  for (;;) {
+    if (Application->Terminated()) modalResult_ = mrCancel;
+    if (modalResult_ != mrNone) {
+      // Closing the modal form goes through OnCloseQuery and OnClose too;
+      // caNone keeps it up.
+      bool canClose = true;
+      if (OnCloseQuery) OnCloseQuery(this, canClose);
+      TCloseAction action = caHide;
+      if (canClose && OnClose) OnClose(this, action);
+      if (canClose && action != caNone) {
+        result = modalResult_;
+        break;
+      }
+      modalResult_ = mrNone;
+    }
+    if (!Visible()) {
+      result = modalResult_ != mrNone ? modalResult_ : mrCancel;
+      break;
+    }
+    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  modal_ = false;
+  w->hide();
+  w->setWindowModality(Qt::NonModal);
+  TControl::SetVisible(false);
+  modalResult_ = result;
+  return result;
+}
+
+void TForm::Close() {
+  if (closing_) return;
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  closing_ = true;
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  TCloseAction action = caHide;
+  if (canClose && OnClose) OnClose(this, action);
+  closing_ = false;
+  if (!canClose || action == caNone) return;
+  if (Application->MainForm() == this) {
+    Hide();
+    Application->Terminate();
+  } else if (action == caHide) {
+    Hide();
+  } else if (action == caMinimize) {
+    SetWindowState(wsMinimized);
+  } else {
+    Hide();
+    Release();
+  }
+}
+
+void TForm::Release() {
+  PostMessage(handle_, CM_RELEASE, 0, 0);
+}
+
+void TForm::CloseRequestedByPeer() {
+  Close();
+}
+
+void TForm::ShownByPeer(bool shown) {
+  if (shown && OnShow) OnShow(this);
+  if (!shown && OnHide) OnHide(this);
+}
+
+void TForm::ActivatedByPeer(bool active) {
+  if (active && OnActivate) OnActivate(this);
+  if (!active && OnDeactivate) OnDeactivate(this);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  TControl::SetBounds(left, top, width, height);
+  if (QWidget* w = Widget()) {
+    w->move(left, top);
+    w->resize(width, height);
+    if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(width, height);
+  }
+}
+
+int TForm::ClientWidth() const {
+  return Width();
+}
+
+int TForm::ClientHeight() const {
+  return std::max(0, Height() - MenuHeight(this));
+}
+
+void TForm::SetClientWidth(int w) {
+  SetBounds(Left(), Top(), w, Height());
+}
+
+void TForm::SetClientHeight(int h) {
+  SetBounds(Left(), Top(), Width(), h + MenuHeight(this));
+}
+
+void TForm::SetText(const std::string& text) {
+  TControl::SetText(text);
+  if (QWidget* w = Widget()) w->setWindowTitle(Q(text));
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  borderStyle_ = style;
+  if (QWidget* w = Widget()) {
+    if (style == bsSizeable || style == bsSizeToolWin) {
+      w->setMinimumSize(0, 0);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+      w->setFixedSize(Width(), Height());
+    }
+  }
+  ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+  borderIcons_ = icons;
+  ApplyWindowFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  formStyle_ = style;
+  ApplyWindowFlags();
+}
+
+void TForm::ApplyWindowFlags() {
+  QWidget* w = Widget();
+  if (!w) return;
+  bool wasVisible = w->isVisible();
+  Qt::WindowFlags f = Qt::Window;
+  if (borderStyle_ == bsNone) {
+    f |= Qt::FramelessWindowHint;
+  } else {
+    if (borderStyle_ == bsDialog) f = Qt::Dialog;
+    if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) f = Qt::Tool;
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (borderIcons_ & biSystemMenu) {
+      f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if ((borderIcons_ & biMinimize) && borderStyle_ != bsDialog)
+        f |= Qt::WindowMinimizeButtonHint;
+      if ((borderIcons_ & biMaximize) && borderStyle_ != bsDialog)
+        f |= Qt::WindowMaximizeButtonHint;
+      if (borderIcons_ & biHelp) f |= Qt::WindowContextHelpButtonHint;
+    }
+  }
+  if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  if (w->windowFlags() == f) return;
+  w->setWindowFlags(f);
+  if (wasVisible) w->show();
+}
+
+TWindowState TForm::WindowState() const {
+  QWidget* w = Widget();
+  if (w->isMinimized()) return wsMinimized;
+  if (w->isMaximized()) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  QWidget* w = Widget();
+  Qt::WindowStates s = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (state == wsMinimized) s |= Qt::WindowMinimized;
+  if (state == wsMaximized) s |= Qt::WindowMaximized;
+  w->setWindowState(s);
+}
+
+void TForm::SetIcon(const TBitmap& icon) {
+  if (!icon.Empty()) Widget()->setWindowIcon(QIcon(QPixmap::fromImage(ImageOf(icon))));
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  menu_ = menu;
+  MenuChanged();
+}
+
+void TForm::MenuChanged() {
+  FormWindow* w = WindowOf(this);
+  int before = MenuHeight(this);
+  if (!menu_) {
+    if (w->menuWidget()) w->setMenuWidget(nullptr);
+  } else {
+    auto* bar = new QMenuBar;
+    for (int i = 0; i < menu_->Items()->Count(); ++i)
+      bar->addAction(menu_->Items()->Items(i)->Action());
+    w->setMenuBar(bar);
+  }
+  // The client area keeps its size; the window grows by the menu.
+  int after = MenuHeight(this);
+  if (after != before) SetBounds(Left(), Top(), Width(), Height() + after - before);
+}
+
+QWidget* TForm::ClientWidget() const {
+  return WindowOf(this)->centralWidget();
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+  FocusMoved(control);
+  if (control && Visible())
+    if (QWidget* w = control->Widget()) w->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::FocusMoved(TWinControl* control) {
+  if (control == activeControl_) return;
+  TWinControl* previous = activeControl_;
+  activeControl_ = control;
+  if (previous && !previous->Freeing() && previous->OnExit) previous->OnExit(previous);
+  if (control && !control->Freeing() && activeControl_ == control && control->OnEnter)
+    control->OnEnter(control);
+}
+
+void TForm::ControlGone(TControl* control) {
+  for (TControl* c = activeControl_; c; c = c->Parent())
+    if (c == control) {
+      activeControl_ = nullptr;
+      return;
+    }
+}
+
+bool TForm::Active() const {
+  return Widget()->isActiveWindow();
+}
+
+void TForm::SetFocus() {
+  QWidget* w = Widget();
+  w->activateWindow();
+  if (activeControl_ && activeControl_->Widget())
+    activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
+  else
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::BringToFront() {
+  QWidget* w = Widget();
+  w->raise();
+  w->activateWindow();
+}
+
+void TForm::DefineMethod(const std::string& name, TNotifyEvent handler) {
+  methods_.push_back({name, TMethod{std::move(handler), {}, {}, {}, {}}});
+}
+void TForm::DefineMethod(const std::string& name, TKeyPressEvent handler) {
+  methods_.push_back({name, TMethod{{}, std::move(handler), {}, {}, {}}});
+}
+void TForm::DefineMethod(const std::string& name, TKeyEvent handler) {
+  methods_.push_back({name, TMethod{{}, {}, std::move(handler), {}, {}}});
+}
+void TForm::DefineMethod(const std::string& name, TCloseEvent handler) {
+  methods_.push_back({name, TMethod{{}, {}, {}, std::move(handler), {}}});
+}
+void TForm::DefineMethod(const std::string& name, TCloseQueryEvent handler) {
+  methods_.push_back({name, TMethod{{}, {}, {}, {}, std::move(handler)}});
+}
+
+const TForm::TMethod* TForm::LookUpMethod(const std::string& name) const {
+  // The latest definition of a name wins, as an override does.
+  for (auto it = methods_.rbegin(); it != methods_.rend(); ++it)
+    if (SameText(it->first, name)) return &it->second;
+  return nullptr;
+}
+
+bool TForm::DialogKey(char key) {
+  if (key != 13 && key != 27) return false;
+  std::vector<TWinControl*> stack{this};
+  while (!stack.empty()) {
+    TWinControl* wc = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < wc->ControlCount(); ++i) {
+      TControl* c = wc->Controls(i);
+      if (auto* button = dynamic_cast<TButton*>(c);
+          button && button->Showing() && button->Enabled() &&
+          (key == 13 ? button->Default() : button->Cancel)) {
+        button->Click();
+        return true;
+      }
+      if (auto* child = dynamic_cast<TWinControl*>(c)) stack.push_back(child);
+    }
+  }
+  return false;
+}
+
+TPropertyStatus TForm::SetProperty(const std::string& n, const TPropertyValue& v) {
+  auto is = [&](const char* name) { return SameText(n, name); };
+  if (is("BorderStyle"))
+    SetBorderStyle(TFormBorderStyle(IdentValue(
+        v, n, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})));
+  else if (is("BorderIcons")) {
+    TBorderIcons icons = 0;
+    for (const std::string& s : v.AsSet(n))
+      icons |= 1u << IdentValue(TPropertyValue::Ident(s), n,
+                                {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+    SetBorderIcons(icons);
+  } else if (is("Position"))
+    SetPosition(TPosition(IdentValue(
+        v, n,
+        {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+         "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"})));
+  else if (is("FormStyle"))
+    SetFormStyle(
+        TFormStyle(IdentValue(v, n, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})));
+  else if (is("WindowState"))
+    SetWindowState(TWindowState(IdentValue(v, n, {"wsNormal", "wsMinimized", "wsMaximized"})));
+  else if (is("KeyPreview"))
+    KeyPreview = v.AsBool(n);
+  else if (is("OnCreate"))
+    return SetEventProperty(this, OnCreate, v, n);
+  else if (is("OnDestroy"))
+    return SetEventProperty(this, OnDestroy, v, n);
+  else if (is("OnShow"))
+    return SetEventProperty(this, OnShow, v, n);
+  else if (is("OnHide"))
+    return SetEventProperty(this, OnHide, v, n);
+  else if (is("OnActivate"))
+    return SetEventProperty(this, OnActivate, v, n);
+  else if (is("OnDeactivate"))
+    return SetEventProperty(this, OnDeactivate, v, n);
+  else if (is("OnClose"))
+    return SetEventProperty(this, OnClose, v, n);
+  else if (is("OnCloseQuery"))
+    return SetEventProperty(this, OnCloseQuery, v, n);
+  else if (is("HelpFile"))
+    HelpFile = v.AsString(n);
+  else if (is("Menu")) {
+    auto* menu = dynamic_cast<TMainMenu*>(FindReference(this, v.AsIdent(n)));
+    if (!menu) return psUnresolved;
+    SetMenu(menu);
+  } else if (is("ActiveControl")) {
+    auto* c = dynamic_cast<TWinControl*>(FindReference(this, v.AsIdent(n)));
+    if (!c) return psUnresolved;
+    activeControl_ = c;
+  } else if (is("Icon.Data")) {
+    // Windows icon resources; the program sets its icons itself.
+  } else if (is("OldCreateOrder") || is("PixelsPerInch") || is("TextHeight") || is("Scaled") ||
+             is("AutoScroll") || is("DesignSize") || is("HorzScrollBar.Visible") ||
+             is("VertScrollBar.Visible")) {
+  } else
+    return TWinControl::SetProperty(n, v);
+  return psSet;
+}
+
+// ----- scroll box
+
+namespace {
+QScrollArea* AreaOf(const TScrollBox* box) {
+  return static_cast<QScrollArea*>(box->Widget());
+}
+}  // namespace
+
+TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner) {
+  auto* area = new QScrollArea;
+  auto* inner = new QWidget;
+  inner->resize(1, 1);
+  area->setWidget(inner);
+  area->setWidgetResizable(false);
+  area->setFrameShape(QFrame::StyledPanel);
+  SetWidget(area);
+  SetBounds(0, 0, 185, 41);
+}
+
+QWidget* TScrollBox::ClientWidget() const {
+  return AreaOf(this)->widget();
+}
+
+void TScrollBox::InsertControl(TControl* control) {
+  TWinControl::InsertControl(control);
+  UpdateExtent();
+}
+
+void TScrollBox::UpdateExtent() {
+  int w = 1, h = 1;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    w = std::max(w, c->Left() + c->Width());
+    h = std::max(h, c->Top() + c->Height());
+  }
+  QScrollArea* area = AreaOf(this);
+  w = std::max(w, area->viewport()->width());
+  h = std::max(h, area->viewport()->height());
+  area->widget()->resize(w, h);
+}
+
+void TScrollBox::ScrollInView(TControl* control) {
+  UpdateExtent();
+  if (control->Widget()) AreaOf(this)->ensureWidgetVisible(control->Widget());
+}
+
+TPropertyStatus TScrollBox::SetProperty(const std::string& n, const TPropertyValue& v) {
+  if (SameText(n, "BorderStyle")) {
+    int s = IdentValue(v, n, {"bsNone", "bsSingle"});
+    AreaOf(this)->setFrameShape(s ? QFrame::StyledPanel : QFrame::NoFrame);
+    return psSet;
+  }
+  TPropertyStatus status = TWinControl::SetProperty(n, v);
+  return status;
+}
+
+// ----- application
+
+namespace {
+TComponent* formsOwner = nullptr;
+QApplication* platformApplication = nullptr;
+}  // namespace
+
+void InitializeApplication(int& argc, char** argv) {
+  if (QCoreApplication::instance()) return;
+  platformApplication = new QApplication(argc, argv);
+  ApplicationForms();
+}
+
+TComponent* ApplicationForms() {
+  if (!formsOwner) {
+    formsOwner = new TComponent(nullptr);
+    Application->ShowFormHook = [](TForm* form) { form->Show(); };
+    Application->AfterRunHook = [] {
+      FreeForms();
+      delete platformApplication;
+      platformApplication = nullptr;
+    };
+  }
+  return formsOwner;
+}
+
+void FreeForms() {
+  delete formsOwner;
+  formsOwner = nullptr;
+}
+
+int ScreenFormCount() {
+  return int(AllForms().size());
+}
+
+TForm* ScreenForms(int index) {
+  return AllForms().at(size_t(index));
+}
+
+TForm* ActiveForm() {
+  for (TForm* f : AllForms())
+    if (f->Active()) return f;
+  return nullptr;
+}

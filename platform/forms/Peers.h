@@ -1,0 +1,73 @@
+#pragma once
+// Inside the forms layer only: the Qt side of a control. Never included by a
+// public header.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QObject>
+#include <QPainter>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/Graphics.h"
+
+inline QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+inline std::string S(const QString& s) {
+  return s.toStdString();
+}
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+QFont ToQFont(const TFont& font);
+
+// Watches the control's widget for what the user does: mouse, keys, context
+// menu, resizing (a container realigns its children).
+class TControlFilter : public QObject {
+public:
+  explicit TControlFilter(TControl* control) : control_(control) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  TControl* control_;
+};
+
+struct TControlPeer {
+  QPointer<QWidget> widget;
+  TControlFilter* filter = nullptr;
+  // Lets a wrapped widget's inner parts (a combo box's line edit) report to
+  // the control too.
+  void Watch(QWidget* part);
+};
+
+// The control a widget (or one of its inner parts) belongs to, or null.
+TControl* ControlOf(const QWidget* widget);
+
+// A widget whose painting is done by a function: owner-drawn controls.
+class TPaintWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+  std::function<void(QPainter&, const QRect& clip)> paint;
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+// Points a canvas at a painter for the length of a paint; the canvas is
+// left inactive afterwards.
+class TCanvasBinding {
+public:
+  TCanvasBinding(TCanvas& canvas, QPainter& painter, const QRect& clip);
+  ~TCanvasBinding();
+
+private:
+  TCanvas& canvas_;
+};
+
+// The image a bitmap holds.
+QImage& ImageOf(TBitmap& bitmap);
+const QImage& ImageOf(const TBitmap& bitmap);

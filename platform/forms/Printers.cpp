@@ -1,0 +1,90 @@
+#include "Printers.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/forms/Peers.h"
+
+struct TPrinter::Impl {
+  std::unique_ptr<QPrinter> printer;
+  std::unique_ptr<QPainter> painter;
+  std::unique_ptr<TCanvasBinding> binding;
+};
+
+TPrinter::TPrinter() : impl_(std::make_unique<Impl>()) {}
+
+TPrinter::~TPrinter() {
+  if (Printing()) Abort();
+}
+
+std::vector<std::string> TPrinter::Printers() const {
+  std::vector<std::string> names;
+  for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(S(n));
+  return names;
+}
+
+bool TPrinter::BeginDoc() {
+  if (Printing()) return false;
+  impl_->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  QPrinter& p = *impl_->printer;
+  if (!OutputFileName.empty()) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(Q(OutputFileName));
+  } else {
+    std::vector<std::string> names = Printers();
+    if (PrinterIndex >= 0 && PrinterIndex < int(names.size()))
+      p.setPrinterName(Q(names[size_t(PrinterIndex)]));
+  }
+  p.setDocName(Q(Title));
+  p.setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  impl_->painter = std::make_unique<QPainter>();
+  if (!impl_->painter->begin(&p)) {
+    impl_->painter.reset();
+    impl_->printer.reset();
+    return false;
+  }
+  impl_->binding = std::make_unique<TCanvasBinding>(canvas_, *impl_->painter,
+                                                    QRect(0, 0, PageWidth(), PageHeight()));
+  page_ = 1;
+  return true;
+}
+
+void TPrinter::NewPage() {
+  if (!Printing()) return;
+  impl_->printer->newPage();
+  ++page_;
+}
+
+void TPrinter::EndDoc() {
+  if (!Printing()) return;
+  impl_->binding.reset();
+  impl_->painter->end();
+  impl_->painter.reset();
+  impl_->printer.reset();
+  page_ = 0;
+}
+
+void TPrinter::Abort() {
+  if (!Printing()) return;
+  impl_->printer->abort();
+  EndDoc();
+}
+
+bool TPrinter::Printing() const {
+  return impl_->painter != nullptr;
+}
+
+int TPrinter::PageWidth() const {
+  return impl_->printer ? impl_->printer->width() : 0;
+}
+
+int TPrinter::PageHeight() const {
+  return impl_->printer ? impl_->printer->height() : 0;
+}
+
+TPrinter* Printer() {
+  static TPrinter printer;
+  return &printer;
+}

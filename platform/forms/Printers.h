@@ -1,0 +1,48 @@
+#pragma once
+// The printer: a canvas whose pages go to a printer, or to a PDF file when
+// one is named (what the program does where no printer is set up).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Graphics.h"
+
+enum TPrinterOrientation { poPortrait, poLandscape };
+
+class TPrinter {
+public:
+  TPrinter();
+  ~TPrinter();
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // The printers of the system and the one used (-1: the default).
+  std::vector<std::string> Printers() const;
+  int PrinterIndex = -1;
+  // Pages go to this PDF file instead of a printer when it is not empty.
+  std::string OutputFileName;
+  std::string Title;
+  TPrinterOrientation Orientation = poPortrait;
+
+  // Starts a document; the canvas draws on its first page until EndDoc.
+  // False when the printer or file cannot be opened.
+  bool BeginDoc();
+  void NewPage();
+  void EndDoc();
+  void Abort();
+  bool Printing() const;
+  int PageNumber() const { return page_; }
+  // The printable page in device pixels.
+  int PageWidth() const;
+  int PageHeight() const;
+  TCanvas& Canvas() { return canvas_; }
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  TCanvas canvas_;
+  int page_ = 0;
+};
+
+// The program's printer.
+TPrinter* Printer();

@@ -1,0 +1,367 @@
+#include "platform/tapi/TapiModem.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <deque>
+
+#include "platform/comm/ComPorts.h"
+#include "platform/rtl/Text.h"
+#include "platform/win/Registry.h"
+
+namespace {
+
+const char* const kLinesKey = "Software\\Brenmar\\Link\\TAPI";
+constexpr char DLE = 0x10;
+
+class TModemCall : public TTapiProviderCall {
+public:
+  TModemCall(const TTapiModems& owner, const TModemLineConfig& config) : owner_(owner), config_(config) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { TimedOut(); });
+  }
+  ~TModemCall() override {
+    // Freed while still up: the modem is told to hang up before the port goes.
+    if (fd_ >= 0 && phase_ != Phase::Idle) {
+      DropDtr();
+      Write("ATH\r");
+    }
+    Close();
+  }
+
+  int32_t Dial(const std::string& number, uint32_t mediaMode) override {
+    voice_ = (mediaMode & LINEMEDIAMODE_AUTOMATEDVOICE) != 0;
+    number_ = number;
+    std::string path = TTapiModems::DevicePath(config_.Port);
+    fd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) return LINEERR_RESOURCEUNAVAIL;
+    termios t{};
+    if (tcgetattr(fd_, &t) == 0) {
+      cfmakeraw(&t);
+      t.c_cflag |= CLOCAL | CREAD;
+      cfsetspeed(&t, B115200);
+      tcsetattr(fd_, TCSANOW, &t);
+    }
+    int bits = TIOCM_DTR;
+    ioctl(fd_, TIOCMBIS, &bits);  // a pseudo-terminal has none: that is fine
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { ReadModem(); });
+    commands_.push_back("ATE0V1");
+    if (!Trim(config_.Init).empty()) {
+      std::string init = Trim(config_.Init);
+      commands_.push_back(StartsText("AT", init) ? init : "AT" + init);
+    }
+    if (voice_) commands_.push_back("AT+FCLASS=8");
+    phase_ = Phase::Init;
+    NextCommand();
+    return 0;
+  }
+
+  void Drop() override {
+    timer_.stop();
+    commands_.clear();
+    switch (phase_) {
+      case Phase::Idle:
+        State(LINECALLSTATE_IDLE, 0);
+        return;
+      case Phase::Connected:
+        if (!voice_) {
+          notifier_->setEnabled(true);
+          if (DropDtr()) {
+            Hang();
+          } else {
+            // No DTR to drop: back to command mode with the escape.
+            phase_ = Phase::Escape;
+            QTimer::singleShot(owner_.GuardMs, [this, alive = alive_] {
+              if (!*alive || phase_ != Phase::Escape) return;
+              Write("+++");
+              timer_.start(owner_.GuardMs + owner_.CommandTimeoutMs);
+            });
+          }
+          return;
+        }
+        Hang();
+        return;
+      default:
+        // Dialling or setting up: any character stops the modem, then ATH.
+        Write("\r");
+        Hang();
+        return;
+    }
+  }
+
+  int CommHandle() const override { return !voice_ && phase_ == Phase::Connected ? fd_ : -1; }
+
+  int32_t GenerateDigits(const std::string& digits) override {
+    if (!voice_ || phase_ != Phase::Connected) return LINEERR_INVALCALLSTATE;
+    std::string list;
+    for (char d : digits) {
+      if (!list.empty()) list += ',';
+      list += d;
+    }
+    tones_.push_back(list);
+    if (!busyTones_) SendTones();
+    return 0;
+  }
+
+  int32_t MonitorDigits(bool) override { return voice_ ? 0 : LINEERR_INVALMEDIAMODE; }
+
+private:
+  enum class Phase { Init, Dialing, Connected, Escape, Hanging, Idle };
+
+  void State(uint32_t state, uint32_t mode) {
+    if (Events) Events->CallState(state, mode);
+  }
+
+  bool DropDtr() {
+    int bits = TIOCM_DTR;
+    return ioctl(fd_, TIOCMBIC, &bits) == 0;
+  }
+
+  void Write(const std::string& text) {
+    size_t done = 0;
+    while (fd_ >= 0 && done < text.size()) {
+      ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+      if (n > 0) done += size_t(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+  }
+
+  void NextCommand() {
+    if (commands_.empty()) {
+      phase_ = Phase::Dialing;
+      State(LINECALLSTATE_DIALTONE, 0);
+      State(LINECALLSTATE_DIALING, 0);
+      Write("ATD" + number_ + (voice_ ? ";\r" : "\r"));
+      State(LINECALLSTATE_PROCEEDING, 0);
+      timer_.start(owner_.DialTimeoutMs);
+      return;
+    }
+    std::string command = commands_.front();
+    commands_.pop_front();
+    Write(command + "\r");
+    timer_.start(owner_.CommandTimeoutMs);
+  }
+
+  void Hang() {
+    phase_ = Phase::Hanging;
+    Write("ATH\r");
+    timer_.start(owner_.CommandTimeoutMs);
+  }
+
+  void Ended(uint32_t state, uint32_t mode) {
+    timer_.stop();
+    phase_ = Phase::Idle;
+    State(state, mode);
+  }
+
+  void TimedOut() {
+    switch (phase_) {
+      case Phase::Init:
+      case Phase::Dialing:
+        Write("\r");
+        Ended(LINECALLSTATE_DISCONNECTED, phase_ == Phase::Init ? LINEDISCONNECTMODE_UNAVAIL
+                                                                : LINEDISCONNECTMODE_NOANSWER);
+        break;
+      case Phase::Escape:
+      case Phase::Hanging:
+        // A modem that does not answer is hung up as far as we can tell.
+        Close();
+        Ended(LINECALLSTATE_IDLE, 0);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void SendTones() {
+    if (tones_.empty()) {
+      busyTones_ = false;
+      return;
+    }
+    busyTones_ = true;
+    Write("AT+VTS=" + tones_.front() + "\r");
+    tones_.pop_front();
+  }
+
+  void ReadModem() {
+    char buffer[256];
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) Byte(buffer[i]);
+      // Once connected for data the port component reads the line.
+      if (phase_ == Phase::Connected && !voice_) break;
+    }
+  }
+
+  void Byte(char c) {
+    if (phase_ == Phase::Connected && !voice_) return;  // data now belongs to the port
+    if (dle_) {
+      dle_ = false;
+      Shielded(c);
+      return;
+    }
+    if (c == DLE && voice_ && phase_ == Phase::Connected) {
+      dle_ = true;
+      return;
+    }
+    if (c == '\r' || c == '\n') {
+      std::string line = Trim(text_);
+      text_.clear();
+      if (!line.empty()) Result(line);
+      return;
+    }
+    text_ += c;
+  }
+
+  // A DLE-shielded report of the voice mode.
+  void Shielded(char c) {
+    if ((c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D')) {
+      if (Events) Events->Digit(c);
+    } else if (c == 'b') {
+      Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_BUSY);
+    } else if (c == 'l' || c == 'L') {
+      // Loop current lost: the far end hung up.
+      Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+    }
+  }
+
+  void Result(const std::string& line) {
+    std::string code = UpperCase(line);
+    switch (phase_) {
+      case Phase::Init:
+        if (code == "OK") {
+          timer_.stop();
+          NextCommand();
+        } else if (code == "ERROR") {
+          Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
+        }
+        break;
+      case Phase::Dialing:
+        if (StartsText("CONNECT", code) || (voice_ && (code == "VCON" || code == "OK"))) {
+          timer_.stop();
+          phase_ = Phase::Connected;
+          // The data now belongs to the port component, reading the same line.
+          if (!voice_) notifier_->setEnabled(false);
+          State(LINECALLSTATE_CONNECTED, 0);
+        } else if (code == "BUSY") {
+          timer_.stop();
+          phase_ = Phase::Idle;
+          State(LINECALLSTATE_BUSY, 0);
+        } else if (code == "NO DIALTONE" || code == "NO DIAL TONE") {
+          Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NODIALTONE);
+        } else if (code == "NO ANSWER") {
+          Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NOANSWER);
+        } else if (code == "NO CARRIER") {
+          Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
+        } else if (code == "ERROR") {
+          Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
+        }
+        break;
+      case Phase::Connected:
+        // Voice command mode: the answers to AT+VTS, and the end of the call.
+        if (code == "OK" || code == "ERROR") {
+          if (busyTones_) {
+            if (Events) Events->Generated(code == "OK" ? 0 : LINEERR_OPERATIONFAILED);
+            SendTones();
+          }
+        } else if (code == "NO CARRIER") {
+          Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+        }
+        break;
+      case Phase::Escape:
+        if (code == "OK") Hang();
+        break;
+      case Phase::Hanging:
+        if (code == "OK" || code == "NO CARRIER" || code == "ERROR") Ended(LINECALLSTATE_IDLE, 0);
+        break;
+      case Phase::Idle:
+        break;
+    }
+  }
+
+  void Close() {
+    timer_.stop();
+    notifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    *alive_ = false;
+  }
+
+  const TTapiModems& owner_;
+  TModemLineConfig config_;
+  bool voice_ = false;
+  std::string number_;
+  int fd_ = -1;
+  Phase phase_ = Phase::Idle;
+  std::deque<std::string> commands_;
+  std::deque<std::string> tones_;
+  bool busyTones_ = false;
+  bool dle_ = false;
+  std::string text_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  QTimer timer_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+std::vector<TModemLineConfig> ReadModemLines() {
+  std::vector<TModemLineConfig> lines;
+  try {
+    TRegistry reg;
+    if (!reg.OpenKeyReadOnly(kLinesKey)) return lines;
+    for (const std::string& name : reg.GetKeyNames()) {
+      TRegistry line;
+      if (!line.OpenKeyReadOnly(std::string(kLinesKey) + "\\" + name)) continue;
+      TModemLineConfig c{name, line.ReadString("Port"), line.ReadString("Init")};
+      if (!c.Port.empty()) lines.push_back(c);
+    }
+  } catch (const std::exception&) {
+    // Unreadable settings configure no line.
+  }
+  return lines;
+}
+
+void WriteModemLine(const TModemLineConfig& line) {
+  TRegistry reg;
+  if (!reg.OpenKey(std::string(kLinesKey) + "\\" + line.Name, true)) return;
+  reg.WriteString("Port", line.Port);
+  reg.WriteString("Init", line.Init);
+}
+
+TTapiModems::TTapiModems(std::vector<TModemLineConfig> lines) : lines_(std::move(lines)) {
+  TapiRegisterProvider(this);
+}
+
+TTapiModems::~TTapiModems() { TapiUnregisterProvider(this); }
+
+std::string TTapiModems::DevicePath(const std::string& port) {
+  if (!port.empty() && port[0] == '/') return port;
+  int n = ComNumberFromName(port);
+  return n > 0 ? ComPortDevice(n) : std::string();
+}
+
+std::vector<TTapiLineInfo> TTapiModems::Lines() const {
+  std::vector<TTapiLineInfo> out;
+  for (const auto& l : lines_) {
+    int n = ComNumberFromName(l.Port);
+    out.push_back({l.Name, n > 0 ? "COM" + std::to_string(n) : std::string(),
+                   LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_AUTOMATEDVOICE, LINEFEATURE_MAKECALL});
+  }
+  return out;
+}
+
+std::unique_ptr<TTapiProviderCall> TTapiModems::NewCall(size_t index, int32_t& error) {
+  if (index >= lines_.size()) {
+    error = LINEERR_BADDEVICEID;
+    return nullptr;
+  }
+  return std::make_unique<TModemCall>(*this, lines_[index]);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Telephony lines on AT-command modems on serial ports.
+//
+// Each line is configured in the settings, HKEY_CURRENT_USER
+// "Software\Brenmar\Link\TAPI\<line name>", with the values "Port" ("COM5",
+// or a device path) and "Init" (an extra initialisation command, "" for
+// none). The layer registers the configured lines at its first
+// lineInitialize.
+//
+// A data call: "ATE0V1", the init string, "ATD<number>"; CONNECT makes the
+// call connected and hands the port's descriptor over (the caller's port
+// component carries the data on it); BUSY, NO DIALTONE, NO CARRIER, NO
+// ANSWER and ERROR become the busy state or a disconnect mode. Hanging up
+// drops DTR, or where the line has none (a pseudo-terminal) sends the escape
+// after the guard time, then "ATH". A voice call: "AT+FCLASS=8" before
+// "ATD<number>;", VCON or OK connects; digits go out with "AT+VTS=" and come
+// back as DLE-shielded reports.
+#include <string>
+#include <vector>
+
+#include "platform/tapi/Tapi.h"
+
+struct TModemLineConfig {
+  std::string Name;
+  std::string Port;  // "COM5" or a device path
+  std::string Init;
+};
+
+// The lines configured in the settings, in key order.
+std::vector<TModemLineConfig> ReadModemLines();
+// Adds or replaces a line in the settings.
+void WriteModemLine(const TModemLineConfig& line);
+
+class TTapiModems : public TTapiProvider {
+public:
+  // Registers itself with the layer.
+  explicit TTapiModems(std::vector<TModemLineConfig> lines);
+  ~TTapiModems() override;
+  std::vector<TTapiLineInfo> Lines() const override;
+  std::unique_ptr<TTapiProviderCall> NewCall(size_t index, int32_t& error) override;
+
+  // Silence kept before and after the escape sequence (ms, real time).
+  int GuardMs = 1100;
+  // How long a command may wait for its answer before the call gives up (ms).
+  int CommandTimeoutMs = 5000;
+  // How long dialling may take up to the result code (ms).
+  int DialTimeoutMs = 90000;
+
+  // The device path of a configured port.
+  static std::string DevicePath(const std::string& port);
+
+private:
+  std::vector<TModemLineConfig> lines_;
+};

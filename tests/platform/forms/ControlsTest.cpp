@@ -1,0 +1,137 @@
+// What the controls hold: lines and items with their objects, tree nodes,
+// pages, a labeled edit's label, hints.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+namespace {
+
+class ControlsTest : public testing::Test {
+protected:
+  template <class T>
+  T* Make(TWinControl* parent = nullptr) {
+    auto* c = new T(&form);
+    c->SetParent(parent ? parent : &form);
+    return c;
+  }
+  TForm form{nullptr};
+};
+
+TEST_F(ControlsTest, MemoLinesEditTheText) {
+  auto* memo = Make<TMemo>();
+  memo->Lines().Add("Kalder version 1.0");
+  memo->Lines().Add("Trouvé : QEL 1");
+  memo->Lines().Insert(1, "Appel en cours");
+  memo->Lines().Delete(0);
+  EXPECT_EQ(memo->Lines().Count(), 2);
+  EXPECT_EQ(memo->Lines()[1], "Trouvé : QEL 1");
+  EXPECT_EQ(memo->Text(), "Appel en cours\nTrouvé : QEL 1");
+  memo->Lines().Clear();
+  EXPECT_EQ(memo->Lines().Count(), 0);
+}
+
+TEST_F(ControlsTest, ItemsKeepTheirObjects) {
+  auto* combo = Make<TComboBox>();
+  int com1 = 1, com2 = 2;
+  combo->Items().AddObject("COM1", &com1);
+  combo->Items().AddObject("COM10", &com2);
+  EXPECT_EQ(combo->Items().Objects(1), &com2);
+  EXPECT_EQ(combo->Items().IndexOf("com10"), 1);
+  combo->SetItemIndex(5);
+  EXPECT_EQ(combo->ItemIndex(), -1) << "an index out of range selects nothing";
+  EXPECT_THROW(combo->Items().Strings(2), EStringListError);
+
+  auto* list = Make<TListBox>();
+  list->Items().Assign(std::vector<std::string>{"a", "b", "c"});
+  list->SetItemIndex(2);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  list->Items().Delete(0);
+  EXPECT_EQ(list->Items().Text(), "b\nc\n");
+}
+
+TEST_F(ControlsTest, TreeNodesHoldDataInDisplayOrder) {
+  auto* tree = Make<TTreeView>();
+  int qel = 0, porte = 0;
+  std::vector<TTreeNode*> changes;
+  tree->OnChange = [&](TComponent*, TTreeNode* node) { changes.push_back(node); };
+  TTreeNode* b = tree->Items().AddObject(nullptr, "Variateur", &qel);
+  TTreeNode* a = tree->Items().Add(nullptr, "Armoire");
+  TTreeNode* child = tree->Items().AddChildObject(b, "Porte", &porte);
+  EXPECT_EQ(tree->Items().Count(), 3);
+  EXPECT_EQ(tree->Items().Item(1), child);
+  EXPECT_EQ(child->Parent(), b);
+  EXPECT_EQ(child->Level(), 1);
+  EXPECT_EQ(child->Data, &porte);
+
+  tree->Items().AlphaSort();
+  EXPECT_EQ(tree->Items().GetFirstNode(), a);
+  EXPECT_EQ(a->GetNext(), b);
+
+  tree->SetSelected(child);
+  EXPECT_EQ(changes, std::vector<TTreeNode*>{child});
+  EXPECT_TRUE(child->Selected());
+  b->Delete();
+  EXPECT_EQ(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Items().Count(), 1);
+  tree->Items().Clear();
+  EXPECT_EQ(tree->Items().GetFirstNode(), nullptr);
+}
+
+TEST_F(ControlsTest, FreeingTheActivePageActivatesAnother) {
+  auto* pages = Make<TPageControl>();
+  auto* first = new TTabSheet(&form);
+  first->SetPageControl(pages);
+  auto* second = new TTabSheet(&form);
+  second->SetPageControl(pages);
+  pages->SetActivePage(second);
+  EXPECT_EQ(pages->ActivePageIndex(), 1);
+  delete second;
+  EXPECT_EQ(pages->PageCount(), 1);
+  EXPECT_EQ(pages->ActivePage(), first);
+}
+
+TEST_F(ControlsTest, LabeledEditKeepsItsLabelAbove) {
+  auto* edit = Make<TLabeledEdit>();
+  edit->EditLabel()->SetCaption("Vitesse");
+  edit->SetBounds(100, 50, 70, 21);
+  TLabel* label = edit->EditLabel();
+  EXPECT_EQ(label->Left(), 100);
+  EXPECT_EQ(label->Top() + label->Height() + edit->LabelSpacing(), 50);
+  EXPECT_EQ(SetComponentProperty(edit, "EditLabel.Caption", TPropertyValue::String("Cabine")),
+            psSet);
+  EXPECT_EQ(label->Caption(), "Cabine");
+}
+
+TEST_F(ControlsTest, SpinEditKeepsItsValueInRange) {
+  auto* spin = Make<TSpinEdit>();
+  spin->SetMinValue(1);
+  spin->SetMaxValue(10);
+  spin->SetValue(42);
+  EXPECT_EQ(spin->Value(), 10);
+  spin->SetText("3");
+  EXPECT_EQ(spin->Value(), 3);
+  auto* free = Make<TSpinEdit>();
+  free->SetValue(-500);
+  EXPECT_EQ(free->Value(), -500) << "equal bounds bound nothing";
+}
+
+TEST_F(ControlsTest, ChildrenFollowTheParentsShowHintAndFont) {
+  auto* panel = Make<TPanel>();
+  auto* edit = Make<TEdit>(panel);
+  form.SetShowHint(true);
+  edit->SetHint("0F8CE|long text");
+  EXPECT_TRUE(edit->ParentShowHint());
+  form.Font().SetSize(12);
+  EXPECT_EQ(edit->Font().Size(), 12);
+  edit->Font().SetStyle(fsBold);
+  EXPECT_FALSE(edit->ParentFont());
+  form.Font().SetSize(14);
+  EXPECT_EQ(edit->Font().Size(), 12) << "its own font now";
+}
+
+}  // namespace

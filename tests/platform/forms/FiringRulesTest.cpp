@@ -1,0 +1,211 @@
+// When the controls fire their events: the rules the device windows rely on
+// to tell a value they show from a value the user changed.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/UserInput.h"
+
+namespace {
+
+// A form with one of each control and a count of the events each fired.
+struct Board {
+  std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+  TCheckBox* check = new TCheckBox(form.get());
+  TRadioButton* radio1 = new TRadioButton(form.get());
+  TRadioButton* radio2 = new TRadioButton(form.get());
+  TEdit* edit = new TEdit(form.get());
+  TMemo* memo = new TMemo(form.get());
+  TSpinEdit* spin = new TSpinEdit(form.get());
+  TComboBox* combo = new TComboBox(form.get());
+  TListBox* list = new TListBox(form.get());
+  TPageControl* pages = new TPageControl(form.get());
+  TTabSheet* page1 = new TTabSheet(form.get());
+  TTabSheet* page2 = new TTabSheet(form.get());
+  TTrackBar* track = new TTrackBar(form.get());
+  int clicks = 0, changes = 0;
+
+  Board() {
+    for (TControl* c :
+         {(TControl*)check, (TControl*)radio1, (TControl*)radio2, (TControl*)edit, (TControl*)memo,
+          (TControl*)spin, (TControl*)combo, (TControl*)list, (TControl*)pages, (TControl*)track}) {
+      c->SetParent(form.get());
+      c->OnClick = [this](TComponent*) { ++clicks; };
+      if (auto* wc = dynamic_cast<TWinControl*>(c))
+        wc->OnChange = [this](TComponent*) { ++changes; };
+    }
+    page1->SetPageControl(pages);
+    page2->SetPageControl(pages);
+    combo->Items().SetText("a\nb\nc\n");
+    list->Items().SetText("a\nb\n");
+    track->SetMax(10);
+  }
+};
+
+struct Rule {
+  const char* what;
+  std::function<void(Board&)> arrange;
+  std::function<void(Board&)> act;
+  int clicks;
+  int changes;
+};
+
+void Nothing(Board&) {}
+
+class FiringRules : public testing::TestWithParam<Rule> {};
+
+TEST_P(FiringRules, FiresAsTheLibraryDid) {
+  const Rule& rule = GetParam();
+  Board b;
+  rule.arrange(b);
+  b.clicks = b.changes = 0;
+  rule.act(b);
+  EXPECT_EQ(b.clicks, rule.clicks) << rule.what;
+  EXPECT_EQ(b.changes, rule.changes) << rule.what;
+}
+
+const Rule kRules[] = {
+    {"check box checked in code", Nothing, [](Board& b) { b.check->SetChecked(true); }, 1, 0},
+    {"check box unchecked in code", [](Board& b) { b.check->SetChecked(true); },
+     [](Board& b) { b.check->SetChecked(false); }, 1, 0},
+    {"check box set to its own state", [](Board& b) { b.check->SetChecked(true); },
+     [](Board& b) { b.check->SetChecked(true); }, 0, 0},
+    {"check box clicked by the user", Nothing, [](Board& b) { UserClick(b.check); }, 1, 0},
+    {"radio button checked in code", Nothing, [](Board& b) { b.radio1->SetChecked(true); }, 1, 0},
+    {"radio button unchecked in code", [](Board& b) { b.radio1->SetChecked(true); },
+     [](Board& b) { b.radio1->SetChecked(false); }, 0, 0},
+    {"radio button checked clears its sibling silently",
+     [](Board& b) { b.radio1->SetChecked(true); }, [](Board& b) { b.radio2->SetChecked(true); }, 1,
+     0},
+    {"radio button clicked by the user", Nothing, [](Board& b) { UserClick(b.radio2); }, 1, 0},
+    {"checked radio button clicked again", [](Board& b) { b.radio2->SetChecked(true); },
+     [](Board& b) { UserClick(b.radio2); }, 0, 0},
+    {"edit text set in code", Nothing, [](Board& b) { b.edit->SetText("12"); }, 0, 1},
+    {"edit text set to the same", [](Board& b) { b.edit->SetText("12"); },
+     [](Board& b) { b.edit->SetText("12"); }, 0, 0},
+    {"edit typed into", Nothing, [](Board& b) { UserType(b.edit, "ab"); }, 0, 2},
+    {"memo text set in code", Nothing, [](Board& b) { b.memo->SetText("x"); }, 0, 1},
+    {"memo line added in code", Nothing, [](Board& b) { b.memo->Lines().Add("x"); }, 0, 1},
+    {"spin edit value set in code", Nothing, [](Board& b) { b.spin->SetValue(5); }, 0, 1},
+    {"spin edit value set to the same", [](Board& b) { b.spin->SetValue(5); },
+     [](Board& b) { b.spin->SetValue(5); }, 0, 0},
+    {"combo box item index set in code", Nothing, [](Board& b) { b.combo->SetItemIndex(1); }, 0, 0},
+    {"combo box text set in code", Nothing, [](Board& b) { b.combo->SetText("c"); }, 0, 0},
+    {"combo box item chosen by the user", Nothing, [](Board& b) { UserChoose(b.combo, 2); }, 1, 1},
+    {"list box item index set in code", Nothing, [](Board& b) { b.list->SetItemIndex(1); }, 0, 0},
+    {"active page set in code", Nothing, [](Board& b) { b.pages->SetActivePage(b.page2); }, 0, 0},
+    {"tab chosen by the user", Nothing, [](Board& b) { UserSelectTab(b.pages, 1); }, 0, 1},
+    {"track bar position set in code", Nothing, [](Board& b) { b.track->SetPosition(4); }, 0, 1},
+};
+
+// "check box checked in code" -> CheckBoxCheckedInCode
+std::string RuleName(const testing::TestParamInfo<Rule>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* c = info.param.what; *c; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) {
+      upper = true;
+      continue;
+    }
+    name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    upper = false;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, FiringRules, testing::ValuesIn(kRules), RuleName);
+
+TEST(FiringRules, RadioButtonClearsOnlySiblingsOfTheSameParent) {
+  Board b;
+  auto* group = new TGroupBox(b.form.get());
+  group->SetParent(b.form.get());
+  auto* other = new TRadioButton(b.form.get());
+  other->SetParent(group);
+  other->SetChecked(true);
+  b.radio1->SetChecked(true);
+  b.radio2->SetChecked(true);
+  EXPECT_FALSE(b.radio1->Checked());
+  EXPECT_TRUE(b.radio2->Checked());
+  EXPECT_TRUE(other->Checked());
+}
+
+TEST(FiringRules, UserTabChangeCanBeRefused) {
+  Board b;
+  b.pages->OnChanging = [](TComponent*, bool& allow) { allow = false; };
+  UserSelectTab(b.pages, 1);
+  EXPECT_EQ(b.pages->ActivePage(), b.page1);
+  EXPECT_EQ(b.changes, 0);
+}
+
+TEST(FiringRules, ChainedHandlersSeeTheControlThatFired) {
+  // The device windows save a control's own OnClick and call it from theirs.
+  Board b;
+  std::string calls;
+  b.check->OnClick = [&](TComponent* sender) { calls += sender == b.check ? "own " : "? "; };
+  TNotifyEvent saved = b.check->OnClick;
+  b.check->OnClick = [&](TComponent* sender) {
+    if (saved) saved(sender);
+    calls += "window";
+  };
+  UserClick(b.check);
+  EXPECT_EQ(calls, "own window");
+}
+
+TEST(KeyPress, SwallowsReplacesOrPassesKeys) {
+  Board b;
+  std::string seen;
+  b.edit->OnKeyPress = [&](TComponent*, char& key) {
+    seen += key == 13 ? '#' : key;
+    if (key == 'x' || key == 13) key = 0;
+    if (key == 'a') key = 'A';
+  };
+  UserType(b.edit, "axb\r");
+  EXPECT_EQ(seen, "axb#");
+  EXPECT_EQ(b.edit->Text(), "Ab");
+}
+
+TEST(KeyPress, FormWithKeyPreviewSeesKeysFirst) {
+  Board b;
+  b.form->KeyPreview = true;
+  std::string order;
+  b.form->OnKeyPress = [&](TComponent*, char& key) {
+    order += "form ";
+    if (key == 'q') key = 0;
+  };
+  b.edit->OnKeyPress = [&](TComponent*, char&) { order += "edit "; };
+  UserType(b.edit, "aq");
+  EXPECT_EQ(order, "form edit form ");
+  EXPECT_EQ(b.edit->Text(), "a");
+}
+
+TEST(FocusEvents, ExitOnlyWhenFocusMovesWithinTheForm) {
+  Board b;
+  auto* other = new TEdit(b.form.get());
+  other->SetParent(b.form.get());
+  std::string events;
+  b.edit->OnEnter = [&](TComponent*) { events += "enter "; };
+  b.edit->OnExit = [&](TComponent*) { events += "exit "; };
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(UserFocus(b.edit));
+
+  TForm second(nullptr);
+  auto* elsewhere = new TEdit(&second);
+  elsewhere->SetParent(&second);
+  ASSERT_TRUE(ShowAndActivate(&second));
+  ASSERT_TRUE(UserFocus(elsewhere));
+  EXPECT_EQ(events, "enter ") << "focus went to another window: no exit";
+
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(UserFocus(other));
+  EXPECT_EQ(events, "enter exit ");
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Forms: showing, modal results, closing with its actions, the window
+// handle, layout by alignment, and who frees what (run under AddressSanitizer).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/UserInput.h"
+
+namespace {
+
+// Something that happens once the modal loop runs: a message posted now is
+// handled from inside it.
+class Later {
+public:
+  explicit Later(std::function<void()> what) : what_(std::move(what)) {
+    wnd_ = AllocateHWnd([this](TMessage&) { what_(); });
+    PostMessage(wnd_, WM_USER, 0, 0);
+  }
+  ~Later() { DeallocateHWnd(wnd_); }
+
+private:
+  std::function<void()> what_;
+  HWND wnd_;
+};
+
+TEST(Form, IsCreatedHiddenAndShownOnRequest) {
+  TForm form(nullptr);
+  int shown = 0;
+  form.OnShow = [&](TComponent*) { ++shown; };
+  EXPECT_FALSE(form.Visible());
+  form.Show();
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(shown, 1);
+  form.Hide();
+  EXPECT_FALSE(form.Visible());
+}
+
+TEST(Form, ShowModalReturnsTheModalResultOfTheButtonClicked) {
+  TForm form(nullptr);
+  auto* ok = new TButton(&form);
+  ok->SetParent(&form);
+  ok->ModalResult = mrOk;
+  int clicked = 0;
+  ok->OnClick = [&](TComponent*) { ++clicked; };
+  Later click([&] { UserClick(ok); });
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_EQ(clicked, 1);
+  EXPECT_FALSE(form.Visible());
+}
+
+TEST(Form, ModalCloseRefusedByOnCloseQueryKeepsTheLoopGoing) {
+  TForm form(nullptr);
+  int asked = 0;
+  form.OnCloseQuery = [&](TComponent*, bool& canClose) { canClose = ++asked > 1; };
+  Later first([&] {
+    form.SetModalResult(mrYes);
+    // Asked again only after the refused close.
+    PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(asked, 2);
+}
+
+struct CloseCase {
+  TCloseAction action;
+  bool visibleAfter;
+  bool freed;
+};
+
+class CloseAction : public testing::TestWithParam<CloseCase> {};
+
+TEST_P(CloseAction, DecidesWhatBecomesOfTheForm) {
+  auto* form = new TForm(nullptr);
+  bool destroyed = false;
+  form->OnDestroy = [&](TComponent*) { destroyed = true; };
+  form->OnClose = [&](TComponent*, TCloseAction& a) { a = GetParam().action; };
+  form->Show();
+  form->Close();
+  if (GetParam().freed) {
+    EXPECT_FALSE(destroyed) << "freed only once the handler that closed it is done";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return destroyed; }));
+    return;
+  }
+  EXPECT_EQ(form->Visible(), GetParam().visibleAfter);
+  EXPECT_FALSE(destroyed);
+  delete form;
+}
+
+std::string CloseActionName(const testing::TestParamInfo<CloseCase>& info) {
+  static const char* const names[] = {"caNone", "caHide", "caFree", "caMinimize"};
+  return names[info.param.action];
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CloseAction,
+                         testing::Values(CloseCase{caHide, false, false},
+                                         CloseCase{caNone, true, false},
+                                         CloseCase{caFree, false, true}),
+                         CloseActionName);
+
+TEST(Form, ClosedWithCaFreeFromItsOwnButton) {
+  auto* form = new TForm(nullptr);
+  auto* button = new TButton(form);
+  button->SetParent(form);
+  bool destroyed = false;
+  form->OnDestroy = [&](TComponent*) { destroyed = true; };
+  form->OnClose = [](TComponent*, TCloseAction& a) { a = caFree; };
+  button->OnClick = [&](TComponent*) {
+    form->Close();
+    button->SetCaption("still here");  // the form and its button live until the handler returns
+  };
+  form->Show();
+  UserClick(button);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return destroyed; }));
+}
+
+class MessageForm : public TForm {
+public:
+  using TForm::TForm;
+  LPARAM opened = 0;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_USER + 256)
+      opened = m.LParam;
+    else
+      TForm::WndProc(m);
+  }
+};
+
+TEST(Form, PostedMessagesReachItsWindowProcedure) {
+  MessageForm form(nullptr);
+  PostMessage(form.Handle(), WM_USER + 256, 0, 42);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return form.opened == 42; }));
+}
+
+TEST(Form, HandleDiesWithTheForm) {
+  auto* form = new TForm(nullptr);
+  HWND handle = form->Handle();
+  EXPECT_TRUE(IsWindow(handle));
+  delete form;
+  EXPECT_FALSE(IsWindow(handle));
+}
+
+TEST(Layout, AlignedControlsShareTheClientArea) {
+  // The main window: a bottom panel of 39 and a memo over the rest.
+  TForm form(nullptr);
+  form.SetClientWidth(354);
+  form.SetClientHeight(250);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetHeight(39);
+  panel->SetAlign(alBottom);
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  memo->SetAlign(alClient);
+  auto* status = new TStatusBar(&form);
+  status->SetParent(&form);
+  status->SetVisible(false);
+  EXPECT_EQ(panel->BoundsRect(), Bounds(0, 211, 354, 39));
+  EXPECT_EQ(memo->BoundsRect(), Bounds(0, 0, 354, 211));
+
+  status->SetVisible(true);
+  panel->SetVisible(false);
+  EXPECT_EQ(status->BoundsRect(), Bounds(0, 250 - 19, 354, 19));
+  EXPECT_EQ(memo->BoundsRect(), Bounds(0, 0, 354, 231));
+
+  form.SetClientWidth(400);
+  EXPECT_EQ(memo->Width(), 400);
+}
+
+TEST(Ownership, FormFreesItsControlsMenusAndNodes) {
+  auto* form = new TForm(nullptr);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  auto* edit = new TLabeledEdit(form);
+  edit->SetParent(panel);
+  auto* tree = new TTreeView(form);
+  tree->SetParent(form);
+  TTreeNode* root = tree->Items().Add(nullptr, "root");
+  tree->Items().AddChild(root, "child");
+  tree->SetSelected(root);
+  auto* menu = new TMainMenu(form);
+  auto* file = new TMenuItem(form);
+  menu->Items()->Add(file);
+  auto* quit = new TMenuItem(form);
+  file->Add(quit);
+  form->SetMenu(menu);
+  auto* popup = new TPopupMenu(form);
+  panel->SetPopupMenu(popup);
+  auto* pages = new TPageControl(form);
+  pages->SetParent(form);
+  (new TTabSheet(form))->SetPageControl(pages);
+  delete form;  // AddressSanitizer reports anything freed twice or left behind
+}
+
+TEST(Ownership, ControlFreedBeforeItsForm) {
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  auto* edit = new TEdit(&form);
+  edit->SetName("Edit1");
+  edit->SetParent(panel);
+  delete edit;
+  EXPECT_EQ(panel->ControlCount(), 0);
+  EXPECT_EQ(form.FindComponent("Edit1"), nullptr);
+}
+
+TEST(Ownership, ParentFreesChildrenOwnedByTheForm) {
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  auto* edit = new TEdit(&form);
+  edit->SetName("Edit1");
+  edit->SetParent(panel);
+  delete panel;
+  EXPECT_EQ(form.FindComponent("Edit1"), nullptr);
+  EXPECT_EQ(form.ComponentCount(), 0);
+}
+
+TEST(Ownership, FocusedControlFreedLeavesNoActiveControl) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  ASSERT_TRUE(ShowAndActivate(&form));
+  ASSERT_TRUE(UserFocus(edit));
+  EXPECT_EQ(form.ActiveControl(), edit);
+  delete edit;
+  EXPECT_EQ(form.ActiveControl(), nullptr);
+}
+
+TEST(Menus, ShortcutsReadAndWriteAsText) {
+  struct {
+    const char* text;
+    TShortCut shortCut;
+  } cases[] = {{"Ctrl+S", TShortCut(scCtrl | 'S')},
+               {"Alt+X", TShortCut(scAlt | 'X')},
+               {"F1", VK_F1},
+               {"Shift+Del", TShortCut(scShift | VK_DELETE)},
+               {"Ctrl+Tab", TShortCut(scCtrl | VK_TAB)}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToShortCut(c.text), c.shortCut) << c.text;
+    EXPECT_EQ(ShortCutToText(c.shortCut), c.text);
+  }
+  EXPECT_EQ(TextToShortCut("Hyper+Q"), 0);
+}
+
+TEST(Menus, ItemChoiceFiresOnClickButCheckedInCodeDoesNot) {
+  TForm form(nullptr);
+  auto* menu = new TPopupMenu(&form);
+  auto* item = new TMenuItem(&form);
+  item->SetCaption("&Montre");
+  item->AutoCheck = true;
+  menu->Items()->Add(item);
+  int clicks = 0;
+  item->OnClick = [&](TComponent*) { ++clicks; };
+  item->SetChecked(true);
+  EXPECT_EQ(clicks, 0);
+  item->Click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(item->Checked());
+  EXPECT_EQ(menu->FindItem("Montre"), item);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Form, EnterAndEscapeClickTheDefaultAndCancelButtons) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  auto* ok = new TButton(&form);
+  ok->SetParent(&form);
+  ok->SetDefault(true);
+  ok->ModalResult = mrOk;
+  auto* cancel = new TButton(&form);
+  cancel->SetParent(&form);
+  cancel->Cancel = true;
+  cancel->ModalResult = mrCancel;
+  form.Show();
+  UserType(edit, "\r");
+  EXPECT_EQ(form.ModalResult(), mrOk);
+  UserType(edit, "\x1b");
+  EXPECT_EQ(form.ModalResult(), mrCancel);
+  // A key the control swallows is its own.
+  form.SetModalResult(mrNone);
+  edit->OnKeyPress = [](TComponent*, char& key) { key = 0; };
+  UserType(edit, "\r");
+  EXPECT_EQ(form.ModalResult(), mrNone);
+}
+
+}  // namespace

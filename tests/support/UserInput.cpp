@@ -1,0 +1,65 @@
+#include "UserInput.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "EventLoop.h"
+#include "platform/forms/Forms.h"
+
+namespace {
+
+QWidget* KeyTarget(TWinControl* control) {
+  QWidget* w = control->Widget();
+  if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
+    return combo->lineEdit();
+  if (QWidget* focus = QApplication::focusWidget(); focus && w->isAncestorOf(focus)) return focus;
+  if (auto* edit = w->findChild<QLineEdit*>()) return edit;
+  return w;
+}
+
+}  // namespace
+
+void UserClick(TControl* control) {
+  if (auto* button = qobject_cast<QAbstractButton*>(control->Widget())) button->click();
+}
+
+void UserType(TWinControl* control, const std::string& keys) {
+  QWidget* target = KeyTarget(control);
+  for (char c : keys) {
+    int key = QChar(c).toUpper().unicode();
+    if (c == '\r') key = Qt::Key_Return;
+    if (c == '\x1b') key = Qt::Key_Escape;
+    if (c == '\b') key = Qt::Key_Backspace;
+    QString text = c == '\b' ? QString() : QString(QChar(c));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+  }
+}
+
+void UserChoose(TWinControl* comboBox, int index) {
+  auto* combo = qobject_cast<QComboBox*>(comboBox->Widget());
+  combo->setCurrentIndex(index);
+  Q_EMIT combo->activated(index);
+}
+
+void UserSelectTab(TWinControl* pageControl, int index) {
+  qobject_cast<QTabWidget*>(pageControl->Widget())->setCurrentIndex(index);
+}
+
+bool ShowAndActivate(TForm* form) {
+  form->Show();
+  form->Widget()->activateWindow();
+  return ProcessEventsUntil([&] { return form->Widget()->isActiveWindow(); });
+}
+
+bool UserFocus(TWinControl* control) {
+  control->SetFocus();
+  return ProcessEventsUntil([&] { return control->Focused(); });
+}

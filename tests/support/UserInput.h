@@ -1,0 +1,23 @@
+#pragma once
+// What a user does to a form's controls, done through their widgets, for
+// tests of the forms layer: the events then arrive the way a real click or
+// key would bring them.
+#include <string>
+
+class TControl;
+class TWinControl;
+class TForm;
+
+// A mouse click on a button, check box or radio button.
+void UserClick(TControl* control);
+// Keys typed into the control's widget (the focused part of it), one
+// key press per character; '\r' is Enter, '\x1b' Escape.
+void UserType(TWinControl* control, const std::string& keys);
+// The user picks the item at index in a combo box's list.
+void UserChoose(TWinControl* comboBox, int index);
+// The user clicks the tab at index of a page control.
+void UserSelectTab(TWinControl* pageControl, int index);
+// Shows the form and waits until its window is the active one.
+bool ShowAndActivate(TForm* form);
+// Gives the control the keyboard focus and waits until it has it.
+bool UserFocus(TWinControl* control);
