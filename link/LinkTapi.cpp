@@ -393,9 +393,12 @@ void TLinkCustomTapiDevice::DialPrim(bool passThrough) {
     // Without an open line there is no call to end: the sequence still
     // ends with its final report, so whoever waits for it stops waiting.
     retryPending_ = false;
-    bool wasOpen = callLineOpen_;
-    HangupCall(true);
-    if (!wasOpen) FinalReport(false);
+    if (callLineOpen_) {
+      HangupCall(true);
+    } else {
+      lineOpen_ = false;
+      FinalReport(false);
+    }
     throw;
   }
   LINECALLPARAMS params;

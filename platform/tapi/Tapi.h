@@ -13,10 +13,12 @@
 // Everything here runs in the user-interface thread.
 //
 // Lines come from providers (TTapiProvider): AT-command modems on serial
-// ports (platform/tapi/TapiModem.h) and a loopback for tests
+// ports (platform/tapi/TapiModem.h; the lines configured in the settings are
+// registered at the first lineInitialize) and a loopback for tests
 // (platform/tapi/TapiLoopback.h). Device IDs number the lines of every
-// registered provider in registration order; a line keeps its ID for as long
-// as its provider stays registered.
+// registered provider in registration order; a line keeps its ID while no
+// provider registered before it goes away. Applications already initialised
+// hear of lines registered later through LINE_CREATE.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -214,6 +214,22 @@ TEST_F(TapiCall, PortThatCannotOpenOnTheCallIsADialFailure) {
   EXPECT_EQ(loop.Dialled.size(), 1u);
 }
 
+TEST_F(TapiCall, LineGoneBeforeTheNextAttemptStillEndsTheSequenceOnce) {
+  auto extra = std::make_unique<TTapiLoopback>(std::vector<TTapiLineInfo>{
+      {"Extra", "", LINEMEDIAMODE_DATAMODEM, LINEFEATURE_MAKECALL}});
+  ASSERT_TRUE(ProcessEventsUntil([this] { return tapi->DeviceList().IndexOf("Extra") >= 0; }));
+  extra->Script("555", TLoopbackScript::Busy);
+  tapi->SetSelectedDevice("Extra");
+  tapi->Dial("555");
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Count("ltapiDrop") == 1; }));
+  extra.reset();
+  Wait(60);  // the retry finds no line, and no dialog to choose one
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Count("OnTapiFail") == 1; }));
+  EXPECT_EQ(Count("ltapiCallFinish"), 1);
+  EXPECT_EQ(Count("ltapiDialFail"), 1);
+  EXPECT_FALSE(tapi->RetryPending());
+}
+
 TEST_F(TapiCall, DialRefusals) {
   tapi->Dial("0476123456");
   ASSERT_TRUE(ProcessEventsUntil([this] { return Count("OnTapiConnect") == 1; }));

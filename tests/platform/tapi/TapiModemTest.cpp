@@ -127,7 +127,9 @@ TEST_F(ModemAT, ResultCodesEndTheCall) {
     ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiDialFail) && Vu(ltapiCallFinish); }));
     EXPECT_EQ(Vu(ltapiBusy), c.code == "BUSY");
     EXPECT_FALSE(Vu(ltapiConnect));
-    if (c.mode) EXPECT_EQ(tapi->LastError(), c.mode);
+    if (c.mode) {
+      EXPECT_EQ(tapi->LastError(), c.mode);
+    }
     EXPECT_EQ(tapi->GetCallState(), 0);
   }
   auto commandes = modem.Commandes();

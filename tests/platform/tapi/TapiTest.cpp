@@ -107,7 +107,9 @@ TEST(TapiCodes, ResultsBecomeTheLinksCodesAndExceptions) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(TapiErrorToLinkCode(c.resultat), c.code);
-    if (c.code) EXPECT_FALSE(ErrorMsg(c.code).empty());
+    if (c.code) {
+      EXPECT_FALSE(ErrorMsg(c.code).empty());
+    }
   }
   EXPECT_THROW(CheckException(nullptr, TapiErrorToLinkCode(LINEERR_CALLUNAVAIL)), ETapiCallUnavail);
   EXPECT_THROW(CheckException(nullptr, TapiErrorToLinkCode(LINEERR_BADDEVICEID)), ETapiBadDeviceID);
