@@ -91,7 +91,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-void WriteFileAtomic(const std::string& path, std::string_view bytes) {
+void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode) {
   std::string folder = ExtractFilePath(path);
   std::string temp = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
@@ -104,7 +104,8 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes) {
   if (fd < 0) throw EFileError("Cannot create file \"" + path + "\": " + std::strerror(errno));
   // Keep the old file's permissions; mkstemp makes the file private.
   struct stat st;
-  ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  if (mode < 0) mode = ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : 0644;
+  ::fchmod(fd, mode_t(mode));
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

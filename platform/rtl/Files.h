@@ -22,8 +22,9 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, std::string
 // Whole file as bytes; nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 // Writes the file whole or not at all: a temporary file beside it, fsync,
-// then rename over the old one. Raises EFileError with the reason.
-void WriteFileAtomic(const std::string& path, std::string_view bytes);
+// then rename over the old one. Raises EFileError with the reason. The file
+// keeps the old one's permissions (0644 when new), or gets `mode` when given.
+void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode = -1);
 
 // $XDG_CONFIG_HOME (or ~/.config) and $XDG_DATA_HOME (or ~/.local/share).
 std::string UserConfigFolder();

@@ -491,7 +491,7 @@ bool Change(HKEY rootKey, F apply) {
   Refresh(h, path, true);
   if (!apply(h.root)) return false;
   try {
-    WriteFileAtomic(path, FileText(h.root));
+    WriteFileAtomic(path, FileText(h.root), 0600);  // settings hold the journal and access code
   } catch (const EFileError& e) {
     // The file still holds the old state: so must memory.
     h.valid = false;

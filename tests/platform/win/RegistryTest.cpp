@@ -390,3 +390,13 @@ TEST_F(RegistryTest, DamagedFileLoadsWhatItCan) {
 }
 
 }  // namespace
+
+// The settings hold the journal and the access code: other users must not read them.
+TEST(RegistryFile, IsPrivateToTheUser) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Brenmar\\Kalder", true));
+  reg.WriteString("CodeAcces", "1234");
+  struct stat st {};
+  ASSERT_EQ(::stat(RegistryFileName(HKEY_CURRENT_USER).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
