@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/forms/Controls.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -123,7 +124,8 @@ double TPropertyValue::AsFloat(const std::string& property) const {
 }
 
 std::string TPropertyValue::AsString(const std::string& property) const {
-  if (Kind == vkString || Kind == vkIdent) return Str;
+  // Binary data too: the bytes of a picture or glyph, for its property to read.
+  if (Kind == vkString || Kind == vkIdent || Kind == vkBinary) return Str;
   WrongKind(*this, property, "a string");
 }
 
@@ -195,8 +197,11 @@ TPropertyStatus SetComponentProperty(TComponent* component, const std::string& n
     return psSet;
   }
   const TComponentClass* c = ClassOf(component);
-  if (!c || !c->SetProperty) return psUnknown;
-  return c->SetProperty(component, name, value);
+  if (c && c->SetProperty) return c->SetProperty(component, name, value);
+  // A class of the program's own, derived from a control and not registered
+  // (a device window read from its form file): the control's properties.
+  if (auto* control = dynamic_cast<TControl*>(component)) return control->SetProperty(name, value);
+  return psUnknown;
 }
 
 TComponent* FindReference(const TComponent* component, const std::string& name) {

@@ -63,7 +63,8 @@ struct TPropertyValue {
 
   // The value as the property's type wants it; EPropertyError naming
   // `property` when the kind does not fit. AsInt takes an integer (or a
-  // float without fraction); AsString a string or an identifier; AsBool a
+  // float without fraction); AsString a string, an identifier or binary
+  // data (its bytes); AsBool a
   // boolean or the identifiers True / False.
   int64_t AsInt(const std::string& property) const;
   double AsFloat(const std::string& property) const;
@@ -115,7 +116,8 @@ TComponent* CreateComponent(const std::string& className, TComponent* owner);
 
 // Sets a property of any registered component by name: "Caption",
 // "Font.Style", "Items.Strings", "Panels". Name and Tag work for every
-// component. EPropertyError when the value does not fit the property.
+// component; a control of an unregistered class derived from a registered
+// one takes the properties of its control class. EPropertyError when the value does not fit the property.
 TPropertyStatus SetComponentProperty(TComponent* component, const std::string& name,
                                      const TPropertyValue& value);
 

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/forms/Forms.h"
+#include "platform/forms/Jpeg.h"
 #include "platform/forms/Peers.h"
 #include "platform/rtl/Text.h"
 
@@ -50,6 +51,15 @@ bool LoadPictureData(TBitmap& bitmap, const std::string& bytes) {
     data = data.substr(4);
   else if (data.size() > 6 && data.compare(4, 2, "\xFF\xD8") == 0)
     data = data.substr(4);
+  // A damaged JPEG says what is wrong with it.
+  if (IsJpeg(data)) {
+    try {
+      DecodeJpeg(data, bitmap);
+      return true;
+    } catch (const EJpegError& e) {
+      throw EPropertyError("Picture.Data: " + e.Message());
+    }
+  }
   return bitmap.LoadFromStream(data);
 }
 

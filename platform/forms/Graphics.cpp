@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/forms/Jpeg.h"
 #include "platform/forms/Peers.h"
 #include "platform/rtl/Text.h"
 
@@ -259,6 +260,15 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 bool TBitmap::LoadFromStream(const std::string& bytes) {
+  // JPEG through libjpeg, whatever image plugins Qt was built with.
+  if (IsJpeg(bytes)) {
+    try {
+      DecodeJpeg(bytes, *this);
+      return true;
+    } catch (const EJpegError&) {
+      return false;
+    }
+  }
   QImage image;
   if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size())))
     return false;

@@ -143,7 +143,7 @@ public:
   bool Empty() const;
   // BMP, PNG (and what else the platform decodes) from bytes in memory or a
   // file; false when the data is no picture. JPEG pictures come decoded
-  // from elsewhere and are put in with SetPixels.
+  // through libjpeg (Jpeg.h).
   bool LoadFromStream(const std::string& bytes);
   bool LoadFromFile(const std::string& fileName);
   // PNG bytes.

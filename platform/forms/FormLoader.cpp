@@ -1,0 +1,609 @@
+#include "FormLoader.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Text.h"
+
+namespace {
+
+// ----- what was read, kept for writing back
+
+struct TReadRecord {
+  std::string ClassName;
+  std::string Name;
+  std::vector<TFormProperty> Properties;
+};
+
+std::mutex recordsLock;
+// Keyed by the component; an entry is trusted only while the component there
+// still has the name it was read with (an address may be reused by another).
+std::unordered_map<const TComponent*, TReadRecord>& Records() {
+  static std::unordered_map<const TComponent*, TReadRecord> records;
+  return records;
+}
+
+void Remember(const TComponent* c, const TFormObject& object) {
+  std::lock_guard lock(recordsLock);
+  Records()[c] = TReadRecord{object.ClassName, c->Name(), object.Properties};
+}
+
+void Forget(const TComponent* c) {
+  std::lock_guard lock(recordsLock);
+  Records().erase(c);
+}
+
+std::optional<TReadRecord> RecordOf(const TComponent* c) {
+  std::lock_guard lock(recordsLock);
+  auto it = Records().find(c);
+  if (it == Records().end() || !SameText(it->second.Name, c->Name())) return std::nullopt;
+  return it->second;
+}
+
+// ----- reading
+
+std::string Describe(const TComponent* c, const std::string& className) {
+  return (c->Name().empty() ? std::string("(unnamed)") : c->Name()) + ": " + className;
+}
+
+TPropertyValue ToPropertyValue(const TFormValue& v) {
+  using T = TFormValueType;
+  switch (v.Type) {
+    case T::vaInt8:
+    case T::vaInt16:
+    case T::vaInt32:
+    case T::vaInt64:
+      return TPropertyValue::Integer(v.Int);
+    case T::vaCurrency:
+    case T::vaExtended:
+    case T::vaSingle:
+    case T::vaDate:
+      return TPropertyValue::FloatValue(v.AsDouble());
+    case T::vaString:
+    case T::vaLString:
+    case T::vaWString:
+    case T::vaUTF8String:
+      return TPropertyValue::String(v.Text);
+    case T::vaIdent:
+      return TPropertyValue::Ident(v.Text);
+    case T::vaFalse:
+    case T::vaTrue:
+      return TPropertyValue::Boolean(v.Type == T::vaTrue);
+    case T::vaBinary:
+      return TPropertyValue::Binary(v.Text);
+    case T::vaSet:
+      return TPropertyValue::Set(v.Names);
+    case T::vaList: {
+      // The lists the classes take are lists of strings (Items.Strings).
+      std::vector<std::string> lines;
+      for (const TFormValue& item : v.Items)
+        lines.push_back(item.IsString()    ? item.Text
+                        : item.IsInteger() ? std::to_string(item.Int)
+                                           : item.Text);
+      return TPropertyValue::Strings(std::move(lines));
+    }
+    case T::vaCollection: {
+      std::vector<std::vector<TNamedValue>> items;
+      for (const TFormCollectionItem& item : v.Collection) {
+        std::vector<TNamedValue> props;
+        for (const TFormProperty& p : item.Properties)
+          props.push_back(TNamedValue{p.Name, ToPropertyValue(p.Value)});
+        items.push_back(std::move(props));
+      }
+      return TPropertyValue::Collection(std::move(items));
+    }
+    case T::vaNull:
+    case T::vaNil:
+      break;
+  }
+  return TPropertyValue::Ident("");
+}
+
+struct TPending {
+  TComponent* Component;
+  std::string ClassName;
+  std::string Property;
+  TPropertyValue Value;
+};
+
+TPropertyStatus SetProperty(TComponent* c, const std::string& className, const std::string& name,
+                            const TPropertyValue& value) {
+  try {
+    return SetComponentProperty(c, name, value);
+  } catch (const Exception& e) {
+    throw EPropertyError(Describe(c, className) + ": " + e.Message());
+  }
+}
+
+void ApplyProperties(TComponent* c, const TFormObject& object, std::vector<TPending>& pending) {
+  for (const TFormProperty& p : object.Properties) {
+    // nil is the default of every reference and event: nothing to set.
+    if (p.Value.Type == TFormValueType::vaNil || p.Value.Type == TFormValueType::vaNull) continue;
+    TPropertyValue value = ToPropertyValue(p.Value);
+    switch (SetProperty(c, object.ClassName, p.Name, value)) {
+      case psSet:
+        break;
+      case psUnknown:
+        throw EPropertyError(Describe(c, object.ClassName) + ": unknown property " + p.Name);
+      case psUnresolved:
+        pending.push_back(TPending{c, object.ClassName, p.Name, std::move(value)});
+        break;
+    }
+  }
+}
+
+bool IsEventName(const std::string& property) {
+  return property.size() > 2 && (property[0] == 'O' || property[0] == 'o') &&
+         (property[1] == 'n' || property[1] == 'N');
+}
+
+// The name itself when the owner has no other component of that name, else
+// the name with "_1", "_2", ... as the class library names a second instance.
+std::string UniqueRootName(const TComponent* root, const std::string& name) {
+  const TComponent* owner = root->Owner();
+  auto taken = [&](const std::string& n) {
+    if (!owner) return false;
+    TComponent* other = owner->FindComponent(n);
+    return other && other != root;
+  };
+  if (!taken(name)) return name;
+  for (int i = 1;; ++i)
+    if (!taken(name + "_" + std::to_string(i))) return name + "_" + std::to_string(i);
+}
+
+class TReader {
+public:
+  explicit TReader(TComponent* root) : root_(root) {}
+
+  void Read(const TFormObject& object) {
+    try {
+      if (!object.Name.empty()) root_->SetName(UniqueRootName(root_, object.Name));
+      ApplyProperties(root_, object, pending_);
+      Remember(root_, object);
+      ReadChildren(object, root_);
+      Resolve();
+    } catch (...) {
+      // Children before their parents: the reverse of creation order.
+      for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+        Forget(*it);
+        delete *it;
+      }
+      throw;
+    }
+  }
+
+private:
+  void ReadChildren(const TFormObject& object, TComponent* parent) {
+    for (const TFormObject& child : object.Children) {
+      TComponent* c = nullptr;
+      if (child.Flags & ffInherited) {
+        // Changes to a component the form class made itself.
+        c = root_->FindComponent(child.Name);
+        if (!c)
+          throw EFormStreamError("Inherited component " + child.Name + ": " + child.ClassName +
+                                 " not found in " + root_->Name());
+      } else {
+        const TComponentClass* cls = FindClass(child.ClassName);
+        if (!cls)
+          throw EClassNotFound("Class " + child.ClassName + " not found (component " + child.Name +
+                               " in " + Describe(parent, ClassOrRecorded(parent)) + ")");
+        c = cls->Create(root_);
+        created_.push_back(c);
+        if (!child.Name.empty()) c->SetName(child.Name);
+      }
+      if (!SetParentComponent(c, parent))
+        throw EFormStreamError(Describe(c, child.ClassName) + " cannot be placed in " +
+                               Describe(parent, ClassOrRecorded(parent)));
+      ApplyProperties(c, child, pending_);
+      Remember(c, child);
+      ReadChildren(child, c);
+    }
+  }
+
+  std::string ClassOrRecorded(const TComponent* c) const {
+    std::string name = ClassNameOf(c);
+    if (name.empty())
+      if (auto record = RecordOf(c)) name = record->ClassName;
+    return name.empty() ? std::string("?") : name;
+  }
+
+  // References may point forward in the file, and to components whose own
+  // references are pending: go round until nothing changes.
+  void Resolve() {
+    bool progress = true;
+    while (progress && !pending_.empty()) {
+      progress = false;
+      std::vector<TPending> still;
+      for (TPending& p : pending_) {
+        if (SetProperty(p.Component, p.ClassName, p.Property, p.Value) == psUnresolved)
+          still.push_back(std::move(p));
+        else
+          progress = true;
+      }
+      pending_ = std::move(still);
+    }
+    for (const TPending& p : pending_)
+      if (IsEventName(p.Property))
+        throw EPropertyError(Describe(p.Component, p.ClassName) + ": method " +
+                             (p.Value.Kind == TPropertyValue::vkIdent ? p.Value.Str : "?") +
+                             " for " + p.Property + " not found");
+  }
+
+  TComponent* root_;
+  std::vector<TComponent*> created_;
+  std::vector<TPending> pending_;
+};
+
+// ----- writing
+
+TFormValue ColorValue(TColor c) {
+  std::string ident = ColorToIdent(c);
+  return ident.empty() ? TFormValue::Integer(int64_t(int32_t(c))) : TFormValue::Ident(ident);
+}
+
+TFormValue IdentOf(int index, std::initializer_list<const char*> names) {
+  int i = 0;
+  for (const char* n : names)
+    if (i++ == index) return TFormValue::Ident(n);
+  return TFormValue::Integer(index);
+}
+
+TFormValue StringsValue(const TStrings& strings) {
+  std::vector<TFormValue> items;
+  for (int i = 0; i < strings.Count(); ++i) items.push_back(TFormValue::String(strings[i]));
+  return TFormValue::List(std::move(items));
+}
+
+// A property read back from a component. Refresh-only ones update a value
+// the file had but are never added (the file said it another way: Size or
+// Height of a font, Width or ClientWidth of a form).
+struct TLive {
+  TFormProperty Property;
+  bool Addable = true;
+};
+
+void Add(std::vector<TLive>& out, const char* name, TFormValue value, bool addable = true) {
+  out.push_back(TLive{TFormProperty{name, std::move(value)}, addable});
+}
+
+std::vector<TLive> LiveProperties(TComponent* c);
+
+std::vector<TFormProperty> Merge(const std::vector<TFormProperty>* recorded,
+                                 const std::vector<TLive>& live,
+                                 const std::vector<TLive>& defaults);
+
+TFormValue PanelsValue(TStatusBar* bar) {
+  std::vector<TFormCollectionItem> items;
+  for (int i = 0; i < bar->PanelCount(); ++i) {
+    TStatusPanel* p = bar->Panels(i);
+    TFormCollectionItem item;
+    for (TLive& l : std::vector<TLive>{
+             {{"Alignment",
+               IdentOf(p->Alignment, {"taLeftJustify", "taRightJustify", "taCenter"})}},
+             {{"Bevel", IdentOf(p->Bevel, {"pbNone", "pbLowered", "pbRaised"})}},
+             {{"Style", IdentOf(p->Style, {"psText", "psOwnerDraw"})}},
+             {{"Text", TFormValue::String(p->Text)}},
+             {{"Width", TFormValue::Integer(p->Width)}}})
+      item.Properties.push_back(std::move(l.Property));
+    items.push_back(std::move(item));
+  }
+  return TFormValue::MakeCollection(std::move(items));
+}
+
+const std::vector<TLive>& PanelDefaults() {
+  static const std::vector<TLive> defaults = [] {
+    TStatusPanel p;
+    return std::vector<TLive>{
+        {{"Alignment", IdentOf(p.Alignment, {"taLeftJustify", "taRightJustify", "taCenter"})}},
+        {{"Bevel", IdentOf(p.Bevel, {"pbNone", "pbLowered", "pbRaised"})}},
+        {{"Style", IdentOf(p.Style, {"psText", "psOwnerDraw"})}},
+        {{"Text", TFormValue::String(p.Text)}},
+        {{"Width", TFormValue::Integer(p.Width)}}};
+  }();
+  return defaults;
+}
+
+std::vector<TLive> LiveProperties(TComponent* c) {
+  std::vector<TLive> out;
+  auto* control = dynamic_cast<TControl*>(c);
+  if (control) {
+    auto* form = dynamic_cast<TForm*>(c);
+    Add(out, "Left", TFormValue::Integer(control->Left()));
+    Add(out, "Top", TFormValue::Integer(control->Top()));
+    // An auto-sized label's size follows its text in the fonts of this
+    // machine: the file's size is kept rather than this one.
+    auto* label = dynamic_cast<TLabel*>(c);
+    if (!label || !label->AutoSize()) {
+      Add(out, "Width", TFormValue::Integer(control->Width()), !form);
+      Add(out, "Height", TFormValue::Integer(control->Height()), !form);
+    }
+    Add(out, "ClientWidth", TFormValue::Integer(control->ClientWidth()), bool(form));
+    Add(out, "ClientHeight", TFormValue::Integer(control->ClientHeight()), bool(form));
+    if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+      if (pages->ActivePage())
+        Add(out, "ActivePage", TFormValue::Ident(pages->ActivePage()->Name()));
+    }
+    if (dynamic_cast<TPanel*>(c)) {
+      auto* panel = static_cast<TPanel*>(c);
+      Add(out, "Alignment",
+          IdentOf(panel->Alignment(), {"taLeftJustify", "taRightJustify", "taCenter"}));
+      Add(out, "BevelInner",
+          IdentOf(panel->BevelInner(), {"bvNone", "bvLowered", "bvRaised", "bvSpace"}));
+      Add(out, "BevelOuter",
+          IdentOf(panel->BevelOuter(), {"bvNone", "bvLowered", "bvRaised", "bvSpace"}));
+      Add(out, "BorderStyle", IdentOf(panel->BorderStyle(), {"bsNone", "bsSingle"}));
+    }
+    // A drop-down list shows its selected item: its text is not its own.
+    auto* combo = dynamic_cast<TComboBox*>(c);
+    bool hasText = dynamic_cast<TEdit*>(c) || (combo && combo->Style() != csDropDownList);
+    bool hasCaption = form || dynamic_cast<TLabel*>(c) || dynamic_cast<TPanel*>(c) ||
+                      dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c) ||
+                      dynamic_cast<TButton*>(c) || dynamic_cast<TGroupBox*>(c) ||
+                      dynamic_cast<TTabSheet*>(c) || dynamic_cast<TSpeedButton*>(c);
+    if (hasText) Add(out, "Text", TFormValue::String(control->Text()));
+    if (hasCaption) Add(out, "Caption", TFormValue::String(control->Caption()));
+    if (auto* check = dynamic_cast<TCheckBox*>(c)) {
+      Add(out, "Checked", TFormValue::Boolean(check->Checked()));
+      Add(out, "State", IdentOf(check->State(), {"cbUnchecked", "cbChecked", "cbGrayed"}), false);
+    }
+    if (auto* radio = dynamic_cast<TRadioButton*>(c))
+      Add(out, "Checked", TFormValue::Boolean(radio->Checked()));
+    Add(out, "Align",
+        IdentOf(control->Align(),
+                {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}));
+    Add(out, "Color", ColorValue(control->Color()), !control->ParentColor());
+    Add(out, "ParentColor", TFormValue::Boolean(control->ParentColor()));
+    const TFont& font = control->Font();
+    bool ownFont = !control->ParentFont();
+    Add(out, "Font.Color", ColorValue(font.Color()), ownFont);
+    Add(out, "Font.Height", TFormValue::Integer(font.Height()), ownFont);
+    Add(out, "Font.Size", TFormValue::Integer(font.Size()), false);
+    Add(out, "Font.Name", TFormValue::String(font.Name()), ownFont);
+    std::vector<std::string> styles;
+    const char* styleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+    for (int i = 0; i < 4; ++i)
+      if (font.Style() & (1u << i)) styles.push_back(styleNames[i]);
+    Add(out, "Font.Style", TFormValue::Set(std::move(styles)), ownFont);
+    Add(out, "ParentFont", TFormValue::Boolean(control->ParentFont()));
+    if (label) {
+      if (label->FocusControl)
+        Add(out, "FocusControl", TFormValue::Ident(label->FocusControl->Name()));
+    }
+    Add(out, "Hint", TFormValue::String(control->Hint()));
+    // Setting ShowHint ends ParentShowHint: the one says the other.
+    Add(out, "ParentShowHint", TFormValue::Boolean(control->ParentShowHint()), false);
+    Add(out, "ShowHint", TFormValue::Boolean(control->ShowHint()), !control->ParentShowHint());
+    if (combo) Add(out, "Items.Strings", StringsValue(combo->Items()));
+    if (auto* list = dynamic_cast<TListBox*>(c))
+      Add(out, "Items.Strings", StringsValue(list->Items()));
+    if (auto* memo = dynamic_cast<TMemo*>(c))
+      Add(out, "Lines.Strings", StringsValue(memo->Lines()));
+    if (auto* spin = dynamic_cast<TSpinEdit*>(c)) {
+      Add(out, "MaxValue", TFormValue::Integer(spin->MaxValue()));
+      Add(out, "MinValue", TFormValue::Integer(spin->MinValue()));
+      Add(out, "Value", TFormValue::Integer(spin->Value()));
+    }
+    if (auto* bar = dynamic_cast<TStatusBar*>(c)) {
+      Add(out, "Panels", PanelsValue(bar));
+      Add(out, "SimplePanel", TFormValue::Boolean(bar->SimplePanel()));
+      Add(out, "SimpleText", TFormValue::String(bar->SimpleText()));
+    }
+    Add(out, "Visible", TFormValue::Boolean(control->Visible()), !form);
+    Add(out, "Enabled", TFormValue::Boolean(control->Enabled()));
+  } else if (auto* item = dynamic_cast<TMenuItem*>(c)) {
+    Add(out, "Caption", TFormValue::String(item->Caption()));
+  }
+  Add(out, "Tag", TFormValue::Integer(int64_t(c->Tag)));
+  return out;
+}
+
+bool SameValue(const TFormValue& a, const TFormValue& b) {
+  if (a.IsInteger() && b.IsInteger()) return a.Int == b.Int;
+  if ((a.IsInteger() || a.IsFloat()) && (b.IsInteger() || b.IsFloat()))
+    return a.AsDouble() == b.AsDouble();
+  if (a.IsString() && b.IsString()) return a.Text == b.Text;
+  if (a.IsBoolean() && b.IsBoolean()) return a.Type == b.Type;
+  // A colour by name in one place and by number in the other.
+  if (a.Type == TFormValueType::vaIdent && b.IsInteger()) {
+    TColor color;
+    return IdentToColor(a.Text, color) && int64_t(int32_t(color)) == b.Int;
+  }
+  if (b.Type == TFormValueType::vaIdent && a.IsInteger()) return SameValue(b, a);
+  if (a.Type != b.Type) return false;
+  switch (a.Type) {
+    case TFormValueType::vaIdent:
+      return SameText(a.Text, b.Text);
+    case TFormValueType::vaSet: {
+      if (a.Names.size() != b.Names.size()) return false;
+      for (const std::string& n : a.Names) {
+        bool found = false;
+        for (const std::string& m : b.Names) found = found || SameText(n, m);
+        if (!found) return false;
+      }
+      return true;
+    }
+    case TFormValueType::vaList:
+      if (a.Items.size() != b.Items.size()) return false;
+      for (size_t i = 0; i < a.Items.size(); ++i)
+        if (!SameValue(a.Items[i], b.Items[i])) return false;
+      return true;
+    default:
+      return a == b;
+  }
+}
+
+const TLive* FindLive(const std::vector<TLive>& live, const std::string& name) {
+  for (const TLive& l : live)
+    if (SameText(l.Property.Name, name)) return &l;
+  return nullptr;
+}
+
+bool Recorded(const std::vector<TFormProperty>* recorded, const std::string& name) {
+  if (!recorded) return false;
+  for (const TFormProperty& p : *recorded)
+    if (SameText(p.Name, name)) return true;
+  return false;
+}
+
+TFormValue MergeCollection(const TFormValue& recorded, const TFormValue& live) {
+  std::vector<TFormCollectionItem> items;
+  for (size_t i = 0; i < live.Collection.size(); ++i) {
+    std::vector<TLive> itemLive;
+    for (const TFormProperty& p : live.Collection[i].Properties) itemLive.push_back(TLive{p});
+    const TFormCollectionItem* old =
+        i < recorded.Collection.size() ? &recorded.Collection[i] : nullptr;
+    TFormCollectionItem item;
+    if (old) item.Order = old->Order;
+    item.Properties = Merge(old ? &old->Properties : nullptr, itemLive, PanelDefaults());
+    items.push_back(std::move(item));
+  }
+  TFormValue merged = TFormValue::MakeCollection(std::move(items));
+  return merged == recorded ? recorded : merged;
+}
+
+std::vector<TFormProperty> Merge(const std::vector<TFormProperty>* recorded,
+                                 const std::vector<TLive>& live,
+                                 const std::vector<TLive>& defaults) {
+  std::vector<TFormProperty> out;
+  if (recorded) {
+    for (const TFormProperty& p : *recorded) {
+      const TLive* l = FindLive(live, p.Name);
+      if (!l || SameValue(p.Value, l->Property.Value))
+        out.push_back(p);  // as read: same value, same type
+      else if (p.Value.Type == TFormValueType::vaCollection &&
+               l->Property.Value.Type == TFormValueType::vaCollection)
+        out.push_back(TFormProperty{p.Name, MergeCollection(p.Value, l->Property.Value)});
+      else
+        out.push_back(TFormProperty{p.Name, l->Property.Value});
+    }
+  }
+  // A font the file gave by size is not given by height as well.
+  bool fontBySize = Recorded(recorded, "Font.Size");
+  for (const TLive& l : live) {
+    if (!l.Addable || Recorded(recorded, l.Property.Name)) continue;
+    if (fontBySize && SameText(l.Property.Name, "Font.Height")) continue;
+    const TLive* d = FindLive(defaults, l.Property.Name);
+    if (d && SameValue(d->Property.Value, l.Property.Value)) continue;
+    // A collection that is empty, as a fresh component has it.
+    if (!d && l.Property.Value.Type == TFormValueType::vaCollection &&
+        l.Property.Value.Collection.empty())
+      continue;
+    if (l.Property.Value.Type == TFormValueType::vaCollection)
+      out.push_back(TFormProperty{
+          l.Property.Name, MergeCollection(TFormValue::MakeCollection({}), l.Property.Value)});
+    else
+      out.push_back(l.Property);
+  }
+  return out;
+}
+
+// What a fresh component of the class gives, once per class.
+const std::vector<TLive>& Defaults(const std::string& className) {
+  static std::map<std::string, std::vector<TLive>> cache;
+  std::string key = UpperCase(className);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::vector<TLive> defaults;
+  if (const TComponentClass* cls = FindClass(className)) {
+    std::unique_ptr<TComponent> fresh(cls->Create(nullptr));
+    defaults = LiveProperties(fresh.get());
+  }
+  return cache.emplace(key, std::move(defaults)).first->second;
+}
+
+class TWriter {
+public:
+  explicit TWriter(TComponent* root) : root_(root) {}
+
+  TFormObject Write() {
+    std::optional<TReadRecord> record = RecordOf(root_);
+    std::string className = ClassNameOf(root_);
+    if (record && (className.empty() || className == "TForm")) className = record->ClassName;
+    if (className.empty()) className = dynamic_cast<TForm*>(root_) ? "TForm" : "TComponent";
+    TFormObject object = WriteOne(root_, className, record);
+    // The form's components that are no controls (menus, timers), then its
+    // controls: the order in which the class library writes a form.
+    for (int i = 0; i < root_->ComponentCount(); ++i) {
+      TComponent* c = root_->Component(i);
+      if (!dynamic_cast<TControl*>(c) && !dynamic_cast<TMenuItem*>(c)) WriteChild(c, object);
+    }
+    WriteControls(root_, object);
+    return object;
+  }
+
+private:
+  TFormObject WriteOne(TComponent* c, const std::string& className,
+                       const std::optional<TReadRecord>& record) {
+    TFormObject object;
+    object.ClassName = className;
+    object.Name = c->Name();
+    std::string defaultsClass = FindClass(className) ? className : std::string("TForm");
+    object.Properties = Merge(record ? &record->Properties : nullptr, LiveProperties(c),
+                              Defaults(c == root_ ? defaultsClass : className));
+    return object;
+  }
+
+  void WriteChild(TComponent* c, TFormObject& parent) {
+    std::optional<TReadRecord> record = RecordOf(c);
+    std::string className = ClassNameOf(c);
+    if (className.empty() && record) className = record->ClassName;
+    if (className.empty() || !FindClass(className)) return;  // could not be read back
+    TFormObject object = WriteOne(c, className, record);
+    if (auto* menu = dynamic_cast<TMenu*>(c)) {
+      for (int i = 0; i < menu->Items()->Count(); ++i) WriteChild(menu->Items()->Items(i), object);
+    } else if (auto* item = dynamic_cast<TMenuItem*>(c)) {
+      for (int i = 0; i < item->Count(); ++i) WriteChild(item->Items(i), object);
+    }
+    WriteControls(c, object);
+    parent.Children.push_back(std::move(object));
+  }
+
+  void WriteControls(TComponent* c, TFormObject& object) {
+    auto* container = dynamic_cast<TWinControl*>(c);
+    if (!container) return;
+    for (int i = 0; i < container->ControlCount(); ++i) {
+      TControl* child = container->Controls(i);
+      // Parts a control made for itself (a labeled edit's label) are not the form's.
+      if (child->Owner() == root_) WriteChild(child, object);
+    }
+  }
+
+  TComponent* root_;
+};
+
+}  // namespace
+
+void ReadComponentRes(const TFormObject& object, TComponent* root) {
+  TReader(root).Read(object);
+}
+
+void LoadFormFromFile(const std::string& path, TForm* form) {
+  TFormObject object = LoadFormFile(path);
+  try {
+    ReadComponentRes(object, form);
+  } catch (const EClassNotFound& e) {
+    throw EClassNotFound(path + ": " + e.Message());
+  } catch (const EPropertyError& e) {
+    throw EPropertyError(path + ": " + e.Message());
+  } catch (const EFormStreamError& e) {
+    throw EFormStreamError(path + ": " + e.Message());
+  } catch (const EComponentError& e) {
+    throw EComponentError(path + ": " + e.Message());
+  }
+}
+
+TFormObject WriteComponentRes(TComponent* root) {
+  return TWriter(root).Write();
+}
+
+void SaveFormToFile(const std::string& path, TComponent* root, TFormFileKind kind) {
+  SaveFormFile(path, WriteComponentRes(root), kind);
+}

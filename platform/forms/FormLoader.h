@@ -1,0 +1,55 @@
+#pragma once
+// Form files and live components: a form's components built from the object
+// tree of a form file (FormStreams.h), and the components written back to a
+// tree that the same file format holds.
+//
+// Reading. The root object of the file is the form itself: its properties are
+// applied to the form that exists; every nested object becomes a component
+// of the class it names (through the class registry), owned by the form and
+// put inside the component it is nested in. A property the file omits keeps
+// the value the class's constructor gives it, as the class library's
+// defaults do. References to components (FocusControl, ActivePage,
+// PopupMenu) and event names ("OnClick = BoutonClick", resolved through the
+// form's DefineMethod table) are set again once every component of the file
+// exists. At the end:
+//  - an event name the form does not define is an error (EPropertyError
+//    naming the component, the property and the method): a handler the
+//    window counts on would silently be missing;
+//  - a reference to a component that is not in the form is left unset, as
+//    the class library leaves it nil.
+// Any error leaves the form without the components the load created.
+//
+// Writing. The properties that cannot be read back from a live component
+// (event handlers are functions, a picture's original bytes, properties this
+// layer accepts and ignores) are kept from the load: each component's
+// properties are written as the file had them, in the file's order, with
+// the values this layer can read back (bounds, texts, Hint, Tag, font,
+// colour, visibility, check states, items, lines, spin values, status bar
+// panels) taken from the component as it is now; then whatever of those
+// differs from a fresh component of the same class and was not in the file.
+// A component created in code is thus written with what differs from its
+// class's defaults. Components of a class the registry does not know are not
+// written: they could not be read back.
+#include <string>
+
+#include "platform/forms/Classes.h"
+#include "platform/forms/FormStreams.h"
+
+class TForm;
+
+// Builds `root`'s components from a form object tree, as described above.
+// EClassNotFound, EPropertyError (with the class, the component and the
+// property named), EComponentError (a name used twice).
+void ReadComponentRes(const TFormObject& object, TComponent* root);
+
+// Reads the form file (resource, binary stream or text form) into `form`.
+// EFileError when it cannot be read, EFormStreamError when it is no form,
+// and what ReadComponentRes raises, each with the file's name in front.
+void LoadFormFromFile(const std::string& path, TForm* form);
+
+// The object tree of `root` and the components it owns, as the reader takes
+// it back.
+TFormObject WriteComponentRes(TComponent* root);
+
+// Writes it to a form file of that kind.
+void SaveFormToFile(const std::string& path, TComponent* root, TFormFileKind kind);

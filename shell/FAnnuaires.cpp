@@ -1,0 +1,155 @@
+#include "shell/FAnnuaires.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/Traductions.h"
+#include "core/TraductionsFormes.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/win/Messages.h"
+#include "shell/InputQuerys.h"
+#include "shell/Registres.h"
+
+namespace {
+
+std::string Rogne(const std::string& s) {
+  size_t debut = s.find_first_not_of(" \t");
+  if (debut == std::string::npos) return {};
+  return s.substr(debut, s.find_last_not_of(" \t") - debut + 1);
+}
+
+std::string Minuscules(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+std::string Nom(const std::string& ligne) {
+  return ligne.substr(0, ligne.find('='));
+}
+
+std::string Numero(const std::string& ligne) {
+  size_t egal = ligne.find('=');
+  return egal == std::string::npos ? std::string() : ligne.substr(egal + 1);
+}
+
+}  // namespace
+
+std::string FichierAnnuaire() {
+  return IncludeTrailingPathDelimiter(UserDataFolder()) + "kalder/PhoneBook.ini";
+}
+
+std::string AjouterPrefixeModem(const std::string& numero, const std::string& prefixe) {
+  if (numero.empty()) return numero;
+  size_t deuxPoints = numero.find(':');
+  if (deuxPoints == std::string::npos) return prefixe + numero;
+  return numero.substr(0, deuxPoints + 1) + prefixe + numero.substr(deuxPoints + 1);
+}
+
+TFAnnuaire::TFAnnuaire(TComponent* owner, const std::string& fichier)
+    : TForm(owner), NomFichier(fichier.empty() ? FichierAnnuaire() : fichier) {
+  SetName("FAnnuaire");
+  SetCaption("Saisie d'un numéro de téléphone");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(0);
+  SetPosition(poScreenCenter);
+  SetClientWidth(330);
+  SetClientHeight(110);
+
+  Image1 = new TImage(this);
+  Image1->SetName("Image1");
+  Image1->SetParent(this);
+  Image1->SetBounds(8, 8, 32, 32);
+
+  lbNumero = new TLabel(this);
+  lbNumero->SetName("lbNumero");
+  lbNumero->SetParent(this);
+  lbNumero->SetCaption("Numéro de téléphone ou identification:");
+  lbNumero->SetBounds(52, 8, 270, 16);
+
+  Combo = new TComboBox(this);
+  Combo->SetName("Combo");
+  Combo->SetParent(this);
+  Combo->Sorted = true;
+  Combo->SetBounds(52, 30, 270, 22);
+
+  btOK = new TButton(this);
+  btOK->SetName("btOK");
+  btOK->SetParent(this);
+  btOK->SetCaption("OK");
+  btOK->SetDefault(true);
+  btOK->SetBounds(84, 72, 75, 25);
+  btOK->OnClick = [this](TComponent* s) {
+    // A phone book that cannot be written is reported as any other error,
+    // not unwound through the toolkit's click.
+    try {
+      btOKClick(s);
+    } catch (const std::exception& e) {
+      HandleMessageException(e);
+    }
+  };
+
+  btAnnuler = new TButton(this);
+  btAnnuler->SetName("btAnnuler");
+  btAnnuler->SetParent(this);
+  btAnnuler->SetCaption("Annuler");
+  btAnnuler->ModalResult = mrCancel;
+  btAnnuler->Cancel = true;
+  btAnnuler->SetBounds(171, 72, 75, 25);
+
+  TraduireForme(this);
+  if (std::optional<std::string> octets = ReadFileBytes(NomFichier)) {
+    TStringList lignes;
+    lignes.SetText(*octets);
+    for (int i = 0; i < lignes.Count(); ++i)
+      if (!lignes[i].empty()) Lignes.push_back(lignes[i]);
+    std::stable_sort(Lignes.begin(), Lignes.end(),
+                     [](const std::string& a, const std::string& b) { return Minuscules(a) < Minuscules(b); });
+  }
+  std::vector<std::string> noms;
+  for (const std::string& ligne : Lignes) noms.push_back(Nom(ligne));
+  std::sort(noms.begin(), noms.end(), [](const std::string& a, const std::string& b) { return Minuscules(a) < Minuscules(b); });
+  Combo->Items().Assign(noms);
+  Combo->SetText(LireRegistre("NumTel"));
+  SetActiveControl(Combo);
+}
+
+void TFAnnuaire::btOKClick(TComponent*) {
+  std::string texte = Combo->GetText();
+  EcrireRegistre("NumTel", texte);
+  Numero = texte;
+  SetModalResult(mrOk);
+  for (const std::string& ligne : Lignes)
+    if (Minuscules(Nom(ligne)) == Minuscules(texte)) {
+      Numero = ::Numero(ligne);
+      return;
+    }
+  if (!Annuaire || Numero.empty()) return;
+  for (const std::string& ligne : Lignes)
+    if (::Numero(ligne) == Numero) return;
+  std::string nom = MessageTraduit(301);
+  if (!DemanderTexte(this, MessageTraduit(302), MessageTraduit(303), nom)) return;
+  nom = Rogne(nom);
+  if (nom.empty()) return;
+  // The name is the key of its line.
+  if (nom.find('=') != std::string::npos) {
+    MessageDlg("Le nom ne peut contenir de \"=\".", mtError, mbOK);
+    return;
+  }
+  Lignes.push_back(nom + "=" + Numero);
+  std::string contenu;
+  for (const std::string& ligne : Lignes) contenu += ligne + "\n";
+  ForceDirectories(ExtractFilePath(NomFichier));
+  WriteFileAtomic(NomFichier, contenu);
+  Combo->Items().Add(nom);
+}
+
+bool DemanderNumero(TComponent* owner, bool annuaire, std::string& numero) {
+  std::unique_ptr<TFAnnuaire> dialogue(new TFAnnuaire(owner));
+  dialogue->Annuaire = annuaire;
+  if (dialogue->ShowModal() != mrOk) return false;
+  numero = dialogue->Numero;
+  return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The phone book: asks the number to dial before a modem call.
+#include <string>
+#include <vector>
+
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+// The phone book file: UserDataFolder() + "/kalder/PhoneBook.ini", one
+// "name=number" line per entry.
+std::string FichierAnnuaire();
+
+// "Saisie d'un numéro de téléphone": a sorted editable combo of the phone
+// book's names, offering the last text typed (registry "NumTel").
+class TFAnnuaire : public TForm {
+public:
+  // `fichier`: the phone book file ("" for FichierAnnuaire()).
+  explicit TFAnnuaire(TComponent* owner, const std::string& fichier = "");
+
+  TLabel* lbNumero;
+  TImage* Image1;
+  TComboBox* Combo;
+  TButton* btOK;
+  TButton* btAnnuler;
+
+  // The setting "Annuaire": when on, a typed number that is in no entry
+  // offers to add one. Set by the caller before showing.
+  bool Annuaire = false;
+  // What to dial, read by the caller after OK: the number of the chosen
+  // name, else the text as typed.
+  std::string Numero;
+  // The phone book's lines, sorted.
+  std::vector<std::string> Lignes;
+  std::string NomFichier;
+
+  void btOKClick(TComponent* sender);
+};
+
+// The number to dial with the setting "PrefixeModem": `prefixe` inserted
+// right after the first ":" ("QEL<unit>:<number>"), else in front; an
+// empty number stays empty.
+std::string AjouterPrefixeModem(const std::string& numero, const std::string& prefixe);
+
+// Shows the dialog modally; on OK sets `numero` and returns true.
+bool DemanderNumero(TComponent* owner, bool annuaire, std::string& numero);

@@ -1,0 +1,97 @@
+#pragma once
+// The settings dialog, which is also where the settings live while the
+// program runs: the main window creates it at start, calls LirePreferences,
+// and everything else reads its controls. Saved under the program's key
+// (shell/Registres.h: CLE_KALDER) of the current user.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+// "Préferences": four tabs, OK saves, Annuler reloads what was saved.
+class TFPreference : public TForm {
+public:
+  explicit TFPreference(TComponent* owner);
+
+  TButton* btOK;       // "OK": saves, closes with mrOk
+  TButton* btAnnuler;  // "Annuler": reloads the saved values, closes with mrCancel
+  TPageControl* Pages;
+
+  // "Standard"
+  TTabSheet* tsStandard;
+  TGroupBox* gbCommunication;  // "Communication"
+  TSpinEdit* TapiEssais;       // 0..99, default 3: modem call attempts
+  TSpinEdit* TapiAttente;      // 0..9999, default 60: seconds between attempts
+  TComboBox* Device;           // "Périphérique": drop-down list of the devices
+  TEdit* PrefixeModem;         // "Préfixe modem": inserted into every dialled number
+  TCheckBox* cbTjVisible;      // "Explorateur toujours Visible"
+  TCheckBox* cbSauveMotDePasse;  // "Sauvegarder le mot de passe"
+  TCheckBox* cbAnnuaire;       // "Utiliser l'annuaire"
+  TLabel* LBRegion;            // two-letter language code, "FR"; a click edits the language file
+
+  // "Technicien"
+  TTabSheet* tsTechnicien;
+  TCheckBox* cbHistorique;  // the history client
+
+  // "Brenmar"
+  TTabSheet* TSBrenmar;
+  TComboBox* Baud;        // "Auto", "1200", "2400", "4800", "9600" (drop-down list)
+  TComboBox* Simulation;  // simulator created at each connection; empty: none
+  TCheckBox* Trace;       // keep the trace window open on the root
+  TButton* BTConversion;  // "Conversion d'un fichier Dos"
+
+  // "R&&D"
+  TTabSheet* TSRetD;
+  TCheckBox* TestAutomation;  // "FAutomation": automation mode with the test console
+  TButton* Button1;           // "Création d'un fichier SAM"
+
+  TOpenDialog* OpenDialog;  // "*.kqd|*.kqd|*.*|*.*"
+
+  // Loads the controls from the registry; values missing leave their
+  // control as it is. When the key did not exist, writes every value at
+  // once (the defaults on a first start).
+  void LirePreferences();
+  // Writes "Version" and every control's value; Booleans as integers 0/1.
+  void EcrirePreferences();
+
+  // Turns the lines of an old DOS variable file into those of a definition
+  // file, asking for the identification (returned in `identification`) and
+  // the text. A line that cannot be read raises an Exception
+  // "Erreur de conversion en ligne : " + its number from 1, with `lignes`
+  // left unchanged.
+  void ConvertirFichierDos(std::vector<std::string>& lignes, std::string& identification);
+
+  // The definition file the converter writes for a DOS file: the same name
+  // with ".kqd" (a DOS file already named ".kqd" gets ".converti.kqd").
+  static std::string NomFichierConverti(const std::string& fichierDos);
+
+  // The main window's device list takes the same selection; set by it.
+  TNotifyEvent OnDeviceChange;
+  // The root's configuration file (its `NomFichierConfig`), where a
+  // converted file is registered under "Fichiers"; set by the main window.
+  // Unset or empty: the root's own default, "kalder.ini" in the program's
+  // folder.
+  std::function<std::string()> FichierConfig;
+
+  // Handlers.
+  void FormShow(TComponent* sender);
+  void btOKClick(TComponent* sender);
+  void btAnnulerClick(TComponent* sender);
+  void DeviceChange(TComponent* sender);
+  void LBRegionClick(TComponent* sender);
+  void Button1Click(TComponent* sender);
+  void BTConversionClick(TComponent* sender);
+
+private:
+  void FormClose(TComponent* sender, TCloseAction& action);
+  bool traduite_ = false;
+  bool relue_ = false;  // "Annuler" has already reloaded the saved values
+};
+
+// The program's settings dialog, created and owned by the main window.
+extern TFPreference* FPreference;

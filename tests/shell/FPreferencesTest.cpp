@@ -1,0 +1,498 @@
+#include "shell/FPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/KqdFiles.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Registry.h"
+#include "shell/FAbouts.h"
+#include "shell/Registres.h"
+#include "tests/support/PendantModal.h"
+#include "tests/support/UserInput.h"
+
+// Each test runs in its own process with its own configuration folder: the
+// registry starts empty, as on a first start.
+
+namespace {
+
+// Answers the text prompts shown one after the other, in order: each
+// answer is typed and confirmed, or the prompt cancelled when it is
+// nullopt; a prompt beyond the answers is cancelled.
+class Reponses {
+public:
+  explicit Reponses(std::deque<std::optional<std::string>> reponses) : reponses_(std::move(reponses)) {
+    fenetre_ = AllocateHWnd([this](TMessage&) { Agir(); });
+    PostMessage(fenetre_, WM_USER, 0, 0);
+  }
+  ~Reponses() { DeallocateHWnd(fenetre_); }
+  std::vector<std::string> Titres;  // "caption/label" of each prompt answered
+
+private:
+  void Agir() {
+    for (int i = ScreenFormCount() - 1; i >= 0; --i) {
+      TForm* forme = ScreenForms(i);
+      // A prompt already answered stays modal until its loop sees it.
+      if (!forme->Modal() || forme->ModalResult() != mrNone) continue;
+      Titres.push_back(forme->Caption() + "/" + Premier<TLabel>(forme)->Caption());
+      std::optional<std::string> reponse;
+      if (!reponses_.empty()) {
+        reponse = reponses_.front();
+        reponses_.pop_front();
+      }
+      if (reponse) {
+        Premier<TEdit>(forme)->SetText(*reponse);
+        forme->SetModalResult(mrOk);
+      } else {
+        forme->SetModalResult(mrCancel);
+      }
+      break;
+    }
+    if (!reponses_.empty()) PostMessage(fenetre_, WM_USER, 0, 0);
+  }
+
+  std::deque<std::optional<std::string>> reponses_;
+  HWND fenetre_ = 0;
+};
+
+const std::vector<std::string> kPeripheriques = {"COM1", "COM2", "Modem Brenmar"};
+
+std::unique_ptr<TFPreference> NouveauDialogue() {
+  auto dialogue = std::make_unique<TFPreference>(nullptr);
+  dialogue->Device->Items().Assign(kPeripheriques);
+  // Filling a drop-down list selects its first line; the main window fills
+  // it with no device chosen yet.
+  dialogue->Device->SetItemIndex(-1);
+  return dialogue;
+}
+
+struct Reglages {
+  int essais, attente, baud;
+  std::string simulation, device, prefixe;
+  bool tjVisible, trace, sauve, automation, annuaire, historique;
+  bool operator==(const Reglages&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Reglages& r) {
+  return os << r.essais << "," << r.attente << "," << r.baud << ",'" << r.simulation << "','" << r.device
+            << "','" << r.prefixe << "'," << r.tjVisible << r.trace << r.sauve << r.automation << r.annuaire
+            << r.historique;
+}
+
+Reglages Lire(TFPreference& d) {
+  int device = d.Device->ItemIndex();
+  return {d.TapiEssais->Value(),      d.TapiAttente->Value(),
+          d.Baud->ItemIndex(),        d.Simulation->GetText(),
+          device < 0 ? "" : d.Device->Items()[device], d.PrefixeModem->GetText(),
+          d.cbTjVisible->Checked(),   d.Trace->Checked(),
+          d.cbSauveMotDePasse->Checked(), d.TestAutomation->Checked(),
+          d.cbAnnuaire->Checked(),    d.cbHistorique->Checked()};
+}
+
+void Ecrire(TFPreference& d, const Reglages& r) {
+  d.TapiEssais->SetValue(r.essais);
+  d.TapiAttente->SetValue(r.attente);
+  d.Baud->SetItemIndex(r.baud);
+  d.Simulation->SetText(r.simulation);
+  d.Device->SetItemIndex(d.Device->Items().IndexOf(r.device));
+  d.PrefixeModem->SetText(r.prefixe);
+  d.cbTjVisible->SetChecked(r.tjVisible);
+  d.Trace->SetChecked(r.trace);
+  d.cbSauveMotDePasse->SetChecked(r.sauve);
+  d.TestAutomation->SetChecked(r.automation);
+  d.cbAnnuaire->SetChecked(r.annuaire);
+  d.cbHistorique->SetChecked(r.historique);
+}
+
+const Reglages kDefauts = {3, 60, 0, "", "", "", false, false, false, false, false, false};
+const Reglages kAutres = {5, 120, 4, "TQel", "Modem Brenmar", "0,", true, true, true, true, true, true};
+
+}  // namespace
+
+TEST(FPreference, FirstStartWritesEveryDefaultAndTheVersionAtOnce) {
+  auto dialogue = NouveauDialogue();
+  EXPECT_EQ(dialogue->LBRegion->Caption(), "FR");
+  dialogue->LirePreferences();
+  EXPECT_EQ(Lire(*dialogue), kDefauts);
+
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(CLE_KALDER, false));
+  EXPECT_EQ(registre.ReadString("Version"), VersionCourte());
+  EXPECT_FALSE(VersionCourte().empty());
+  struct Entier {
+    const char* nom;
+    int valeur;
+  };
+  for (const Entier& e : {Entier{"TapiEssais", 3}, {"TapiAttente", 60}, {"Baud", 0}, {"TjVisible", 0},
+                          {"Trace", 0}, {"SauveMotDePasse", 0}, {"TestAutomation", 0}, {"Annuaire", 0},
+                          {"Historique", 0}}) {
+    SCOPED_TRACE(e.nom);
+    ASSERT_EQ(registre.GetDataType(e.nom), TRegDataType::rdInteger);
+    EXPECT_EQ(registre.ReadInteger(e.nom), e.valeur);
+  }
+  for (const char* nom : {"Simulation", "DeviceID", "PrefixeModem"}) {
+    SCOPED_TRACE(nom);
+    EXPECT_EQ(registre.GetDataType(nom), TRegDataType::rdString);
+    EXPECT_EQ(registre.ReadString(nom), "");
+  }
+}
+
+TEST(FPreference, SavedSettingsComeBackInANewDialogWithBooleansAsIntegers) {
+  {
+    auto dialogue = NouveauDialogue();
+    dialogue->LirePreferences();
+    Ecrire(*dialogue, kAutres);
+    dialogue->btOK->Click();
+  }
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(CLE_KALDER, false));
+  EXPECT_EQ(registre.ReadInteger("Historique"), 1);
+  EXPECT_EQ(registre.ReadString("DeviceID"), "Modem Brenmar");
+  EXPECT_EQ(registre.ReadInteger("Baud"), 4);
+
+  auto dialogue = NouveauDialogue();
+  dialogue->LirePreferences();
+  EXPECT_EQ(Lire(*dialogue), kAutres);
+  EXPECT_EQ(dialogue->Baud->GetText(), "9600");
+}
+
+TEST(FPreference, UnknownOrMissingValuesLeaveTheControlsAsTheyAre) {
+  {
+    TRegistry registre;
+    ASSERT_TRUE(registre.OpenKey(CLE_KALDER, true));
+    registre.WriteString("DeviceID", "COM9");  // a port no longer there
+    registre.WriteInteger("Baud", 17);
+    registre.WriteString("TapiEssais", "7");  // edited by hand with the wrong type
+  }
+  auto dialogue = NouveauDialogue();
+  dialogue->Device->SetItemIndex(1);
+  dialogue->Baud->SetItemIndex(2);
+  dialogue->cbAnnuaire->SetChecked(true);
+  dialogue->LirePreferences();
+  EXPECT_EQ(dialogue->Device->ItemIndex(), -1);
+  EXPECT_EQ(dialogue->Baud->ItemIndex(), 0);
+  EXPECT_EQ(dialogue->TapiEssais->Value(), 3);
+  EXPECT_TRUE(dialogue->cbAnnuaire->Checked());
+  // The key existed: nothing was written.
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(CLE_KALDER, false));
+  EXPECT_FALSE(registre.ValueExists("Version"));
+}
+
+TEST(FPreference, CancellingRestoresTheLastSavedValuesAndTheMainWindowsDevice) {
+  struct Cas {
+    const char* nom;
+    std::function<void(TFPreference*)> fermer;
+  };
+  const Cas cas[] = {
+      {"Annuler", [](TFPreference* d) { UserClick(d->btAnnuler); }},
+      {"Escape", [](TFPreference* d) { UserType(d->PrefixeModem, "\x1b"); }},
+      {"title bar", [](TFPreference* d) { d->Close(); }},
+  };
+  auto dialogue = NouveauDialogue();
+  dialogue->LirePreferences();
+  Ecrire(*dialogue, kAutres);
+  dialogue->EcrirePreferences();
+  std::vector<std::string> devicesSuivis;
+  dialogue->OnDeviceChange = [&](TComponent* sender) {
+    auto* d = static_cast<TFPreference*>(sender);
+    devicesSuivis.push_back(d->Device->GetText());
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    devicesSuivis.clear();
+    TTabSheet* ongletAuDebut = nullptr;
+    PendantModal pendant([&](TForm*) {
+      ongletAuDebut = dialogue->Pages->ActivePage();
+      UserSelectTab(dialogue->Pages, 2);
+      Ecrire(*dialogue, kDefauts);
+      UserChoose(dialogue->Device, 0);  // the user's choice reaches the main window
+      c.fermer(dialogue.get());
+      EXPECT_EQ(dialogue->ModalResult(), mrCancel);  // closed by the user, not the guard
+    });
+    EXPECT_EQ(dialogue->ShowModal(), mrCancel);
+    ASSERT_TRUE(pendant.Fait());
+    EXPECT_EQ(ongletAuDebut, dialogue->tsStandard);
+    EXPECT_EQ(Lire(*dialogue), kAutres);
+    ASSERT_FALSE(devicesSuivis.empty());
+    EXPECT_EQ(devicesSuivis.front(), "COM1");
+    EXPECT_EQ(devicesSuivis.back(), "Modem Brenmar");
+  }
+}
+
+TEST(FPreference, OkSavesWhatWasEdited) {
+  auto dialogue = NouveauDialogue();
+  dialogue->LirePreferences();
+  PendantModal pendant([&](TForm*) {
+    Ecrire(*dialogue, kAutres);
+    UserClick(dialogue->btOK);
+  });
+  EXPECT_EQ(dialogue->ShowModal(), mrOk);
+  auto autre = NouveauDialogue();
+  autre->LirePreferences();
+  EXPECT_EQ(Lire(*autre), kAutres);
+}
+
+TEST(FPreference, FourTabsWithTheirCaptions) {
+  auto dialogue = NouveauDialogue();
+  ASSERT_EQ(dialogue->Pages->PageCount(), 4);
+  const char* attendus[] = {"Standard", "Technicien", "Brenmar", "R&&D"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(dialogue->Pages->Pages(i)->Caption(), attendus[i]);
+    EXPECT_TRUE(dialogue->Pages->Pages(i)->TabVisible());
+  }
+  EXPECT_EQ(dialogue->Caption(), "Préferences");
+  EXPECT_EQ(dialogue->OpenDialog->Filter, "*.kqd|*.kqd|*.*|*.*");
+  EXPECT_EQ(dialogue->Baud->Items().Count(), 5);
+  EXPECT_EQ(dialogue->Simulation->Items()[1], "TModemQuorvane");
+}
+
+// ---- The DOS variable file converter ----
+
+namespace {
+
+struct Conversion {
+  std::vector<std::string> lignes;
+  std::string identification;
+  std::vector<std::string> titres;
+};
+
+Conversion Convertir(std::vector<std::string> dos, std::deque<std::optional<std::string>> reponses) {
+  auto dialogue = NouveauDialogue();
+  Reponses r(std::move(reponses));
+  Conversion c{std::move(dos), "", {}};
+  dialogue->ConvertirFichierDos(c.lignes, c.identification);
+  c.titres = r.Titres;
+  return c;
+}
+
+std::string Valeur(const std::vector<std::string>& lignes, const std::string& debut) {
+  for (const auto& l : lignes)
+    if (l.rfind(debut, 0) == 0) return l;
+  return "(none)";
+}
+
+}  // namespace
+
+TEST(ConvertirFichierDos, WritesTheDefinitionFileInItsOrder) {
+  Conversion c = Convertir(
+      {
+          "Ram_min=0F000H",
+          "",
+          "RAM_MAX = f1ff",
+          "Par_min=2000",
+          "par_max=20FFh",
+          "Adr_Defaut=5",
+          "EcrAdr16=oui",
+          "Reinit=non",
+          "Public;Vitesse;F010;km/h;2",
+          "Public ; Etage ; F012 ",
+          "Public;Seul",
+      },
+      {"Asc12", "Armoire ascenseur"});
+  EXPECT_EQ(c.titres, (std::vector<std::string>{"[Kalder]/ID", "[Kalder]/Texte"}));
+  EXPECT_EQ(c.identification, "Asc12");
+  const std::vector<std::string> attendu = {
+      "[Kalder]",
+      "ID=Asc12",
+      "Texte=Armoire ascenseur",
+      "EcrAdr16=1",
+      "Reinit=0",
+      "Defaut=0005",
+      "",
+      "[Fiches]",
+      "TFGrille=Tableaux des paramètres et variables",
+      "",
+      "[Pages]",
+      "Variables=F000,F1FF,R",
+      "Parametres=2000,20FF,R+W",
+      "",
+      "[Variables]",
+      "F010=Vitesse,km/h,2",
+      "F012=Etage",
+      "",
+      "",
+      "[Hints]",
+  };
+  EXPECT_EQ(c.lignes, attendu);
+}
+
+TEST(ConvertirFichierDos, ValuesAsTheOldFilesWroteThem) {
+  struct Cas {
+    std::string ligne;
+    std::string debut;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {"Ram_min=0F000H", "Variables=", "Variables=F000,0000,R"},
+      {"Ram_min=f000", "Variables=", "Variables=F000,0000,R"},
+      {"ram_min= 0f000h ", "Variables=", "Variables=F000,0000,R"},
+      {"EcrAdr16=Oui", "EcrAdr16=", "EcrAdr16=1"},
+      {"EcrAdr16=1", "EcrAdr16=", "EcrAdr16=1"},
+      {"EcrAdr16=", "EcrAdr16=", "EcrAdr16=1"},
+      {"EcrAdr16", "EcrAdr16=", "EcrAdr16=1"},
+      {"EcrAdr16=non", "EcrAdr16=", "EcrAdr16=0"},
+      {"Reinit=0", "Reinit=", "Reinit=0"},
+      {"Reinit=OUI", "Reinit=", "Reinit=1"},
+      {"Par_max=1234", "Parametres=", "Parametres=0000,1234,R+W"},
+      {"Public;Vitesse;F010", "Defaut=", "(none)"},
+      {"Adr_Defaut=0H", "Defaut=", "Defaut=0000"},
+      {"Adr_Defaut=1ABCDH", "Defaut=", "Defaut=1ABCD"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.ligne);
+    EXPECT_EQ(Valeur(Convertir({c.ligne}, {"", ""}).lignes, c.debut), c.attendu);
+  }
+}
+
+TEST(ConvertirFichierDos, LineThatCannotBeReadStopsWithItsNumberAndAsksNothing) {
+  struct Cas {
+    std::vector<std::string> lignes;
+    std::string message;
+  };
+  const Cas cas[] = {
+      // "Ram" is both "Ram_min" and "Ram_max" on its three letters, and has no value.
+      {{"Ram_min=F000", "", "Ram"}, "Erreur de conversion en ligne : 3"},
+      {{"Par_min=XYZ"}, "Erreur de conversion en ligne : 1"},
+      {{"Adr_Defaut="}, "Erreur de conversion en ligne : 1"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.message);
+    auto dialogue = NouveauDialogue();
+    Reponses r({"jamais", "jamais"});
+    std::vector<std::string> lignes = c.lignes;
+    std::string identification = "avant";
+    try {
+      dialogue->ConvertirFichierDos(lignes, identification);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(lignes, c.lignes);
+    EXPECT_EQ(identification, "avant");
+    EXPECT_TRUE(r.Titres.empty());
+  }
+}
+
+TEST(ConvertirFichierDos, CancelledPromptsGiveEmptyTexts) {
+  Conversion c = Convertir({"Ram_min=10"}, {std::nullopt, std::nullopt});
+  EXPECT_EQ(c.identification, "");
+  EXPECT_EQ(Valeur(c.lignes, "ID="), "ID=");
+  EXPECT_EQ(Valeur(c.lignes, "Texte="), "Texte=");
+}
+
+// ---- "Conversion d'un fichier Dos" ----
+
+class ConversionDos : public testing::Test {
+protected:
+  void SetUp() override {
+    dossier_ = UserDataFolder() + "/conversion/";
+    std::filesystem::create_directories(dossier_);
+    config_ = dossier_ + "kalder.ini";
+    WriteFileAtomic(config_, "[Kalder]\nPavoriBV=,\n\n[Fichiers]\nQEL=Qel.kqd\n");
+    dialogue_ = NouveauDialogue();
+    dialogue_->LirePreferences();
+    dialogue_->FichierConfig = [this] { return config_; };
+    SetDialogHook([this](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).FileName = choisi_;
+      return !choisi_.empty();
+    });
+    SetMessageBoxHook([this](const TMessageBoxRequest& m) {
+      messages_.push_back(m.Text);
+      return m.Buttons & mbYes ? (remplacer_ ? mrYes : mrNo) : mrOk;
+    });
+  }
+  void TearDown() override {
+    SetDialogHook(nullptr);
+    SetMessageBoxHook(nullptr);
+  }
+
+  std::string Fichier(const std::string& nom, const std::string& texte) {
+    WriteFileAtomic(dossier_ + nom, texte);
+    return dossier_ + nom;
+  }
+  std::string Lire(const std::string& chemin) { return ReadFileBytes(chemin).value_or("(missing)"); }
+
+  std::string dossier_, config_, choisi_;
+  bool remplacer_ = true;
+  std::vector<std::string> messages_;
+  std::unique_ptr<TFPreference> dialogue_;
+};
+
+TEST_F(ConversionDos, WritesANewFileAndRegistersEachIdentificationItem) {
+  const std::string dos = "Ram_min=F000\r\nRam_max=F0FF\r\nPublic;Vitesse;F010\r\n";
+  choisi_ = Fichier("ASC.VAR", dos);
+  Reponses r({" ASC1 , ,ASC2,", "Armoire"});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+
+  EXPECT_EQ(Lire(choisi_), dos);  // the DOS file is kept
+  TStringList kqd;
+  kqd.LoadFromFile(dossier_ + "ASC.kqd");
+  EXPECT_EQ(kqd[1], "ID=ASC1 , ,ASC2,");
+  EXPECT_EQ(kqd.Values("Variables"), "F000,F0FF,R");
+  EXPECT_EQ(kqd.Values("F010"), "Vitesse");
+
+  TKqdFile ini(config_);
+  TStringList fichiers;
+  ini.ReadSectionValues("Fichiers", fichiers);
+  EXPECT_EQ(fichiers.Text(), "QEL=Qel.kqd\nASC1=ASC.kqd\nASC2=ASC.kqd\n");
+  EXPECT_EQ(ini.ReadString("Kalder", "PavoriBV", "?"), ",");
+
+  EXPECT_EQ(dialogue_->Simulation->GetText(), "ASC1");
+  EXPECT_EQ(LireRegistre("Simulation"), "ASC1");
+  EXPECT_EQ(messages_, std::vector<std::string>{"OK"});
+}
+
+TEST_F(ConversionDos, SourceNamedLikeADefinitionFileIsNotOverwritten) {
+  const std::string dos = "Reinit=1\n";
+  choisi_ = Fichier("ancien.kqd", dos);
+  Reponses r({"ANC", ""});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  EXPECT_EQ(Lire(choisi_), dos);
+  EXPECT_NE(Lire(dossier_ + "ancien.converti.kqd").find("Reinit=1"), std::string::npos);
+  EXPECT_EQ(TKqdFile(config_).ReadString("Fichiers", "ANC", ""), "ancien.converti.kqd");
+}
+
+TEST_F(ConversionDos, ExistingDefinitionFileIsReplacedOnlyWhenTheUserSaysSo) {
+  choisi_ = Fichier("B.VAR", "Reinit=1\n");
+  const std::string existant = Fichier("B.kqd", "[Kalder]\nID=B\n");
+  remplacer_ = false;
+  {
+    Reponses r({"B2", ""});
+    dialogue_->BTConversionClick(dialogue_->BTConversion);
+  }
+  EXPECT_EQ(Lire(existant), "[Kalder]\nID=B\n");
+  EXPECT_EQ(TKqdFile(config_).ReadString("Fichiers", "B2", "none"), "none");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find(existant), std::string::npos);
+
+  remplacer_ = true;
+  Reponses r({"B2", ""});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  EXPECT_NE(Lire(existant).find("ID=B2"), std::string::npos);
+}
+
+TEST_F(ConversionDos, ErrorIsShownAndNothingIsWritten) {
+  choisi_ = Fichier("C.VAR", "Ram_min=F000\nRam\n");
+  const std::string configAvant = Lire(config_);
+  dialogue_->Simulation->SetText("TQel");
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Erreur de conversion en ligne : 2"});
+  EXPECT_FALSE(FileExists(dossier_ + "C.kqd"));
+  EXPECT_EQ(Lire(config_), configAvant);
+  EXPECT_EQ(LireRegistre("Simulation"), "");
+}
+
+TEST_F(ConversionDos, NoFileChosenDoesNothing) {
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  EXPECT_TRUE(messages_.empty());
+}
