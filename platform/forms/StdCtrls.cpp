@@ -1,5 +1,7 @@
 #include "StdCtrls.h"
 
+#include <type_traits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -54,7 +56,15 @@ public:
   void Insert(int i, const std::string& s) override {
     CheckIndex(i, Count() + 1);
     Quiet q(w_);
-    w_->insertItem(i, Q(s));
+    if constexpr (std::is_same_v<Widget, QComboBox>) {
+      // Qt selects the first item put in an empty list; the program expects
+      // a list with nothing chosen to stay so.
+      bool rien = w_->currentIndex() < 0;
+      w_->insertItem(i, Q(s));
+      if (rien && !w_->isEditable()) w_->setCurrentIndex(-1);
+    } else {
+      w_->insertItem(i, Q(s));
+    }
     if (changed_) changed_();
   }
   void Delete(int i) override {

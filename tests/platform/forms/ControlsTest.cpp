@@ -35,6 +35,18 @@ TEST_F(ControlsTest, MemoLinesEditTheText) {
   EXPECT_EQ(memo->Lines().Count(), 0);
 }
 
+TEST_F(ControlsTest, FilledDropDownListHasNothingChosen) {
+  auto* liste = Make<TComboBox>();
+  liste->SetStyle(csDropDownList);
+  liste->Items().Add("COM1");
+  liste->Items().Add("COM2");
+  EXPECT_EQ(liste->ItemIndex(), -1);
+  EXPECT_EQ(liste->GetText(), "");
+  liste->SetItemIndex(1);
+  liste->Items().Add("COM3");
+  EXPECT_EQ(liste->ItemIndex(), 1);  // a choice made stays
+}
+
 TEST_F(ControlsTest, ItemsKeepTheirObjects) {
   auto* combo = Make<TComboBox>();
   int com1 = 1, com2 = 2;
