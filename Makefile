@@ -14,7 +14,7 @@ release: setup
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
-	@scripts/run-program $(RELEASE)/bin/kalder
+	@scripts/run-program --demo $(RELEASE)/bin/kalder
 
 test: setup
 	@cmake -S . -B $(TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALDER_SANITIZE=ON -DKALDER_BENCH=OFF >/dev/null

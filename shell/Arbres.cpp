@@ -1,0 +1,353 @@
+#include "shell/Arbres.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "core/Kalder.h"
+#include "core/KqdFiles.h"
+#include "core/Noeud.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
+#include "platform/win/Registry.h"
+#include "shell/FPreferences.h"
+#include "shell/FPrincipales.h"
+#include "shell/Registres.h"
+#include "windows/FMotDePasses.h"
+
+bool TClasseFiche::HeriteDe(const TClasseFiche* classe) const {
+  for (const TClasseFiche* c = this; c; c = c->Ancetre)
+    if (c == classe) return true;
+  return false;
+}
+
+const std::vector<std::string>& ClassesFichesIntegrees() {
+  static const std::vector<std::string> noms = {"TFGrille", "TFGraph",     "TFSuperviseur", "TFBix",     "TFConc",
+                                                "TFOrlu",   "TFAscenseur", "TFFlash",       "TFFlashNec"};
+  return noms;
+}
+
+namespace {
+
+// Keyed by the upper-cased name.
+std::map<std::string, TClasseFiche*>& Table() {
+  static std::map<std::string, TClasseFiche*> table;
+  return table;
+}
+
+// Every entry ever made. None is freed before the program ends: trees and
+// descendant classes keep pointers to them, even to those taken out.
+std::vector<std::unique_ptr<TClasseFiche>>& Entrees() {
+  static std::vector<std::unique_ptr<TClasseFiche>> entrees;
+  return entrees;
+}
+
+}  // namespace
+
+const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {
+  auto* classe = Entrees()
+                    .emplace_back(std::make_unique<TClasseFiche>(
+                        TClasseFiche{nom, std::move(creer), ancetre.empty() ? nullptr : ClasseFiche(ancetre)}))
+                    .get();
+  Table()[UpperCase(Trim(nom))] = classe;
+  return classe;
+}
+
+const TClasseFiche* ClasseFiche(const std::string& nom) {
+  auto it = Table().find(UpperCase(Trim(nom)));
+  return it == Table().end() ? nullptr : it->second;
+}
+
+void RetirerClasseFiche(const std::string& nom) { Table().erase(UpperCase(Trim(nom))); }
+
+std::string CouperNom(const std::string& texte) {
+  size_t tiret = texte.find('-');
+  return tiret == std::string::npos ? texte : texte.substr(0, tiret);
+}
+
+// --- The tree of the main window ---------------------------------------------
+
+TFicheArbre* TFPrincipale::Fiche(TTreeNode* noeud) const {
+  if (!noeud || noeud->StateIndex() == ETAT_GROUPE) return nullptr;
+  return static_cast<TFicheArbre*>(noeud->Data);
+}
+
+void TFPrincipale::ViderArbre() {
+  FermerFenetres();
+  TreeView->Items().Clear();
+  fiches_.clear();
+}
+
+void TFPrincipale::ConstruireArbre(TCustomNoeud* n, TTreeNode* p, const std::string& prefixe) {
+  auto ajouter = [&](const std::string& texte, void* donnee, int etat) {
+    TTreeNode* t = p ? TreeView->Items().AddChildObject(p, texte, donnee) : TreeView->Items().AddObject(nullptr, texte, donnee);
+    t->SetStateIndex(etat);
+    return t;
+  };
+
+  auto* appareil = dynamic_cast<TNoeud*>(n);
+  if (appareil && appareil->Definition) {
+    TStringList cles;
+    appareil->Definition->ReadSection("Fiches", cles);
+    for (const std::string& cle : cles) {
+      auto fiche = std::make_unique<TFicheArbre>();
+      fiche->Noeud = appareil;
+      std::string nom = Trim(cle);
+      if (UpperCase(nom).find(".DFM") != std::string::npos) {
+        fiche->Classe = ClasseFiche(CLASSE_FICHE_FORMULAIRE);
+        fiche->Nom = nom;
+        fiche->Chemin = ExtractFilePath(appareil->Definition->FileName()) + nom;
+      } else {
+        const auto& integrees = ClassesFichesIntegrees();
+        auto it = std::find_if(integrees.begin(), integrees.end(), [&](const std::string& i) { return SameText(i, nom); });
+        fiche->Classe = ClasseFiche(nom);
+        if (it != integrees.end())
+          fiche->Nom = *it;
+        else if (fiche->Classe)
+          fiche->Nom = fiche->Classe->Nom;
+        else
+          continue;  // neither a form file nor a window class
+      }
+      std::string libelle = appareil->Definition->ReadString("Fiches", cle, "");
+      if (!libelle.empty() && libelle[0] == '%' && FKalder && FKalder->Config &&
+          FKalder->Config->ValueExists("Fiches", libelle.substr(1)))
+        libelle = FKalder->Config->ReadString("Fiches", libelle.substr(1), "");
+      ajouter(libelle, fiche.get(), ETAT_FERMEE);
+      fiches_.push_back(std::move(fiche));
+    }
+  }
+
+  for (int i = 0; i < n->NbEnfants(); ++i) {
+    TCustomNoeud* c = n->Enfant(i);
+    if (c->Adresse == -1) {
+      ConstruireArbre(c, p, prefixe);
+      continue;
+    }
+    std::string s = std::to_string(c->Adresse);
+    if (!prefixe.empty()) s = prefixe + "." + s;
+    if (ModeAutomation)
+      EnvoyerReponse(";Trouve " + s + ":" + c->Nom);
+    else if (n->NbEnfants() < 2)
+      s.clear();
+    TTreeNode* groupe = ajouter(s.empty() ? c->Nom : s + ":" + c->Nom, c, ETAT_GROUPE);
+    ConstruireArbre(c, groupe, s);
+  }
+}
+
+void TFPrincipale::CliquerNoeud(TTreeNode* noeud) {
+  TreeView->SetSelected(noeud);
+  TreeViewClick(TreeView);
+}
+
+void TFPrincipale::TreeViewClick(TComponent*) {
+  TTreeNode* noeud = TreeView->Selected();
+  TFicheArbre* fiche = Fiche(noeud);
+  if (!fiche) return;
+  if (noeud->StateIndex() == ETAT_OUVERTE) {
+    noeud->SetStateIndex(ETAT_FERMEE);
+    Application->ProcessMessages();
+    if (fiche->Fenetre) fiche->Fenetre->Close();
+    return;
+  }
+  // A window class not built yet: the entry stays, and opens nothing.
+  if (!fiche->Classe || !fiche->Classe->Creer) return;
+  if (!VerifierCodeAcces(fiche->Noeud ? fiche->Noeud->Identification : std::string())) return;
+  if (!(FPreference && FPreference->cbTjVisible->Checked())) SetWindowState(wsMinimized);
+  noeud->SetStateIndex(ETAT_OUVERTE);
+  Application->ProcessMessages();
+  TForm* fenetre = fiche->Classe->Creer(this, fiche->Chemin);
+  if (!fenetre) {
+    noeud->SetStateIndex(ETAT_FERMEE);
+    return;
+  }
+  fiche->Fenetre = fenetre;
+  fenetre->OnClose = [this](TComponent* s, TCloseAction& a) { FermetureFenetre(s, a); };
+  fenetre->SetPosition(poDefaultPosOnly);
+  fenetre->SetCaption(noeud->Parent() ? noeud->Parent()->Text() : noeud->Text());
+  // Ctrl+Tab from a device window goes on to the program's next window.
+  fenetre->KeyPreview = true;
+  TKeyEvent avant = fenetre->OnKeyDown;
+  fenetre->OnKeyDown = [this, avant](TComponent* s, uint16_t& touche, TShiftState etat) {
+    if (touche == VK_TAB && (etat & ssCtrl)) {
+      touche = 0;
+      FenetreSuivante();
+      return;
+    }
+    if (avant) avant(s, touche, etat);
+  };
+  PostMessage(fenetre->Handle(), WM_OUVRIR, 0, LPARAM(fiche->Noeud));
+  RestaurerFenetre(fenetre);
+  // Nothing shows while the program runs hidden (automation server).
+  if (Visible()) fenetre->Show();
+}
+
+void TFPrincipale::FermetureFenetre(TComponent* sender, TCloseAction& action) {
+  action = caFree;
+  TTreeNodes& noeuds = TreeView->Items();
+  for (int i = 0; i < noeuds.Count(); ++i) {
+    TFicheArbre* fiche = Fiche(noeuds.Item(i));
+    if (fiche && fiche->Fenetre == sender) {
+      fiche->Fenetre = nullptr;
+      noeuds.Item(i)->SetStateIndex(ETAT_FERMEE);
+    }
+  }
+  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+}
+
+void TFPrincipale::FermerFenetres() {
+  bool fermees = false;
+  for (auto& fiche : fiches_)
+    if (fiche->Fenetre) {
+      fiche->Fenetre->Close();
+      fermees = true;
+    }
+  // The closed windows are freed now, while the nodes they show still exist.
+  if (fermees) Application->ProcessMessages();
+  AfficherArbre(false);
+}
+
+TForm* TFPrincipale::OuvrirFiche(TNoeud* n, const TClasseFiche* classe, bool fermerAutres) {
+  TForm* resultat = nullptr;
+  TTreeNodes& noeuds = TreeView->Items();
+  for (int i = 0; i < noeuds.Count(); ++i) {
+    TTreeNode* t = noeuds.Item(i);
+    TFicheArbre* fiche = Fiche(t);
+    if (!fiche || fiche->Noeud != n) continue;
+    if (classe && fiche->Classe && fiche->Classe->HeriteDe(classe)) {
+      if (t->StateIndex() == ETAT_FERMEE) {
+        CliquerNoeud(t);
+        Application->ProcessMessages();
+      }
+      resultat = fiche->Fenetre;
+    } else if (fermerAutres && t->StateIndex() == ETAT_OUVERTE) {
+      CliquerNoeud(t);
+    }
+  }
+  return resultat;
+}
+
+TForm* TFPrincipale::OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe) {
+  TForm* resultat = nullptr;
+  TTreeNodes& noeuds = TreeView->Items();
+  for (int i = 0; i < noeuds.Count(); ++i) {
+    TTreeNode* t = noeuds.Item(i);
+    TFicheArbre* fiche = Fiche(t);
+    if (fiche) {
+      if (t->StateIndex() == ETAT_OUVERTE && fiche->Fenetre && fiche->Fenetre != resultat) CliquerNoeud(t);
+      continue;
+    }
+    if (!StartsText(adresse + ":", t->Text())) continue;
+    for (int j = 0; j < t->Count(); ++j) {
+      TTreeNode* w = t->Item(j);
+      TFicheArbre* f = Fiche(w);
+      if (!f || f->Classe != classe || !classe) continue;
+      if (w->StateIndex() == ETAT_FERMEE) {
+        CliquerNoeud(w);
+        Application->ProcessMessages();
+      }
+      resultat = f->Fenetre;
+      break;
+    }
+  }
+  return resultat;
+}
+
+TNoeud* TFPrincipale::ChercherNoeud(TCustomNoeud* n, const std::string& nom) {
+  if (!n) return nullptr;
+  if (auto* appareil = dynamic_cast<TNoeud*>(n); appareil && SameText(appareil->TypeNoeud, nom)) return appareil;
+  for (int i = 0; i < n->NbEnfants(); ++i)
+    if (TNoeud* trouve = ChercherNoeud(n->Enfant(i), nom)) return trouve;
+  return nullptr;
+}
+
+// --- The desktop --------------------------------------------------------------
+
+std::string TFPrincipale::CleBureau() const {
+  TTreeNode* premier = TreeView->Items().GetFirstNode();
+  if (!premier) return std::string();
+  std::string nom = CouperNom(premier->Text());
+  size_t deuxPoints = nom.find(':');
+  if (deuxPoints != std::string::npos) nom.erase(0, deuxPoints + 1);
+  return std::string(CLE_KALDER) + "\\Bureau\\" + nom;
+}
+
+void TFPrincipale::EcrirePosition(TRegistry& registre, TForm* f) {
+  TWindowState etat = f->WindowState();
+  registre.WriteInteger("WindowState", int(etat));
+  if (etat != wsNormal) return;
+  registre.WriteInteger("Left", f->Left());
+  registre.WriteInteger("Top", f->Top());
+  registre.WriteInteger("Width", f->Width());
+  registre.WriteInteger("Height", f->Height());
+}
+
+void TFPrincipale::LirePosition(TRegistry& registre, TForm* f) {
+  // Values never written (a window first saved minimised) are left as they are.
+  auto lire = [&](const char* nom, int actuelle) {
+    return registre.ValueExists(nom) && registre.GetDataType(nom) == TRegDataType::rdInteger ? registre.ReadInteger(nom)
+                                                                                            : actuelle;
+  };
+  int gauche = lire("Left", f->Left()), haut = lire("Top", f->Top());
+  int largeur = f->Width(), hauteur = f->Height();
+  if (f->BorderStyle() == bsSizeable || f->BorderStyle() == bsSizeToolWin) {
+    largeur = lire("Width", largeur);
+    hauteur = lire("Height", hauteur);
+  }
+  f->SetBounds(gauche, haut, largeur, hauteur);
+  int etat = lire("WindowState", int(f->WindowState()));
+  if (etat >= wsNormal && etat <= wsMaximized) f->SetWindowState(TWindowState(etat));
+}
+
+void TFPrincipale::EnregistrerBureau() {
+  std::string cle = CleBureau();
+  if (cle.empty()) return;
+  TRegistry registre;
+  if (!registre.OpenKey(cle + "\\TFPrincipale", true)) return;
+  EcrirePosition(registre, this);
+  TTreeNodes& noeuds = TreeView->Items();
+  for (int i = 0; i < noeuds.Count(); ++i) {
+    TTreeNode* g = noeuds.Item(i);
+    if (g->StateIndex() != ETAT_GROUPE) continue;
+    std::string cleGroupe = cle + "\\" + CouperNom(g->Text());
+    bool uneOuverte = false;
+    for (int j = 0; j < g->Count(); ++j) {
+      TFicheArbre* fiche = Fiche(g->Item(j));
+      if (!fiche) continue;
+      std::string cleFenetre = cleGroupe + "\\" + fiche->Nom;
+      if (fiche->Fenetre) {
+        uneOuverte = true;
+        if (registre.OpenKey(cleFenetre, true)) EcrirePosition(registre, fiche->Fenetre);
+      } else {
+        registre.DeleteKey(cleFenetre);
+      }
+    }
+    if (!uneOuverte) registre.DeleteKey(cleGroupe);
+  }
+}
+
+void TFPrincipale::RestaurerFenetre(TForm* f) {
+  std::string cle = CleBureau();
+  if (cle.empty()) return;
+  TRegistry registre;
+  if (!registre.KeyExists(cle)) return;
+  if (FPreference && FPreference->cbTjVisible->Checked() && registre.OpenKey(cle + "\\TFPrincipale", false))
+    LirePosition(registre, this);
+  TTreeNodes& noeuds = TreeView->Items();
+  for (int i = 0; i < noeuds.Count(); ++i) {
+    TTreeNode* g = noeuds.Item(i);
+    if (g->StateIndex() != ETAT_GROUPE) continue;
+    std::string cleGroupe = cle + "\\" + CouperNom(g->Text());
+    for (int j = 0; j < g->Count(); ++j) {
+      TTreeNode* w = g->Item(j);
+      TFicheArbre* fiche = Fiche(w);
+      if (!fiche || !registre.KeyExists(cleGroupe + "\\" + fiche->Nom)) continue;
+      if (f) {
+        if (fiche->Fenetre == f && registre.OpenKey(cleGroupe + "\\" + fiche->Nom, false)) LirePosition(registre, f);
+      } else if (w->StateIndex() == ETAT_FERMEE) {
+        CliquerNoeud(w);
+        if (fiche->Fenetre && registre.OpenKey(cleGroupe + "\\" + fiche->Nom, false))
+          LirePosition(registre, fiche->Fenetre);
+      }
+    }
+  }
+}

@@ -1,0 +1,503 @@
+#include "shell/FPrincipales.h"
+
+#include <exception>
+
+#include "core/Kalder.h"
+#include "core/KqdFiles.h"
+#include "core/Simulateurs.h"
+#include "core/Traductions.h"
+#include "core/TraductionsFormes.h"
+#include "desktop/dskTrayIcons.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Text.h"
+#include "shell/FAbouts.h"
+#include "shell/FAnnuaires.h"
+#include "shell/FMemos.h"
+#include "shell/FPreferences.h"
+#include "shell/FUtilisateurs.h"
+#include "windows/FMotDePasses.h"
+
+std::vector<std::string> ArgumentsProgramme;
+TFPrincipale* FPrincipale = nullptr;
+
+bool MontrerAuDemarrage(const std::vector<std::string>& arguments) {
+  return arguments.empty() || arguments[0] != "-Embedding";
+}
+
+namespace {
+
+const char* const kNomsTapiLog[] = {
+    "ltapiNone",   "ltapiCallStart", "ltapiCallFinish", "ltapiDial", "ltapiAccept",  "ltapiAnswer",
+    "ltapiConnect", "ltapiCancel",   "ltapiDrop",       "ltapiBusy", "ltapiDialFail", "ltapiReceivedDigit",
+};
+
+std::string LigneVersion() { return "Kalder version " + VersionCourte(); }
+
+// State pictures: a closed window, an open window, a device group. Index 0
+// stays empty: a state index of 0 draws nothing.
+void DessinerImages(TImageList* images) {
+  const TColor couleurs[] = {clBtnFace, clSilver, clLime, clNavy};
+  for (TColor couleur : couleurs) {
+    TBitmap image(16, 16);
+    TCanvas& c = image.Canvas();
+    c.Brush.Color = clWhite;
+    c.FillRect(TRect{0, 0, 16, 16});
+    if (couleur != clBtnFace) {
+      c.Brush.Color = couleur;
+      c.Pen.Color = clBlack;
+      c.Rectangle(2, 3, 14, 13);
+    }
+    images->Add(image);
+  }
+}
+
+TMenuItem* Element(TComponent* owner, TMenuItem* parent, const std::string& nom, const std::string& libelle,
+                   TNotifyEvent clic = nullptr) {
+  auto* m = new TMenuItem(owner);
+  m->SetName(nom);
+  m->SetCaption(libelle);
+  m->OnClick = std::move(clic);
+  parent->Add(m);
+  return m;
+}
+
+}  // namespace
+
+TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
+  SetName("FPrincipale");
+  SetCaption("Kalder Explorer");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(biSystemMenu | biMinimize);
+  SetPosition(poScreenCenter);
+  SetClientWidth(354);
+  SetClientHeight(250);
+
+  StatusBar = new TStatusBar(this);
+  StatusBar->SetName("StatusBar");
+  StatusBar->SetParent(this);
+  StatusBar->SetSimplePanel(true);
+  StatusBar->SetVisible(false);
+
+  Panel = new TPanel(this);
+  Panel->SetName("Panel");
+  Panel->SetParent(this);
+  Panel->SetCaption("");
+  Panel->SetHeight(39);
+  Panel->SetAlign(alBottom);
+
+  Devices = new TComboBox(this);
+  Devices->SetName("Devices");
+  Devices->SetParent(Panel);
+  Devices->SetStyle(csDropDownList);
+  Devices->SetBounds(8, 9, 240, 21);
+
+  Bouton = new TButton(this);
+  Bouton->SetName("Bouton");
+  Bouton->SetParent(Panel);
+  Bouton->SetCaption("Demarrer");
+  Bouton->SetDefault(true);
+  Bouton->SetBounds(262, 7, 84, 25);
+  Bouton->OnClick = [this](TComponent* s) { BoutonClick(s); };
+
+  Memo = new TMemo(this);
+  Memo->SetName("Memo");
+  Memo->SetParent(this);
+  Memo->SetAlign(alClient);
+  Memo->SetReadOnly(true);
+  Memo->SetColor(TColor(12648447));
+  Memo->SetTabStop(false);
+
+  ImageList1 = new TImageList(this);
+  ImageList1->SetName("ImageList1");
+  DessinerImages(ImageList1);
+
+  TreeView = new TTreeView(this);
+  TreeView->SetName("TreeView");
+  TreeView->SetParent(this);
+  TreeView->SetAlign(alClient);
+  TreeView->ReadOnly = true;
+  TreeView->StateImages = ImageList1;
+  TreeView->SetShowHint(true);
+  TreeView->SetVisible(false);
+  TreeView->OnClick = [this](TComponent* s) { TreeViewClick(s); };
+
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  TMenuItem* racine = MainMenu1->Items();
+  miFichier = Element(this, racine, "miFichier", "&Fichier");
+  miReduire = Element(this, miFichier, "miReduire", "&Réduire",
+                      [this](TComponent*) { SetWindowState(wsMinimized); });
+  miDeconnecter = Element(this, miFichier, "miDeconnecter", "Déconnecter",
+                          [this](TComponent* s) { BoutonClick(s); });
+  miDeconnecter->SetEnabled(false);
+  miEnregistrerBureau = Element(this, miFichier, "miEnregistrerBureau", "Enregistrer le &Bureau",
+                                [this](TComponent*) { EnregistrerBureau(); });
+  miPreferences = Element(this, miFichier, "miPreferences", "&Préférences ...", [this](TComponent*) {
+    if (FPreference && FPreference->ShowModal() == mrOk) AppliquerConfig();
+  });
+  miArretKalder = Element(this, miFichier, "miArretKalder", "&Quitter Kalder", [this](TComponent*) { Close(); });
+  miArretKalder->SetShortCut(TextToShortCut("Alt+X"));
+  miOutils = Element(this, racine, "miOutils", "&Outils");
+  miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
+                           [](TComponent*) { GererUtilisateurs(); });
+  miAide = Element(this, racine, "miAide", "&Aide");
+  miAPropos = Element(this, miAide, "miAPropos", "A &Propos", [this](TComponent*) {
+    TFAbout boite(this);
+    boite.ShowModal();
+  });
+  SetMenu(MainMenu1);
+
+  TrayMenu = new TPopupMenu(this);
+  TrayMenu->SetName("TrayMenu");
+  miCache = Element(this, TrayMenu->Items(), "miCache", "Cache",
+                    [this](TComponent*) { MontrerFenetres(this, false); });
+  miMontre = Element(this, TrayMenu->Items(), "miMontre", "Montre",
+                     [this](TComponent*) { MontrerFenetres(this, true); });
+  miQuitte = Element(this, TrayMenu->Items(), "miQuitte", "Quitte", [this](TComponent*) { Close(); });
+
+  TrayIcon = new TdskTrayIcon(this);
+  TrayIcon->SetName("TrayIcon");
+  TrayIcon->SetPopupMenu(TrayMenu);
+  TrayIcon->SetHint("Kalder");
+
+  // Ctrl+Tab goes through the program's own windows only: each of them
+  // hands the key to the main window (see TreeViewClick for the others).
+  KeyPreview = true;
+  OnKeyDown = [this](TComponent*, uint16_t& touche, TShiftState etat) {
+    if (touche == VK_TAB && (etat & ssCtrl)) {
+      touche = 0;
+      FenetreSuivante();
+    }
+  };
+
+  OnCreate = [this](TComponent* s) { FormCreate(s); };
+  OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+TFPrincipale::~TFPrincipale() {
+  // The device windows hold nodes of the root: they go before it.
+  for (auto& f : fiches_)
+    if (f->Fenetre) {
+      TForm* fenetre = f->Fenetre;
+      f->Fenetre = nullptr;
+      fenetre->OnClose = nullptr;
+      delete fenetre;
+    }
+  LibererSimulateur();
+  delete FKalder;
+  FKalder = nullptr;
+  if (FPrincipale == this) FPrincipale = nullptr;
+}
+
+void TFPrincipale::FormCreate(TComponent*) {
+  FPrincipale = this;
+  TrayIcon->SetIcon(ImageList1->Images(ETAT_GROUPE));
+  OnMessage = nullptr;
+
+  FKalder = CreerNoeud<TKalder>(this);
+  FKalder->OnConnection = [this](TComponent* s) { SurConnexion(s); };
+  FKalder->OnTapiDial = [this](TKalder* s, std::string& numero) { SurTapiDial(s, numero); };
+  FKalder->OnTapiLog = [this](TComponent* s, TTapiLogCode code) { SurTapiLog(s, code); };
+
+  Devices->Items().Assign(FKalder->Peripheriques);
+
+  FPreference = new TFPreference(this);
+  FPreference->Device->Items().Assign(FKalder->Peripheriques);
+  FPreference->OnDeviceChange = [this](TComponent*) { Devices->SetItemIndex(FPreference->Device->ItemIndex()); };
+  FPreference->FichierConfig = [this] { return FKalder ? FKalder->NomFichierConfig : std::string(); };
+  FPreference->LirePreferences();
+  Devices->SetItemIndex(FPreference->Device->ItemIndex());
+
+  LireParametre("/COUNTRY:");
+  FPreference->LBRegion->SetCaption(CodeLangue());
+
+  FKalder->NomFichierConfig = NomFichierLangue();
+  int choisi = Devices->ItemIndex();
+  TraduireForme(this);
+  TraduireForme(FPreference);
+  Devices->SetItemIndex(choisi);
+
+  if (FichierTraduction()) {
+    std::string aide = FichierTraduction()->ReadString("Kalder", "Aide", "");
+    if (!aide.empty()) HelpFile = ExtractFilePath(NomFichierLangue()) + aide;
+  }
+
+  AppliquerConfig();
+
+  if (FPreference->TestAutomation->Checked()) ModeAutomation = true;
+
+  Devices->SetItemIndex(FPreference->Device->ItemIndex());
+  Memo->Lines().Add(LigneVersion());
+
+  FKalder->Abonner(Evenements({evNoeudCree}), this,
+                   [this](TCustomNoeud* source, TEvenementNoeud e, const std::string& t) {
+                     SurEvenementNoeud(source, e, t);
+                   });
+
+  DefinirContexteCodeAcces(TContexteCodeAcces{
+      this, [this] { return ModeAutomation; }, [this](const std::string& ligne) { EnvoyerReponse(ligne); },
+      [] { return FPreference && FPreference->cbSauveMotDePasse->Checked(); }});
+  ChargerCodeAcces();
+
+  LireParametre("-EMBEDDING");
+  if (ModeAutomation) {
+    try {
+      TrayIcon->SetVisible(true);
+    } catch (const std::exception& e) {
+      // No notification area (a bare session): the server runs all the same.
+      Memo->Lines().Add(e.what());
+    }
+  }
+
+  FLibelleConnecter = MessageTraduit(MSG_CONNECTER);
+  FLibelleArreter = MessageTraduit(MSG_ARRETER);
+  Bouton->SetCaption(FLibelleConnecter);
+
+  LireParametre("/DEVICE:");
+}
+
+void TFPrincipale::FormClose(TComponent*, TCloseAction&) {
+  delete FPreference;
+  FPreference = nullptr;
+  LibererSimulateur();
+}
+
+void TFPrincipale::LireParametre(const std::string& option) {
+  for (const std::string& argument : ArgumentsProgramme) {
+    std::string a = UpperCase(argument);
+    if (a.compare(0, option.size(), UpperCase(option)) != 0) continue;
+    std::string o = UpperCase(option);
+    if (o == "/DEVICE:") {
+      // The whole name: "/DEVICE:COM1" is not COM10.
+      std::string nom = a.substr(o.size());
+      for (int i = 0; i < Devices->Items().Count(); ++i)
+        if (UpperCase(Devices->Items()[i]) == nom) {
+          Devices->SetItemIndex(i);
+          BoutonClick(this);
+          break;
+        }
+    } else if (o == "-EMBEDDING") {
+      ModeAutomation = true;
+    } else if (o == "/COUNTRY:") {
+      if (a.size() == 11) FCodePays = a.substr(9, 2);
+    }
+  }
+}
+
+void TFPrincipale::AppliquerConfig() {
+  if (!FKalder || !FPreference) return;
+  FKalder->SetTapiAttente(FPreference->TapiAttente->Value());
+  FKalder->SetTapiEssais(FPreference->TapiEssais->Value());
+  std::string baud = Trim(FPreference->Baud->GetText());
+  int valeur = 0;
+  try {
+    size_t fin = 0;
+    valeur = std::stoi(baud, &fin);
+    if (fin != baud.size()) valeur = 0;
+  } catch (const std::exception&) {
+    valeur = 0;
+  }
+  FKalder->Baud = valeur;
+}
+
+void TFPrincipale::EnvoyerReponse(const std::string& ligne) {
+  if (!FResultat.empty()) FResultat += '\r';
+  FResultat += ligne;
+  if (OnMessage) OnMessage(this);
+}
+
+void TFPrincipale::LibererSimulateur() {
+  TSimu* simulateur = FSimulateur;
+  FSimulateur = nullptr;
+  // The simulator unplugs itself from the root as it goes.
+  delete simulateur;
+}
+
+void TFPrincipale::BoutonClick(TComponent*) {
+  if (Bouton->Caption() == FLibelleConnecter) {
+    if (Devices->ItemIndex() >= 0) Connecter();
+  } else {
+    Arreter();
+  }
+}
+
+void TFPrincipale::Connecter() {
+  // Always: a cleared setting must not leave the old simulator on the line.
+  LibererSimulateur();
+  std::string simulation = Trim(FPreference->Simulation->GetText());
+  if (!simulation.empty()) FSimulateur = CreerSimulateur(FKalder, simulation);
+  if (!FPreference->cbSauveMotDePasse->Checked()) DefinirCodeAcces("");
+
+  ViderArbre();
+  Memo->Lines().Clear();
+  Memo->Lines().Add(LigneVersion());
+  FKalder->Device = Devices->Items()[Devices->ItemIndex()];
+  Bouton->SetEnabled(false);
+  Application->ProcessMessages();
+
+  bool connecte = false;
+  std::string erreur;
+  try {
+    connecte = FKalder->Connecter();
+  } catch (const std::exception& e) {
+    erreur = e.what();
+  }
+  Bouton->SetEnabled(true);
+  if (connecte) {
+    Bouton->SetCaption(FLibelleArreter);
+    return;
+  }
+  for (const std::string& ligne : FKalder->Erreurs) Memo->Lines().Add(ligne);
+  if (ModeAutomation) {
+    EnvoyerReponse("!Ouvre");
+  } else if (!erreur.empty()) {
+    Memo->Lines().Add(erreur);
+    MessageDlgOver(this, erreur, mtError, mbOK);
+  }
+}
+
+void TFPrincipale::Arreter() {
+  // Nothing on the line (a call never dialled, a connection that failed):
+  // no end-of-call report will come, so stop at once.
+  if (FKalder->EstTapi() && FKalder->Actif()) {
+    Bouton->SetEnabled(false);
+    FermerFenetres();
+    if (FKalder->Deconnecter() || FSimulateur) SurTapiLog(FKalder, ltapiCallFinish);
+    return;
+  }
+  Bouton->SetCaption(FLibelleConnecter);
+  FermerFenetres();
+  FKalder->Deconnecter();
+  StatusBar->SetSimpleText("");
+  if (ModeAutomation) EnvoyerReponse(".Ferme");
+}
+
+void TFPrincipale::SurConnexion(TComponent*) {
+  miDeconnecter->SetEnabled(true);
+  StatusBar->SetSimpleText(FKalder->Device + "  " + std::to_string(FKalder->BaudPort()) + "b");
+
+  if (FKalder->Erreurs.Count() > 0) {
+    if (ModeAutomation) {
+      EnvoyerReponse("");
+      for (const std::string& e : FKalder->Erreurs) EnvoyerReponse(";ErreurSysteme : " + e);
+    } else {
+      VoirErreurs();
+    }
+  }
+
+  TreeView->SetAlign(alClient);
+  TreeView->Items().BeginUpdate();
+  ViderArbre();
+  ConstruireArbre(FKalder, nullptr, "");
+  TreeView->Items().AlphaSort();
+  TreeView->Items().EndUpdate();
+  TreeView->FullExpand();
+
+  Application->ProcessMessages();
+  if (!ModeAutomation) RestaurerFenetre(nullptr);
+  AfficherArbre(true);
+  Application->ProcessMessages();
+  if (ModeAutomation) EnvoyerReponse("." + FCommande);
+}
+
+void TFPrincipale::VoirErreurs() {
+  std::string question = MessageTraduit(MSG_ERREURS_DETECTEES);
+  if (MessageDlgOver(this, question, mtWarning, mbYes | mbNo) != mrYes) return;
+  TFMemo visionneuse(this);
+  visionneuse.SetCaption(MessageTraduit(MSG_LISTE_ERREURS));
+  visionneuse.Memo->Lines().Assign(FKalder->Erreurs);
+  visionneuse.ShowModal();
+}
+
+void TFPrincipale::AfficherArbre(bool visible) {
+  Memo->SetVisible(!visible);
+  Panel->SetVisible(!visible);
+  StatusBar->SetVisible(visible);
+  TreeView->SetVisible(visible);
+  miDeconnecter->SetEnabled(visible);
+}
+
+void TFPrincipale::SurTapiDial(TKalder*, std::string& numero) {
+  if (ModeAutomation) {
+    numero = FNumero;
+    DefinirCodeAcces(FCodeAcces);
+  } else if (!DemanderNumero(this, FPreference->cbAnnuaire->Checked(), numero)) {
+    numero.clear();
+  }
+  numero = AjouterPrefixeModem(numero, FPreference->PrefixeModem->GetText());
+}
+
+void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
+  if (Application->Terminated()) return;
+  if (ModeAutomation && code != ltapiReceivedDigit && size_t(code) < std::size(kNomsTapiLog))
+    EnvoyerReponse(std::string(";") + kNomsTapiLog[code]);
+  switch (code) {
+    case ltapiCallFinish: {
+      Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
+      FermerFenetres();
+      Bouton->SetCaption(FLibelleConnecter);
+      Bouton->SetEnabled(true);
+      if (!FKalder->IdentiteAttendue.empty()) {
+        std::string texte =
+            Format(MessageTraduit(MSG_QEL_INTROUVABLE), {FKalder->IdentiteAttendue, FKalder->NumeroCompose});
+        if (ModeAutomation)
+          EnvoyerReponse(texte);
+        else
+          MessageDlgOver(this, texte, mtWarning, mbOK);
+      }
+      if (!FCommandeEnCours.empty()) EnvoyerReponse(FCommandeEnCours == "Ferme" ? ".Ferme" : "!" + FCommandeEnCours);
+      break;
+    }
+    case ltapiDial:
+      Memo->Lines().Add(Format(MessageTraduit(MSG_APPEL_EN_COURS), {FKalder->NumeroCompose}));
+      break;
+    case ltapiConnect:
+      Memo->Lines().Add(MessageTraduit(MSG_MODEM_CONNECTE));
+      break;
+    case ltapiBusy:
+      Memo->Lines().Add(MessageTraduit(MSG_LIGNE_OCCUPEE));
+      break;
+    case ltapiDialFail:
+      Memo->Lines().Add(MessageTraduit(MSG_ERREUR_LIGNE));
+      break;
+    default:
+      break;
+  }
+}
+
+void TFPrincipale::SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
+  if (evenement != evNoeudCree || texte.find("Modem") != std::string::npos) return;
+  Memo->Lines().Add(Format(MessageTraduit(MSG_TROUVE), {source ? source->Nom : texte}));
+}
+
+void TFPrincipale::MontrerFenetres(TComponent* c, bool montrer) {
+  if (dynamic_cast<TFPreference*>(c)) return;
+  if (auto* forme = dynamic_cast<TForm*>(c)) {
+    const std::string classe = NomClasseForme(forme);
+    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption")
+      return;
+    forme->SetVisible(montrer);
+  }
+  for (int i = 0; i < c->ComponentCount(); ++i) MontrerFenetres(c->Component(i), montrer);
+}
+
+void TFPrincipale::FenetreSuivante() {
+  bool precedenteActive = Active();
+  TForm* trouvee = nullptr;
+  for (int i = 0; i < ComponentCount() && !trouvee; ++i) {
+    auto* forme = dynamic_cast<TForm*>(Component(i));
+    if (!forme || !forme->Visible()) continue;
+    if (precedenteActive) trouvee = forme;
+    precedenteActive = forme->Active();
+  }
+  if (!trouvee) {
+    if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+    SetFocus();
+    return;
+  }
+  if (Active() && !(FPreference && FPreference->cbTjVisible->Checked())) SetWindowState(wsMinimized);
+  if (trouvee->WindowState() == wsMinimized) trouvee->SetWindowState(wsNormal);
+  trouvee->SetFocus();
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The main window: the program's shell. It owns the root device object,
+// offers the connection devices and one connect/stop button, shows the
+// progress of a connection in a memo and, once the line has been scanned,
+// the tree of the devices' windows in its place.
+#include <string>
+#include <vector>
+
+#include "core/Kalder.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
+#include "shell/Arbres.h"
+
+class TdskTrayIcon;
+class TRegistry;
+class TSimu;
+
+// Built-in French texts of the main window's numbered messages.
+inline constexpr int MSG_TROUVE = 100;            // "Trouvé : %s"
+inline constexpr int MSG_APPEL_EN_COURS = 101;    // "Appel en cours : %s"
+inline constexpr int MSG_APPEL_ABANDONNE = 102;   // "Appel abandonné"
+inline constexpr int MSG_MODEM_CONNECTE = 103;    // "Modem connecté ..."
+inline constexpr int MSG_LIGNE_OCCUPEE = 104;     // "Ligne occupée"
+inline constexpr int MSG_ERREUR_LIGNE = 105;      // "Erreur de ligne téléphonique ou de modem"
+inline constexpr int MSG_QEL_INTROUVABLE = 106;   // "Impossible de trouver le QEL %s au numero %s !"
+inline constexpr int MSG_ERREURS_DETECTEES = 107; // "Des erreurs on été détectées.§voulez vous les consulter ?"
+inline constexpr int MSG_LISTE_ERREURS = 108;     // "Liste des erreurs"
+inline constexpr int MSG_CONNECTER = 109;         // "Connecter"
+inline constexpr int MSG_ARRETER = 110;           // "Arrêter"
+
+// The message posted to each window opened from the tree, with the device
+// node as LParam.
+constexpr UINT WM_OUVRIR = WM_USER + 256;
+
+// The program's command line, without the program's own name; set by the
+// program entry before the main window is made.
+extern std::vector<std::string> ArgumentsProgramme;
+// Whether the main window shows at start: not when the first argument is
+// exactly "-Embedding" (started as an automation server).
+bool MontrerAuDemarrage(const std::vector<std::string>& arguments);
+
+class TFPrincipale : public TForm {
+public:
+  // Builds the components; FormCreate runs from OnCreate (CreateForm).
+  explicit TFPrincipale(TComponent* owner);
+  ~TFPrincipale() override;
+
+  TStatusBar* StatusBar;
+  TPanel* Panel;
+  TComboBox* Devices;
+  TButton* Bouton;
+  TMemo* Memo;
+  TTreeView* TreeView;
+  TImageList* ImageList1;
+  TMainMenu* MainMenu1;
+  TMenuItem* miFichier;
+  TMenuItem* miReduire;
+  TMenuItem* miDeconnecter;
+  TMenuItem* miEnregistrerBureau;
+  TMenuItem* miPreferences;
+  TMenuItem* miArretKalder;
+  TMenuItem* miOutils;
+  TMenuItem* miUtilisateurs;
+  TMenuItem* miAide;
+  TMenuItem* miAPropos;
+  TdskTrayIcon* TrayIcon;  // shown in automation mode only
+  TPopupMenu* TrayMenu;
+  TMenuItem* miCache;
+  TMenuItem* miMontre;
+  TMenuItem* miQuitte;
+
+  TKalder* FKalder = nullptr;
+  TSimu* FSimulateur = nullptr;
+  std::string FCommande;
+  std::string FResultat;  // automation replies, lines joined by CR
+  std::string FNumero;
+  std::string FCodeAcces;
+  TNotifyEvent OnMessage;
+  bool ModeAutomation = false;
+  std::string FCommandeEnCours;
+  std::string FLibelleArreter;
+  std::string FLibelleConnecter;
+  // The language code "/COUNTRY:" gave ("" without one).
+  std::string FCodePays;
+
+  void FormCreate(TComponent* sender);
+  void FormClose(TComponent* sender, TCloseAction& action);
+  // Connect, or stop the connection.
+  void BoutonClick(TComponent* sender);
+  void SurConnexion(TComponent* sender);
+  void SurTapiDial(TKalder* sender, std::string& numero);
+  void SurTapiLog(TComponent* sender, TTapiLogCode code);
+  void SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);
+  // Applies the command-line arguments that start with Option (any case).
+  void LireParametre(const std::string& option);
+  void AfficherArbre(bool visible);
+  // Hands the settings to the root.
+  void AppliquerConfig();
+  void MontrerFenetres(TComponent* fenetre, bool montrer);
+  // Brings forward the program's next visible window (Ctrl+Tab).
+  void FenetreSuivante();
+  // One automation reply line, added to FResultat; then OnMessage.
+  void EnvoyerReponse(const std::string& ligne);
+
+  // The device tree and its windows (shell/Arbres.cpp).
+  void ConstruireArbre(TCustomNoeud* noeud, TTreeNode* parent, const std::string& prefixe);
+  void TreeViewClick(TComponent* sender);
+  void FermetureFenetre(TComponent* sender, TCloseAction& action);
+  void FermerFenetres();
+  TForm* OuvrirFiche(TNoeud* noeud, const TClasseFiche* classe, bool fermerAutres);
+  TForm* OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe);
+  TNoeud* ChercherNoeud(TCustomNoeud* noeud, const std::string& nom);
+  void EnregistrerBureau();
+  void RestaurerFenetre(TForm* fenetre);
+  // The desktop's registry key ("" when the tree is empty).
+  std::string CleBureau() const;
+
+private:
+  void Connecter();
+  void Arreter();
+  void LibererSimulateur();
+  void VoirErreurs();
+  TFicheArbre* Fiche(TTreeNode* noeud) const;
+  void CliquerNoeud(TTreeNode* noeud);
+  static void EcrirePosition(TRegistry& registre, TForm* fenetre);
+  static void LirePosition(TRegistry& registre, TForm* fenetre);
+  // The window records of the tree, freed with it.
+  std::vector<std::unique_ptr<TFicheArbre>> fiches_;
+  void ViderArbre();
+};
+
+extern TFPrincipale* FPrincipale;

@@ -1,0 +1,529 @@
+#include "shell/FPrincipales.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/KqdFiles.h"
+#include "core/Noeud.h"
+#include "core/Simulateurs.h"
+#include "core/Traductions.h"
+#include "platform/comm/ComPorts.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Registry.h"
+#include "platform/win/Timers.h"
+#include "shell/FAbouts.h"
+#include "shell/FPreferences.h"
+#include "shell/Registres.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/UserInput.h"
+#include "windows/FMotDePasses.h"
+
+namespace {
+
+const std::string kOrve = "Orve-V02 16/01/2003";
+const std::string kGrille = "Tableaux des paramètres et variables";
+
+// A device window for the tests: says what it was told and whether the
+// device's node still existed when it went.
+class FenetreEssai : public TForm {
+public:
+  explicit FenetreEssai(TComponent* owner) : TForm(owner) { Vivantes().push_back(this); }
+  ~FenetreEssai() override {
+    std::erase(Vivantes(), this);
+    if (Racine) EnfantsALaFin() = Racine->NbEnfants();
+  }
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_OUVRIR) NoeudRecu = reinterpret_cast<TNoeud*>(m.LParam);
+    TForm::WndProc(m);
+  }
+  TNoeud* NoeudRecu = nullptr;
+  TKalder* Racine = nullptr;
+  static std::vector<FenetreEssai*>& Vivantes() {
+    static std::vector<FenetreEssai*> v;
+    return v;
+  }
+  static int& EnfantsALaFin() {
+    static int n = -1;
+    return n;
+  }
+};
+
+// The main window on the sample installation (copied into the test's own
+// program folder), the ports COM1 and COM10 that cannot be opened, a fake
+// clock, and settings made of the values the test gives only.
+class Principale : public testing::Test {
+protected:
+  Principale() {
+    ForceDirectories(dossier);
+    for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
+      std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
+    TComPortTable ports;
+    ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});
+    SetComPortTable(ports);
+    TRegistry registre;
+    registre.DeleteKey(CLE_KALDER);
+    registre.OpenKey(CLE_KALDER, true);
+    registre.WriteString("Simulation", "");
+    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+      boites.push_back(r.Text);
+      return reponse;
+    });
+  }
+  ~Principale() override {
+    delete fenetre;
+    RetirerClasseFiche("TFGrille");
+    SetMessageBoxHook(precedent);
+    ArgumentsProgramme.clear();
+    TerminerTraductions();
+  }
+
+  TFPrincipale* Demarrer(std::vector<std::string> arguments, const std::string& simulation = kOrve) {
+    ArgumentsProgramme = std::move(arguments);
+    EcrireRegistre("Simulation", simulation);
+    fenetre = new TFPrincipale(nullptr);
+    fenetre->DoCreate();
+    return fenetre;
+  }
+
+  // Time passes: timers fire, then the messages they posted are handled.
+  void Avancer(int ms) {
+    for (int fait = 0; fait < ms; fait += 10) {
+      horloge.Advance(10);
+      DispatchPostedMessages();
+    }
+  }
+
+  void EnregistrerFenetreEssai() {
+    EnregistrerClasseFiche("TFGrille", [this](TComponent* owner, const std::string&) {
+      auto* f = new FenetreEssai(owner);
+      f->Racine = fenetre->FKalder;
+      f->SetBorderStyle(bsSizeable);
+      return f;
+    });
+  }
+
+  // "level|caption|state" of every tree node, in display order.
+  std::vector<std::string> Arbre() {
+    std::vector<std::string> lignes;
+    for (int i = 0; i < fenetre->TreeView->Items().Count(); ++i) {
+      TTreeNode* n = fenetre->TreeView->Items().Item(i);
+      lignes.push_back(std::to_string(n->Level()) + "|" + n->Text() + "|" + std::to_string(n->StateIndex()));
+    }
+    return lignes;
+  }
+  TTreeNode* Noeud(const std::string& texte) {
+    for (int i = 0; i < fenetre->TreeView->Items().Count(); ++i)
+      if (fenetre->TreeView->Items().Item(i)->Text() == texte) return fenetre->TreeView->Items().Item(i);
+    return nullptr;
+  }
+  void Cliquer(TTreeNode* n) {
+    fenetre->TreeView->SetSelected(n);
+    fenetre->TreeView->Click();
+  }
+
+  TFakeClock horloge;
+  std::string dossier = UserDataFolder() + "/programme/";
+  TFPrincipale* fenetre = nullptr;
+  std::vector<std::string> boites;
+  TModalResult reponse = mrNo;
+  TMessageBoxHook precedent;
+};
+
+}  // namespace
+
+TEST(MontrerAuDemarrage, OnlyAnExactFirstEmbeddingHidesTheWindow) {
+  struct Cas {
+    std::vector<std::string> arguments;
+    bool montree;
+  };
+  const Cas cas[] = {
+      {{}, true},
+      {{"-Embedding"}, false},
+      {{"-embedding"}, true},
+      {{"-EMBEDDING"}, true},
+      {{"/DEVICE:COM1", "-Embedding"}, true},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(MontrerAuDemarrage(c.arguments), c.montree) << testing::PrintToString(c.arguments);
+}
+
+TEST_F(Principale, StartsDisconnectedWithTheSettingsTheDevicesAndTheVersion) {
+  Demarrer({});
+  EXPECT_EQ(fenetre->Caption(), "Kalder Explorer");
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
+  EXPECT_EQ(fenetre->FLibelleArreter, "Arrêter");
+  ASSERT_EQ(fenetre->Devices->Items().Count(), 2);
+  EXPECT_EQ(fenetre->Devices->Items()[0], "COM1");
+  EXPECT_EQ(fenetre->Devices->Items()[1], "COM10");
+  ASSERT_EQ(fenetre->Memo->Lines().Count(), 1);
+  EXPECT_EQ(fenetre->Memo->Lines()[0], "Kalder version " + VersionCourte());
+  EXPECT_EQ(fenetre->FKalder->NomFichierConfig, NomFichierLangue());
+  EXPECT_EQ(FPreference->Simulation->GetText(), kOrve);
+  EXPECT_EQ(FPreference->LBRegion->Caption(), "FR");
+  EXPECT_FALSE(fenetre->ModeAutomation);
+  EXPECT_FALSE(fenetre->TreeView->Visible());
+  EXPECT_FALSE(fenetre->StatusBar->Visible());
+  EXPECT_FALSE(fenetre->miDeconnecter->Enabled());
+  // The window's texts went into the language file, ready to translate.
+  EXPECT_EQ(FichierTraduction()->ReadString("TFPrincipale", "miDeconnecter", "?"), "Déconnecter");
+}
+
+TEST_F(Principale, CommandLineSwitches) {
+  struct Cas {
+    std::vector<std::string> arguments;
+    bool automation;
+    std::string pays;
+  };
+  const Cas cas[] = {
+      {{"-embedding"}, true, ""},
+      {{"/country:en"}, false, "EN"},
+      {{"/COUNTRY:ENG"}, false, ""},
+      {{"/COUNTRY:DE", "-Embedding"}, true, "DE"},
+  };
+  for (const Cas& c : cas) {
+    Demarrer(c.arguments);
+    EXPECT_EQ(fenetre->ModeAutomation, c.automation) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(fenetre->FCodePays, c.pays) << testing::PrintToString(c.arguments);
+    delete fenetre;
+    fenetre = nullptr;
+  }
+}
+
+TEST_F(Principale, DeviceSwitchMatchesTheWholeNameAndConnectsOnce) {
+  for (const char* nom : {"COM1", "com10"}) {
+    Demarrer({std::string("/DEVICE:") + nom});
+    EXPECT_EQ(fenetre->FKalder->Device, UpperCase(nom));
+    EXPECT_TRUE(fenetre->FKalder->Actif()) << nom;  // pressed once: still connecting
+    EXPECT_EQ(fenetre->Bouton->Caption(), "Arrêter");
+    delete fenetre;
+    fenetre = nullptr;
+  }
+  Demarrer({"/DEVICE:COM2"});
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
+}
+
+TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
+  Demarrer({"/DEVICE:COM1"});
+  EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
+  Avancer(300);
+  ASSERT_TRUE(fenetre->FKalder->Connecte());
+  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|" + kGrille + "|1"}));
+  EXPECT_TRUE(fenetre->TreeView->Visible());
+  EXPECT_FALSE(fenetre->Memo->Visible());
+  EXPECT_FALSE(fenetre->Panel->Visible());
+  EXPECT_TRUE(fenetre->StatusBar->Visible());
+  EXPECT_EQ(fenetre->StatusBar->SimpleText(), "COM1  9600b");
+  EXPECT_TRUE(fenetre->miDeconnecter->Enabled());
+  EXPECT_EQ(fenetre->Memo->Lines()[1], "Trouvé : " + kOrve);
+  EXPECT_TRUE(boites.empty());
+
+  // No window class for the grid yet: the click opens nothing and leaves
+  // the main window as it was.
+  Cliquer(Noeud(kGrille));
+  EXPECT_EQ(Noeud(kGrille)->StateIndex(), ETAT_FERMEE);
+  EXPECT_EQ(fenetre->WindowState(), wsNormal);
+
+  fenetre->Bouton->Click();  // stop
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
+  EXPECT_TRUE(fenetre->Memo->Visible());
+  EXPECT_FALSE(fenetre->TreeView->Visible());
+}
+
+TEST_F(Principale, TreeClickOpensAndClosesTheWindowAndStoppingClosesItFirst) {
+  EnregistrerFenetreEssai();
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  TTreeNode* grille = Noeud(kGrille);
+  ASSERT_NE(grille, nullptr);
+
+  Cliquer(grille);
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  FenetreEssai* f = FenetreEssai::Vivantes()[0];
+  EXPECT_EQ(grille->StateIndex(), ETAT_OUVERTE);
+  EXPECT_EQ(f->Caption(), kOrve);
+  EXPECT_EQ(f->Owner(), fenetre);
+  EXPECT_EQ(fenetre->WindowState(), wsMinimized);  // "TjVisible" is off
+  DispatchPostedMessages();
+  EXPECT_EQ(f->NoeudRecu, fenetre->FKalder->Enfant(0));
+
+  Cliquer(grille);  // closes it
+  DispatchPostedMessages();
+  EXPECT_TRUE(FenetreEssai::Vivantes().empty());
+  EXPECT_EQ(grille->StateIndex(), ETAT_FERMEE);
+  EXPECT_EQ(fenetre->WindowState(), wsNormal);
+
+  Cliquer(grille);
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  FenetreEssai::EnfantsALaFin() = -1;
+  fenetre->Bouton->Click();  // stop: the window goes while its device's node still exists
+  EXPECT_TRUE(FenetreEssai::Vivantes().empty());
+  EXPECT_EQ(FenetreEssai::EnfantsALaFin(), 1);
+  EXPECT_EQ(fenetre->FKalder->NbEnfants(), 0);
+}
+
+TEST_F(Principale, ClearingTheSimulationSettingUnplugsTheOldSimulator) {
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  ASSERT_NE(fenetre->FKalder->Simu(), nullptr);
+  fenetre->Bouton->Click();
+  FPreference->Simulation->SetText("");
+  fenetre->Bouton->Click();  // a real port now, which cannot be opened
+  EXPECT_EQ(fenetre->FKalder->Simu(), nullptr);
+  EXPECT_EQ(fenetre->FSimulateur, nullptr);
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
+  EXPECT_TRUE(fenetre->Bouton->Enabled());
+  EXPECT_GE(fenetre->Memo->Lines().Count(), 2);  // the port's message
+}
+
+namespace {
+
+// A device that fails as soon as the root speaks to it.
+class SimuEnPanne : public TSimu {
+public:
+  using TSimu::TSimu;
+  void Recevoir(const std::string&) override { throw Exception("ligne en panne"); }
+};
+
+}  // namespace
+
+TEST_F(Principale, AFailingConnectionLeavesTheButtonEnabledAndShowsTheError) {
+  for (bool automation : {false, true}) {
+    Demarrer(automation ? std::vector<std::string>{"-embedding"} : std::vector<std::string>{}, "");
+    fenetre->FKalder->SetSimu(new SimuEnPanne(fenetre->FKalder, ""));
+    fenetre->Devices->SetItemIndex(0);
+    boites.clear();
+    fenetre->Bouton->Click();
+    EXPECT_TRUE(fenetre->Bouton->Enabled());
+    EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
+    if (automation) {
+      EXPECT_TRUE(boites.empty());
+      EXPECT_EQ(fenetre->FResultat, "!Ouvre");
+    } else {
+      EXPECT_EQ(boites, std::vector<std::string>{"ligne en panne"});
+    }
+    delete fenetre;
+    fenetre = nullptr;
+  }
+}
+
+TEST_F(Principale, StoppingAModemLineWithNoCallStopsAtOnce) {
+  Demarrer({"-embedding"});
+  fenetre->FKalder->Port()->SetTapiMode(tmOn);
+  fenetre->Bouton->SetCaption(fenetre->FLibelleArreter);  // as after a call that never started
+  fenetre->Bouton->Click();
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
+  EXPECT_TRUE(fenetre->Bouton->Enabled());
+  EXPECT_EQ(fenetre->FResultat, ".Ferme");
+}
+
+TEST_F(Principale, ModemPrefixGoesAfterTheColon) {
+  Demarrer({});
+  FPreference->PrefixeModem->SetText("0,");
+  struct Cas {
+    std::string numero, compose;
+  };
+  const Cas cas[] = {{"QEL12:0123456", "QEL12:0,0123456"}, {"0123456", "0,0123456"}};
+  for (const Cas& c : cas) {
+    fenetre->ModeAutomation = true;
+    fenetre->FNumero = c.numero;
+    std::string numero;
+    fenetre->SurTapiDial(fenetre->FKalder, numero);
+    EXPECT_EQ(numero, c.compose);
+  }
+}
+
+namespace {
+
+// A device node built by hand, with the windows of its definition file.
+TNoeud* Appareil(TComponent* owner, TCustomNoeud* parent, const std::string& nom, int adresse,
+                 const std::string& fiches = "") {
+  auto* n = new TNoeud(owner, parent, nom, adresse);
+  if (parent) parent->AjouterEnfant(n);
+  if (!fiches.empty()) {
+    std::string fichier = UserDataFolder() + "/programme/" + nom + ".kqd";
+    WriteFileAtomic(fichier, "[Fiches]\n" + fiches);
+    n->Definition = std::make_unique<TKqdFile>(fichier);
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Principale, TreeCaptionsAddressesAndWindowEntries) {
+  Demarrer({});
+  fenetre->FKalder->Config = std::make_unique<TKqdFile>(NomFichierLangue());
+  TComponent proprietaire(nullptr);
+  TNoeud* racine = Appareil(&proprietaire, nullptr, "racine", -1);
+  TNoeud* a = Appareil(&proprietaire, racine, "Zed", 2,
+                       "tfgrille=%Grille\nEcran.dfm=Ecran\nInconnu=rien\nTFGraph=%Absent\nTFConc=\n");
+  Appareil(&proprietaire, a, "Beta", 3);
+  Appareil(&proprietaire, a, "Alpha", 1);
+  TNoeud* b = Appareil(&proprietaire, racine, "Bix", 5);
+  TNoeud* cache = Appareil(&proprietaire, b, "cache", -1);
+  Appareil(&proprietaire, cache, "Seul", 4)->TypeNoeud = "Orlu";
+
+  for (bool automation : {false, true}) {
+    fenetre->ModeAutomation = automation;
+    fenetre->FResultat.clear();
+    fenetre->TreeView->Items().Clear();
+    fenetre->ConstruireArbre(racine, nullptr, "");
+    fenetre->TreeView->Items().AlphaSort();
+    const std::string seul = automation ? "5.4:Seul" : "Seul";
+    EXPECT_EQ(Arbre(), (std::vector<std::string>{
+                           "0|2:Zed|3", "1||1", "1|%Absent|1", "1|2.1:Alpha|3", "1|2.3:Beta|3", "1|Ecran|1",
+                           "1|" + kGrille + "|1", "0|5:Bix|3", "1|" + seul + "|3"}))
+        << "automation " << automation;
+    if (automation)
+      EXPECT_EQ(fenetre->FResultat, ";Trouve 2:Zed\r;Trouve 2.3:Beta\r;Trouve 2.1:Alpha\r;Trouve 5:Bix\r;Trouve 5.4:Seul");
+  }
+  auto* ecran = static_cast<TFicheArbre*>(Noeud("Ecran")->Data);
+  EXPECT_EQ(ecran->Nom, "Ecran.dfm");
+  EXPECT_EQ(ecran->Chemin, dossier + "Ecran.dfm");
+  EXPECT_EQ(ecran->Noeud, a);
+  auto* grille = static_cast<TFicheArbre*>(Noeud(kGrille)->Data);
+  EXPECT_EQ(grille->Nom, "TFGrille");
+  EXPECT_EQ(grille->Chemin, "");
+  EXPECT_EQ(fenetre->ChercherNoeud(racine, "orlu"), cache->Enfant(0));
+  EXPECT_EQ(fenetre->ChercherNoeud(racine, "Quorvane"), nullptr);
+  EXPECT_EQ(CouperNom("Orve-V02"), "Orve");
+  EXPECT_EQ(CouperNom("Orve"), "Orve");
+  fenetre->TreeView->Items().Clear();
+}
+
+TEST_F(Principale, DesktopIsSavedAndRestoredPerDevice) {
+  EnregistrerFenetreEssai();
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  EXPECT_EQ(fenetre->CleBureau(), std::string(CLE_KALDER) + "\\Bureau\\Orve");
+  const std::string cleFenetre = fenetre->CleBureau() + "\\Orve\\TFGrille";
+
+  Cliquer(Noeud(kGrille));
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  FenetreEssai::Vivantes()[0]->SetBounds(40, 50, 300, 200);
+  fenetre->EnregistrerBureau();
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(cleFenetre, false));
+  EXPECT_EQ(registre.ReadInteger("WindowState"), 0);
+  EXPECT_EQ(registre.ReadInteger("Width"), 300);
+  EXPECT_TRUE(registre.KeyExists(fenetre->CleBureau() + "\\TFPrincipale"));
+
+  // Connected again: the window comes back by itself, where it was.
+  fenetre->Bouton->Click();
+  EXPECT_TRUE(FenetreEssai::Vivantes().empty());
+  fenetre->Bouton->Click();
+  Avancer(300);
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  FenetreEssai* f = FenetreEssai::Vivantes()[0];
+  EXPECT_EQ(Noeud(kGrille)->StateIndex(), ETAT_OUVERTE);
+  EXPECT_EQ(f->Width(), 300);
+  EXPECT_EQ(f->Height(), 200);
+
+  // Saved maximised, restored maximised.
+  f->SetWindowState(wsMaximized);
+  fenetre->EnregistrerBureau();
+  f->SetWindowState(wsNormal);
+  fenetre->RestaurerFenetre(f);
+  EXPECT_EQ(f->WindowState(), wsMaximized);
+
+  // Saved with no window open: the device's key goes.
+  Cliquer(Noeud(kGrille));
+  DispatchPostedMessages();
+  fenetre->EnregistrerBureau();
+  EXPECT_FALSE(registre.KeyExists(fenetre->CleBureau() + "\\Orve"));
+}
+
+TEST_F(Principale, AWindowNeedingAnAccessCodeOpensOnlyWithIt) {
+  EnregistrerFenetreEssai();
+  Demarrer({"-embedding", "/DEVICE:COM1"});
+  Avancer(300);
+  auto* appareil = dynamic_cast<TNoeud*>(fenetre->FKalder->Enfant(0));
+  ASSERT_NE(appareil, nullptr);
+  appareil->Identification = "4711";
+  TTreeNode* grille = Noeud("0:" + kOrve);
+  ASSERT_NE(grille, nullptr);
+  grille = grille->GetFirstChild();
+
+  fenetre->FResultat.clear();
+  Cliquer(grille);  // no code loaded: refused, as a reply line
+  EXPECT_EQ(grille->StateIndex(), ETAT_FERMEE);
+  EXPECT_TRUE(FenetreEssai::Vivantes().empty());
+  EXPECT_NE(fenetre->FResultat.find("Code d'acces non valide"), std::string::npos) << fenetre->FResultat;
+
+  DefinirCodeAcces("4711");
+  Cliquer(grille);
+  EXPECT_EQ(grille->StateIndex(), ETAT_OUVERTE);
+  EXPECT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  EXPECT_FALSE(FenetreEssai::Vivantes()[0]->Visible());  // the main window is hidden: so is the device's
+  DefinirCodeAcces("");
+}
+
+TEST_F(Principale, CtrlTabGoesToTheNextWindowThenBackToTheMainOne) {
+  EnregistrerFenetreEssai();
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  ASSERT_TRUE(ShowAndActivate(fenetre));
+  Cliquer(Noeud(kGrille));
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  FenetreEssai* f = FenetreEssai::Vivantes()[0];
+  ASSERT_TRUE(f->Visible());
+  fenetre->SetWindowState(wsNormal);
+  ASSERT_TRUE(ShowAndActivate(fenetre));
+
+  uint16_t touche = VK_TAB;
+  fenetre->OnKeyDown(fenetre, touche, ssCtrl);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return f->Active(); }));
+  EXPECT_EQ(fenetre->WindowState(), wsMinimized);  // "TjVisible" is off
+
+  touche = VK_TAB;
+  f->OnKeyDown(f, touche, ssCtrl);  // no visible window after it: the main one
+  EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre->Active(); }));
+  EXPECT_EQ(fenetre->WindowState(), wsNormal);
+}
+
+TEST_F(Principale, ClosingFreesTheSettingsAndTheSimulatorWhileConnected) {
+  EnregistrerFenetreEssai();
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  Cliquer(Noeud(kGrille));
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  fenetre->Close();
+  EXPECT_EQ(FPreference, nullptr);
+  EXPECT_EQ(fenetre->FSimulateur, nullptr);
+  EXPECT_EQ(fenetre->FKalder->Simu(), nullptr);
+  delete fenetre;  // the open window goes first, then the root
+  fenetre = nullptr;
+  EXPECT_TRUE(FenetreEssai::Vivantes().empty());
+  EXPECT_EQ(FenetreEssai::EnfantsALaFin(), 1);
+}
+
+TEST_F(Principale, TrayMenuHidesAndShowsTheProgramsWindowsButNotTheSettings) {
+  EnregistrerFenetreEssai();
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  fenetre->Show();
+  Cliquer(Noeud(kGrille));
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  FenetreEssai* f = FenetreEssai::Vivantes()[0];
+  FPreference->Show();
+
+  fenetre->miCache->Click();
+  EXPECT_FALSE(fenetre->Visible());
+  EXPECT_FALSE(f->Visible());
+  EXPECT_TRUE(FPreference->Visible());
+
+  FPreference->Hide();
+  fenetre->miMontre->Click();
+  EXPECT_TRUE(fenetre->Visible());
+  EXPECT_TRUE(f->Visible());
+  EXPECT_FALSE(FPreference->Visible());
+}
