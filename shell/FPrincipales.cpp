@@ -18,6 +18,7 @@
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
 #include "windows/FMotDePasses.h"
+#include "windows/FTraces.h"
 
 std::vector<std::string> ArgumentsProgramme;
 TFPrincipale* FPrincipale = nullptr;
@@ -185,6 +186,9 @@ TFPrincipale::~TFPrincipale() {
       fenetre->OnClose = nullptr;
       delete fenetre;
     }
+  // It listens to the root: it goes first.
+  delete FTrace;
+  FTrace = nullptr;
   LibererSimulateur();
   delete FKalder;
   FKalder = nullptr;
@@ -300,6 +304,15 @@ void TFPrincipale::AppliquerConfig() {
     valeur = 0;
   }
   FKalder->Baud = valeur;
+  if (FPreference->Trace->Checked() && !FTrace) {
+    auto* trace = static_cast<TFTrace*>(CreerFTrace(this));
+    trace->SetNoeud(FKalder);
+    FTrace = trace;
+    if (Visible()) FTrace->Show();
+  } else if (!FPreference->Trace->Checked() && FTrace) {
+    delete FTrace;
+    FTrace = nullptr;
+  }
 }
 
 void TFPrincipale::EnvoyerReponse(const std::string& ligne) {

@@ -74,6 +74,8 @@ public:
 
   TKalder* FKalder = nullptr;
   TSimu* FSimulateur = nullptr;
+  // The trace window on the root while the "Trace" setting is on.
+  TForm* FTrace = nullptr;
   std::string FCommande;
   std::string FResultat;  // automation replies, lines joined by CR
   std::string FNumero;

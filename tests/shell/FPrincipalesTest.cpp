@@ -19,6 +19,7 @@
 #include "platform/win/Timers.h"
 #include "shell/FAbouts.h"
 #include "shell/FPreferences.h"
+#include "windows/FTraces.h"
 #include "shell/Registres.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/UserInput.h"
@@ -215,7 +216,8 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
   Avancer(300);
   ASSERT_TRUE(fenetre->FKalder->Connecte());
-  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|" + kGrille + "|1"}));
+  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Fenêtre de la carte|1",
+                                               "1|" + kGrille + "|1"}));
   EXPECT_TRUE(fenetre->TreeView->Visible());
   EXPECT_FALSE(fenetre->Memo->Visible());
   EXPECT_FALSE(fenetre->Panel->Visible());
@@ -449,9 +451,9 @@ TEST_F(Principale, AWindowNeedingAnAccessCodeOpensOnlyWithIt) {
   auto* appareil = dynamic_cast<TNoeud*>(fenetre->FKalder->Enfant(0));
   ASSERT_NE(appareil, nullptr);
   appareil->Identification = "4711";
-  TTreeNode* grille = Noeud("0:" + kOrve);
+  ASSERT_NE(Noeud("0:" + kOrve), nullptr);
+  TTreeNode* grille = Noeud(kGrille);
   ASSERT_NE(grille, nullptr);
-  grille = grille->GetFirstChild();
 
   fenetre->FResultat.clear();
   Cliquer(grille);  // no code loaded: refused, as a reply line
@@ -526,4 +528,20 @@ TEST_F(Principale, TrayMenuHidesAndShowsTheProgramsWindowsButNotTheSettings) {
   EXPECT_TRUE(fenetre->Visible());
   EXPECT_TRUE(f->Visible());
   EXPECT_FALSE(FPreference->Visible());
+}
+
+TEST_F(Principale, TheTraceSettingMakesAndFreesTheTraceWindowOnTheRoot) {
+  EcrireRegistre("Trace", "");
+  Demarrer({});
+  EXPECT_EQ(fenetre->FTrace, nullptr);
+  FPreference->Trace->SetChecked(true);
+  fenetre->AppliquerConfig();
+  auto* trace = dynamic_cast<TFTrace*>(fenetre->FTrace);
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->Noeud(), fenetre->FKalder);
+  fenetre->AppliquerConfig();
+  EXPECT_EQ(fenetre->FTrace, trace);  // one trace window at a time
+  FPreference->Trace->SetChecked(false);
+  fenetre->AppliquerConfig();
+  EXPECT_EQ(fenetre->FTrace, nullptr);
 }

@@ -1,0 +1,222 @@
+// Parameter files: the bytes written for a page, and reading them back into
+// the page and comparing after a transfer.
+#include "windows/FichiersParametres.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Pages.h"
+#include "core/Utils.h"
+#include "platform/rtl/Files.h"
+#include "tests/core/FausseRacine.h"
+
+namespace {
+
+// One parameter page of eight bytes: a decimal, a long-named variable with a
+// display picture, a binary variable with a gap in its bit names (bit 0 is
+// "Lampe"), and free bytes between them.
+const char* kDefinition =
+    "[Kalder]\n"
+    "Texte=Module\n"
+    "[Pages]\n"
+    "Variables=0000,001F,R\n"
+    "Parametres=0100,0107,R+W\n"
+    "[Variables]\n"
+    "0100=Seuil,8,D\n"
+    "0101=VitesseNominale,16,D(### km/h)\n"
+    "0104=Relais,4,B(Pompe,,Porte,Lampe)\n"
+    "0106=Mode,8,H(@Modes)\n"
+    "[@Modes]\n"
+    "00=Arrêt\n"
+    "01=Marche\n";
+
+struct FichierParametres : testing::Test {
+  std::unique_ptr<FausseRacine> racine{CreerRacine()};
+  std::string dossier = UserDataFolder() + "/parametres/";
+  TNoeud* noeud = nullptr;
+  TPage* page = nullptr;
+
+  void SetUp() override {
+    ForceDirectories(dossier);
+    racine->Repertoire = dossier;
+    WriteFileAtomic(dossier + "module.kqd", kDefinition);
+    racine->Identifications.Add("MOD=module.kqd");
+    TKalder::TrierIdentifications(racine->Identifications);
+    noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "MOD (A)", 0);
+    racine->AjouterEnfant(noeud);
+    page = noeud->Page(1);
+    // Values as read from the device.
+    const uint8_t octets[] = {12, 0x2C, 0x01, 0xAA, 0x05, 0x00, 0x01, 0x7F};
+    for (int i = 0; i < 8; ++i) page->SetOctet((0x100 + i) * 8, octets[i]);
+    noeud->Modifie = false;
+  }
+
+  std::vector<std::string> Lignes(const std::vector<std::string>& corps) {
+    std::vector<std::string> l{";MOD (A) (PARAMETRES)", ";#Version 2"};
+    l.insert(l.end(), corps.begin(), corps.end());
+    return l;
+  }
+};
+
+TEST_F(FichierParametres, WrittenBytesWithAndWithoutTheBitOption) {
+  EXPECT_EQ(TexteFichierParametres(*noeud, *page, false),
+            ";MOD (A) (PARAMETRES)\r\n"
+            ";#Version 2\r\n"
+            "0100    |Seuil       |012                           |D8 \r\n"
+            "0101    |VitesseNominale|300 km/h                      |D16\r\n"
+            "0103    |            |AA                            |H8 \r\n"
+            "0104    |+Relais     |Bit2 Lampe                    |B4 \r\n"
+            "0105    |            |00                            |H8 \r\n"
+            "0106    |Mode        |Marche                        |H8 \r\n"
+            "0107    |            |7F                            |H8 \r\n");
+  // Bit 0 is written with the byte address alone; the accented label is one
+  // Windows-1252 byte and pads as one character.
+  page->SetOctet(0x106 * 8, 0x00);
+  EXPECT_EQ(TexteFichierParametres(*noeud, *page, true),
+            ";MOD (A) (PARAMETRES)\r\n"
+            ";#Version 2\r\n"
+            "0100    |Seuil       |012                           |D8 \r\n"
+            "0101    |VitesseNominale|300 km/h                      |D16\r\n"
+            "0103    |            |AA                            |H8 \r\n"
+            "0104    |-Relais     |0101                          |B4 \r\n"
+            "0104    | Lampe      |1                             |B1 \r\n"
+            "0104.1  | Porte      |0                             |B1 \r\n"
+            "0104.3  | Pompe      |0                             |B1 \r\n"
+            "0105    |            |00                            |H8 \r\n"
+            "0106    |Mode        |Arr\xEAt                         |H8 \r\n"
+            "0107    |            |7F                            |H8 \r\n");
+}
+
+TEST_F(FichierParametres, SavedWholeOrNotAtAllAndFailuresRaise) {
+  std::string nom = dossier + "page.par";
+  SauverFichierParametres(nom, *noeud, *page, false);
+  EXPECT_EQ(ReadFileBytes(nom), TexteFichierParametres(*noeud, *page, false));
+  EXPECT_THROW(SauverFichierParametres("", *noeud, *page, false), EFichierParametres);
+  EXPECT_THROW(SauverFichierParametres("/proc/kalder.par", *noeud, *page, false), EFichierParametres);
+  EXPECT_THROW(ChargerFichierParametres(dossier + "absent.par"), EFichierParametres);
+  EXPECT_EQ(GenreFichier(*page).Extension, ".par");
+  EXPECT_EQ(GenreFichier(*noeud->Page(0)).Extension, ".var");
+  EXPECT_EQ(GenreFichier(*noeud->Page(0)).Description, "Fichiers de variables");
+}
+
+TEST_F(FichierParametres, HeaderNamesThePageFromTheLastParenthesis) {
+  struct Cas {
+    std::string ligne;
+    bool valide;
+    std::string noeud, page;
+  } cas[] = {
+      {";MOD (A) (PARAMETRES)", true, "MOD (A)", "PARAMETRES"},
+      {";N1 (P)", true, "N1", "P"},
+      {";N1 (P)  ", true, "N1", "P"},
+      {"N1 (P)", false, "", ""},
+      {";N1 P", false, "", ""},
+      {";N1 (P", false, "", ""},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.ligne);
+    TEnteteFichier e = LireEntete(c.ligne);
+    EXPECT_EQ(e.Valide, c.valide);
+    EXPECT_EQ(e.Noeud, c.noeud);
+    EXPECT_EQ(e.Page, c.page);
+  }
+  EXPECT_EQ(PageDuFichier(*noeud, {";MOD (A) (parametres)"}), page);
+  EXPECT_THROW(PageDuFichier(*noeud, {";MOD (A) (Inconnue)"}), EFichierParametres);
+  EXPECT_THROW(PageDuFichier(*noeud, {}), EFichierParametres);
+  EXPECT_THROW(PageDuFichier(*noeud, {"0100|Seuil|12|D8"}), EFichierParametres);
+}
+
+TEST_F(FichierParametres, RoundTripWithTheBitOptionFindsNoDifference) {
+  page->SetOctet(0x106 * 8, 0x00);  // "Arrêt": through Windows-1252 and back
+  for (bool binaire : {false, true}) {
+    SCOPED_TRACE(binaire);
+    auto lignes = LignesFichierParametres(TexteFichierParametres(*noeud, *page, binaire));
+    // Another page content, as if the device held other values.
+    std::string lu = page->Lecture;
+    for (int i = 0; i < 8; ++i) page->SetOctet((0x100 + i) * 8, 1);
+    TRangeesPage rangees(*noeud, *page);
+    EXPECT_EQ(LireFichier(rangees, lignes), "");
+    EXPECT_EQ(page->Edition, lu);
+    // The device took every value and was read back.
+    page->Lecture = page->Edition;
+    EXPECT_EQ(VerifierFichier(rangees, lignes), "");
+  }
+}
+
+struct CasLecture {
+  const char* nom;
+  std::vector<std::string> corps;
+  std::string erreurs;
+  std::vector<uint8_t> edition;  // the page's edit buffer afterwards
+};
+
+TEST_F(FichierParametres, ReadingAFileIntoThePage) {
+  const std::vector<uint8_t> avant = {12, 0x2C, 0x01, 0xAA, 0x05, 0x00, 0x01, 0x7F};
+  CasLecture cas[] = {
+      {"values and bits by row order",
+       {"0100    |Seuil       |40                            |D8 ", "0104    |-Relais     |0000  |B4",
+        "0104.1  | Porte      |1|B1", "0104.3|Pompe|1|B1"},
+       "",
+       {40, 0x2C, 0x01, 0xAA, 0x0A, 0x00, 0x01, 0x7F}},
+      {"bit 0 written without .0 and with it",
+       {"0104|-Relais|0000|B4", "0104| Lampe|0|B1", "0104.0| Lampe|1|B1"},
+       "",
+       {12, 0x2C, 0x01, 0xAA, 0x01, 0x00, 0x01, 0x7F}},
+      {"a wrong field count: its number, nothing applied",
+       {"0100|Seuil|40|D8", "0101|VitesseNominale|9|D16|x", "0106|Mode|Arrêt"},
+       "Erreur! fichier incorrect (ligne 3)\rErreur! fichier incorrect (ligne 4)",
+       avant},
+      {"a line above the last match is skipped",
+       {"0106|Mode|Arrêt|H8", "0100|Seuil|40|D8"},
+       "",
+       {12, 0x2C, 0x01, 0xAA, 0x05, 0x00, 0x00, 0x7F}},
+      {"empty values: an ordinary line is not applied, a bit line sets its bit",
+       {"0100|Seuil||D8", "0104.1| Porte||B1"},
+       "",
+       {12, 0x2C, 0x01, 0xAA, 0x07, 0x00, 0x01, 0x7F}},
+      {"unknown address or type is ignored",
+       {"0100|Seuil|40|H8", "0200|Autre|1|D8", "0101|VitesseNominale|9|D16"},
+       "",
+       {12, 9, 0, 0xAA, 0x05, 0x00, 0x01, 0x7F}},
+      {"a refused value resets the whole page",
+       {"0100|Seuil|40|D8", "0101|VitesseNominale|abc|D16"},
+       "Erreur! fichier incorrect (ligne 3)\r",
+       avant},
+      {"header only", {}, "", avant},
+  };
+  for (const CasLecture& c : cas) {
+    SCOPED_TRACE(c.nom);
+    page->Edition = page->Lecture;
+    noeud->Modifie = false;
+    TRangeesPage rangees(*noeud, *page);
+    std::string erreurs = LireFichier(rangees, Lignes(c.corps));
+    if (c.erreurs.back() == '\r')
+      EXPECT_EQ(erreurs.substr(0, c.erreurs.size()), c.erreurs);  // followed by the reason
+    else
+      EXPECT_EQ(erreurs, c.erreurs);
+    EXPECT_EQ(page->Edition, std::string(c.edition.begin(), c.edition.end()));
+    EXPECT_EQ(noeud->Modifie, page->Edition != page->Lecture);
+  }
+}
+
+TEST_F(FichierParametres, ComparisonListsEachDifference) {
+  TRangeesPage rangees(*noeud, *page);
+  std::string erreurs = VerifierFichier(
+      rangees, Lignes({"0100|Seuil|40|D8", "0101|VitesseNominale|300 km/h|D16", "0104|+Relais|0000|B4",
+                       "0104.1| Porte|1|B1", "0106|Mode|Marche|H8", "0100|Seuil|99|D8", "bad line"}));
+  EXPECT_EQ(erreurs,
+            "Erreur! adresse 0100, paramètre Seuil, ecrit : 40, relu 012\r"
+            "Erreur! adresse 0104, paramètre +Relais, ecrit : 0000, relu 0101\r"
+            "Erreur! adresse 0104.1, paramètre  Porte, ecrit : 1, relu 0");
+}
+
+TEST_F(FichierParametres, LinesOfAnyEndingAndEncoding) {
+  EXPECT_EQ(LignesFichierParametres(";a\r\n0100|x|\xEA|D8\r\n"),
+            (std::vector<std::string>{";a", "0100|x|ê|D8"}));
+  EXPECT_EQ(LignesFichierParametres(";a\nb"), (std::vector<std::string>{";a", "b"}));
+  EXPECT_TRUE(LignesFichierParametres("").empty());
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "windows/KalderForms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Noeud.h"
+#include "core/Pages.h"
+#include "core/Variables.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "tests/core/InstallationSimulee.h"
+
+namespace {
+
+TEST(LiaisonTexte, TakesTheBindingTextApart) {
+  struct Cas {
+    std::string texte;
+    bool script;
+    std::string scriptOuAdresse;
+    bool masquer;
+    std::string valeur;
+  } cas[] = {
+      {"F8CE", false, "0F8CE", false, ""},
+      {"F8CE!", false, "0F8CE", true, ""},
+      {"F81F=10", false, "0F81F", false, "10"},
+      {"1A02.3=0", false, "1A02.3", false, "0"},
+      {"0006.4!=1", false, "0006.4", true, "1"},
+      {"#REMPLIR(0,E000,E001)", true, "REMPLIR(0,E000,E001)", false, ""},
+      {"Bonjour", false, "0Bonjour", false, ""},
+  };
+  for (const auto& c : cas) {
+    TTexteLiaison t = AnalyserLiaison(c.texte);
+    EXPECT_EQ(t.EstScript, c.script) << c.texte;
+    EXPECT_EQ(c.script ? t.Script : t.Adresse, c.scriptOuAdresse) << c.texte;
+    EXPECT_EQ(t.MasquerZero, c.masquer) << c.texte;
+    EXPECT_EQ(t.Valeur, c.valeur) << c.texte;
+  }
+}
+
+TEST(Scrutation, MergesAddressesIntoSixteenByteBlocks) {
+  std::vector<std::string> blocs;
+  AjouterBlocs(blocs, {"F80A", "F800", "F80F", "F810", "F8F0"});
+  EXPECT_EQ(blocs, (std::vector<std::string>{"F800", "F810", "F8F0"}));
+  // A parameter address inside a RAM block is not read twice.
+  AjouterBlocs(blocs, {"F805", "0006", "0000"});
+  EXPECT_EQ(blocs, (std::vector<std::string>{"F800", "F810", "F8F0", "0000"}));
+}
+
+// Block indexes read, in order, and where refreshes fall ("|").
+std::string Lectures(int ram, int blocs, int n, int ecritureApres = -1) {
+  TCalendrierScrutation c;
+  c.NbRam = ram;
+  c.NbBlocs = blocs;
+  std::string r;
+  for (int i = 0; i < n; ++i) {
+    r += std::to_string(c.Index);
+    if (c.Suivant(i == ecritureApres)) r += "|";
+  }
+  return r;
+}
+
+TEST(Scrutation, ReadsParametersEveryTenthPassAndAfterAWrite) {
+  EXPECT_EQ(Lectures(1, 2, 14), "01|0|0|0|0|0|0|0|0|0|01|0|");
+  EXPECT_EQ(Lectures(2, 3, 7), "012|01|01|");
+  EXPECT_EQ(Lectures(0, 2, 6), "01|01|01|");
+  // A write is pending while block 0 is read: the parameter block follows.
+  EXPECT_EQ(Lectures(1, 2, 6, 3), "01|0|01|0|");
+}
+
+const std::string kOrve = "Orve-V02 16/01/2003";
+
+struct FenetreAppareil : testing::Test, InstallationSimulee {
+  FenetreAppareil() {
+    ancien = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+      messages.push_back(r.Text);
+      return mrOk;
+    });
+  }
+  ~FenetreAppareil() override {
+    delete fiche;
+    SetMessageBoxHook(ancien);
+  }
+
+  TNoeud* Connecter() {
+    CreerSimulateur(racine.get(), kOrve);
+    EXPECT_TRUE(racine->Connecter());
+    Avancer(300);
+    return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;
+  }
+  TKalderForm* Ouvrir(const std::string& chemin) {
+    TNoeud* noeud = Connecter();
+    fiche = TKalderForm::CreerDepuisFichier(nullptr, chemin);
+    fiche->Ouvrir(noeud);
+    Avancer(3000);
+    return fiche;
+  }
+  template <class T>
+  T* Controle(const std::string& nom) {
+    return dynamic_cast<T*>(fiche->FindComponent(nom));
+  }
+  int Ecritures() const {
+    return int(std::count_if(trames.begin(), trames.end(), [](const std::string& t) { return t.rfind("\x02" "80", 0) == 0; }));
+  }
+
+  TMessageBoxHook ancien;
+  std::vector<std::string> messages;
+  TKalderForm* fiche = nullptr;
+};
+
+TEST_F(FenetreAppareil, GeneratesTheMissingFormFileShowsLiveValuesAndWritesNothing) {
+  Ouvrir(dossier + "Orve.dfm");
+  ASSERT_TRUE(FileExists(dossier + "Orve.dfm"));
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_TRUE(fiche->RafraichiUneFois);
+  EXPECT_EQ(fiche->Information, nullptr);
+  EXPECT_EQ(Ecritures(), 0);
+  // Parameters are edits, memory read only is panels, bit fields one row per named bit.
+  ASSERT_NE(Controle<TEdit>("pNBNIVEAUX"), nullptr);
+  EXPECT_EQ(Controle<TEdit>("pNBNIVEAUX")->Text(), " " + fiche->Noeud->LireTexte("NbNiveaux"));
+  ASSERT_NE(Controle<TPanel>("pETAGE"), nullptr);
+  EXPECT_NE(Controle<TPanel>("pETAGE")->Caption(), "");
+  EXPECT_EQ(Controle<TCheckBox>("OPTIONS7")->Caption(), "Parking");  // names from the highest bit down
+  EXPECT_EQ(Controle<TCheckBox>("OPTIONS4"), nullptr);  // an unnamed bit
+  EXPECT_NE(Controle<TPanel>("ENTREES7"), nullptr);
+  ASSERT_NE(Controle<TLabel>("UNBNIVEAUX"), nullptr);
+  EXPECT_EQ(Controle<TLabel>("UNBNIVEAUX")->Caption(), "niv.");
+  EXPECT_EQ(Controle<TLabel>("LNBNIVEAUX")->Caption(), "NbNiveaux");
+
+  // The file read back gives the same controls.
+  std::vector<std::string> avant;
+  for (int i = 0; i < fiche->ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(fiche->Component(i));
+    if (c) avant.push_back(c->Name() + "|" + std::to_string(c->Left()) + "," + std::to_string(c->Top()));
+  }
+  delete fiche;
+  fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
+  EXPECT_TRUE(fiche->NomGeneration.empty());
+  std::vector<std::string> apres;
+  for (int i = 0; i < fiche->ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(fiche->Component(i));
+    if (c) apres.push_back(c->Name() + "|" + std::to_string(c->Left()) + "," + std::to_string(c->Top()));
+  }
+  EXPECT_EQ(apres, avant);
+  EXPECT_EQ(Controle<TEdit>("pNBNIVEAUX")->Hint(), "0000");
+}
+
+TEST_F(FenetreAppareil, GeneratesIntoTheUserDataFolderWhenTheProgramFolderIsReadOnly) {
+  Ouvrir("/proc/kalder-lecture-seule/Orve.dfm");
+  EXPECT_EQ(fiche->FichierEcrit, UserDataFolder() + "/kalder/Orve.dfm");
+  EXPECT_TRUE(FileExists(fiche->FichierEcrit));
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FenetreAppareil, TwoCheckBoxesOnOneByteWriteOneFrame) {
+  Ouvrir(dossier + "Orve.dfm");
+  auto* parking = Controle<TCheckBox>("OPTIONS7");
+  auto* gong = Controle<TCheckBox>("OPTIONS1");
+  ASSERT_TRUE(parking && gong);
+  bool p = parking->Checked(), g = gong->Checked();
+  // Ticked without a write of its own, then the other box is clicked.
+  fiche->Affichage = true;
+  gong->SetChecked(!g);
+  fiche->Affichage = false;
+  parking->SetChecked(!p);
+  Avancer(1000);
+  EXPECT_EQ(Ecritures(), 1);
+  EXPECT_EQ(parking->Checked(), !p);
+  EXPECT_EQ(gong->Checked(), !g);
+  EXPECT_TRUE(parking->Enabled());
+  auto* options = fiche->Noeud->TrouverVariable("Options");
+  EXPECT_EQ(options->Page->GetBit(options->BitAdresse + 7), !p);
+  EXPECT_EQ(options->Page->GetBit(options->BitAdresse + 1), !g);
+}
+
+TEST_F(FenetreAppareil, AnEditWritesOnlyANewAcceptedValue) {
+  Ouvrir(dossier + "Orve.dfm");
+  auto* niveaux = Controle<TEdit>("pNBNIVEAUX");
+  std::string valeur = fiche->Noeud->LireTexte("NbNiveaux");
+  // The same value again, with or without the display blank: nothing goes out.
+  niveaux->SetText(valeur);
+  niveaux->OnExit(niveaux);
+  niveaux->SetText(" " + valeur);
+  niveaux->OnExit(niveaux);
+  Avancer(500);
+  EXPECT_EQ(Ecritures(), 0);
+  // A refused value: said, nothing written, the device's value shown again.
+  niveaux->SetText("abc");
+  niveaux->OnExit(niveaux);
+  Avancer(500);
+  EXPECT_EQ(Ecritures(), 0);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(niveaux->Text(), " " + valeur);
+  // A new value: one frame, read back.
+  niveaux->SetText("12");
+  char entree = 13;
+  niveaux->OnKeyPress(niveaux, entree);
+  EXPECT_EQ(entree, 0);
+  Avancer(1000);
+  EXPECT_EQ(Ecritures(), 1);
+  EXPECT_EQ(fiche->Noeud->LireTexte("NbNiveaux"), "12");
+  EXPECT_EQ(niveaux->Text(), " 12");
+  // Its own text again, as displayed: nothing more.
+  niveaux->OnExit(niveaux);
+  Avancer(500);
+  EXPECT_EQ(Ecritures(), 1);
+}
+
+TEST_F(FenetreAppareil, AHintThatIsNoAddressIsReportedAndTheControlLeftUnbound) {
+  TNoeud* noeud = Connecter();
+  fiche = new TKalderForm(nullptr);
+  auto* texte = new TEdit(fiche);
+  texte->SetName("Texte");
+  texte->SetParent(fiche);
+  texte->SetHint("Bonjour tout le monde");
+  auto* niveaux = new TEdit(fiche);
+  niveaux->SetName("Niveaux");
+  niveaux->SetParent(fiche);
+  niveaux->SetHint("0000");
+  fiche->Ouvrir(noeud);
+  Avancer(1000);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("non trouvée dans composant Texte"), std::string::npos) << messages[0];
+  EXPECT_EQ(TKalderForm::LiaisonDe(texte)->Variable, nullptr);
+  EXPECT_EQ(niveaux->Text(), " " + noeud->LireTexte("NbNiveaux"));
+}
+
+TEST_F(FenetreAppareil, NothingToPollRefreshesOnceAndClosesTheInformationBox) {
+  TNoeud* noeud = Connecter();
+  fiche = new TKalderForm(nullptr);
+  noeud->Defaut.clear();
+  fiche->Ouvrir(noeud);
+  EXPECT_TRUE(fiche->RafraichiUneFois);
+  EXPECT_EQ(fiche->Information, nullptr);
+}
+
+TEST_F(FenetreAppareil, ADisconnectedNodeEndsPollingSilentlyAndEditsGoNowhere) {
+  Ouvrir(dossier + "Orve.dfm");
+  auto* niveaux = Controle<TEdit>("pNBNIVEAUX");
+  racine->Deconnecter();
+  Avancer(1000);
+  EXPECT_EQ(fiche->Noeud, nullptr);
+  niveaux->SetText("3");
+  niveaux->OnExit(niveaux);
+  Avancer(500);
+  EXPECT_EQ(Ecritures(), 0);
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FenetreAppareil, AFormFileThatCannotBeReadIsReportedAndOpensNothing) {
+  const std::string chemin = dossier + "Mauvaise.dfm";
+  WriteFileAtomic(chemin, "object Fiche: TKalderForm\n  object Truc: TClasseInconnue\n  end\nend\n");
+  EXPECT_EQ(CreerKalderForm(nullptr, chemin), nullptr);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Mauvaise.dfm"), std::string::npos) << messages[0];
+}
+
+TEST_F(FenetreAppareil, KeepsWhatTheFormDisabledAndSurvivesAFaultyDisplayHook) {
+  TNoeud* noeud = Connecter();
+  fiche = new TKalderForm(nullptr);
+  auto* fige = new TEdit(fiche);
+  fige->SetName("Fige");
+  fige->SetParent(fiche);
+  fige->SetHint("0000");
+  fige->SetEnabled(false);
+  auto* libre = new TEdit(fiche);
+  libre->SetName("Libre");
+  libre->SetParent(fiche);
+  libre->SetHint("0008");
+  int affichages = 0;
+  fiche->OnAffiche = [&](TComponent*) {
+    ++affichages;
+    throw Exception("panne");
+  };
+  fiche->Ouvrir(noeud);
+  Avancer(1000);
+  EXPECT_GT(affichages, 0);
+  EXPECT_FALSE(fige->Enabled());
+  EXPECT_FALSE(fiche->Affichage);
+  // Edits still go out after the faulty hook.
+  libre->SetText("-3");
+  libre->OnExit(libre);
+  Avancer(500);
+  EXPECT_EQ(Ecritures(), 1);
+}
+
+TEST_F(FenetreAppareil, ClosingWithRequestsPendingReleasesThemAll) {
+  Ouvrir(dossier + "Orve.dfm");
+  auto* niveaux = Controle<TEdit>("pNBNIVEAUX");
+  auto* temps = Controle<TEdit>("pTEMPSPORTE");
+  niveaux->SetText("11");
+  niveaux->OnExit(niveaux);
+  temps->SetText("7");
+  temps->OnExit(temps);
+  delete fiche;
+  fiche = nullptr;
+  Avancer(1000);  // the answers come back to no window (the sanitizer watches)
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace

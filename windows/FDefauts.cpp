@@ -1,0 +1,49 @@
+#include "windows/FDefauts.h"
+
+#include "core/Noeud.h"
+#include "core/Pages.h"
+#include "core/Traductions.h"
+#include "core/TraductionsFormes.h"
+#include "core/Variables.h"
+#include "platform/rtl/Numbers.h"
+
+namespace {
+
+TVariableDecimal* VariableDefaut(TCustomNoeud* noeud) {
+  auto* n = dynamic_cast<TNoeud*>(noeud);
+  if (!n || n->Defaut.empty()) return nullptr;
+  auto* v = dynamic_cast<TVariableDecimal*>(n->TrouverVariable(n->Defaut));
+  return v && v->Liste ? v : nullptr;
+}
+
+}  // namespace
+
+TFDefaut::TFDefaut(TComponent* owner) : TForm(owner) {
+  SetName("FDefaut");
+  SetCaption("Liste des défauts");
+  SetPosition(poScreenCenter);
+  SetClientWidth(360);
+  SetClientHeight(420);
+
+  vlDefauts = new TValueListEditor(this);
+  vlDefauts->SetName("vlDefauts");
+  vlDefauts->SetParent(this);
+  vlDefauts->SetAlign(alClient);
+
+  TraduireForme(this);
+  Titre0 = TraduireTexte("TFDefaut", "Titre0", Titre0);
+  Titre1 = TraduireTexte("TFDefaut", "Titre1", Titre1);
+  vlDefauts->SetTitles(Titre0, Titre1);
+}
+
+bool ListeDefautsDisponible(TCustomNoeud* noeud) { return VariableDefaut(noeud) != nullptr; }
+
+void RemplirDefauts(TFDefaut& dialogue, TCustomNoeud* noeud) {
+  TVariableDecimal* v = VariableDefaut(noeud);
+  if (!v) return;
+  for (int numero = 1; numero <= 127; ++numero) {
+    std::string cle = Format("%.3d", {int64_t(numero)});
+    std::string libelle = v->Liste->Libelle(cle);
+    if (!libelle.empty()) dialogue.vlDefauts->Strings().Add(cle + "=" + libelle);
+  }
+}

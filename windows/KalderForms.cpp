@@ -1,0 +1,826 @@
+#include "windows/KalderForms.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "core/Noeud.h"
+#include "core/OscilloIcon.h"
+#include "core/Pages.h"
+#include "core/Requetes.h"
+#include "core/Traductions.h"
+#include "core/TraductionsFormes.h"
+#include "core/Utils.h"
+#include "core/Variables.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
+
+namespace {
+
+// Shown after the completion that asked for it has returned: a modal loop
+// inside a request completion would run inside the core.
+// Posted by the main window to each window it opens, the node in LParam.
+constexpr UINT WM_OUVRIR_FICHE = WM_USER + 256;
+constexpr UINT WM_MESSAGE_DIFFERE = WM_USER + 259;
+
+std::string Majuscules(std::string s) {
+  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Hex4(int32_t octet) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", unsigned(octet) & 0xFFFF);
+  return b;
+}
+
+std::string SansBlancAffichage(const std::string& s) { return !s.empty() && s[0] == ' ' ? s.substr(1) : s; }
+
+bool EstBouton(TControl* c) { return dynamic_cast<TButton*>(c) != nullptr; }
+
+// A component name the form file reader takes: letters, digits and "_".
+std::string NomComposant(const std::string& s) {
+  std::string r;
+  for (unsigned char c : s) r += std::isalnum(c) && c < 0x80 ? char(std::toupper(c)) : '_';
+  return r;
+}
+
+std::string Message(int numero, const char* defaut) {
+  std::string m = MessageTraduit(numero);
+  return m.empty() ? defaut : m;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TTexteLiaison AnalyserLiaison(const std::string& texte) {
+  TTexteLiaison r;
+  if (!texte.empty() && texte[0] == '#') {
+    r.EstScript = true;
+    r.Script = texte.substr(1);
+    return r;
+  }
+  auto egal = texte.find('=');
+  r.Adresse = texte.substr(0, egal);
+  if (egal != std::string::npos) r.Valeur = texte.substr(egal + 1);
+  if (!r.Adresse.empty() && r.Adresse.back() == '!') {
+    r.Adresse.pop_back();
+    r.MasquerZero = true;
+  }
+  if (!r.Adresse.empty() && !std::isdigit(static_cast<unsigned char>(r.Adresse[0]))) r.Adresse = "0" + r.Adresse;
+  return r;
+}
+
+void AjouterBlocs(std::vector<std::string>& blocs, std::vector<std::string> adresses) {
+  std::sort(adresses.begin(), adresses.end());
+  for (const auto& a : adresses) {
+    int32_t v = int32_t(std::stoul(a, nullptr, 16));
+    bool couverte = std::any_of(blocs.begin(), blocs.end(), [v](const std::string& b) {
+      int32_t s = int32_t(std::stoul(b, nullptr, 16));
+      return s <= v && v <= s + 15;
+    });
+    if (!couverte) blocs.push_back(a);
+  }
+}
+
+bool TCalendrierScrutation::Suivant(bool ecritureEnCours) {
+  if (ecritureEnCours) {
+    Index = NbRam - 1;
+    Cycle = 99999;
+  }
+  ++Index;
+  if (Index == NbRam) {
+    ++Cycle;
+    if (Cycle < 10) Index = 0;
+  }
+  if (Index >= NbBlocs) {
+    Index = 0;
+    Cycle = 0;
+  }
+  return Index == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+TFInformation::TFInformation(TComponent* owner) : TForm(owner) {
+  SetCaption("Informations");
+  SetBorderStyle(bsDialog);
+  SetFormStyle(fsStayOnTop);
+  SetPosition(poOwnerFormCenter);
+  SetClientWidth(390);
+  SetClientHeight(64);
+  Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
+  Panel1->SetParent(this);
+  Panel1->SetBevelOuter(bvNone);
+  Panel1->SetAlign(alClient);
+}
+
+// ---------------------------------------------------------------------------
+
+TKalderForm::TKalderForm(TComponent* owner) : TForm(owner) { InitialisationCommune("TKalderForm"); }
+
+TKalderForm* TKalderForm::CreerDepuisFichier(TComponent* owner, const std::string& fileName) {
+  auto* f = new TKalderForm(owner);
+  try {
+    if (FileExists(fileName)) {
+      LoadFormFromFile(fileName, f);
+      f->NomFormulaire = ExtractFileName(fileName);
+      f->Hide();
+      TraduireControle(f, f->NomFormulaire);
+    } else {
+      f->NomGeneration = fileName;
+    }
+  } catch (...) {
+    delete f;
+    throw;
+  }
+  return f;
+}
+
+void TKalderForm::InitialisationCommune(const std::string& section) {
+  Icone = new TOscilloIcon(this);
+  SetBorderIcons(biSystemMenu | biMinimize);
+  TraduireControle(this, section);
+}
+
+TKalderForm::~TKalderForm() {
+  // Every request that would call back into this window goes now.
+  Liberer(scrutation_);
+  for (auto* r : std::set<TRequete*>(ecritures_)) Liberer(r);
+  for (auto* r : std::set<TRequete*>(relectures_)) Liberer(r);
+  delete Information;
+  Information = nullptr;
+  for (auto* c : Liees) c->Tag = 0;
+  for (auto* l : liaisons_) delete l;
+}
+
+void TKalderForm::Liberer(TRequete* requete) {
+  if (!requete) return;
+  requete->OnTerminee = nullptr;
+  if (requete == scrutation_) scrutation_ = nullptr;
+  ecritures_.erase(requete);
+  relectures_.erase(requete);
+  LibererRequete(requete);
+}
+
+TLiaison* TKalderForm::LiaisonDe(TControl* control) {
+  return control ? reinterpret_cast<TLiaison*>(control->Tag) : nullptr;
+}
+
+void TKalderForm::WndProc(TMessage& message) {
+  if (message.Msg == WM_OUVRIR_FICHE) {
+    Ouvrir(reinterpret_cast<TNoeud*>(message.LParam));
+    return;
+  }
+  if (message.Msg == WM_MESSAGE_DIFFERE) {
+    MessageDlg(Message(131, "Erreur d'écriture : le système connecté n'a pas répondu !"), mtWarning, mbOK, 0);
+    return;
+  }
+  TForm::WndProc(message);
+}
+
+void TKalderForm::MontrerDialogue() {
+  if (Icone && Icone->Advance(2.0) && StatusBar) StatusBar->Invalidate();
+}
+
+void TKalderForm::ViderControle(TControl* control) {
+  control->SetHint("");
+  control->Hide();
+  control->Tag = 0;
+}
+
+void TKalderForm::ViderControles(TWinControl* container) {
+  for (int i = 0; i < container->ControlCount(); ++i) ViderControle(container->Controls(i));
+}
+
+// ---------------------------------------------------------------------------
+// Binding
+
+void TKalderForm::Lier(TControl* control, std::vector<std::string>& ram, std::vector<std::string>& par) {
+  auto* l = new TLiaison;
+  liaisons_.push_back(l);
+  l->Texte = control->Hint();
+  TTexteLiaison t = AnalyserLiaison(l->Texte);
+  Liees.push_back(control);
+  control->Tag = reinterpret_cast<intptr_t>(l);
+  if (t.EstScript) {
+    l->Script = t.Script;
+    control->SetHint("");
+    return;
+  }
+  l->Adresse = t.Adresse;
+  l->Valeur = t.Valeur;
+  l->MasquerZero = t.MasquerZero;
+  try {
+    l->Variable = Noeud ? Noeud->TrouverVariable(l->Adresse) : nullptr;
+  } catch (const std::exception&) {
+    l->Variable = nullptr;  // not an address: reported below, the control stays unbound
+  }
+  if (!l->Variable) {
+    ShowMessage(l->Adresse + " non trouvée dans composant " + control->Name() + " ! (Parent:" +
+                (control->Parent() ? control->Parent()->Name() : std::string()) + ")");
+    return;
+  }
+  TVariable* v = l->Variable;
+  for (int i = 0; i < v->NbOctets(); ++i) (v->ModifiableLouM() ? par : ram).push_back(Hex4(v->BitAdresse / 8 + i));
+  auto* dec = dynamic_cast<TVariableDecimal*>(v);
+  l->Libelles = dec && dec->Liste;
+  std::string cle = v->Nom();
+  if (auto* bin = dynamic_cast<TVariableBinaire*>(v)) {
+    int k = TexteVersAdresse(l->Adresse) - v->BitAdresse;
+    cle = k >= 0 && k < bin->Noms.Count() ? bin->Noms[k] : std::string();
+  }
+  std::string aide = cle.empty() ? std::string() : Noeud->Hints().Values(cle);
+  if (!aide.empty()) control->SetHint(aide);
+}
+
+void TKalderForm::Ouvrir(TNoeud* noeud) {
+  Information = new TFInformation(this);
+  Information->Panel1->SetCaption(Message(127, "Lecture du système en cours..."));
+  Information->Show();
+  Noeud = noeud;
+  if (!NomGeneration.empty()) GenererFiche();
+  CodeDefaut = -1;
+  if (Noeud && !Noeud->Defaut.empty()) {
+    try {
+      VariableDefaut = Noeud->TrouverVariable("0" + Noeud->Defaut);
+    } catch (const std::exception&) {
+      VariableDefaut = nullptr;  // a fault address that is no address: no fault panel
+    }
+    if (VariableDefaut) CodeDefaut = 0;
+  }
+  StatusBar = dynamic_cast<TStatusBar*>(FindComponent("StatusBar"));
+  if (StatusBar) {
+    StatusBar->OnDrawPanel = [this](TStatusBar* sb, TStatusPanel*, const TRect& r) {
+      if (r.Left == sb->PanelRect(0).Left && Icone) Icone->PaintTo(sb->Canvas(), r);
+    };
+  }
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* img = dynamic_cast<TImage*>(Component(i));
+    if (!img || img->Hint().empty()) continue;
+    if (auto* source = dynamic_cast<TImage*>(FindComponent(img->Hint()))) img->Picture().Assign(source->Picture());
+  }
+  std::vector<std::string> ram, par;
+  if (!Hint().empty()) Lier(this, ram, par);
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(Component(i));
+    if (!c || c->Hint().empty()) continue;
+    auto* w = dynamic_cast<TWinControl*>(c);
+    if (auto* rb = dynamic_cast<TRadioButton*>(c)) {
+      Lier(c, ram, par);
+      rb->SetChecked(false);
+    } else if (auto* cb = dynamic_cast<TCheckBox*>(c)) {
+      Lier(c, ram, par);
+      cb->SetChecked(false);
+    } else if (dynamic_cast<TBitBtn*>(c) || dynamic_cast<TSpinEdit*>(c)) {
+      Lier(c, ram, par);
+    } else if (auto* p = dynamic_cast<TPanel*>(c)) {
+      Lier(c, ram, par);
+      p->SetCaption("");
+      continue;
+    } else if (dynamic_cast<TEdit*>(c) || dynamic_cast<TComboBox*>(c)) {
+      Lier(c, ram, par);
+      TLiaison* l = LiaisonDe(c);
+      bool combo = dynamic_cast<TComboBox*>(c) != nullptr;
+      if (l->Variable && !l->Variable->ModifiableLouM())
+        ShowMessage(std::string("Mettre TPanel au lieu de ") + (combo ? "TComboBox" : "TEdit") + " pour RAM : " +
+                    c->Name());
+      if (combo && l->Libelles) {
+        auto* cbx = static_cast<TComboBox*>(c);
+        cbx->Items().Clear();
+        auto* dec = static_cast<TVariableDecimal*>(l->Variable);
+        for (const auto& s : dec->Liste->Libelles()) cbx->Items().Add(s);
+      }
+      c->SetText("");
+    } else {
+      continue;
+    }
+    // The control's own handlers run first, then the write.
+    TLiaison* l = LiaisonDe(c);
+    if (dynamic_cast<TRadioButton*>(c) || dynamic_cast<TCheckBox*>(c) || dynamic_cast<TBitBtn*>(c)) {
+      l->OnClick = c->OnClick;
+      c->OnClick = [this, c](TComponent* s) {
+        if (auto* l2 = LiaisonDe(c); l2 && l2->OnClick) l2->OnClick(s);
+        Changer(c);
+      };
+    } else if (dynamic_cast<TSpinEdit*>(c)) {
+      l->OnChange = w->OnChange;
+      w->OnChange = [this, c](TComponent* s) {
+        if (auto* l2 = LiaisonDe(c); l2 && l2->OnChange) l2->OnChange(s);
+        Changer(c);
+      };
+    } else {
+      l->OnExit = w->OnExit;
+      w->OnExit = [this, c](TComponent* s) {
+        if (auto* l2 = LiaisonDe(c); l2 && l2->OnExit) l2->OnExit(s);
+        Changer(c);
+      };
+      l->OnKeyPress = w->OnKeyPress;
+      w->OnKeyPress = [this, c](TComponent* s, char& key) {
+        if (key == 13) {
+          key = 0;
+          Changer(c);
+        } else if (key == 27) {
+          key = 0;
+          if (auto* lb = dynamic_cast<TLabel*>(FindComponent("Label119"))) lb->SetCaption("Cancel");
+        } else if (auto* l2 = LiaisonDe(c); l2 && l2->OnKeyPress) {
+          l2->OnKeyPress(s, key);
+        }
+      };
+    }
+  }
+  if (VariableDefaut) ram.push_back(Hex4(VariableDefaut->BitAdresse / 8));
+  if (OnRecenseAdr) OnRecenseAdr(ram, par);
+  Scrutation.clear();
+  AjouterBlocs(Scrutation, ram);
+  Calendrier.NbRam = int(Scrutation.size());
+  AjouterBlocs(Scrutation, par);
+  Calendrier.NbBlocs = int(Scrutation.size());
+  Calendrier.Cycle = 99999;
+  Calendrier.Index = 0;
+  // Captions of the name and unit labels and of the bound check boxes.
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(Component(i));
+    if (!c || c->Name().empty() || c->Name()[0] < 'A' || c->Name()[0] > 'Z') continue;
+    if (auto* lb = dynamic_cast<TLabel*>(c); lb && (lb->Tag == 1 || lb->Tag == 2)) {
+      TLiaison* l = LiaisonDe(lb->FocusControl);
+      if (!l || !l->Variable) {
+        ShowMessage("Erreur caption pour label : " + c->Name());
+        continue;
+      }
+      if (lb->Tag == 1) {
+        std::string nom = l->Variable->Nom();
+        if (auto* bin = dynamic_cast<TVariableBinaire*>(l->Variable)) {
+          int k = TexteVersAdresse(l->Adresse) - l->Variable->BitAdresse;
+          if (k >= 0 && k < bin->Noms.Count()) nom = bin->Noms[k];
+        }
+        lb->SetCaption(nom);
+        lb->SetHint(lb->FocusControl->Hint());
+      } else if (auto* dec = dynamic_cast<TVariableDecimal*>(l->Variable)) {
+        lb->SetCaption(Trim(dec->Suffixe));
+      } else {
+        ShowMessage("Erreur caption pour label : " + c->Name());
+      }
+    } else if (auto* cb = dynamic_cast<TCheckBox*>(c); cb && LiaisonDe(cb) && LiaisonDe(cb)->Variable) {
+      TLiaison* l = LiaisonDe(cb);
+      auto* bin = dynamic_cast<TVariableBinaire*>(l->Variable);
+      int k = TexteVersAdresse(l->Adresse) - l->Variable->BitAdresse;
+      if (bin && k >= 0 && k < bin->Noms.Count()) cb->SetCaption(bin->Noms[k]);
+      else ShowMessage("Erreur caption pour CheckBox : " + c->Name());
+    } else if (auto* le = dynamic_cast<TLabeledEdit*>(c); le && LiaisonDe(le) && LiaisonDe(le)->Variable) {
+      le->EditLabel()->SetCaption(LiaisonDe(le)->Variable->Nom());
+    }
+  }
+  if (Scrutation.empty() || !Noeud) Rafraichir();  // nothing to poll: show what is known once
+  else Scruter();
+  Show();
+}
+
+// ---------------------------------------------------------------------------
+// Polling
+
+void TKalderForm::Scruter() {
+  if (!Noeud || Scrutation.empty() || scrutation_) return;
+  int32_t s = int32_t(std::stoul(Scrutation[size_t(Calendrier.Index)], nullptr, 16));
+  auto fin = [this](TCustomNoeud* n, TRequete* r) { ReponseScrutation(n, r); };
+  TRequete* r = Noeud->ClasseLecture ? Noeud->ClasseLecture(this, Noeud, s * 8, s * 8 + 120, fin)
+                                     : new TRequeteLecture(this, Noeud, s * 8, s * 8 + 120, fin);
+  scrutation_ = r;
+  Noeud->AjouterRequete(r);
+}
+
+void TKalderForm::NoeudDetruit() {
+  // The node is gone: nothing more to poll or write; controls keep their values.
+  Noeud = nullptr;
+  Liberer(scrutation_);
+  for (auto* r : std::set<TRequete*>(ecritures_)) Liberer(r);
+  for (auto* r : std::set<TRequete*>(relectures_)) Liberer(r);
+}
+
+void TKalderForm::ReponseScrutation(TCustomNoeud*, TRequete* requete) {
+  if (requete->Statut == reNoeudDetruit) {
+    NoeudDetruit();
+    return;
+  }
+  if (requete->Statut == reFormat && Noeud) Noeud->SetPause(2000);
+  Liberer(requete);
+  MontrerDialogue();
+  if (Calendrier.Suivant(EcriturEnCours())) Rafraichir();
+  Scruter();
+}
+
+// ---------------------------------------------------------------------------
+// Showing
+
+bool TKalderForm::Etat(TLiaison* l) const {
+  bool etat;
+  if (dynamic_cast<TVariableBinaire*>(l->Variable)) {
+    etat = l->Variable->Page && l->Variable->Page->GetBit(TexteVersAdresse(l->Adresse));
+    if (l->Valeur == "0") etat = !etat;
+  } else {
+    etat = l->Variable->GetTexte() == l->Valeur;
+  }
+  return etat;
+}
+
+std::string TKalderForm::TexteValeur(TControl* control, TLiaison* l) {
+  std::string t = l->Libelles ? l->Variable->GetAffichage() : l->Variable->GetTexte();
+  if (l->MasquerZero && l->Variable->EstNulle()) t.clear();
+  if (OnAfficheText) OnAfficheText(control, t);
+  return t;
+}
+
+void TKalderForm::Afficher(TControl* control) {
+  Affichage = true;
+  TLiaison* l = LiaisonDe(control);
+  if (!l) return;
+  if (l->DesactiveParFenetre && !EstBouton(control)) {
+    control->SetEnabled(true);
+    l->DesactiveParFenetre = false;
+  }
+  if (!l->Script.empty() || !l->Variable) return;
+  auto etat = [&] {
+    bool e = Etat(l);
+    if (OnAfficheChecked) OnAfficheChecked(control, e);
+    return e;
+  };
+  if (auto* e = dynamic_cast<TEdit*>(control)) {
+    if (!e->Focused()) {
+      l->Affiche = TexteValeur(control, l);
+      e->SetText(" " + l->Affiche);
+    }
+  } else if (auto* cb = dynamic_cast<TComboBox*>(control)) {
+    if (ActiveControl() != cb) {
+      l->Affiche = TexteValeur(control, l);
+      if (cb->Style() == csDropDownList && cb->Items().Count() > 0) cb->SetItemIndex(cb->Items().IndexOf(l->Affiche));
+      else cb->SetText(" " + l->Affiche);
+      if (cb->OnChange) cb->OnChange(cb);
+    }
+  } else if (auto* p = dynamic_cast<TPanel*>(control)) {
+    if (dynamic_cast<TVariableBinaire*>(l->Variable)) p->SetCaption(etat() ? "X" : " ");
+    else p->SetCaption((p->Alignment() == taLeftJustify ? " " : "") + TexteValeur(control, l));
+  } else if (auto* c = dynamic_cast<TCheckBox*>(control)) {
+    c->SetChecked(etat());
+  } else if (auto* rb = dynamic_cast<TRadioButton*>(control)) {
+    rb->SetChecked(etat());
+  } else if (auto* se = dynamic_cast<TSpinEdit*>(control)) {
+    se->SetValue(std::stoi(l->Variable->GetTexte()));
+  } else if (control == this) {
+    // The window's own state: the dot icons are not drawn yet; the caption says it.
+    (void)etat();
+  }
+}
+
+void TKalderForm::Rafraichir() {
+  if (EcriturEnCours()) return;
+  for (auto* c : Liees) {
+    try {
+      Afficher(c);
+    } catch (const std::exception&) {
+      SetCaption("! " + c->Name() + " " + LiaisonDe(c)->Texte + " !");
+    }
+  }
+  AfficherDefaut();
+  try {
+    if (OnAffiche) OnAffiche(this);
+  } catch (const std::exception&) {
+    // A subclass's display fault must not leave "displaying" set.
+  }
+  Affichage = false;
+  RafraichiUneFois = true;
+  if (aMontrer_) MontrerControle(aMontrer_);
+  delete Information;
+  Information = nullptr;
+}
+
+void TKalderForm::AfficherDefaut() {
+  if (CodeDefaut == -1 || !StatusBar || !Noeud) return;
+  std::string affichage, texte;
+  try {
+    affichage = Noeud->LireAffichage(Noeud->Defaut);
+    texte = Noeud->LireTexte(Noeud->Defaut);
+  } catch (const std::exception&) {
+    return;
+  }
+  int code = 0;
+  try {
+    code = std::stoi(texte);
+  } catch (const std::exception&) {
+    code = 0;
+  }
+  CodeDefaut = code;
+  std::string s = affichage;
+  if (code >= 1) {
+    char b[512];
+    std::snprintf(b, sizeof b, Message(122, "Défaut %d : %s").c_str(), code, affichage.c_str());
+    s = b;
+  }
+  if (s != dernierStatut_ && StatusBar->PanelCount() > 1) {
+    StatusBar->SetPanelText(1, s);
+    dernierStatut_ = s;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool TKalderForm::Reprendre(TControl* control) {
+  TLiaison* l = LiaisonDe(control);
+  if (!l || !l->Script.empty() || !l->Variable) return false;
+  auto texte = [&](std::string t) {
+    if (OnValideText) OnValideText(control, t);
+    l->Variable->SetTexte(t);
+  };
+  auto coche = [&](bool etat) {
+    if (OnValideChecked) OnValideChecked(control, etat);
+    if (dynamic_cast<TVariableBinaire*>(l->Variable)) {
+      if (l->Variable->Page) l->Variable->Page->SetBit(TexteVersAdresse(l->Adresse), etat);
+    } else {
+      l->Variable->SetTexte(l->Valeur);
+    }
+  };
+  if (auto* c = dynamic_cast<TCheckBox*>(control)) coche(c->Checked());
+  else if (auto* r = dynamic_cast<TRadioButton*>(control)) coche(r->Checked());
+  else if (dynamic_cast<TEdit*>(control) || dynamic_cast<TComboBox*>(control))
+    texte(SansBlancAffichage(control->Text()));
+  else if (auto* s = dynamic_cast<TSpinEdit*>(control)) texte(std::to_string(s->Value()));
+  else return false;
+  return true;
+}
+
+bool TKalderForm::ExecuterScript(const std::string& script, int& premier, int& dernier) {
+  std::string s = Majuscules(script);
+  bool remplir = s.rfind("REMPLIR(", 0) == 0, ecrire = s.rfind("ECRIRE(", 0) == 0;
+  if (!remplir && !ecrire) return false;
+  std::vector<std::string> jetons;
+  std::string courant;
+  for (size_t i = s.find('(') + 1; i < s.size(); ++i) {
+    if (s[i] == ',' || s[i] == ')') {
+      jetons.push_back(courant);
+      courant.clear();
+      if (s[i] == ')') break;
+    } else {
+      courant += s[i];
+    }
+  }
+  bool premiere = true, fait = false;
+  for (size_t i = 1; i < jetons.size(); i += remplir ? 1 : 2) {
+    TVariable* v = Noeud->TrouverVariable("0" + jetons[i]);
+    if (!v) break;
+    v->SetTexte(remplir ? jetons[0] : jetons[i - 1]);
+    if (premiere) premier = dernier = v->BitAdresse;
+    premiere = false;
+    premier = std::min(premier, v->BitAdresse);
+    dernier = std::max(dernier, v->BitAdresse + v->NbBits() - 1);
+    fait = true;
+  }
+  return fait;
+}
+
+void TKalderForm::Changer(TControl* control) {
+  TLiaison* l = LiaisonDe(control);
+  auto* w = dynamic_cast<TWinControl*>(control);
+  if (!Noeud || !l || Affichage || (w && !w->Enabled())) return;  // no node: edits go nowhere
+  int premier = 0, dernier = -1;
+  try {
+    if (!l->Script.empty()) {
+      if (!ExecuterScript(l->Script, premier, dernier)) return;
+    } else {
+      if (!l->Variable) return;
+      // Text not changed since it was shown: nothing to write.
+      bool texte = dynamic_cast<TEdit*>(control) || dynamic_cast<TComboBox*>(control);
+      if (texte && SansBlancAffichage(control->Text()) == l->Affiche) return;
+      premier = l->Variable->BitAdresse;
+      dernier = premier + l->Variable->NbBits() - 1;
+      for (auto* autre : Liees) {
+        TLiaison* la = LiaisonDe(autre);
+        if (autre == control || !la || !la->Variable) continue;
+        int32_t b = la->Variable->BitAdresse;
+        if (b >= premier && b <= dernier && autre->Visible() && (!autre->Parent() || autre->Parent()->Visible()))
+          Reprendre(autre);
+      }
+      Reprendre(control);
+    }
+  } catch (const std::exception& e) {
+    // A refused value: say why, show the device's value again, write nothing.
+    for (TPage* p : Noeud->Pages) p->Edition = p->Lecture;
+    MessageDlg(e.what(), mtWarning, mbOK, 0);
+    Afficher(control);
+    Affichage = false;
+    return;
+  }
+  if (w && l->Script.empty() && !EstBouton(control)) {
+    w->SetEnabled(false);
+    l->DesactiveParFenetre = true;
+  } else if (w && EstBouton(control)) {
+    w->SetEnabled(false);
+  }
+  auto finE = [this](TCustomNoeud* n, TRequete* r) { ReponseEcriture(n, r); };
+  TRequete* e = Noeud->ClasseEcriture ? Noeud->ClasseEcriture(this, Noeud, premier, dernier, true, finE)
+                                      : new TRequeteEcriture(this, Noeud, premier, dernier, true, finE);
+  ecritures_.insert(e);
+  Noeud->AjouterRequete(e);
+  auto finL = [this, control](TCustomNoeud* n, TRequete* r) { ReponseRelecture(control, n, r); };
+  TRequete* lr = Noeud->ClasseLecture ? Noeud->ClasseLecture(this, Noeud, premier, dernier, finL)
+                                      : new TRequeteLecture(this, Noeud, premier, dernier, finL);
+  relectures_.insert(lr);
+  Noeud->AjouterRequete(lr);
+}
+
+void TKalderForm::ReponseEcriture(TCustomNoeud*, TRequete* requete) {
+  TResultatRequete statut = requete->Statut;
+  if (statut == reNoeudDetruit) {
+    NoeudDetruit();
+    return;
+  }
+  Liberer(requete);
+  if (statut != reAucune) PostMessage(Handle(), WM_MESSAGE_DIFFERE, 0, 0);
+  MontrerDialogue();
+}
+
+void TKalderForm::ReponseRelecture(TControl* control, TCustomNoeud*, TRequete* requete) {
+  if (requete->Statut == reNoeudDetruit) {
+    NoeudDetruit();
+    return;
+  }
+  if (requete->Statut == reFormat && Noeud) Noeud->SetPause(2000);
+  Liberer(requete);
+  TLiaison* l = LiaisonDe(control);
+  if (!EcriturEnCours()) {
+    try {
+      Afficher(control);
+      for (auto* autre : Liees)
+        if (autre != control && l && LiaisonDe(autre) && LiaisonDe(autre)->Texte == l->Texte) Afficher(autre);
+    } catch (const std::exception&) {
+    }
+  }
+  Affichage = false;
+  MontrerDialogue();
+}
+
+// ---------------------------------------------------------------------------
+// Quick search
+
+void TKalderForm::MontrerControle(TWinControl* control) {
+  aMontrer_ = nullptr;
+  if (!control->Visible()) return;
+  for (TWinControl* p = control->Parent(); p; p = p->Parent())
+    if (auto* ts = dynamic_cast<TTabSheet*>(p); ts && ts->PageControl()) ts->PageControl()->SetActivePage(ts);
+  if (control->CanFocus()) control->SetFocus();
+}
+
+bool TKalderForm::MontrerVariable(const std::string& adresse) {
+  int32_t cible = TexteVersAdresse(adresse);
+  for (auto* c : Liees) {
+    TLiaison* l = LiaisonDe(c);
+    if (!l || l->Adresse.empty()) continue;
+    int32_t b;
+    try {
+      b = TexteVersAdresse(l->Adresse);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (b != cible) continue;
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+      aMontrer_ = w;
+      if (RafraichiUneFois) MontrerControle(w);
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Generation
+
+std::string TKalderForm::NomUnique(const std::string& base) {
+  std::string nom = base.empty() || std::isdigit(static_cast<unsigned char>(base[0])) ? "_" + base : base;
+  std::string r = nom;
+  for (int n = 2; FindComponent(r); ++n) r = nom + "_" + std::to_string(n);
+  return r;
+}
+
+void TKalderForm::GenererFiche() {
+  int x = 0, y = 0;
+  for (int iv = 0; Noeud && iv < Noeud->NbVariables(); ++iv) {
+    TVariable* v = Noeud->Variable(iv);
+    std::string nom = NomComposant(v->Nom());
+    bool ecrit = v->ModifiableLouM();
+    if (auto* bin = dynamic_cast<TVariableBinaire*>(v)) {
+      for (int i = 0; i < bin->NbBits(); ++i) {
+        if (!bin->Nommes[size_t(i)] || i >= bin->Noms.Count() || bin->Noms[i].empty()) continue;
+        char hx[4];
+        std::snprintf(hx, sizeof hx, "%X", unsigned(i));
+        std::string adresse = AdresseVersTexte(v->BitAdresse + i);
+        if (ecrit) {
+          auto* cb = new TCheckBox(this);
+          cb->SetName(NomUnique(nom + hx));
+          cb->SetParent(this);
+          cb->SetLeft(x);
+          cb->SetTop(y);
+          cb->SetCaption(bin->Noms[i]);
+          cb->SetHint(adresse);
+          cb->Font().SetColor(clRed);
+          y += cb->Height() + 5;
+        } else {
+          auto* p = new TPanel(this);
+          p->SetName(NomUnique(nom + hx));
+          p->SetParent(this);
+          p->SetBounds(x, y, 15, 15);
+          p->SetBevelOuter(bvNone);
+          p->SetBorderStyle(bsSingleBorder);
+          p->SetParentColor(true);
+          p->SetCaption("");
+          p->SetHint(adresse);
+          y += 20;
+          auto* lb = new TLabel(this);
+          lb->SetName(NomUnique("L" + nom + hx));
+          lb->SetParent(this);
+          lb->SetLeft(p->Left() + 20);
+          lb->SetTop(p->Top());
+          lb->SetCaption(bin->Noms[i]);
+          lb->FocusControl = p;
+          lb->Font().SetColor(clNavy);
+          lb->Tag = 1;
+        }
+      }
+      continue;
+    }
+    TWinControl* valeur;
+    if (ecrit) {
+      valeur = new TEdit(this);
+    } else {
+      auto* p = new TPanel(this);
+      p->SetAlignment(taRightJustify);
+      p->SetColor(clWindow);
+      p->SetBevelOuter(bvNone);
+      p->SetBorderStyle(bsSingleBorder);
+      valeur = p;
+    }
+    valeur->SetName(NomUnique("p" + nom));
+    valeur->SetParent(this);
+    valeur->SetBounds(x + 100, y, 70, 22);
+    valeur->SetText(v->Nom());
+    valeur->SetHint(AdresseVersTexte(v->BitAdresse));
+    auto* lb = new TLabel(this);
+    lb->SetName(NomUnique("L" + nom));
+    lb->SetParent(this);
+    lb->SetLeft(x);
+    lb->SetTop(y + 4);
+    lb->SetCaption(v->Nom());
+    lb->FocusControl = valeur;
+    lb->Font().SetColor(ecrit ? clRed : clNavy);
+    lb->Tag = 1;
+    auto* dec = dynamic_cast<TVariableDecimal*>(v);
+    if (dec && !Trim(dec->Suffixe).empty()) {
+      auto* u = new TLabel(this);
+      u->SetName(NomUnique("U" + nom));
+      u->SetParent(this);
+      u->SetLeft(x + 180);
+      u->SetTop(y + 4);
+      u->SetCaption("u");
+      u->FocusControl = valeur;
+      u->Tag = 2;
+    }
+    y += 22 + 5;
+  }
+  SetShowHint(true);
+  // The program folder may be read-only (installed): the user's data folder then.
+  std::vector<std::string> essais{NomGeneration,
+                                  UserDataFolder() + "/kalder/" + ExtractFileName(NomGeneration)};
+  std::string erreur;
+  for (const auto& chemin : essais) {
+    try {
+      ForceDirectories(ExtractFilePath(chemin));
+      SaveFormToFile(chemin, this, TFormFileKind::Text);
+      FichierEcrit = chemin;
+      break;
+    } catch (const std::exception& e) {
+      erreur = e.what();
+    }
+  }
+  if (FichierEcrit.empty())
+    MessageDlg("La fiche générée n'a pas pu être enregistrée : " + NomGeneration + "\n" + erreur, mtWarning, mbOK, 0);
+  NomFormulaire = ExtractFileName(NomGeneration);
+  NomGeneration.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+TForm* CreerKalderForm(TComponent* owner, const std::string& chemin) {
+  try {
+    return TKalderForm::CreerDepuisFichier(owner, chemin);
+  } catch (const std::exception& e) {
+    // Unknown class or property, unreadable file: said, and nothing opens.
+    MessageDlg(std::string("La fiche ne peut pas être ouverte :\n") + e.what(), mtError, mbOK, 0);
+    return nullptr;
+  }
+}

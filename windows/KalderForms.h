@@ -1,0 +1,154 @@
+#pragma once
+// The generic device window: controls bound to a device's variables through
+// the text in their Hint, polled, shown and written back as the user edits.
+// A window comes from a form file, or is generated from the node's variables
+// (and written as a form file) when that file does not exist yet.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Forms.h"
+
+class TNoeud;
+class TVariable;
+class TRequete;
+class TCustomNoeud;
+class TControl;
+class TStatusBar;
+class TOscilloIcon;
+class TFInformation;
+class TStrings;
+
+constexpr UINT WM_MONTRER_VARIABLE = WM_USER + 258;
+
+// A binding text taken apart: "#script", or address[!][=value].
+struct TTexteLiaison {
+  bool EstScript = false;
+  std::string Script;
+  std::string Adresse;  // with "0" in front when it began with a letter
+  bool MasquerZero = false;
+  std::string Valeur;
+};
+TTexteLiaison AnalyserLiaison(const std::string& texte);
+
+// Adds a 16-byte poll block for each address (4 hex digits) not covered yet
+// by a block of `blocs`.
+void AjouterBlocs(std::vector<std::string>& blocs, std::vector<std::string> adresses);
+
+// Which block is read next: RAM blocks every pass, parameter blocks every
+// tenth pass, all of them after opening and after a write.
+struct TCalendrierScrutation {
+  int NbRam = 0;
+  int NbBlocs = 0;
+  int Index = 0;
+  int Cycle = 99999;
+  // After a block's answer; true when a complete pass ends (refresh).
+  bool Suivant(bool ecritureEnCours);
+};
+
+// One bound control.
+struct TLiaison {
+  std::string Script;
+  std::string Texte;
+  TNotifyEvent OnClick, OnExit, OnChange;
+  TKeyPressEvent OnKeyPress;
+  std::string Adresse;
+  bool MasquerZero = false;
+  bool Libelles = false;
+  std::string Valeur;
+  TVariable* Variable = nullptr;
+  // The text last shown (without the display blank), for "unchanged".
+  std::string Affiche;
+  // The window disabled the control for a write: the refresh enables it again.
+  bool DesactiveParFenetre = false;
+};
+
+using TTextEvent = std::function<void(TControl* sender, std::string& text)>;
+using TCheckEvent = std::function<void(TControl* sender, bool& check)>;
+using TRecenseAdr = std::function<void(std::vector<std::string>& adrRam, std::vector<std::string>& adrPar)>;
+
+class TKalderForm : public TForm {
+public:
+  explicit TKalderForm(TComponent* owner);
+  // A form file's window; generated at opening when `fileName` does not
+  // exist. Raises (with the file named) when the file cannot be read.
+  static TKalderForm* CreerDepuisFichier(TComponent* owner, const std::string& fileName);
+  ~TKalderForm() override;
+
+  void WndProc(TMessage& message) override;
+  void MontrerDialogue();
+  // Brings the control bound at that address into view (quick search).
+  bool MontrerVariable(const std::string& adresse);
+  static void ViderControle(TControl* control);
+  static void ViderControles(TWinControl* container);
+
+  TTextEvent OnValideText, OnAfficheText;
+  TCheckEvent OnValideChecked, OnAfficheChecked;
+  TRecenseAdr OnRecenseAdr;
+  TNotifyEvent OnAffiche;
+
+  TNoeud* Noeud = nullptr;
+  std::vector<std::string> Scrutation;  // poll block start addresses
+  TCalendrierScrutation Calendrier;
+  std::vector<TControl*> Liees;
+  TStatusBar* StatusBar = nullptr;
+  int CodeDefaut = -1;
+  TVariable* VariableDefaut = nullptr;
+  std::string NomGeneration;   // the form file to generate
+  std::string NomFormulaire;   // the form file's name without folder
+  std::string FichierEcrit;    // where the generated form file went
+  bool RafraichiUneFois = false;
+  TFInformation* Information = nullptr;
+  bool Affichage = false;
+  TOscilloIcon* Icone = nullptr;
+
+  static TLiaison* LiaisonDe(TControl* control);
+  bool EcriturEnCours() const { return !ecritures_.empty(); }
+
+  // Step by step (the message handlers call them).
+  void Ouvrir(TNoeud* noeud);
+  void Rafraichir();
+  void Changer(TControl* control);
+  void GenererFiche();
+
+private:
+  void InitialisationCommune(const std::string& section);
+  void Lier(TControl* control, std::vector<std::string>& ram, std::vector<std::string>& par);
+  void Afficher(TControl* control);
+  void Scruter();
+  void ReponseScrutation(TCustomNoeud* noeud, TRequete* requete);
+  void ReponseEcriture(TCustomNoeud* noeud, TRequete* requete);
+  void ReponseRelecture(TControl* control, TCustomNoeud* noeud, TRequete* requete);
+  bool Reprendre(TControl* control);
+  bool ExecuterScript(const std::string& script, int& premier, int& dernier);
+  bool Etat(TLiaison* l) const;
+  std::string TexteValeur(TControl* control, TLiaison* l);
+  void AfficherDefaut();
+  void NoeudDetruit();
+  void Liberer(TRequete* requete);
+  void MontrerControle(TWinControl* control);
+  std::string NomUnique(const std::string& base);
+
+  TRequete* scrutation_ = nullptr;
+  std::set<TRequete*> ecritures_;
+  std::set<TRequete*> relectures_;
+  std::string dernierStatut_;
+  TWinControl* aMontrer_ = nullptr;
+  std::vector<TLiaison*> liaisons_;
+};
+
+// The stay-on-top box that says what is happening while the first values
+// are read.
+class TFInformation : public TForm {
+public:
+  explicit TFInformation(TComponent* owner);
+  class TPanel* Panel1;
+};
+
+// Registers "TKalderForm" with the main window's window-class table: the
+// tree's ".DFM" entries open through it. A form file that cannot be read is
+// reported and opens nothing.
+void EnregistrerKalderForm();
+// The factory the table holds: null (after telling the user) on failure.
+TForm* CreerKalderForm(TComponent* owner, const std::string& chemin);
