@@ -16,6 +16,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/forms/Graphics.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -259,8 +260,18 @@ void TKalderForm::Ouvrir(TNoeud* noeud) {
   }
   StatusBar = dynamic_cast<TStatusBar*>(FindComponent("StatusBar"));
   if (StatusBar) {
-    StatusBar->OnDrawPanel = [this](TStatusBar* sb, TStatusPanel*, const TRect& r) {
-      if (r.Left == sb->PanelRect(0).Left && Icone) Icone->PaintTo(sb->Canvas(), r);
+    StatusBar->OnDrawPanel = [this](TStatusBar* sb, TStatusPanel* panel, const TRect& r) {
+      TCanvas& c = sb->Canvas();
+      if (panel->Index == 0) {
+        if (Icone) Icone->PaintTo(c, r);
+      } else if (panel->Index == 1 && CodeDefaut != -1) {
+        // A fault stands out in red.
+        c.Brush.Color = CodeDefaut != 0 ? clRed : clBtnFace;
+        c.Font.SetColor(CodeDefaut != 0 ? clWhite : clBlack);
+        c.Font.SetStyle(fsBold);
+        c.FillRect(r);
+        c.TextOut(r.Left + 2, r.Top + 1, panel->Text);
+      }
     };
   }
   for (int i = 0; i < ComponentCount(); ++i) {

@@ -6,8 +6,9 @@
 // of a cell is.
 //
 // Rules the grid keeps:
-// - ColCount/RowCount never go below FixedCols+1/FixedRows+1 nor below 1;
-//   SizeChanged is called after either changed, with the old counts;
+// - ColCount/RowCount never go below 1; fewer columns (rows) than
+//   FixedCols+1 (FixedRows+1) lower the fixed count; SizeChanged is called
+//   after either count changed, with the old counts; cells outside go;
 // - the current cell (Col, Row) is always a normal (non-fixed) cell; moving
 //   it asks SelectCell first, which may refuse;
 // - MoveRow/MoveColumn move the cells' texts and the row heights / column

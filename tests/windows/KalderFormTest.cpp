@@ -9,6 +9,7 @@
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Variables.h"
+#include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
@@ -88,7 +89,7 @@ struct FenetreAppareil : testing::Test, InstallationSimulee {
   }
 
   TNoeud* Connecter() {
-    CreerSimulateur(racine.get(), kOrve);
+    simu = CreerSimulateur(racine.get(), kOrve);
     EXPECT_TRUE(racine->Connecter());
     Avancer(300);
     return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;
@@ -111,6 +112,7 @@ struct FenetreAppareil : testing::Test, InstallationSimulee {
   TMessageBoxHook ancien;
   std::vector<std::string> messages;
   TKalderForm* fiche = nullptr;
+  TSimu* simu = nullptr;
 };
 
 TEST_F(FenetreAppareil, GeneratesTheMissingFormFileShowsLiveValuesAndWritesNothing) {
@@ -305,6 +307,63 @@ TEST_F(FenetreAppareil, ClosingWithRequestsPendingReleasesThemAll) {
   fiche = nullptr;
   Avancer(1000);  // the answers come back to no window (the sanitizer watches)
   EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FenetreAppareil, AScriptButtonFillsSeveralVariablesInOneWrite) {
+  TNoeud* noeud = Connecter();
+  fiche = new TKalderForm(nullptr);
+  auto* bouton = new TBitBtn(fiche);
+  bouton->SetName("Raz");
+  bouton->SetParent(fiche);
+  bouton->SetHint("#remplir(3,0000,0001)");
+  fiche->Ouvrir(noeud);
+  Avancer(1000);
+  EXPECT_EQ(bouton->Hint(), "");  // no tooltip for a script
+  bouton->Click();
+  Avancer(1000);
+  EXPECT_EQ(Ecritures(), 2);  // the two bytes changed
+  EXPECT_EQ(std::stoi(noeud->LireTexte("NbNiveaux")), 3);
+  EXPECT_EQ(std::stoi(noeud->LireTexte("NiveauPrincipal")), 3);
+  EXPECT_FALSE(bouton->Enabled());  // a bound button stays disabled
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FenetreAppareil, AWriteTheDeviceRefusesIsReportedOnceTheAnswerIsDone) {
+  Ouvrir(dossier + "Orve.dfm");
+  auto* niveaux = Controle<TEdit>("pNBNIVEAUX");
+  simu->Page2Dernier = -8;  // the device now takes no write
+  niveaux->SetText("9");
+  niveaux->OnExit(niveaux);
+  Avancer(3000);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("criture"), std::string::npos) << messages[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FenetreAppareil, TheStatusBarShowsTheDevicesFault) {
+  TNoeud* noeud = Connecter();
+  fiche = new TKalderForm(nullptr);
+  auto* barre = new TStatusBar(fiche);
+  barre->SetName("StatusBar");
+  barre->SetParent(fiche);
+  barre->AddPanel();
+  barre->AddPanel();
+  fiche->Ouvrir(noeud);
+  Avancer(1000);
+  ASSERT_NE(fiche->CodeDefaut, -1);
+  std::string affichage = noeud->LireAffichage(noeud->Defaut);
+  int code = std::stoi(noeud->LireTexte(noeud->Defaut), nullptr, 10);
+  EXPECT_EQ(barre->Panels(1)->Text, code >= 1 ? "Défaut " + std::to_string(code) + " : " + affichage : affichage);
 }
 
 }  // namespace
