@@ -14,6 +14,8 @@
 #include "shell/FPrincipales.h"
 #include "shell/Registres.h"
 #include "windows/FMotDePasses.h"
+#include "windows/FTraces.h"
+#include "windows/KalderForms.h"
 
 bool TClasseFiche::HeriteDe(const TClasseFiche* classe) const {
   for (const TClasseFiche* c = this; c; c = c->Ancetre)
@@ -43,6 +45,11 @@ std::vector<std::unique_ptr<TClasseFiche>>& Entrees() {
 }
 
 }  // namespace
+
+void EnregistrerFichesConstruites() {
+  EnregistrerClasseFiche(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
+  EnregistrerClasseFiche("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
+}
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {
   auto* classe = Entrees()

@@ -39,6 +39,9 @@ inline constexpr const char* CLASSE_FICHE_FORMULAIRE = "TKalderForm";
 // there ("" for none). The class entries live as long as the program.
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer,
                                            const std::string& ancetre = std::string());
+// Puts the windows built so far in the table: the form-file window and the
+// trace window. Called when the main window is made; again is harmless.
+void EnregistrerFichesConstruites();
 // The class of that name without regard to case, or null.
 const TClasseFiche* ClasseFiche(const std::string& nom);
 // Takes a class out of the table (tests); its entry stays valid.

@@ -197,6 +197,7 @@ TFPrincipale::~TFPrincipale() {
 
 void TFPrincipale::FormCreate(TComponent*) {
   FPrincipale = this;
+  EnregistrerFichesConstruites();
   TrayIcon->SetIcon(ImageList1->Images(ETAT_GROUPE));
   OnMessage = nullptr;
 

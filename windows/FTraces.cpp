@@ -196,3 +196,11 @@ void TFTrace::Peindre() {
 }
 
 TForm* CreerFTrace(TComponent* owner) { return new TFTrace(owner); }
+
+void TFTrace::WndProc(TMessage& message) {
+  if (message.Msg == WM_USER + 256) {
+    SetNoeud(reinterpret_cast<TCustomNoeud*>(message.LParam));
+    return;
+  }
+  TForm::WndProc(message);
+}

@@ -65,6 +65,9 @@ public:
   // subscribes to the new one.
   TCustomNoeud* Noeud() const { return noeud_; }
   void SetNoeud(TCustomNoeud* noeud);
+  // Opened from the device tree, the window gets its node in LParam of
+  // WM_USER + 256, as every window opened there.
+  void WndProc(TMessage& message) override;
   uint8_t Options() const { return options_; }
   // A new value subscribes again with the new set of events.
   void SetOptions(uint8_t options);

@@ -21,6 +21,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Application.h"
 
 namespace {
 
@@ -148,6 +149,18 @@ TKalderForm* TKalderForm::CreerDepuisFichier(TComponent* owner, const std::strin
 
 void TKalderForm::InitialisationCommune(const std::string& section) {
   Icone = new TOscilloIcon(this);
+  // Drawn rather than loaded: the program carries no icon resources.
+  auto rond = [](TColor couleur) {
+    auto* b = new TBitmap(16, 16);
+    b->Canvas().Brush.Color = clBtnFace;
+    b->Canvas().FillRect(Rect(0, 0, 16, 16));
+    b->Canvas().Brush.Color = couleur;
+    b->Canvas().Ellipse(2, 2, 14, 14);
+    return b;
+  };
+  RondRouge = rond(clRed);
+  RondVert = rond(clLime);
+  SetIcon(*RondVert);
   SetBorderIcons(biSystemMenu | biMinimize);
   TraduireControle(this, section);
 }
@@ -161,6 +174,8 @@ TKalderForm::~TKalderForm() {
   Information = nullptr;
   for (auto* c : Liees) c->Tag = 0;
   for (auto* l : liaisons_) delete l;
+  delete RondRouge;
+  delete RondVert;
 }
 
 void TKalderForm::Liberer(TRequete* requete) {
@@ -392,7 +407,8 @@ void TKalderForm::Ouvrir(TNoeud* noeud) {
   }
   if (Scrutation.empty() || !Noeud) Rafraichir();  // nothing to poll: show what is known once
   else Scruter();
-  Show();
+  // Hidden while the program runs as an automation server (main window hidden).
+  if (!Application->MainForm() || Application->MainForm() == this || Application->MainForm()->Visible()) Show();
 }
 
 // ---------------------------------------------------------------------------
@@ -485,8 +501,8 @@ void TKalderForm::Afficher(TControl* control) {
   } else if (auto* se = dynamic_cast<TSpinEdit*>(control)) {
     se->SetValue(std::stoi(l->Variable->GetTexte()));
   } else if (control == this) {
-    // The window's own state: the dot icons are not drawn yet; the caption says it.
-    (void)etat();
+    IconeRouge = etat();
+    SetIcon(IconeRouge ? *RondRouge : *RondVert);
   }
 }
 
@@ -521,9 +537,12 @@ void TKalderForm::AfficherDefaut() {
   } catch (const std::exception&) {
     return;
   }
+  // Only a whole integer is a fault code ("1A" is none).
   int code = 0;
   try {
-    code = std::stoi(texte);
+    size_t fin = 0;
+    code = std::stoi(texte, &fin);
+    if (fin != texte.size()) code = 0;
   } catch (const std::exception&) {
     code = 0;
   }

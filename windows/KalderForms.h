@@ -19,6 +19,7 @@ class TStatusBar;
 class TOscilloIcon;
 class TFInformation;
 class TStrings;
+class TBitmap;
 
 constexpr UINT WM_MONTRER_VARIABLE = WM_USER + 258;
 
@@ -102,6 +103,10 @@ public:
   TFInformation* Information = nullptr;
   bool Affichage = false;
   TOscilloIcon* Icone = nullptr;
+  // The window's icon says the state of the window's own binding.
+  TBitmap* RondRouge = nullptr;
+  TBitmap* RondVert = nullptr;
+  bool IconeRouge = false;
 
   static TLiaison* LiaisonDe(TControl* control);
   bool EcriturEnCours() const { return !ecritures_.empty(); }
@@ -146,9 +151,5 @@ public:
   class TPanel* Panel1;
 };
 
-// Registers "TKalderForm" with the main window's window-class table: the
-// tree's ".DFM" entries open through it. A form file that cannot be read is
-// reported and opens nothing.
-void EnregistrerKalderForm();
 // The factory the table holds: null (after telling the user) on failure.
 TForm* CreerKalderForm(TComponent* owner, const std::string& chemin);

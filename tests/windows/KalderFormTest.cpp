@@ -361,9 +361,39 @@ TEST_F(FenetreAppareil, TheStatusBarShowsTheDevicesFault) {
   fiche->Ouvrir(noeud);
   Avancer(1000);
   ASSERT_NE(fiche->CodeDefaut, -1);
-  std::string affichage = noeud->LireAffichage(noeud->Defaut);
-  int code = std::stoi(noeud->LireTexte(noeud->Defaut), nullptr, 10);
-  EXPECT_EQ(barre->Panels(1)->Text, code >= 1 ? "Défaut " + std::to_string(code) + " : " + affichage : affichage);
+  // The simulator gives the fault byte a new random value at each read:
+  // each refresh shows the code when it is a whole number, else the text.
+  int avecCode = 0, sansCode = 0;
+  fiche->OnAffiche = [&](TComponent*) {
+    std::string affichage = noeud->LireAffichage(noeud->Defaut), texte = noeud->LireTexte(noeud->Defaut);
+    bool entier = !texte.empty() && std::all_of(texte.begin(), texte.end(), ::isdigit) && std::stoi(texte) >= 1;
+    (entier ? avecCode : sansCode)++;
+    EXPECT_EQ(barre->Panels(1)->Text, entier ? "Défaut " + std::to_string(std::stoi(texte)) + " : " + affichage
+                                             : affichage) << texte;
+  };
+  Avancer(5000);
+  EXPECT_GT(avecCode, 0);
+  EXPECT_GT(sansCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FenetreAppareil, TheWindowsOwnBindingPicksItsIcon) {
+  TNoeud* noeud = Connecter();
+  fiche = new TKalderForm(nullptr);
+  // Bit 7 of the inputs (the first named, "Arret"), and its inverse.
+  for (const char* lien : {"F802.7", "F802.7=0"}) {
+    delete fiche;
+    fiche = new TKalderForm(nullptr);
+    fiche->SetHint(lien);
+    fiche->Ouvrir(noeud);
+    Avancer(500);
+    auto* entrees = noeud->TrouverVariable("Entrees");
+    bool bit = entrees->Page->GetBit(entrees->BitAdresse + 7);
+    EXPECT_EQ(fiche->IconeRouge, std::string(lien).find('=') == std::string::npos ? bit : !bit) << lien;
+  }
 }
 
 }  // namespace
