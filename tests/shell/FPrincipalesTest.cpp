@@ -20,6 +20,8 @@
 #include "shell/FAbouts.h"
 #include "shell/FPreferences.h"
 #include "windows/FTraces.h"
+#include "windows/KalderForms.h"
+#include "platform/forms/ExtCtrls.h"
 #include "shell/Registres.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/UserInput.h"
@@ -216,7 +218,7 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
   Avancer(300);
   ASSERT_TRUE(fenetre->FKalder->Connecte());
-  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Fenêtre de la carte|1",
+  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Fenêtre de la carte|1",
                                                "1|" + kGrille + "|1"}));
   EXPECT_TRUE(fenetre->TreeView->Visible());
   EXPECT_FALSE(fenetre->Memo->Visible());
@@ -544,4 +546,24 @@ TEST_F(Principale, TheTraceSettingMakesAndFreesTheTraceWindowOnTheRoot) {
   FPreference->Trace->SetChecked(false);
   fenetre->AppliquerConfig();
   EXPECT_EQ(fenetre->FTrace, nullptr);
+}
+
+TEST_F(Principale, TreeOpensTheBoardsFormFileWindowWithLiveValues) {
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  ASSERT_TRUE(fenetre->FKalder->Connecte());
+  TTreeNode* cabine = Noeud("Cabine");
+  ASSERT_NE(cabine, nullptr);
+  Cliquer(cabine);
+  EXPECT_EQ(cabine->StateIndex(), ETAT_OUVERTE);
+  auto* fiche = static_cast<TFicheArbre*>(cabine->Data);
+  ASSERT_NE(fiche, nullptr);
+  auto* kform = dynamic_cast<TKalderForm*>(fiche->Fenetre);
+  ASSERT_NE(kform, nullptr);
+  Avancer(3000);
+  auto* etat = dynamic_cast<TPanel*>(kform->FindComponent("edEtat"));
+  ASSERT_NE(etat, nullptr);
+  EXPECT_EQ(etat->Caption(), "Arrêt");  // read from the simulated board
+  Cliquer(cabine);  // a second click closes it
+  EXPECT_EQ(cabine->StateIndex(), ETAT_FERMEE);
 }
