@@ -14,6 +14,7 @@
 #include "shell/FPrincipales.h"
 #include "shell/Registres.h"
 #include "windows/FMotDePasses.h"
+#include "windows/FGrilles.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
 
@@ -47,8 +48,13 @@ std::vector<std::unique_ptr<TClasseFiche>>& Entrees() {
 }  // namespace
 
 void EnregistrerFichesConstruites() {
-  EnregistrerClasseFiche(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
-  EnregistrerClasseFiche("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
+  // A class already in the table (a test's own window) stays.
+  auto enregistrer = [](const std::string& nom, TCreerFiche creer) {
+    if (!ClasseFiche(nom)) EnregistrerClasseFiche(nom, std::move(creer));
+  };
+  enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
+  enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
+  enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
 }
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {

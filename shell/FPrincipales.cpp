@@ -17,6 +17,7 @@
 #include "shell/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
+#include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FTraces.h"
 
@@ -198,6 +199,8 @@ TFPrincipale::~TFPrincipale() {
 void TFPrincipale::FormCreate(TComponent*) {
   FPrincipale = this;
   EnregistrerFichesConstruites();
+  DefinirContexteGrilles({[this] { return ModeAutomation; }, [this](const std::string& l) { EnvoyerReponse(l); },
+                          [this] { return Visible(); }});
   TrayIcon->SetIcon(ImageList1->Images(ETAT_GROUPE));
   OnMessage = nullptr;
 
@@ -317,8 +320,16 @@ void TFPrincipale::AppliquerConfig() {
 }
 
 void TFPrincipale::EnvoyerReponse(const std::string& ligne) {
+  // A final reply ends the pending command: a later end of call reports
+  // nothing more for it.
+  if (!ligne.empty() && (ligne[0] == '!' || ligne[0] == '.')) FCommandeEnCours.clear();
   if (!FResultat.empty()) FResultat += '\r';
-  FResultat += ligne;
+  // CR separates the replies: a line break inside an error text would split
+  // one reply into two for the client.
+  std::string une = ligne;
+  for (char& c : une)
+    if (c == '\r' || c == '\n') c = ' ';
+  FResultat += une;
   if (OnMessage) OnMessage(this);
 }
 
@@ -457,7 +468,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
         std::string texte =
             Format(MessageTraduit(MSG_QEL_INTROUVABLE), {FKalder->IdentiteAttendue, FKalder->NumeroCompose});
         if (ModeAutomation)
-          EnvoyerReponse(texte);
+          EnvoyerReponse(";" + texte);
         else
           MessageDlgOver(this, texte, mtWarning, mbOK);
       }

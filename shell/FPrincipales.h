@@ -3,6 +3,7 @@
 // offers the connection devices and one connect/stop button, shows the
 // progress of a connection in a memo and, once the line has been scanned,
 // the tree of the devices' windows in its place.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ inline constexpr int MSG_ARRETER = 110;           // "Arrêter"
 // The message posted to each window opened from the tree, with the device
 // node as LParam.
 constexpr UINT WM_OUVRIR = WM_USER + 256;
+// Posted to the main window once per automation command line queued.
+constexpr UINT WM_COMMANDE = WM_USER + 257;
 
 // The program's command line, without the program's own name; set by the
 // program entry before the main window is made.
@@ -107,6 +110,15 @@ public:
   // One automation reply line, added to FResultat; then OnMessage.
   void EnvoyerReponse(const std::string& ligne);
 
+  // Automation (shell/KalderServers.cpp). Queues one command line and posts
+  // WM_COMMANDE; returns at once.
+  void ExecuterCommande(const std::string& ligne);
+  // The reply lines gathered so far, joined by CR; empties the buffer.
+  std::string LireResultat();
+  // Interprets the queued command lines, oldest first.
+  void TraiterCommande();
+  void WndProc(TMessage& message) override;
+
   // The device tree and its windows (shell/Arbres.cpp).
   void ConstruireArbre(TCustomNoeud* noeud, TTreeNode* parent, const std::string& prefixe);
   void TreeViewClick(TComponent* sender);
@@ -132,6 +144,11 @@ private:
   // The window records of the tree, freed with it.
   std::vector<std::unique_ptr<TFicheArbre>> fiches_;
   void ViderArbre();
+  // Command lines not yet interpreted, oldest first: a line sent before the
+  // previous one is handled must not replace it.
+  std::deque<std::string> FFileCommandes;
+  bool FTraitementEnCours = false;
+  void TraiterLigne();
 };
 
 extern TFPrincipale* FPrincipale;

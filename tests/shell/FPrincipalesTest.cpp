@@ -229,11 +229,11 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_EQ(fenetre->Memo->Lines()[1], "Trouvé : " + kOrve);
   EXPECT_TRUE(boites.empty());
 
-  // No window class for the grid yet: the click opens nothing and leaves
-  // the main window as it was.
+  // The grid window opens from its entry, and closes with a second click.
+  Cliquer(Noeud(kGrille));
+  EXPECT_EQ(Noeud(kGrille)->StateIndex(), ETAT_OUVERTE);
   Cliquer(Noeud(kGrille));
   EXPECT_EQ(Noeud(kGrille)->StateIndex(), ETAT_FERMEE);
-  EXPECT_EQ(fenetre->WindowState(), wsNormal);
 
   fenetre->Bouton->Click();  // stop
   EXPECT_FALSE(fenetre->FKalder->Actif());

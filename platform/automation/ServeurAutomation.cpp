@@ -1,0 +1,161 @@
+#include "platform/automation/ServeurAutomation.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QString>
+
+#include <memory>
+
+namespace {
+
+// Device names may come from an 8-bit code page: a reply that is not valid
+// UTF-8 is taken as Latin-1 so that the client always gets readable text.
+bool Utf8Valide(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t suite;
+    if (c < 0x80)
+      suite = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      suite = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      suite = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      suite = 3;
+    else
+      return false;
+    if (i + suite >= s.size() && suite > 0) return false;
+    for (size_t k = 1; k <= suite; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += suite + 1;
+  }
+  return true;
+}
+
+QString VersQString(const std::string& s) {
+  return Utf8Valide(s) ? QString::fromStdString(s) : QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+const char* kIntrospection =
+    "  <interface name=\"com.brenmar.Kalder.IKalderServer\">\n"
+    "    <method name=\"Commande\">\n"
+    "      <arg name=\"Value\" type=\"s\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Resultat\">\n"
+    "      <arg name=\"Value\" type=\"s\" direction=\"out\"/>\n"
+    "    </method>\n"
+    "    <signal name=\"Notification\"/>\n"
+    "  </interface>\n";
+
+class TObjetAutomation : public QDBusVirtualObject {
+public:
+  explicit TObjetAutomation(TRappelsAutomation rappels) : rappels_(std::move(rappels)) {}
+
+  QString introspect(const QString&) const override { return QString::fromUtf8(kIntrospection); }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connexion) override {
+    if (message.interface() != QLatin1String(AUTOMATION_INTERFACE) && !message.interface().isEmpty()) return false;
+    QDBusMessage reponse;
+    try {
+      if (message.member() == QLatin1String("Commande")) {
+        const QList<QVariant> args = message.arguments();
+        if (args.size() != 1 || args[0].userType() != QMetaType::QString) {
+          reponse = message.createErrorReply(QDBusError::InvalidArgs, "Commande takes one string");
+        } else {
+          if (rappels_.Commande) rappels_.Commande(args[0].toString().toStdString());
+          reponse = message.createReply();
+        }
+      } else if (message.member() == QLatin1String("Resultat")) {
+        std::string texte = rappels_.Resultat ? rappels_.Resultat() : std::string();
+        reponse = message.createReply(VersQString(texte));
+      } else {
+        return false;
+      }
+    } catch (const std::exception& e) {
+      // The call fails; the program goes on serving.
+      reponse = message.createErrorReply(QDBusError::Failed, QString::fromUtf8(e.what()));
+    }
+    connexion.send(reponse);
+    return true;
+  }
+
+private:
+  TRappelsAutomation rappels_;
+};
+
+std::unique_ptr<TObjetAutomation> objet;
+
+}  // namespace
+
+bool DemarrerServeurAutomation(TRappelsAutomation rappels, std::string* erreur) {
+  auto echec = [&](const QString& texte) {
+    if (erreur) *erreur = texte.toStdString();
+    ArreterServeurAutomation();
+    return false;
+  };
+  ArreterServeurAutomation();
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return echec(bus.lastError().message());
+  objet = std::make_unique<TObjetAutomation>(std::move(rappels));
+  if (!bus.registerVirtualObject(AUTOMATION_OBJET, objet.get(), QDBusConnection::SingleNode))
+    return echec(QStringLiteral("object /KalderServer already registered"));
+  // Owning the name is what keeps a single instance serving every client.
+  auto rep = bus.interface()->registerService(AUTOMATION_SERVICE, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+  if (!rep.isValid() || rep.value() != QDBusConnectionInterface::ServiceRegistered)
+    return echec(QStringLiteral("name com.brenmar.Kalder already owned"));
+  return true;
+}
+
+void ArreterServeurAutomation() {
+  if (!objet) return;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) {
+    bus.unregisterObject(AUTOMATION_OBJET);
+    bus.interface()->unregisterService(AUTOMATION_SERVICE);
+  }
+  objet.reset();
+}
+
+std::string IntrospectionAutomation() { return kIntrospection; }
+
+std::string TexteUtf8(const std::string& texte) { return VersQString(texte).toStdString(); }
+
+std::string FichierServiceAutomation() {
+  QString donnees = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return (donnees + QStringLiteral("/dbus-1/services/") + QLatin1String(AUTOMATION_SERVICE) +
+          QStringLiteral(".service"))
+      .toStdString();
+}
+
+bool InstallerServiceAutomation(const std::string& programme, std::string* erreur) {
+  QString chemin = QString::fromStdString(FichierServiceAutomation());
+  QDir().mkpath(QFileInfo(chemin).absolutePath());
+  QString exec = QString::fromStdString(programme);
+  // The bus splits Exec like a shell: a path with blanks is quoted.
+  if (exec.contains(QLatin1Char(' '))) exec = QLatin1Char('"') + exec + QLatin1Char('"');
+  QSaveFile fichier(chemin);
+  if (fichier.open(QIODevice::WriteOnly)) {
+    QString texte = QStringLiteral("[D-BUS Service]\nName=") + QLatin1String(AUTOMATION_SERVICE) +
+                    QStringLiteral("\nExec=") + exec + QStringLiteral(" -Embedding\n");
+    fichier.write(texte.toUtf8());
+    if (fichier.commit()) return true;
+  }
+  if (erreur) *erreur = (chemin + QStringLiteral(": ") + fichier.errorString()).toStdString();
+  return false;
+}
+
+bool RetirerServiceAutomation(std::string* erreur) {
+  QFile fichier(QString::fromStdString(FichierServiceAutomation()));
+  if (!fichier.exists() || fichier.remove()) return true;
+  if (erreur) *erreur = (fichier.fileName() + QStringLiteral(": ") + fichier.errorString()).toStdString();
+  return false;
+}

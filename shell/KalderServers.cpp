@@ -1,0 +1,177 @@
+#include "shell/KalderServers.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/automation/ServeurAutomation.h"
+#include "platform/rtl/Text.h"
+#include "platform/win/Messages.h"
+#include "shell/Arbres.h"
+#include "shell/FAbouts.h"
+#include "shell/FPrincipales.h"
+#include "windows/FGrilles.h"
+
+namespace {
+
+void ExecuterDansGrille(TForm* fenetre, const std::string& ligne) {
+  if (auto* grille = dynamic_cast<TFGrille*>(fenetre)) grille->ExecuterCommande(ligne);
+}
+
+TExecuterCommandeFenetre& ExecuteurGrille() {
+  static TExecuterCommandeFenetre executeur = ExecuterDansGrille;
+  return executeur;
+}
+
+TExecuterCommandeFenetre& ExecuteurSuperviseur() {
+  static TExecuterCommandeFenetre executeur;
+  return executeur;
+}
+
+}  // namespace
+
+void DefinirExecuteurGrille(TExecuterCommandeFenetre executeur) {
+  ExecuteurGrille() = executeur ? std::move(executeur) : TExecuterCommandeFenetre(ExecuterDansGrille);
+}
+void DefinirExecuteurSuperviseur(TExecuterCommandeFenetre executeur) { ExecuteurSuperviseur() = std::move(executeur); }
+
+// ---------------------------------------------------------------------------
+// The main window's side: queue, reply buffer and interpreter.
+
+void TFPrincipale::ExecuterCommande(const std::string& ligne) {
+  FFileCommandes.push_back(ligne);
+  PostMessage(Handle(), WM_COMMANDE, 0, 0);
+}
+
+std::string TFPrincipale::LireResultat() {
+  std::string texte;
+  texte.swap(FResultat);
+  return texte;
+}
+
+void TFPrincipale::WndProc(TMessage& message) {
+  if (message.Msg == WM_COMMANDE) {
+    TraiterCommande();
+    return;
+  }
+  TForm::WndProc(message);
+}
+
+void TFPrincipale::TraiterCommande() {
+  // A command may pump messages (a scan, opening a window): a line that
+  // arrives meanwhile waits its turn instead of cutting in, and the outer
+  // call takes it up when the current one is done.
+  if (FTraitementEnCours) return;
+  FTraitementEnCours = true;
+  try {
+    while (!FFileCommandes.empty()) {
+      FCommande = std::move(FFileCommandes.front());
+      FFileCommandes.pop_front();
+      TraiterLigne();
+    }
+  } catch (...) {
+    FTraitementEnCours = false;
+    throw;
+  }
+  FTraitementEnCours = false;
+}
+
+void TFPrincipale::TraiterLigne() {
+  const std::string ligne = FCommande;
+  std::string reste;
+  auto motCle = [&](const char* mot) {
+    size_t n = std::strlen(mot);
+    if (ligne.size() < n || !SameText(std::string_view(ligne).substr(0, n), mot)) return false;
+    reste = Trim(std::string_view(ligne).substr(n));
+    FCommandeEnCours = mot;
+    return true;
+  };
+  // The grid and supervision windows of the device at the command's address.
+  auto ouvrirFenetre = [&](const char* classe) -> TForm* {
+    std::string adresse = Trim(reste.substr(0, reste.find(',')));
+    const TClasseFiche* c = ClasseFiche(classe);
+    if (!c || adresse.empty()) return nullptr;
+    return OuvrirFenetreAdresse(adresse, c);
+  };
+
+  if (motCle("ChargeNumero")) {
+    FNumero = reste;
+    EnvoyerReponse(".ChargeNumero");
+  } else if (motCle("ChargeCode")) {
+    FCodeAcces = reste;
+    EnvoyerReponse(".ChargeCode");
+  } else if (motCle("Ouvre")) {
+    if (reste == "?") {
+      for (int i = 0; i < Devices->Items().Count(); ++i) EnvoyerReponse(";" + Devices->Items()[i]);
+      EnvoyerReponse(".Ouvre");
+      return;
+    }
+    if (!reste.empty()) {
+      int choisi = -1;
+      for (int i = 0; i < Devices->Items().Count(); ++i)
+        if (SameText(Devices->Items()[i], reste)) choisi = i;
+      // A name that is no device must not connect the previous selection.
+      if (choisi < 0) {
+        EnvoyerReponse("!Ouvre");
+        return;
+      }
+      Devices->SetItemIndex(choisi);
+    }
+    if (Bouton->Caption() == FLibelleConnecter && Devices->ItemIndex() < 0) {
+      EnvoyerReponse("!Ouvre");
+      return;
+    }
+    BoutonClick(this);
+  } else if (motCle("Version")) {
+    EnvoyerReponse(".Version " + VersionCourte());
+  } else if (motCle("Montre")) {
+    EnvoyerReponse(".Montre");
+    MontrerFenetres(this, true);
+  } else if (motCle("Cache")) {
+    EnvoyerReponse(".Cache");
+    MontrerFenetres(this, false);
+  } else if (motCle("Ferme")) {
+    Bouton->SetCaption(FLibelleArreter);
+    BoutonClick(this);
+  } else if (motCle("LitVersFichier") || motCle("EcritParametres") || motCle("LitParametres")) {
+    std::string mot = FCommandeEnCours;
+    TForm* grille = ouvrirFenetre("TFGrille");
+    if (!grille) {
+      EnvoyerReponse("!" + mot);
+      return;
+    }
+    ExecuteurGrille()(grille, FCommande);
+  } else if (motCle("Superviseur")) {
+    TForm* superviseur = ouvrirFenetre("TFSuperviseur");
+    if (!superviseur) {
+      EnvoyerReponse("!Superviseur");
+      return;
+    }
+    if (ExecuteurSuperviseur()) ExecuteurSuperviseur()(superviseur, FCommande);
+    EnvoyerReponse(".Superviseur");
+  } else {
+    EnvoyerReponse("?" + ligne);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The bus object.
+
+TKalderServer::TKalderServer(TFPrincipale* principale) : principale_(principale) {}
+
+TKalderServer::~TKalderServer() {
+  if (demarre_) ArreterServeurAutomation();
+}
+
+bool TKalderServer::Demarrer() {
+  TRappelsAutomation rappels;
+  rappels.Commande = [this](const std::string& ligne) { SetCommande(ligne); };
+  rappels.Resultat = [this] { return GetResultat(); };
+  demarre_ = DemarrerServeurAutomation(std::move(rappels), &erreur_);
+  return demarre_;
+}
+
+void TKalderServer::SetCommande(const std::string& valeur) {
+  if (principale_) principale_->ExecuterCommande(valeur);
+}
+
+std::string TKalderServer::GetResultat() { return principale_ ? principale_->LireResultat() : std::string(); }

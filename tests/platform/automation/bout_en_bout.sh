@@ -1,0 +1,95 @@
+#!/bin/bash
+# A client script drives the program over a private session bus, the way a
+# user's script would: the program started as the automation server on the
+# simulated board, the real gdbus client.
+#   bout_en_bout.sh KALDER_BINARY   (run inside dbus-run-session)
+set -u
+kalder=$1
+export QT_QPA_PLATFORM=offscreen
+export XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_DATA_HOME=$XDG_CONFIG_HOME
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$XDG_CONFIG_HOME"' EXIT
+mkdir -p "$XDG_CONFIG_HOME/brenmar"
+cat > "$XDG_CONFIG_HOME/brenmar/registry.reg" <<'REG'
+Kalder registry 1 (UTF-8)
+
+[Software\Brenmar\Kalder]
+"Simulation"="Orve-V02 16/01/2003"
+
+[Software\Brenmar\Link\Ports]
+"COM1"="/nonexistent/ttyK1"
+REG
+
+echec() { echo "FAIL: $*"; exit 1; }
+appel() { gdbus call --session -d com.brenmar.Kalder -o /KalderServer -m "com.brenmar.Kalder.IKalderServer.$1" "${@:2}"; }
+commande() { appel Commande "$1" >/dev/null || echec "Commande $1"; }
+# Reads Resultat until N final lines (".", "!" or "?" first; 1 by default)
+# have come, for at most 20 s; prints the replies joined by "\r".
+attendre() {
+  local voulu=${1:-1} tout="" r
+  for _ in $(seq 200); do
+    r=$(appel Resultat) || echec "Resultat"
+    r=${r#(\'}; r=${r%\',)}
+    [ -n "$r" ] && tout="$tout${tout:+\\r}$r"
+    if [ "$(sed 's/\\r/\n/g' <<<"$tout" | grep -c '^[.!?]')" -ge "$voulu" ]; then
+      echo "$tout"
+      return
+    fi
+    sleep 0.1
+  done
+  echec "no final reply: $tout"
+}
+
+"$kalder" -Embedding >"$XDG_CONFIG_HOME/sortie" 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+  gdbus introspect --session -d com.brenmar.Kalder -o /KalderServer >/dev/null 2>&1 && break
+  kill -0 $pid 2>/dev/null || echec "the server stopped: $(cat "$XDG_CONFIG_HOME/sortie")"
+  sleep 0.1
+done
+gdbus introspect --session -d com.brenmar.Kalder -o /KalderServer | grep -q 'Resultat(out s' || echec "introspection"
+
+commande "Version"
+r=$(attendre); [[ "$r" == .Version\ * ]] || echec "Version: $r"
+
+commande "ouvre ?"
+r=$(attendre); [[ "$r" == ';COM1\r'* && "$r" == *'\r.Ouvre' ]] || echec "Ouvre ?: $r"
+
+commande "Ouvre COM1"
+r=$(attendre); [[ "$r" == *';Trouve '* && "$r" == *'.Ouvre COM1' ]] || echec "Ouvre COM1: $r"
+
+commande "Bidule 42"
+r=$(attendre); [ "$r" = '?Bidule 42' ] || echec "unknown: $r"
+
+# Two lines before any reply is read: both run, in turn.
+commande "ChargeNumero 0123456789"
+commande "Truc"
+r=$(attendre 2); [ "$r" = '.ChargeNumero\r?Truc' ] || echec "two commands: $r"
+r=$(appel Resultat); [ "$r" = "('',)" ] || echec "read twice: $r"
+
+commande "Ferme"
+r=$(attendre); [ "$r" = '.Ferme' ] || echec "Ferme: $r"
+
+# A second server leaves the first one in charge.
+timeout 60 "$kalder" -Embedding >/dev/null 2>&1
+rc=$?
+[ $rc -ne 0 ] && [ $rc -ne 124 ] || echec "a second server started (exit $rc)"
+
+# "/REGSERVER": a client on a fresh bus starts the program by its first call.
+"$kalder" /REGSERVER || echec "/REGSERVER"
+[ -f "$XDG_DATA_HOME/dbus-1/services/com.brenmar.Kalder.service" ] || echec "no activation file"
+dbus-run-session -- bash -c '
+  set -u
+  appel() { gdbus call --session -d com.brenmar.Kalder -o /KalderServer -m "com.brenmar.Kalder.IKalderServer.$1" "${@:2}"; }
+  appel Commande "Version" >/dev/null || { echo "FAIL: activation"; exit 1; }
+  serveur=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetConnectionUnixProcessID com.brenmar.Kalder | sed "s/.*uint32 \([0-9]*\).*/\1/")
+  trap "kill $serveur" EXIT
+  for _ in $(seq 200); do
+    appel Resultat | grep -q "^(.\.Version " && exit 0
+    sleep 0.1
+  done
+  exit 1' || echec "activation by the bus"
+"$kalder" /UNREGSERVER || echec "/UNREGSERVER"
+[ ! -e "$XDG_DATA_HOME/dbus-1/services/com.brenmar.Kalder.service" ] || echec "activation file left"
+echo "OK"

@@ -1,0 +1,232 @@
+#include "shell/KalderServers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Traductions.h"
+#include "platform/comm/ComPorts.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Registry.h"
+#include "platform/win/Timers.h"
+#include "shell/Arbres.h"
+#include "shell/FAutomations.h"
+#include "shell/FAbouts.h"
+#include "shell/FPreferences.h"
+#include "shell/FPrincipales.h"
+#include "shell/Registres.h"
+
+namespace {
+
+// The main window started as the automation server ("-Embedding") on the
+// sample installation, COM1 and COM10 that cannot be opened, the simulated
+// board on the line, and a fake clock.
+class Automation : public testing::Test {
+protected:
+  Automation() {
+    ForceDirectories(dossier);
+    for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
+      std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
+    TComPortTable ports;
+    ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});
+    SetComPortTable(ports);
+    TRegistry registre;
+    registre.DeleteKey(CLE_KALDER);
+    registre.OpenKey(CLE_KALDER, true);
+    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+      boites.push_back(r.Text);
+      return mrNo;
+    });
+  }
+  ~Automation() override {
+    delete fenetre;
+    RetirerClasseFiche("TFGrille");
+    DefinirExecuteurGrille(nullptr);
+    SetMessageBoxHook(precedent);
+    ArgumentsProgramme.clear();
+    TerminerTraductions();
+  }
+
+  void Demarrer(const std::string& simulation = "Orve-V02 16/01/2003") {
+    ArgumentsProgramme = {"-Embedding"};
+    EcrireRegistre("Simulation", simulation);
+    fenetre = new TFPrincipale(nullptr);
+    fenetre->DoCreate();
+    fenetre->LireResultat();
+  }
+
+  // Sends the lines the way the bus does, lets time pass so that they are
+  // carried out, and returns what a client would then read.
+  std::string Envoyer(const std::vector<std::string>& lignes) {
+    for (const std::string& l : lignes) serveur().SetCommande(l);
+    for (int fait = 0; fait < 300; fait += 10) {
+      horloge.Advance(10);
+      DispatchPostedMessages();
+    }
+    return serveur().GetResultat();
+  }
+  std::string Envoyer(const std::string& ligne) { return Envoyer(std::vector<std::string>{ligne}); }
+
+  TKalderServer& serveur() {
+    if (!serveur_) serveur_ = std::make_unique<TKalderServer>(fenetre);
+    return *serveur_;
+  }
+
+  TFakeClock horloge;
+  std::string dossier = UserDataFolder() + "/programme/";
+  TFPrincipale* fenetre = nullptr;
+  std::unique_ptr<TKalderServer> serveur_;
+  std::vector<std::string> boites;
+  TMessageBoxHook precedent;
+};
+
+}  // namespace
+
+TEST_F(Automation, EachCommandWhileDisconnectedGivesItsReply) {
+  Demarrer();
+  const std::string version = ".Version " + VersionCourte();
+  struct Cas {
+    std::string ligne;
+    std::string reponse;
+  };
+  const std::vector<Cas> cas = {
+      {"ChargeNumero 0123456789", ".ChargeNumero"},
+      {"chargecode  4602 ", ".ChargeCode"},
+      {"ouvre ?", ";COM1\r;COM10\r.Ouvre"},
+      {"OUVRE   ?", ";COM1\r;COM10\r.Ouvre"},
+      // A name that is no device: no connection with the previous choice.
+      {"Ouvre COM7", "!Ouvre"},
+      {"Version", version},
+      {"versionXYZ", version},
+      {"Montre", ".Montre"},
+      {"Cache", ".Cache"},
+      {"Ferme", ".Ferme"},
+      // No grid nor supervision window for that address.
+      {"LitVersFichier 0,Parametres,/tmp/x.txt", "!LitVersFichier"},
+      {"EcritParametres 2.1,0F818:FF", "!EcritParametres"},
+      {"LitParametres 0,0F913", "!LitParametres"},
+      {"Superviseur 0", "!Superviseur"},
+      // Shorter than every keyword, or none at all.
+      {"Ouvr", "?Ouvr"},
+      {"Bonjour le monde", "?Bonjour le monde"},
+      {"", "?"},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(Envoyer(c.ligne), c.reponse) << c.ligne;
+    EXPECT_FALSE(fenetre->FKalder->Actif()) << c.ligne;
+  }
+  EXPECT_EQ(fenetre->FNumero, "0123456789");
+  EXPECT_EQ(fenetre->FCodeAcces, "4602");
+}
+
+TEST_F(Automation, LinesSentBeforeTheRepliesAreReadRunInTurnAndAreReadOnce) {
+  Demarrer();
+  EXPECT_EQ(Envoyer({"ChargeNumero 111", "Bidule", "ChargeNumero 222"}), ".ChargeNumero\r?Bidule\r.ChargeNumero");
+  EXPECT_EQ(fenetre->FNumero, "222");
+  EXPECT_EQ(serveur().GetResultat(), "");
+}
+
+TEST_F(Automation, OuvreScansReportsTheDevicesAndOuvreAgainOrFermeStops) {
+  Demarrer();
+  std::string r = Envoyer("ouvre com1");
+  ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
+  EXPECT_EQ(fenetre->Devices->Items()[fenetre->Devices->ItemIndex()], "COM1");
+  EXPECT_EQ(r.rfind(".ouvre com1"), r.size() - std::string(".ouvre com1").size()) << r;
+  EXPECT_NE(r.find(";Trouve "), std::string::npos) << r;
+  EXPECT_TRUE(boites.empty());
+
+  // Again with the device while connected: the button stops the line.
+  EXPECT_EQ(Envoyer("Ouvre COM1"), ".Ferme");
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+
+  Envoyer("Ouvre");  // the current choice
+  ASSERT_TRUE(fenetre->FKalder->Connecte());
+  EXPECT_EQ(Envoyer("Ferme"), ".Ferme");
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+}
+
+TEST_F(Automation, AScanThatFindsNothingFails) {
+  Demarrer("");
+  EXPECT_EQ(Envoyer("Ouvre COM1"), "!Ouvre");
+  EXPECT_FALSE(fenetre->FKalder->Connecte());
+  EXPECT_TRUE(boites.empty());
+}
+
+TEST_F(Automation, GridCommandsGoWholeToTheGridWindowOfTheAddress) {
+  Demarrer();
+  std::vector<std::string> recues;
+  EnregistrerClasseFiche("TFGrille", [](TComponent* owner, const std::string&) { return new TForm(owner); });
+  DefinirExecuteurGrille([&](TForm* grille, const std::string& ligne) {
+    EXPECT_NE(grille, nullptr);
+    recues.push_back(ligne);
+    fenetre->EnvoyerReponse(";lu");
+    fenetre->EnvoyerReponse(".LitParametres");
+  });
+  std::string r = Envoyer("Ouvre COM1");
+  ASSERT_TRUE(fenetre->FKalder->Connecte());
+  // The board's address, from its ";Trouve" line.
+  size_t t = r.find(";Trouve ");
+  ASSERT_NE(t, std::string::npos) << r;
+  std::string adresse = r.substr(t + 8, r.find(':', t) - t - 8);
+
+  EXPECT_EQ(Envoyer("litparametres " + adresse + " ,0F913,CODASC"), ";lu\r.LitParametres");
+  EXPECT_EQ(recues, (std::vector<std::string>{"litparametres " + adresse + " ,0F913,CODASC"}));
+  EXPECT_EQ(Envoyer("LitParametres 9.9,0F913"), "!LitParametres");
+  EXPECT_EQ(recues.size(), 1u);
+  EXPECT_EQ(fenetre->FCommandeEnCours, "");
+}
+
+TEST_F(Automation, ReplyLinesStayOneLineEachAndAMissedCallSaysWhy) {
+  Demarrer();
+  fenetre->EnvoyerReponse(";ErreurSysteme : port\r\nferme");
+  fenetre->EnvoyerReponse(".Ouvre");
+  EXPECT_EQ(fenetre->LireResultat(), ";ErreurSysteme : port  ferme\r.Ouvre");
+
+  // The dialled unit was not found: an information line, then the end of
+  // the pending command.
+  fenetre->FKalder->IdentiteAttendue = "QEL7";
+  fenetre->FCommandeEnCours = "Ouvre";
+  fenetre->SurTapiLog(fenetre->FKalder, ltapiCallFinish);
+  std::string r = fenetre->LireResultat();
+  EXPECT_EQ(r.substr(0, 17), ";ltapiCallFinish\r") << r;
+  EXPECT_NE(r.find("\r;Impossible de trouver le QEL QEL7"), std::string::npos) << r;
+  EXPECT_EQ(r.substr(r.size() - 7), "\r!Ouvre") << r;
+  EXPECT_EQ(fenetre->FCommandeEnCours, "");
+}
+
+TEST_F(Automation, TheTestConsoleSendsTheScriptOrTheLastLineAndShowsTheReplies) {
+  Demarrer();
+  auto* console = new TFAutomation(fenetre, fenetre);
+  EXPECT_EQ(FAutomation, console);
+  EXPECT_TRUE(console->Visible());
+  EXPECT_FALSE(console->Memo->WordWrap());
+
+  console->Memo->OnDblClick(console->Memo);  // "Cache"
+  console->Memo->OnDblClick(console->Memo);  // "ChargeNumero ..."
+  Envoyer(std::vector<std::string>{});
+  EXPECT_EQ(console->Memo->Lines().Text(), "Cache\nChargeNumero 0123456789\n.Cache\n.ChargeNumero\n");
+  EXPECT_EQ(fenetre->FNumero, "0123456789");
+
+  console->Memo->Lines().Add("Version");
+  char entree = '\r';
+  console->Memo->OnKeyPress(console->Memo, entree);
+  Envoyer(std::vector<std::string>{});
+  EXPECT_EQ(console->Memo->Lines()[console->Memo->Lines().Count() - 1], ".Version " + VersionCourte());
+
+  // The whole script, then nothing more.
+  for (int i = 0; i < 20; ++i) console->LigneSuivante();
+  EXPECT_EQ(console->FScript, "");
+  EXPECT_EQ(console->Memo->Lines()[console->Memo->Lines().Count() - 1], "Ferme");
+
+  console->Close();
+  Envoyer(std::vector<std::string>{});
+  EXPECT_EQ(FAutomation, nullptr);
+  // Replies wait in the buffer again with the console gone.
+  EXPECT_EQ(Envoyer("Version"), ".Version " + VersionCourte());
+}

@@ -1,0 +1,862 @@
+#include "windows/FGrilles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "core/Noeud.h"
+#include "core/OscilloIcon.h"
+#include "core/Pages.h"
+#include "core/Qel.h"
+#include "core/Requetes.h"
+#include "core/TextFields.h"
+#include "core/Traductions.h"
+#include "core/TraductionsFormes.h"
+#include "core/Utils.h"
+#include "core/Variables.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Text.h"
+#include "platform/win/Timers.h"
+#include "windows/FichiersParametres.h"
+
+namespace {
+
+constexpr UINT WM_OUVRIR_GRILLE = WM_USER + 256;
+constexpr TColor kFondVariables = 0xA59D43;
+const char* const kLit = "LitParametres";
+const char* const kEcrit = "EcritParametres";
+const char* const kFichier = "LitVersFichier";
+
+TContexteGrilles& Contexte() {
+  static TContexteGrilles contexte;
+  return contexte;
+}
+
+std::string Message(int numero, const char* defaut) {
+  std::string m = MessageTraduit(numero);
+  return m.empty() ? defaut : m;
+}
+
+bool Commence(const std::string& texte, const char* motCle) {
+  std::string debut = texte.substr(0, texte.find(' '));
+  return !debut.empty() && MemeIdentification(debut, motCle);
+}
+
+}  // namespace
+
+void DefinirContexteGrilles(TContexteGrilles contexte) { Contexte() = std::move(contexte); }
+
+TForm* CreerFGrille(TComponent* owner) { return new TFGrille(owner); }
+
+// ---------------------------------------------------------------- TGrille
+
+TGrille::TGrille(TFGrille* owner, int pageIndex)
+    : TPanel(owner), Fenetre(owner), IndexPage(pageIndex), Page(owner->Noeud->Page(pageIndex)),
+      Noeud(owner->Noeud) {
+  EstParametres = Page->Droits & (DROIT_LW | DROIT_MW);
+  EstQel = dynamic_cast<TQel*>(Noeud) != nullptr;
+  handle_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+  Construire();
+}
+
+TGrille::~TGrille() {
+  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Liberer(RequeteEcriture);
+  DeallocateHWnd(handle_);
+}
+
+void TGrille::Liberer(TRequete*& requete) {
+  if (!requete) return;
+  // The callback of a dropped request must never reach this panel again.
+  requete->OnTerminee = nullptr;
+  LibererRequete(requete);
+  requete = nullptr;
+}
+
+void TGrille::Construire() {
+  SetCaption("");
+  SetBevelInner(bvLowered);
+  SetVisible(false);
+  SetParent(Fenetre);
+
+  Titre = new TPanel(this);
+  Titre->SetParent(this);
+  Titre->SetAlign(alTop);
+  Titre->SetHeight(18);
+  Titre->SetBevelOuter(bvNone);
+  Titre->SetAlignment(taLeftJustify);
+  Titre->SetCaption("   " + Page->Nom);
+  Titre->SetColor(clInactiveCaption);
+
+  TColor fond = EstParametres ? clSilver : kFondVariables;
+  Grille = new TXYStringGrid(this);
+  Grille->SetParent(this);
+  Grille->SetAlign(alClient);
+  Grille->SetColCount(4);
+  Grille->SetDefaultRowHeight(16);
+  Grille->SetShowHint(true);
+  Grille->SetMarge(5);
+  Grille->SetColor(fond);
+  Grille->SetFixedColor(clMaroon);
+  Grille->SetOptions(goFixedVertLine | goVertLine | goDrawFocusSelected | goColSizing | goEditing |
+                     goThumbTracking);
+  const int largeurs[4] = {70, 80, 120, 48};
+  std::string legendes = Message(136, "Adresse,nom,valeur,type");
+  for (int c = 0; c < 4; ++c) {
+    auto& colonne = Grille->Columns()[c];
+    colonne.SetColor(fond);
+    colonne.SetHeaderColor(clMaroon);
+    colonne.HeaderFont().SetColor(clWhite);
+    colonne.Font().SetColor(clBlack);
+    colonne.SetWidth(largeurs[c]);
+    colonne.SetCaption(NextCommaItem(legendes));
+  }
+
+  TStringList liste;
+  Noeud->Lister(liste, Page->PremierBit, Page->DernierBit, false);
+  Grille->SetRowCount(liste.Count() + 1);
+  for (int i = 0; i < liste.Count(); ++i) {
+    std::string ligne = liste.Strings(i) + "|";
+    std::string champs[4];
+    for (auto& champ : champs) {
+      size_t p = ligne.find('|');
+      champ = p == std::string::npos ? ligne : ligne.substr(0, p);
+      ligne = p == std::string::npos ? "" : ligne.substr(p + 1);
+    }
+    if (Trim(champs[0]).empty()) continue;
+    Grille->SetCells(0, i + 1, TrimRight(champs[0]));
+    Grille->SetCells(1, i + 1, TrimRight(champs[1]));
+    Grille->SetCells(3, i + 1, TrimRight(champs[3]));
+  }
+  if (liste.Count() > 0) {
+    Grille->SetFixedRows(1);
+    Grille->SetFixedCols(0);
+    Grille->SetCol(2);
+  } else {
+    Grille->SetVisible(false);
+  }
+
+  EditeurTexte = new TEditCellEditor(this);
+  EditeurListe = new TComboCellEditor(this);
+  for (TMetaCellEditor* e : {static_cast<TMetaCellEditor*>(EditeurTexte), static_cast<TMetaCellEditor*>(EditeurListe)})
+    e->OnValideText = [this](TCellEditor*, int, int ligne, std::string& texte, bool& accepte) {
+      ValiderCellule(texte, ligne, accepte);
+    };
+  Grille->OnGetEditor = [this](TComponent*, int c, int r) { return ChoisirEditeur(c, r); };
+  Grille->OnGetCellHint = [this](TComponent*, int c, int r, std::string& bulle) { BulleCellule(c, r, bulle); };
+  Grille->OnSelectCell = [](TComponent*, int c, int, bool& accepte) { accepte = c == 2; };
+  Grille->OnTopLeftChanged = [this](TComponent*) { LireLignes(); };
+  Grille->OnDrawCellText = [](TComponent*, int, int r, const TRect&, TGridDrawState, std::string&, bool&) {};
+  Grille->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheEnfoncee(key, shift); };
+  Grille->OnEnter = [this](TComponent*) {
+    Fenetre->PageCourante = IndexPage;
+    Titre->SetColor(clActiveCaption);
+  };
+  Grille->OnExit = [this](TComponent*) { Titre->SetColor(clInactiveCaption); };
+}
+
+std::string TGrille::Adresse(int ligne) const { return Grille->Cells(0, ligne); }
+
+char TGrille::Marqueur(int ligne) const {
+  std::string nom = Grille->Cells(1, ligne);
+  return nom.empty() ? '\0' : nom[0];
+}
+
+void TGrille::LignesVisibles(int& premiere, int& derniere) {
+  if (Fenetre->ModeAutomation()) {
+    premiere = derniere = std::max(1, Grille->Row());
+    return;
+  }
+  premiere = std::max(1, Grille->TopRow());
+  int pas = Grille->DefaultRowHeight() + Grille->GridLineWidth();
+  int hauteur = Grille->ClientHeight() - Grille->RowHeights(0) - Grille->GridLineWidth();
+  // A row cut by the bottom edge counts: it is partly shown.
+  int nombre = std::max(1, (hauteur + pas - 1) / std::max(1, pas));
+  derniere = std::min(Grille->RowCount() - 1, premiere + nombre - 1);
+}
+
+void TGrille::PlageLigne(int ligne, int32_t& premier, int32_t& dernier) {
+  premier = TexteVersAdresse(Adresse(ligne));
+  int suivante = ligne + 1;
+  while (suivante < Grille->RowCount() && Marqueur(suivante) == ' ') ++suivante;
+  dernier = suivante < Grille->RowCount() ? TexteVersAdresse(Adresse(suivante)) - 1 : Page->DernierBit;
+}
+
+void TGrille::LireLignes() {
+  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  if (!Noeud || !Grille->Visible() || Grille->RowCount() < 2) return;
+  int32_t premier, dernier;
+  try {
+  if (EstQel) {
+    int ligne = std::max(1, Grille->Row());
+    if (!Grille->Cells(2, ligne).empty()) {
+      int a, b;
+      LignesVisibles(a, b);
+      for (int r = a; r <= b; ++r)
+        if (Grille->Cells(2, r).empty()) {
+          ligne = r;
+          break;
+        }
+    }
+    PlageLigne(ligne, premier, dernier);
+    LigneQel = ligne;
+  } else {
+    int a, b;
+    LignesVisibles(a, b);
+    premier = TexteVersAdresse(Adresse(a));
+    // Up to the start of the next variable, so that the last one is whole.
+    dernier = b + 1 < Grille->RowCount() ? TexteVersAdresse(Adresse(b + 1)) : Page->DernierBit;
+  }
+  } catch (const Exception&) {
+    return;  // a row without an address
+  }
+  auto fin = [this](TCustomNoeud* n, TRequete* r) { FinLecture(n, r); };
+  RequeteLecture = Noeud->ClasseLecture ? Noeud->ClasseLecture(this, Noeud, premier, dernier, fin)
+                                        : new TRequeteLecture(this, Noeud, premier, dernier, fin);
+  RequeteLecture->OnProgression = [this](TRequete*) { Fenetre->Activite(); };
+  Noeud->AjouterRequete(RequeteLecture);
+}
+
+void TGrille::FinLecture(TCustomNoeud* noeud, TRequete* requete) {
+  if (requete != RequeteLecture) return;
+  TResultatRequete statut = requete->Statut;
+  EnErreur = statut != reAucune;
+  if (statut == reFormat && Noeud) Noeud->SetPause(2000);
+  if (statut == reNoeudDetruit || !noeud) Noeud = nullptr;
+  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Rafraichir();
+  if (EnErreur && !Fenetre->Commande.empty()) Fenetre->EchecCommande();
+  Fenetre->Planifier();
+}
+
+void TGrille::Rafraichir() {
+  if (EnErreur) return;
+  int a, b;
+  if (EstQel) {
+    a = b = LigneQel;
+  } else {
+    LignesVisibles(a, b);
+  }
+  for (int r = a; r <= b && r < Grille->RowCount(); ++r) {
+    // The value being typed stays as it is.
+    if (r == Grille->EditRow() && Grille->Editor() && Grille->Editor()->EditorVisible()) continue;
+    std::string adresse = Adresse(r);
+    if (adresse.empty()) continue;
+    std::string texte;
+    try {
+      texte = LireValeur(r);
+    } catch (const Exception&) {
+      continue;
+    }
+    if (Grille->Cells(2, r) != texte) Grille->SetCells(2, r, texte);
+    lues_.insert(adresse);
+    aRelire_.erase(adresse);
+    if (adresse == DerniereAdresse) DerniereAdresse.clear();
+  }
+}
+
+bool TGrille::ValeurFraiche(int ligne) const {
+  std::string adresse = Adresse(ligne);
+  return lues_.count(adresse) && !aRelire_.count(adresse);
+}
+
+std::string TGrille::LireValeur(int ligne) {
+  std::string adresse = Adresse(ligne);
+  std::string nom = Grille->Cells(1, ligne);
+  if (nom.empty()) return Noeud->LireTexte(adresse);
+  if (nom[0] == ' ') return Page->GetBit(TexteVersAdresse(adresse)) ? "1" : "0";
+  if (nom[0] == '+' || nom[0] == '-') return Noeud->LireTexte(adresse);
+  return Noeud->LireAffichage(adresse);
+}
+
+void TGrille::EcrireValeur(int ligne, const std::string& texte) {
+  std::string adresse = Adresse(ligne);
+  DerniereAdresse = adresse;
+  if (Marqueur(ligne) == ' ')
+    Page->SetBit(TexteVersAdresse(adresse), texte != "0");
+  else
+    Noeud->EcrireTexte(adresse, texte);
+}
+
+void TGrille::Ecrire(int ligne) {
+  if (ligne < 1 || ligne >= Grille->RowCount()) return;
+  Grille->SetCells(2, ligne, "");
+  // The value shown until the read-back is no answer to the write.
+  aRelire_.insert(Adresse(ligne));
+  int32_t premier, dernier;
+  PlageLigne(ligne, premier, dernier);
+  if (Noeud) {
+    Liberer(RequeteEcriture);
+    auto fin = [this](TCustomNoeud* n, TRequete* r) { FinEcriture(n, r); };
+    TRequeteEcriture* ecriture = Noeud->ClasseEcriture
+                                     ? Noeud->ClasseEcriture(this, Noeud, premier, dernier, false, fin)
+                                     : new TRequeteEcriture(this, Noeud, premier, dernier, false, fin);
+    ecriture->OnProgression = [this](TRequete*) { Fenetre->Activite(); };
+    RequeteEcriture = ecriture;
+    Noeud->AjouterRequete(ecriture);
+  }
+  LireLignes();
+}
+
+void TGrille::FinEcriture(TCustomNoeud* noeud, TRequete* requete) {
+  if (requete != RequeteEcriture) return;
+  TResultatRequete statut = requete->Statut;
+  if (statut == reNoeudDetruit || !noeud) Noeud = nullptr;
+  Liberer(RequeteEcriture);
+  if (statut == reAucune) return;
+  if (!Fenetre->Commande.empty())
+    Fenetre->EchecCommande();
+  else
+    MessageDlg(Message(131, "Erreur d'écriture : le système connecté n'a pas répondu !"), mtWarning, mbOK, 0);
+}
+
+void TGrille::WndProc(TMessage& message) {
+  if (message.Msg == WM_ECRIRE) Ecrire(int(message.LParam));
+}
+
+TCellEditor* TGrille::ChoisirEditeur(int col, int ligne) {
+  if (col != 2 || ligne < 1 || !Noeud) return nullptr;
+  TVariable* v = Noeud->TrouverVariable(Adresse(ligne));
+  if (!v) return Page->Modifiable() ? EditeurTexte : nullptr;
+  if (Marqueur(ligne) == ' ') return v->Modifiable() ? EditeurTexte : nullptr;
+  if (!v->Modifiable()) return nullptr;
+  TListe* liste = nullptr;
+  if (auto* d = dynamic_cast<TVariableDecimal*>(v)) liste = d->Liste;
+  else if (auto* h = dynamic_cast<TVariableHexa*>(v); h && !dynamic_cast<TVariableBinaire*>(v)) liste = h->Liste;
+  if (!liste) return EditeurTexte;
+  EditeurListe->Items().Clear();
+  for (const auto& l : liste->Libelles()) EditeurListe->Items().Add(l);
+  return EditeurListe;
+}
+
+void TGrille::ValiderCellule(std::string& texte, int ligne, bool& accepte) {
+  accepte = true;
+  try {
+    EcrireValeur(ligne, texte);
+  } catch (const Exception& e) {
+    // A text the variable refuses: nothing is written and the edit buffer
+    // goes back to what was read.
+    if (Noeud) {
+      AnnulerEdition(*Noeud, *Page);
+      Noeud->Modifie = false;
+    }
+    MessageDlg(e.Message(), mtWarning, mbOK, 0);
+    try {
+      texte = LireValeur(ligne);
+    } catch (const Exception&) {
+    }
+    return;
+  }
+  texte = LireValeur(ligne);
+  PostMessage(handle_, WM_ECRIRE, 0, ligne);
+}
+
+void TGrille::BulleCellule(int col, int ligne, std::string& bulle) {
+  if (ligne < 1) return;
+  if (col == 1) {
+    std::string nom = Grille->Cells(1, ligne);
+    if (!nom.empty() && (nom[0] == ' ' || nom[0] == '+' || nom[0] == '-')) nom = nom.substr(1);
+    nom = Trim(nom);
+    if (Fenetre->Hints) bulle = Fenetre->Hints->Values(nom);
+  } else if (col == 2) {
+    bulle = Grille->Cells(2, ligne);
+  }
+}
+
+void TGrille::Developper(int ligne) {
+  auto* v = dynamic_cast<TVariableBinaire*>(Noeud ? Noeud->TrouverVariable(Adresse(ligne)) : nullptr);
+  if (!v) return;
+  std::string nom = Grille->Cells(1, ligne);
+  Grille->SetCells(1, ligne, "-" + nom.substr(1));
+  for (int k = v->NbBits() - 1; k >= 0; --k) {
+    if (!v->Nommes[size_t(k)]) continue;
+    int32_t bit = v->BitAdresse + k;
+    int r = Grille->RowCount();
+    Grille->SetRowCount(r + 1);
+    Grille->SetCells(0, r, AdresseVersTexte(bit) + (bit % 8 == 0 ? ".0" : ""));
+    Grille->SetCells(1, r, " " + v->Noms.Strings(k));
+    Grille->SetCells(2, r, "");
+    Grille->SetCells(3, r, "B1");
+    Grille->MoveRow(r, ligne + 1);
+  }
+  Rafraichir();
+}
+
+void TGrille::Reduire(int ligne) {
+  std::string nom = Grille->Cells(1, ligne);
+  if (nom.empty()) return;
+  Grille->SetCells(1, ligne, "+" + nom.substr(1));
+  while (ligne + 1 < Grille->RowCount() && Marqueur(ligne + 1) == ' ') {
+    if (Grille->Row() == ligne + 1) Grille->SetRow(ligne);
+    int fin = Grille->RowCount() - 1;
+    Grille->MoveRow(ligne + 1, fin);
+    for (int c = 0; c < 4; ++c) Grille->SetCells(c, fin, "");
+    Grille->SetRowCount(fin);
+  }
+}
+
+void TGrille::DevelopperTout() {
+  for (int r = 1; r < Grille->RowCount(); ++r)
+    if (Marqueur(r) == '+') Developper(r);
+  Rafraichir();
+}
+
+void TGrille::ReduireTout() {
+  for (int r = 1; r < Grille->RowCount(); ++r)
+    if (Marqueur(r) == '-') Reduire(r);
+}
+
+void TGrille::DoubleClic(int col, int ligne) {
+  if (col > 1 || ligne < 1) return;
+  if (Marqueur(ligne) == '+') Developper(ligne);
+  else if (Marqueur(ligne) == '-') Reduire(ligne);
+  Rafraichir();
+}
+
+void TGrille::ToucheEnfoncee(uint16_t& key, TShiftState shift) {
+  if (!(shift & ssAlt)) return;
+  int r = Grille->Row();
+  if (key == VK_DOWN && Marqueur(r) == '+') {
+    Developper(r);
+    key = 0;
+  } else if (key == VK_UP && Marqueur(r) == '-') {
+    Reduire(r);
+    key = 0;
+  }
+}
+
+int TGrille::Rechercher(const std::string& texte, bool exact) {
+  if (texte.empty()) return 0;
+  int colonne = texte[0] >= '0' && texte[0] <= '9' ? 0 : 1;
+  auto nettoyer = [](const std::string& s) {
+    std::string r;
+    for (char c : s)
+      if (c != ' ' && c != '+' && c != '-') r += c;
+    return r;
+  };
+  auto pareil = [&](std::string cellule, bool prefixe) {
+    if (prefixe) cellule = cellule.substr(0, texte.size());
+    return CompareText(cellule, texte) == 0;
+  };
+  for (int passe = 0; passe < (exact ? 1 : 2); ++passe) {
+    bool prefixe = passe == 1;
+    for (int r = 1; r < Grille->RowCount(); ++r)
+      if (pareil(nettoyer(Grille->Cells(colonne, r)), prefixe)) {
+        Grille->SetRow(r);
+        return r;
+      }
+    if (colonne != 1 || !Noeud) continue;
+    for (int r = 1; r < Grille->RowCount(); ++r) {
+      if (Marqueur(r) != '+') continue;
+      auto* v = dynamic_cast<TVariableBinaire*>(Noeud->TrouverVariable(Adresse(r)));
+      if (!v) continue;
+      int rang = 0;
+      for (int k = 0; k < v->NbBits(); ++k) {
+        if (!v->Nommes[size_t(k)]) continue;
+        ++rang;
+        if (pareil(nettoyer(v->Noms.Strings(k)), prefixe)) {
+          Developper(r);
+          Grille->SetRow(r + rang);
+          return r;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- TFGrille
+
+TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
+  SetName("FGrille");
+  SetCaption("Grille");
+  KeyPreview = true;
+  SetClientWidth(640);
+  SetClientHeight(420);
+  StatusBar = new TStatusBar(this);
+  StatusBar->SetName("StatusBar");
+  StatusBar->SetParent(this);
+  StatusBar->SetAlign(alBottom);
+  for (int i = 0; i < 2; ++i) {
+    TStatusPanel* p = StatusBar->AddPanel();
+    p->Width = 50;
+    p->Style = psOwnerDraw;
+  }
+  StatusBar->Panels(1)->Alignment = taRightJustify;
+  StatusBar->OnDrawPanel = [this](TStatusBar* barre, TStatusPanel* panneau, const TRect& r) {
+    TCanvas& c = barre->Canvas();
+    if (panneau->Index == 0) {
+      if (Oscillo) Oscillo->PaintTo(c, r);
+      return;
+    }
+    if (ValeurDefaut == -1) return;
+    c.Brush.Color = ValeurDefaut != 0 ? clRed : clBtnFace;
+    c.Font.SetColor(ValeurDefaut != 0 ? clWhite : clBlack);
+    c.FillRect(r);
+    c.TextOut(r.Left + 2, r.Top, panneau->Text);
+  };
+  Oscillo = new TOscilloIcon(this);
+  minuterieCommande_ = new TTimer(this);
+  minuterieCommande_->SetEnabled(false);
+  minuterieCommande_->SetOnTimer([this](TComponent*) {
+    if (!Commande.empty() || pageFichier_ >= 0) EchecCommande();
+  });
+  OnResize = [this](TComponent*) { Reorganiser(); };
+  TraduireForme(this);
+}
+
+TFGrille::~TFGrille() {
+  LibererFichier();
+  if (RequeteDefaut) {
+    RequeteDefaut->OnTerminee = nullptr;
+    LibererRequete(RequeteDefaut);
+  }
+}
+
+bool TFGrille::ModeAutomation() const {
+  return Contexte().ModeAutomation && Contexte().ModeAutomation();
+}
+
+void TFGrille::Repondre(const std::string& ligne) {
+  if (Contexte().EnvoyerReponse) Contexte().EnvoyerReponse(ligne);
+}
+
+void TFGrille::WndProc(TMessage& message) {
+  if (message.Msg == WM_OUVRIR_GRILLE) {
+    Initialiser(reinterpret_cast<TNoeud*>(message.LParam));
+    bool visible = !Contexte().PrincipaleVisible || Contexte().PrincipaleVisible();
+    if (visible) Show();
+    return;
+  }
+  TForm::WndProc(message);
+}
+
+void TFGrille::Initialiser(TNoeud* noeud) {
+  Noeud = noeud;
+  if (!Noeud) return;
+  SetCaption(Noeud->Texte + " - " + Noeud->Nom);
+  for (int i = 0; i < Noeud->NbPages(); ++i) Grilles.push_back(new TGrille(this, i));
+  Hints = &Noeud->Hints();
+  ValeurDefaut = Noeud->Defaut.empty() ? -1 : 0;
+  for (TGrille* g : Grilles) g->SetVisible(true);
+  Reorganiser();
+  for (size_t i = 0; i < Grilles.size(); ++i) Grilles[i]->SetTabOrder(int(Grilles.size() - 1 - i));
+  Planifier();
+}
+
+void TFGrille::Reorganiser() {
+  std::vector<TGrille*> visibles;
+  for (TGrille* g : Grilles)
+    if (g->Visible()) visibles.push_back(g);
+  if (visibles.empty()) return;
+  int largeur = ClientWidth() / int(visibles.size());
+  int hauteur = ClientHeight() - (StatusBar ? StatusBar->Height() : 0);
+  int x = 0;
+  for (TGrille* g : visibles) {
+    g->SetBounds(x, 0, largeur, hauteur);
+    x += largeur;
+    // The value column takes what the others leave.
+    auto* grille = g->Grille;
+    int reste = grille->ClientWidth() - grille->ColWidths(0) - grille->ColWidths(1) - grille->ColWidths(3) -
+                5 * grille->GridLineWidth() - 16;
+    grille->SetColWidths(2, std::max(40, reste));
+    // Made current while the grid had no width, the value column scrolled the
+    // addresses out of view.
+    grille->SetLeftCol(0);
+  }
+}
+
+void TFGrille::Planifier() {
+  enum { aucun = -2, defaut = -1 };
+  int candidat = aucun;
+  int meilleur = INT_MAX;
+  if (Noeud && !Noeud->Defaut.empty()) {
+    candidat = defaut;
+    meilleur = CompteurDefaut;
+  }
+  for (size_t i = 0; i < Grilles.size(); ++i) {
+    TGrille* g = Grilles[i];
+    if (g->Visible() && g->Grille->Visible() && g->Noeud && g->Compteur < meilleur) {
+      candidat = int(i);
+      meilleur = g->Compteur;
+    }
+  }
+  for (TGrille* g : Grilles)
+    if (g->Compteur > 0) --g->Compteur;
+  if (CompteurDefaut > 0) --CompteurDefaut;
+  if (candidat >= 0) {
+    TGrille* g = Grilles[size_t(candidat)];
+    g->LireLignes();
+    g->Compteur = g->EstParametres ? 15 : 1;
+  } else if (candidat == defaut) {
+    LireDefaut();
+    CompteurDefaut = 10;
+  }
+  CommandeLitParametres();
+  CommandeEcritParametres();
+}
+
+void TFGrille::LireDefaut() {
+  if (RequeteDefaut) {
+    RequeteDefaut->OnTerminee = nullptr;
+    LibererRequete(RequeteDefaut);
+    RequeteDefaut = nullptr;
+  }
+  if (!Noeud) return;
+  TVariable* v = Noeud->TrouverVariable(Noeud->Defaut);
+  if (!v) return;
+  auto fin = [this](TCustomNoeud* n, TRequete* r) { FinLectureDefaut(n, r); };
+  RequeteDefaut = Noeud->ClasseLecture
+                      ? Noeud->ClasseLecture(this, Noeud, v->BitAdresse, v->BitAdresse, fin)
+                      : new TRequeteLecture(this, Noeud, v->BitAdresse, v->BitAdresse, fin);
+  RequeteDefaut->OnProgression = [this](TRequete*) { Activite(); };
+  Noeud->AjouterRequete(RequeteDefaut);
+}
+
+void TFGrille::FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete) {
+  if (requete != RequeteDefaut) return;
+  requete->OnTerminee = nullptr;
+  LibererRequete(requete);
+  RequeteDefaut = nullptr;
+  if (!noeud) Noeud = nullptr;
+  AfficherDefaut();
+  Planifier();
+}
+
+void TFGrille::AfficherDefaut() {
+  if (ValeurDefaut == -1 || !Noeud) return;
+  try {
+    TexteDefaut = Noeud->LireAffichage(Noeud->Defaut);
+    ValeurDefaut = StrToIntDef(Trim(Noeud->LireTexte(Noeud->Defaut)), 0);
+  } catch (const Exception&) {
+    return;
+  }
+  std::string texte = TexteDefaut;
+  if (ValeurDefaut >= 1) {
+    char b[512];
+    std::snprintf(b, sizeof b, Message(122, "Défaut %d : %s").c_str(), ValeurDefaut, TexteDefaut.c_str());
+    texte = b;
+  }
+  StatusBar->SetPanelText(1, texte);
+}
+
+void TFGrille::Activite() {
+  if (Oscillo && Oscillo->Advance(2.0) && StatusBar) StatusBar->Invalidate();
+}
+
+// ------------------------------------------------------- grid commands
+
+void TFGrille::LirePageFichier() {
+  LibererFichier();
+  TPage* page = Grilles.at(size_t(pageFichier_))->Page;
+  if (!Noeud) return EchecCommande();
+  // The file describes the whole page: read it all, not only the rows in view.
+  auto fin = [this](TCustomNoeud* n, TRequete* r) {
+    if (r != requeteFichier_) return;
+    bool bon = n && r->Statut == reAucune;
+    LibererFichier();
+    if (pageFichier_ < 0) return;
+    if (!bon) return EchecCommande();
+    int page = pageFichier_;
+    std::string nom = fichierCommande_;
+    AbandonnerCommande();
+    Repondre((SauverPage(page, nom) ? "." : "!") + std::string(kFichier));
+  };
+  requeteFichier_ = Noeud->ClasseLecture
+                        ? Noeud->ClasseLecture(this, Noeud, page->PremierBit, page->DernierBit, fin)
+                        : new TRequeteLecture(this, Noeud, page->PremierBit, page->DernierBit, fin);
+  requeteFichier_->OnProgression = [this](TRequete*) { Activite(); };
+  Noeud->AjouterRequete(requeteFichier_);
+}
+
+void TFGrille::LibererFichier() {
+  if (!requeteFichier_) return;
+  requeteFichier_->OnTerminee = nullptr;
+  LibererRequete(requeteFichier_);
+  requeteFichier_ = nullptr;
+}
+
+void TFGrille::FixerCommande(const std::string& commande) {
+  Commande = commande;
+  minuterieCommande_->SetEnabled(false);
+  minuterieCommande_->SetInterval(DelaiCommande);
+  minuterieCommande_->SetEnabled(!Commande.empty() || pageFichier_ >= 0);
+}
+
+void TFGrille::AbandonnerCommande() {
+  Commande.clear();
+  LibererFichier();
+  pageFichier_ = -1;
+  fichierCommande_.clear();
+  minuterieCommande_->SetEnabled(false);
+}
+
+void TFGrille::EchecCommande() {
+  std::string motCle = pageFichier_ >= 0 ? kFichier : Commence(Commande, kLit) ? kLit : Commence(Commande, kEcrit) ? kEcrit : "";
+  if (motCle.empty()) return;
+  AbandonnerCommande();
+  Repondre("!" + motCle);
+}
+
+void TFGrille::ExecuterCommande(const std::string& commande) {
+  std::string ligne = commande;
+  if (StripKeyword(kFichier, ligne)) {
+    NextCommaItem(ligne);  // the address path: this window is already the device's
+    std::string page = NextCommaItem(ligne);
+    std::string fichier = NextCommaItem(ligne);
+    if (fichier.empty()) {
+      Repondre(std::string("!") + kFichier);
+      return;
+    }
+    for (size_t i = 0; i < Grilles.size(); ++i)
+      if (SameText(Grilles[i]->Page->Nom, page)) {
+        AbandonnerCommande();
+        pageFichier_ = int(i);
+        fichierCommande_ = fichier;
+        FixerCommande("");
+        LirePageFichier();
+        return;
+      }
+    Repondre(std::string("!") + kFichier);
+    return;
+  }
+  if (!Commence(commande, kLit) && !Commence(commande, kEcrit)) return;
+  size_t espace = commande.find(' ');
+  std::string motCle = commande.substr(0, espace);
+  size_t virgule = espace == std::string::npos ? std::string::npos : commande.find(',', espace);
+  std::string reste = virgule == std::string::npos ? "" : Trim(commande.substr(virgule + 1));
+  if (reste.empty()) {
+    Repondre("!" + motCle);
+    return;
+  }
+  AbandonnerCommande();
+  FixerCommande(std::string(Commence(commande, kLit) ? kLit : kEcrit) + " " + reste);
+  CommandeLitParametres();
+  CommandeEcritParametres();
+}
+
+namespace {
+
+// The items of a command's argument list, with where each one sits.
+struct TElement {
+  size_t debut, fin;
+  std::string texte;
+};
+
+std::vector<TElement> Elements(const std::string& commande) {
+  std::vector<TElement> r;
+  size_t p = commande.find(' ');
+  if (p == std::string::npos) return r;
+  ++p;
+  while (p <= commande.size()) {
+    size_t v = commande.find(',', p);
+    if (v == std::string::npos) v = commande.size();
+    r.push_back({p, v, commande.substr(p, v - p)});
+    p = v + 1;
+  }
+  return r;
+}
+
+}  // namespace
+
+void TFGrille::CommandeLitParametres() {
+  if (Commande.empty() || !Commence(Commande, kLit)) return;
+  std::vector<TElement> elements = Elements(Commande);
+  // Applied from the end so that inserting "=value" keeps the earlier positions.
+  std::vector<std::pair<size_t, std::string>> insertions;
+  for (const TElement& e : elements) {
+    std::string nom = Trim(e.texte);
+    if (nom.empty() || nom.find('=') != std::string::npos) continue;
+    TGrille* trouvee = nullptr;
+    int ligne = 0;
+    for (TGrille* g : Grilles)
+      if ((ligne = g->Rechercher(nom, true)) > 0) {
+        trouvee = g;
+        // A bit found inside a binary variable is the row the search made current.
+        ligne = g->Grille->Row();
+        break;
+      }
+    if (!trouvee) {
+      Repondre(Format(";Parametre inconnu: %s", {nom}));
+      AbandonnerCommande();
+      Repondre(std::string("!") + kLit);
+      return;
+    }
+    if (!trouvee->ValeurFraiche(ligne)) break;
+    insertions.emplace_back(e.fin, "=" + Trim(trouvee->Grille->Cells(2, ligne)));
+  }
+  for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) Commande.insert(it->first, it->second);
+  if (insertions.size() < size_t(std::count_if(elements.begin(), elements.end(), [](const TElement& e) {
+        std::string t = Trim(e.texte);
+        return !t.empty() && t.find('=') == std::string::npos;
+      })))
+    return;
+  std::string reponse = "." + Commande;
+  AbandonnerCommande();
+  Repondre(reponse);
+}
+
+void TFGrille::CommandeEcritParametres() {
+  if (Commande.empty() || !Commence(Commande, kEcrit)) return;
+  for (const TElement& e : Elements(Commande)) {
+    std::string item = Trim(e.texte);
+    if (item.empty() || item.find('=') != std::string::npos) continue;
+    size_t deuxPoints = item.find(':');
+    std::string nom = Trim(item.substr(0, deuxPoints));
+    TGrille* trouvee = nullptr;
+    int ligne = 0;
+    for (TGrille* g : Grilles)
+      if (g->Rechercher(nom, true) > 0) {
+        trouvee = g;
+        ligne = g->Grille->Row();
+        break;
+      }
+    if (!trouvee) {
+      Repondre(Format(";Parametre inconnu: %s", {nom}));
+      AbandonnerCommande();
+      Repondre(std::string("!") + kEcrit);
+      return;
+    }
+    if (deuxPoints != std::string::npos) {
+      std::string valeur = Trim(item.substr(deuxPoints + 1));
+      try {
+        trouvee->EcrireValeur(ligne, valeur);
+      } catch (const Exception& x) {
+        // The edit buffer keeps nothing of a refused value.
+        if (trouvee->Noeud) {
+          AnnulerEdition(*trouvee->Noeud, *trouvee->Page);
+          trouvee->Noeud->Modifie = false;
+        }
+        AbandonnerCommande();
+        Repondre(";" + x.Message());
+        Repondre(std::string("!") + kEcrit);
+        return;
+      }
+      Commande.replace(e.debut, e.fin - e.debut, nom);
+      // Each write has its own time to be read back.
+      FixerCommande(Commande);
+      PostMessage(trouvee->Handle(), WM_ECRIRE, 0, ligne);
+      return;
+    }
+    if (!trouvee->ValeurFraiche(ligne)) return;
+    Commande.insert(e.fin, "=" + Trim(trouvee->Grille->Cells(2, ligne)));
+    return CommandeEcritParametres();  // positions moved: scan again
+  }
+  std::string reponse = "." + Commande;
+  AbandonnerCommande();
+  Repondre(reponse);
+}
+
+bool TFGrille::SauverPage(int page, const std::string& nomFichier) {
+  TGrille* g = Grilles.at(size_t(page));
+  try {
+    SauverFichierParametres(nomFichier, *Noeud, *g->Page, false);
+    return true;
+  } catch (const Exception& e) {
+    if (!ModeAutomation()) MessageDlg(e.Message(), mtError, mbOK, 0);
+    return false;
+  }
+}

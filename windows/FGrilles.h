@@ -1,0 +1,172 @@
+#pragma once
+// `TFGrille`: the parameter grid window of one device node. Every page of the
+// node's definition is a `TGrille` panel side by side, a four-column grid with
+// one row per variable (address, marker and name, value, type). The rows in
+// view are kept fresh by one chain of reads; an edited value is written at
+// once and read back; binary variables open into one row per named bit. The
+// window also serves the automation grid commands `LitVersFichier`,
+// `LitParametres` and `EcritParametres`.
+//
+// The window lives in the windows library, below the main window: what it
+// needs from it (automation mode, the reply line, whether it is on screen)
+// comes through DefinirContexteGrilles, which the main window sets at start.
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/win/Messages.h"
+#include "windows/XYStringGrid.h"
+
+class TNoeud;
+class TPage;
+class TRequete;
+class TRequeteLecture;
+class TCustomNoeud;
+class TStatusBar;
+class TOscilloIcon;
+class TTimer;
+class TFGrille;
+
+struct TContexteGrilles {
+  // True while the program runs as an automation server.
+  std::function<bool()> ModeAutomation;
+  // Sends a reply line to the automation client.
+  std::function<void(const std::string& ligne)> EnvoyerReponse;
+  // Whether the main window is on screen (hidden automation keeps grids hidden).
+  std::function<bool()> PrincipaleVisible;
+};
+void DefinirContexteGrilles(TContexteGrilles contexte);
+
+// The window-class table's factory for "TFGrille".
+TForm* CreerFGrille(TComponent* owner);
+
+// Posted to a page panel: write the row in LParam (out of the editor's validation).
+constexpr UINT WM_ECRIRE = WM_USER + 1;
+
+class TGrille : public TPanel {
+public:
+  TGrille(TFGrille* owner, int pageIndex);
+  ~TGrille() override;
+
+  // Queues one read of the rows in view (the previous read is dropped).
+  void LireLignes();
+  // The row whose column text matches (0 when none; the found row becomes current).
+  int Rechercher(const std::string& texte, bool exact);
+  void Developper(int ligne);
+  void Reduire(int ligne);
+  void DevelopperTout();
+  void ReduireTout();
+  // The value of a row as the core renders it now.
+  std::string LireValeur(int ligne);
+  // Sets a row's value in the edit buffer (may throw on a bad text).
+  void EcrireValeur(int ligne, const std::string& texte);
+  // Writes the row (all its bytes) and reads it back.
+  void Ecrire(int ligne);
+  // Values of the rows in view from the read buffer.
+  void Rafraichir();
+  // First and last bit of the variable of the row, with all its bits.
+  void PlageLigne(int ligne, int32_t& premier, int32_t& dernier);
+  // The rows in view (the current row in automation mode).
+  void LignesVisibles(int& premiere, int& derniere);
+  // True when the row's value came from a good read made after its last
+  // write started: an automation command may answer with it.
+  bool ValeurFraiche(int ligne) const;
+
+  TFGrille* Fenetre;
+  int IndexPage;
+  TPage* Page;
+  TNoeud* Noeud;
+  bool EstParametres = false;
+  bool EstQel = false;
+  int Compteur = 1;
+  TXYStringGrid* Grille = nullptr;
+  TPanel* Titre = nullptr;
+  TEditCellEditor* EditeurTexte = nullptr;
+  TComboCellEditor* EditeurListe = nullptr;
+  TRequeteLecture* RequeteLecture = nullptr;
+  TRequete* RequeteEcriture = nullptr;
+  bool EnErreur = true;
+  int LigneQel = 1;
+  std::string DerniereAdresse;
+  HWND Handle() const { return handle_; }
+
+private:
+  void Construire();
+  void FinLecture(TCustomNoeud* noeud, TRequete* requete);
+  void FinEcriture(TCustomNoeud* noeud, TRequete* requete);
+  TCellEditor* ChoisirEditeur(int col, int ligne);
+  void ValiderCellule(std::string& texte, int ligne, bool& accepte);
+  void BulleCellule(int col, int ligne, std::string& bulle);
+  void DoubleClic(int col, int ligne);
+  void ToucheEnfoncee(uint16_t& key, TShiftState shift);
+  void WndProc(TMessage& message);
+  void Liberer(TRequete*& requete);
+  std::string Adresse(int ligne) const;
+  char Marqueur(int ligne) const;
+
+  HWND handle_ = 0;
+  // Addresses whose value came from a good read, and those written since.
+  std::set<std::string> lues_;
+  std::set<std::string> aRelire_;
+};
+
+class TFGrille : public TForm {
+public:
+  explicit TFGrille(TComponent* owner);
+  ~TFGrille() override;
+
+  void WndProc(TMessage& message) override;
+  // Builds the pages of the node and starts the read chain.
+  void Initialiser(TNoeud* noeud);
+  // Picks the next read: the page or fault variable whose turn it is.
+  void Planifier();
+  // Lays the visible pages out side by side.
+  void Reorganiser();
+  // The grid commands, with their whole command line.
+  void ExecuterCommande(const std::string& commande);
+  void CommandeLitParametres();
+  void CommandeEcritParametres();
+  // Replies "!" + the pending command's keyword and drops it.
+  void EchecCommande();
+  // Saves the page under that name (`LitVersFichier`); false when it failed.
+  bool SauverPage(int page, const std::string& nomFichier);
+  void Activite();
+  void AfficherDefaut();
+
+  // The automation context (see DefinirContexteGrilles).
+  bool ModeAutomation() const;
+  void Repondre(const std::string& ligne);
+
+  TNoeud* Noeud = nullptr;
+  std::vector<TGrille*> Grilles;
+  int PageCourante = 0;
+  TStringList* Hints = nullptr;
+  int32_t ValeurDefaut = -1;
+  std::string TexteDefaut;
+  int CompteurDefaut = 0;
+  TRequeteLecture* RequeteDefaut = nullptr;
+  TOscilloIcon* Oscillo = nullptr;
+  std::string NomFichier;
+  // The pending automation grid command, or empty.
+  std::string Commande;
+  // A command that makes no progress for this long is answered "!".
+  unsigned DelaiCommande = 10000;
+  TStatusBar* StatusBar = nullptr;
+
+private:
+  void LireDefaut();
+  void FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete);
+  void FixerCommande(const std::string& commande);
+  void LirePageFichier();
+  void LibererFichier();
+  TRequeteLecture* requeteFichier_ = nullptr;
+  void AbandonnerCommande();
+  TTimer* minuterieCommande_ = nullptr;
+  // `LitVersFichier` waiting for its page's read: page index, or -1.
+  int pageFichier_ = -1;
+  std::string fichierCommande_;
+};
