@@ -58,6 +58,19 @@ r=$(attendre); [[ "$r" == ';COM1\r'* && "$r" == *'\r.Ouvre' ]] || echec "Ouvre ?
 commande "Ouvre COM1"
 r=$(attendre); [[ "$r" == *';Trouve '* && "$r" == *'.Ouvre COM1' ]] || echec "Ouvre COM1: $r"
 
+# The parameter commands go to the board's grid window.
+commande "LitParametres 0,000B,Inconnu"
+r=$(attendre); [ "$r" = ';Parametre inconnu: Inconnu\r!LitParametres' ] || echec "LitParametres unknown: $r"
+commande "EcritParametres 0,000B:5A"
+r=$(attendre); [ "$r" = '.EcritParametres 000B=5A' ] || echec "EcritParametres: $r"
+commande "litparametres 0,000B"
+r=$(attendre); [ "$r" = '.LitParametres 000B=5A' ] || echec "LitParametres: $r"
+commande "LitVersFichier 0,Parametres,$XDG_CONFIG_HOME/orve.txt"
+r=$(attendre); [ "$r" = '.LitVersFichier' ] || echec "LitVersFichier: $r"
+grep -q '^000B *| *|5A' "$XDG_CONFIG_HOME/orve.txt" || echec "parameter file: $(head -c 300 "$XDG_CONFIG_HOME/orve.txt")"
+commande "LitParametres 9.9,000B"
+r=$(attendre); [ "$r" = '!LitParametres' ] || echec "no such address: $r"
+
 commande "Bidule 42"
 r=$(attendre); [ "$r" = '?Bidule 42' ] || echec "unknown: $r"
 
