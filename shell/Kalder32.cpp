@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   // Started as an automation server: the window stays hidden.
   Application->ShowMainForm = MontrerAuDemarrage(ArgumentsProgramme);
   InitializeApplication(argc, argv);
+  Application->QuitOnTerminationSignals();
   std::setlocale(LC_NUMERIC, "C");
   Application->Title = "Kalder";
   // The language file first: every window is translated as it is made.

@@ -226,8 +226,14 @@ void TGrille::FinLecture(TCustomNoeud* noeud, TRequete* requete) {
   EnErreur = statut != reAucune;
   if (statut == reFormat && Noeud) Noeud->SetPause(2000);
   if (statut == reNoeudDetruit || !noeud) Noeud = nullptr;
+  if (!EnErreur) {
+    lusDe_ = RequeteLecture->PremierBit;
+    lusA_ = RequeteLecture->DernierBit;
+  }
   Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
   Rafraichir();
+  lusDe_ = 0;
+  lusA_ = -1;
   if (EnErreur && !Fenetre->Commande.empty()) Fenetre->EchecCommande();
   Fenetre->Planifier();
 }
@@ -252,6 +258,14 @@ void TGrille::Rafraichir() {
       continue;
     }
     if (Grille->Cells(2, r) != texte) Grille->SetCells(2, r, texte);
+    // A value shown from the buffer is not a value read: a command answers
+    // only from a read that covered the row.
+    int32_t bit = -1;
+    try {
+      bit = TexteVersAdresse(adresse);
+    } catch (const Exception&) {
+    }
+    if (bit < lusDe_ || bit > lusA_) continue;
     lues_.insert(adresse);
     aRelire_.erase(adresse);
     if (adresse == DerniereAdresse) DerniereAdresse.clear();

@@ -112,6 +112,8 @@ private:
   // Addresses whose value came from a good read, and those written since.
   std::set<std::string> lues_;
   std::set<std::string> aRelire_;
+  // The bits the read that just ended covered: only those rows count as read.
+  int32_t lusDe_ = 0, lusA_ = -1;
 };
 
 class TFGrille : public TForm {

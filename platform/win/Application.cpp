@@ -1,6 +1,11 @@
 #include "Application.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
 
 #include "platform/win/Messages.h"
 
@@ -12,6 +17,34 @@ TApplication* Application = &theApplication;
 
 void TApplication::Terminate() {
   PostQuitMessage(0);
+}
+
+namespace {
+
+// A signal handler may only write to a descriptor: the loop reads the other end.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  char c = 1;
+  (void)!::write(signalPipe[1], &c, 1);
+}
+
+}  // namespace
+
+void TApplication::QuitOnTerminationSignals() {
+  if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+    char c;
+    while (::read(signalPipe[0], &c, 1) > 0) {
+    }
+    Terminate();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 void TApplication::ProcessMessages() {

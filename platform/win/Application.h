@@ -18,6 +18,10 @@ public:
   // Handles the Qt events and window messages pending now, without waiting
   // for more. User-interface thread only.
   void ProcessMessages();
+  // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C) end the program
+  // as its own quit command does, so what it saves at the end is saved.
+  // User-interface thread, once, after the Qt application exists.
+  void QuitOnTerminationSignals();
 
   // Called by the message layer when it dispatches the quit message.
   void QuitMessageProcessed() { terminated_.store(true); }

@@ -61,13 +61,15 @@ r=$(attendre); [[ "$r" == *';Trouve '* && "$r" == *'.Ouvre COM1' ]] || echec "Ou
 # The parameter commands go to the board's grid window.
 commande "LitParametres 0,000B,Inconnu"
 r=$(attendre); [ "$r" = ';Parametre inconnu: Inconnu\r!LitParametres' ] || echec "LitParametres unknown: $r"
-commande "EcritParametres 0,000B:5A"
-r=$(attendre); [ "$r" = '.EcritParametres 000B=5A' ] || echec "EcritParametres: $r"
+# A value of this run: the simulated board keeps its memory between runs.
+v=$(printf '%02X' $(( RANDOM % 200 + 32 )))
+commande "EcritParametres 0,000B:$v"
+r=$(attendre); [ "$r" = ".EcritParametres 000B=$v" ] || echec "EcritParametres: $r"
 commande "litparametres 0,000B"
-r=$(attendre); [ "$r" = '.LitParametres 000B=5A' ] || echec "LitParametres: $r"
+r=$(attendre); [ "$r" = ".LitParametres 000B=$v" ] || echec "LitParametres: $r"
 commande "LitVersFichier 0,Parametres,$XDG_CONFIG_HOME/orve.txt"
 r=$(attendre); [ "$r" = '.LitVersFichier' ] || echec "LitVersFichier: $r"
-grep -q '^000B *| *|5A' "$XDG_CONFIG_HOME/orve.txt" || echec "parameter file: $(head -c 300 "$XDG_CONFIG_HOME/orve.txt")"
+grep -q "^000B *| *|$v" "$XDG_CONFIG_HOME/orve.txt" || echec "parameter file: $(head -c 300 "$XDG_CONFIG_HOME/orve.txt")"
 commande "LitParametres 9.9,000B"
 r=$(attendre); [ "$r" = '!LitParametres' ] || echec "no such address: $r"
 
@@ -87,6 +89,23 @@ r=$(attendre); [ "$r" = '.Ferme' ] || echec "Ferme: $r"
 timeout 60 "$kalder" -Embedding >/dev/null 2>&1
 rc=$?
 [ $rc -ne 0 ] && [ $rc -ne 124 ] || echec "a second server started (exit $rc)"
+
+# The session ends (SIGTERM): the program quits as by its own command, the
+# simulated board's memory is saved, and a new server finds the value written.
+kill -TERM $pid
+wait $pid || echec "the server did not end cleanly on SIGTERM"
+"$kalder" -Embedding >>"$XDG_CONFIG_HOME/sortie" 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+  gdbus introspect --session -d com.brenmar.Kalder -o /KalderServer >/dev/null 2>&1 && break
+  sleep 0.1
+done
+commande "Ouvre COM1"
+attendre >/dev/null
+commande "LitParametres 0,000B"
+r=$(attendre); [ "$r" = ".LitParametres 000B=$v" ] || echec "value after a restart: $r"
+commande "Ferme"
+attendre >/dev/null
 
 # "/REGSERVER": a client on a fresh bus starts the program by its first call.
 "$kalder" /REGSERVER || echec "/REGSERVER"

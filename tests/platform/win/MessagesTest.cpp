@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -261,3 +262,15 @@ TEST_F(MessagesTest, ProcessMessagesInsideAProcedureDispatchesTheRest) {
 }
 
 }  // namespace
+
+// The session ending (SIGTERM) ends the program through its own quit, so
+// what it saves on the way out is saved.
+TEST(TerminationSignal, EndsTheProgramThroughItsQuitMessage) {
+  Application->QuitOnTerminationSignals();
+  ASSERT_FALSE(Application->Terminated());
+  ::raise(SIGTERM);
+  EXPECT_TRUE(ProcessEventsUntil([] {
+    DispatchPostedMessages();
+    return Application->Terminated();
+  }));
+}
