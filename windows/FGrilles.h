@@ -30,6 +30,11 @@ class TStatusBar;
 class TOscilloIcon;
 class TTimer;
 class TFGrille;
+class TMainMenu;
+class TPopupMenu;
+class TMenuItem;
+class TSaveDialog;
+class TOpenDialog;
 
 struct TContexteGrilles {
   // True while the program runs as an automation server.
@@ -139,6 +144,46 @@ public:
   void Activite();
   void AfficherDefaut();
 
+  // Menu actions (also what the menus' OnClick call).
+  // Saves a page through the save dialog, or under `NomFichier` when preset.
+  void CreerFichier(int page);
+  // Prints a page on the program's printer (a PDF file when it names one);
+  // false when nothing could be printed.
+  bool ImprimerPage(int page);
+  // Asks for a name and searches every page from the current one, wrapping
+  // round (`toutes`), or the current page only.
+  void RechercherParametre(bool toutes);
+  // Shows or hides a page (the `Fe&nêtre` page items).
+  void BasculerPage(int page);
+  void DevelopperPage();
+  void ReduirePage();
+  // Writes a parameter file chosen with the open dialog into its page
+  // ("Transférer Tout"; only the changed bytes with `differences`), then
+  // shows what differs after the read-back. False when nothing was written.
+  bool TransfererFichier(bool differences);
+  // The node's fault list, modal.
+  void ListeDefauts();
+  // The search text dialog; false when cancelled.
+  static bool DemanderRecherche(const std::string& titre, const std::string& invite, std::string& texte);
+
+  TMainMenu* MenuPrincipal = nullptr;
+  TPopupMenu* PopupGrilles = nullptr;
+  TMenuItem* miCreer = nullptr;
+  TMenuItem* miImprimer = nullptr;
+  TMenuItem* miFermer = nullptr;
+  TMenuItem* miTransfererTout = nullptr;
+  TMenuItem* miTransfererDif = nullptr;
+  TOpenDialog* DgOuvrir = nullptr;
+  TMenuItem* miRParametre = nullptr;
+  TMenuItem* miFenetre = nullptr;
+  TMenuItem* miDevelopper = nullptr;
+  TMenuItem* miReduire = nullptr;
+  TMenuItem* miListeDefauts = nullptr;
+  TMenuItem* pmRechercher = nullptr;
+  TMenuItem* pmCreerFichier = nullptr;
+  TMenuItem* pmImprimer = nullptr;
+  TSaveDialog* dgEnregistrer = nullptr;
+
   // The automation context (see DefinirContexteGrilles).
   bool ModeAutomation() const;
   void Repondre(const std::string& ligne);
@@ -160,6 +205,8 @@ public:
   TStatusBar* StatusBar = nullptr;
 
 private:
+  void ConstruireMenus();
+  void ConstruireMenusPages();
   void LireDefaut();
   void FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete);
   void FixerCommande(const std::string& commande);

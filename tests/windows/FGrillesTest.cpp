@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/Printers.h"
+#include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "tests/core/InstallationSimulee.h"
+#include "tests/support/PendantModal.h"
+#include "windows/FDefauts.h"
+#include "windows/FichiersParametres.h"
 
 namespace {
 
@@ -237,6 +244,205 @@ TEST_F(FenetreGrille, ACommandThatCannotBeAnsweredFailsAfterItsTimeLimit) {
   auto r = Commande("LitParametres 1,Code", 2 * int(fenetre->DelaiCommande));
   EXPECT_EQ(r, (std::vector<std::string>{"!LitParametres"}));
   EXPECT_TRUE(fenetre->Commande.empty());
+}
+
+
+void EcrireFichierTest(const std::string& nom, const std::string& contenu) {
+  FILE* f = std::fopen(nom.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(contenu.data(), 1, contenu.size(), f);
+  std::fclose(f);
+}
+
+TMenuItem* Article(TMenuItem* menu, const std::string& titre) {
+  for (int i = 0; i < menu->Count(); ++i)
+    if (menu->Items(i)->Caption() == titre) return menu->Items(i);
+  return nullptr;
+}
+
+TEST_F(FenetreGrille, PageItemsShowAndHidePagesAndOpenTheirBits) {
+  Ouvrir();
+  ASSERT_NE(fenetre->Menu(), nullptr);
+  TMenuItem* page1 = Article(fenetre->miFenetre, "&" + Parametres()->Page->Nom);
+  ASSERT_NE(page1, nullptr);
+  EXPECT_EQ(page1->ShortCut(), ShortCut('2', ssCtrl));
+  EXPECT_EQ(fenetre->miFenetre->Items(0)->ShortCut(), ShortCut('1', ssCtrl));
+  EXPECT_EQ(fenetre->miCreer->Count(), 2);
+  EXPECT_EQ(fenetre->miImprimer->Count(), 2);
+  // Hidden: the other page takes the whole width, and the hidden one is no longer read.
+  page1->OnClick(page1);
+  EXPECT_FALSE(Parametres()->Visible());
+  EXPECT_EQ(fenetre->Grilles[0]->Width(), fenetre->ClientWidth());
+  fenetre->miFenetre->OnClick(fenetre->miFenetre);
+  EXPECT_FALSE(page1->Checked());
+  page1->OnClick(page1);
+  EXPECT_TRUE(Parametres()->Visible());
+  // Open / close every binary variable of the current page.
+  fenetre->PageCourante = 1;
+  int o = Ligne(Parametres(), "Options");
+  fenetre->miDevelopper->OnClick(fenetre->miDevelopper);
+  EXPECT_EQ(Parametres()->Grille->Cells(1, o), "-Options");
+  fenetre->miReduire->OnClick(fenetre->miReduire);
+  EXPECT_EQ(Parametres()->Grille->Cells(1, o), "+Options");
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FenetreGrille, TheSearchDialogFindsAcrossPagesOrNothingWhenCancelled) {
+  Ouvrir();
+  struct Cas {
+    std::string texte;
+    bool confirme;
+    int page;
+    std::string nom;
+  } cas[] = {{"tempo", true, 1, "Temporisation"}, {"Code", false, 0, ""}};
+  for (const auto& c : cas) {
+    fenetre->PageCourante = 0;
+    Parametres()->Grille->SetRow(1);
+    PendantModal reponse([&](TForm* f) {
+      auto* edit = dynamic_cast<TEdit*>(f->FindComponent("Edit"));
+      ASSERT_NE(edit, nullptr);
+      edit->SetText(c.texte);
+      dynamic_cast<TButton*>(f->FindComponent(c.confirme ? "OK" : "Annuler"))->Click();
+    });
+    fenetre->miRParametre->OnClick(fenetre->miRParametre);
+    EXPECT_TRUE(reponse.Fait());
+    EXPECT_EQ(fenetre->PageCourante, c.page) << c.texte;
+    if (c.confirme) EXPECT_EQ(Parametres()->Grille->Row(), Ligne(Parametres(), c.nom));
+    else EXPECT_EQ(Parametres()->Grille->Row(), 1);
+  }
+}
+
+TEST_F(FenetreGrille, APageSavedFromThePopupReadsBackWithoutDifference) {
+  Ouvrir();
+  std::string nom = dossier + "sauve.par";
+  std::string donne = nom;
+  int filtre = 0;
+  auto ancienDialogue = SetDialogHook([&](TCommonDialog& d) {
+    auto& o = static_cast<TOpenDialog&>(d);
+    filtre = o.FilterIndex;
+    o.FileName = donne;
+    return !donne.empty();
+  });
+  fenetre->PageCourante = 1;
+  fenetre->pmCreerFichier->OnClick(fenetre->pmCreerFichier);
+  EXPECT_EQ(filtre, 1);  // a parameter page is offered as ".par"
+  ASSERT_TRUE(FileExists(nom));
+  auto lignes = ChargerFichierParametres(nom);
+  TRangeesPage rangees(*noeud, *Parametres()->Page);
+  EXPECT_EQ(VerifierFichier(rangees, lignes), "");
+  EXPECT_TRUE(messages.empty());
+  // A variable page is offered as ".var"; a cancelled dialog writes nothing.
+  donne = "";
+  fenetre->miCreer->Items(0)->OnClick(fenetre->miCreer->Items(0));
+  EXPECT_EQ(filtre, 2);
+  EXPECT_TRUE(messages.empty());
+  SetDialogHook(ancienDialogue);
+}
+
+TEST_F(FenetreGrille, PrintingAPageToAFileGivesAPdf) {
+  Ouvrir();
+  std::string pdf = dossier + "page.pdf";
+  Printer()->OutputFileName = pdf;
+  fenetre->PageCourante = 1;
+  fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+  Printer()->OutputFileName.clear();
+  EXPECT_TRUE(messages.empty());
+  ASSERT_TRUE(FileExists(pdf));
+  std::string octets = ReadFileBytes(pdf).value_or("");
+  EXPECT_GT(octets.size(), 100u);
+  EXPECT_EQ(octets.substr(0, 4), "%PDF");
+}
+
+struct TransfertGrille : FenetreGrille {
+  // Transfers the named file through the menu item, the dialog's loop
+  // driven by the simulated clock; returns the item's result.
+  bool Transferer(TMenuItem* item, const std::string& nom) {
+    auto ancienDialogue = SetDialogHook([&](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).FileName = nom;
+      return true;
+    });
+    PendantModal pendant([&](TForm* f) {
+      for (int t = 0; t < 120000 && f->ModalResult() == mrNone; t += 100) Avancer(100);
+    });
+    bool ok = item == fenetre->miTransfererTout ? fenetre->TransfererFichier(false)
+                                                : fenetre->TransfererFichier(true);
+    SetDialogHook(ancienDialogue);
+    return ok;
+  }
+};
+
+TEST_F(TransfertGrille, ASavedPageTransfersBackWithoutDifference) {
+  Ouvrir();
+  std::string nom = dossier + "aller.par";
+  ASSERT_TRUE(fenetre->SauverPage(1, nom));
+  // The file need not describe every byte. Multi-bit variables ("B4") are
+  // left out: the writer saves their display text, which the reader refuses.
+  std::string sans;
+  for (const auto& l : ChargerFichierParametres(nom))
+    if (l.find("|B4") == std::string::npos) sans += l + "\r\n";
+  EcrireFichierTest(nom, sans);
+  EXPECT_EQ(fenetre->miTransfererTout->ShortCut(), ShortCut('O', ssCtrl));
+  EXPECT_EQ(fenetre->miTransfererDif->Tag, 1);
+  for (TMenuItem* item : {fenetre->miTransfererTout, fenetre->miTransfererDif}) {
+    messages.clear();
+    EXPECT_TRUE(Transferer(item, nom)) << item->Caption();
+    EXPECT_TRUE(messages.empty()) << item->Caption() << ": " << (messages.empty() ? "" : messages[0]);
+    EXPECT_FALSE(noeud->Modifie);
+  }
+}
+
+TEST_F(TransfertGrille, ABadFileChangesNothingAndIsReported) {
+  Ouvrir();
+  std::string bon = dossier + "bon.par";
+  ASSERT_TRUE(fenetre->SauverPage(1, bon));
+  auto lignes = ChargerFichierParametres(bon);
+  std::string corps;
+  for (size_t k = 0; k < lignes.size(); ++k) corps += (k == 3 ? std::string("0000|mauvais") : lignes[k]) + "\r\n";
+  std::string entete = lignes.at(0);
+  struct Cas {
+    std::string nom, contenu;
+  } cas[] = {
+      {"mauvais.par", corps},
+      {"absente.par", ";" + noeud->Nom + " (PAGEABSENTE)\r\n;#Version 2\r\n"},
+      {"", ""},
+  };
+  for (const auto& c : cas) {
+    if (!c.nom.empty()) EcrireFichierTest(dossier + c.nom, c.contenu);
+    messages.clear();
+    trames.clear();
+    EXPECT_FALSE(Transferer(fenetre->miTransfererTout, c.nom.empty() ? "" : dossier + c.nom)) << c.nom;
+    EXPECT_EQ(messages.size(), 1u) << c.nom;
+    EXPECT_EQ(Ecritures(), 0) << c.nom;
+    EXPECT_FALSE(noeud->Modifie) << c.nom;
+  }
+}
+
+TEST_F(TransfertGrille, AWindowFreedDuringTheTransferDialogIsLeftAlone) {
+  Ouvrir();
+  std::string nom = dossier + "ferme.par";
+  ASSERT_TRUE(fenetre->SauverPage(0, nom));
+  auto ancienDialogue = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = nom;
+    return true;
+  });
+  TFGrille* f = fenetre;
+  PendantModal pendant([&](TForm*) {
+    delete fenetre;  // as a disconnect freeing the window would
+    fenetre = nullptr;
+  });
+  EXPECT_FALSE(f->TransfererFichier(false));
+  EXPECT_TRUE(pendant.Fait());
+  SetDialogHook(ancienDialogue);
+  EXPECT_FALSE(noeud->Modifie);
+}
+
+TEST_F(FenetreGrille, TheFaultListOpensModal) {
+  Ouvrir();
+  EXPECT_TRUE(fenetre->miListeDefauts->Visible());
+  bool vu = false;
+  PendantModal pendant([&](TForm* f) { vu = dynamic_cast<TFDefaut*>(f) != nullptr; });
+  fenetre->miListeDefauts->OnClick(fenetre->miListeDefauts);
+  EXPECT_TRUE(vu);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "windows/FGrilleOptions.h"
+
+#include "core/Traductions.h"
+#include "core/TraductionsFormes.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
+#include "platform/win/Registry.h"
+
+const char* const CLE_GRILLES = "\\Software\\Brenmar\\Kalder\\Grilles";
+const char* const CLE_GRILLES_RECENTS = "\\Software\\Brenmar\\Kalder\\Grilles\\Recents";
+
+TFGrilleOption::TFGrilleOption(TComponent* owner) : TForm(owner) {
+  SetName("FGrilleOption");
+  SetCaption("Options");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(biSystemMenu);
+  SetPosition(poScreenCenter);
+  SetBounds(0, 0, 420, 170);
+  cbFondEcran = new TCheckBox(this);
+  cbFondEcran->SetName("cbFondEcran");
+  cbFondEcran->SetParent(this);
+  cbFondEcran->SetBounds(12, 12, 390, 20);
+  cbFondEcran->SetText("Image d'arrière plan (affichage moins rapide)");
+  cbFondEcran->SetChecked(true);
+  cbFondEcran->OnClick = [this](TComponent*) {
+    if (OnAppliquer) OnAppliquer();
+  };
+  cbOptBinaire = new TCheckBox(this);
+  cbOptBinaire->SetName("cbOptBinaire");
+  cbOptBinaire->SetParent(this);
+  cbOptBinaire->SetBounds(12, 38, 390, 20);
+  cbOptBinaire->SetText("Impression et sauvegarde avec les bits options");
+  lbDossierPar = new TLabel(this);
+  lbDossierPar->SetName("lbDossierPar");
+  lbDossierPar->SetParent(this);
+  lbDossierPar->SetBounds(12, 66, 390, 16);
+  lbDossierPar->SetText("Dossier de sauvegarde des parametres:");
+  DossierPar = new TEdit(this);
+  DossierPar->SetName("DossierPar");
+  DossierPar->SetParent(this);
+  DossierPar->SetBounds(12, 84, 390, 22);
+  btOK = new TButton(this);
+  btOK->SetName("btOK");
+  btOK->SetParent(this);
+  btOK->SetBounds(170, 116, 75, 25);
+  btOK->SetText("OK");
+  btOK->ModalResult = mrOk;
+  btOK->SetDefault(true);
+  // Closing always saves, then the grid window takes the new options.
+  OnClose = [this](TComponent*, TCloseAction&) {
+    Sauver();
+    if (OnAppliquer) OnAppliquer();
+  };
+  TraduireForme(this);
+}
+
+std::string DossierParDefaut() {
+  std::string dossier = LowerCase(ProgramFolder());
+  if (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
+  // The message names the folder the Windows way, "\\Paramètres": here the
+  // separator is "/".
+  std::string nom = MessageTraduit(111);
+  for (char& c : nom)
+    if (c == '\\') c = '/';
+  if (nom.empty() || nom[0] != '/') nom.insert(nom.begin(), '/');
+  return dossier + nom;
+}
+
+void TFGrilleOption::Charger() {
+  TRegistry registre;
+  if (!registre.OpenKey(CLE_GRILLES, true)) return;
+  // Loading must not count as a click of the user.
+  auto clic = cbFondEcran->OnClick;
+  cbFondEcran->OnClick = nullptr;
+  if (registre.ValueExists("FondDEcran")) cbFondEcran->SetChecked(registre.ReadBool("FondDEcran"));
+  cbFondEcran->OnClick = clic;
+  if (registre.ValueExists("cbOptBinaire")) cbOptBinaire->SetChecked(registre.ReadBool("cbOptBinaire"));
+  if (registre.ValueExists("DossierPar"))
+    DossierPar->SetText(registre.ReadString("DossierPar"));
+  else
+    DossierPar->SetText(DossierParDefaut());
+}
+
+void TFGrilleOption::Sauver() {
+  TRegistry registre;
+  if (!registre.OpenKey(CLE_GRILLES, true)) return;
+  registre.WriteBool("FondDEcran", cbFondEcran->Checked());
+  registre.WriteBool("cbOptBinaire", cbOptBinaire->Checked());
+  registre.WriteString("DossierPar", DossierPar->GetText());
+}
+
+bool TFGrilleOption::FondEcran() const { return cbFondEcran->Checked(); }
+bool TFGrilleOption::OptBinaire() const { return cbOptBinaire->Checked(); }
+std::string TFGrilleOption::Dossier() const { return DossierPar->GetText(); }
+
+std::string DernierFichierTransfere(const std::string& typeDefinition) {
+  TRegistry registre;
+  if (typeDefinition.empty() || !registre.OpenKey(CLE_GRILLES_RECENTS, true)) return {};
+  return registre.ValueExists(typeDefinition) ? registre.ReadString(typeDefinition) : std::string();
+}
+
+void MemoriserFichierTransfere(const std::string& typeDefinition, const std::string& chemin) {
+  TRegistry registre;
+  if (typeDefinition.empty() || !registre.OpenKey(CLE_GRILLES_RECENTS, true)) return;
+  registre.WriteString(typeDefinition, chemin);
+}
