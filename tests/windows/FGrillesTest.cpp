@@ -436,13 +436,17 @@ TEST_F(TransfertGrille, AWindowFreedDuringTheTransferDialogIsLeftAlone) {
   EXPECT_FALSE(noeud->Modifie);
 }
 
-TEST_F(FenetreGrille, TheFaultListOpensModal) {
+// Offered only when the fault variable has a label list (the simulated
+// device's has none): then the item is hidden and does nothing.
+TEST_F(FenetreGrille, TheFaultListIsOfferedOnlyWithItsLabels) {
   Ouvrir();
-  EXPECT_TRUE(fenetre->miListeDefauts->Visible());
+  bool disponible = ListeDefautsDisponible(noeud);
+  EXPECT_EQ(fenetre->miListeDefauts->Visible(), disponible);
   bool vu = false;
   PendantModal pendant([&](TForm* f) { vu = dynamic_cast<TFDefaut*>(f) != nullptr; });
   fenetre->miListeDefauts->OnClick(fenetre->miListeDefauts);
-  EXPECT_TRUE(vu);
+  DispatchPostedMessages();
+  EXPECT_EQ(vu, disponible);
 }
 
 }  // namespace
