@@ -1,5 +1,7 @@
 #include "windows/FichiersParametres.h"
 
+#include "core/Variables.h"
+
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Traductions.h"
@@ -160,6 +162,9 @@ std::string TRangeesPage::LireValeur(int rangee) const {
 
 void TRangeesPage::EcrireValeur(int rangee, const std::string& valeur) {
   const TRangee& r = Rangees.at(size_t(rangee));
+  // A page is saved whole, read-only values included: those are not the
+  // file's to change, and refusing them would refuse every saved page.
+  if (TVariable* v = Noeud.TrouverVariable(r.Adresse); v && !v->Modifiable()) return;
   if (r.EstBit()) {
     int32_t bit = TexteVersAdresse(r.Adresse);
     if (TPage* page = PageDuBit(Noeud, bit)) page->SetBit(bit, valeur != "0");

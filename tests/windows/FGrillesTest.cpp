@@ -374,13 +374,8 @@ struct TransfertGrille : FenetreGrille {
 TEST_F(TransfertGrille, ASavedPageTransfersBackWithoutDifference) {
   Ouvrir();
   std::string nom = dossier + "aller.par";
+  // The page as saved, its read-only variable ("Relais", -W) included.
   ASSERT_TRUE(fenetre->SauverPage(1, nom));
-  // The file need not describe every byte. Multi-bit variables ("B4") are
-  // left out: the writer saves their display text, which the reader refuses.
-  std::string sans;
-  for (const auto& l : ChargerFichierParametres(nom))
-    if (l.find("|B4") == std::string::npos) sans += l + "\r\n";
-  EcrireFichierTest(nom, sans);
   EXPECT_EQ(fenetre->miTransfererTout->ShortCut(), ShortCut('O', ssCtrl));
   EXPECT_EQ(fenetre->miTransfererDif->Tag, 1);
   for (TMenuItem* item : {fenetre->miTransfererTout, fenetre->miTransfererDif}) {
