@@ -1,5 +1,7 @@
 #include "windows/FGrilleOptions.h"
 
+#include <unistd.h>
+
 #include "core/Traductions.h"
 #include "core/TraductionsFormes.h"
 #include "platform/forms/StdCtrls.h"
@@ -56,7 +58,10 @@ TFGrilleOption::TFGrilleOption(TComponent* owner) : TForm(owner) {
 }
 
 std::string DossierParDefaut() {
-  std::string dossier = LowerCase(ProgramFolder());
+  // Linux names are case-sensitive: the folder is kept as it is. An
+  // installed program's folder is not the user's to write into.
+  std::string dossier = ProgramFolder();
+  if (::access(dossier.c_str(), W_OK) != 0) dossier = UserDataFolder() + "/kalder/";
   if (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
   // The message names the folder the Windows way, "\\Paramètres": here the
   // separator is "/".

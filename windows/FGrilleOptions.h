@@ -25,7 +25,7 @@ public:
   explicit TFGrilleOption(TComponent* owner);
 
   // Reads the options (the key is created when missing). Without
-  // "DossierPar" the folder is the program's, lower-cased, + message 111.
+  // "DossierPar" the folder is DossierParDefaut().
   void Charger();
   void Sauver();
 
@@ -41,8 +41,8 @@ public:
   std::function<void()> OnAppliquer;
 };
 
-// The program's folder, lower-cased, followed by message 111 ("\\Paramètres"
-// with "/" as the separator).
+// The program's folder (the user's data folder when the program's is not
+// writable), followed by message 111 ("\\Paramètres" with "/" as the separator).
 std::string DossierParDefaut();
 
 // The last parameter file transferred into a node of this definition type

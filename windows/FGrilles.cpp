@@ -1,4 +1,8 @@
 #include "windows/FGrilles.h"
+#include "platform/rtl/Files.h"
+#include "platform/win/Application.h"
+#include "platform/win/Shell.h"
+#include "windows/FGrilleOptions.h"
 
 #include <algorithm>
 #include <climits>
@@ -547,6 +551,7 @@ void TFGrille::Repondre(const std::string& ligne) {
 void TFGrille::WndProc(TMessage& message) {
   if (message.Msg == WM_OUVRIR_GRILLE) {
     Initialiser(reinterpret_cast<TNoeud*>(message.LParam));
+    ChargerOptions();
     bool visible = !Contexte().PrincipaleVisible || Contexte().PrincipaleVisible();
     if (visible) Show();
     return;
@@ -871,10 +876,35 @@ void TFGrille::CommandeEcritParametres() {
   Repondre(reponse);
 }
 
+void TFGrille::ChargerOptions() {
+  TFGrilleOption options(nullptr);
+  options.Charger();
+  OptionBinaire = options.OptBinaire();
+  dgEnregistrer->InitialDir = options.Dossier();
+  AppliquerOptions();
+}
+
+void TFGrille::AppliquerOptions() {
+  DgOuvrir->InitialDir = dgEnregistrer->InitialDir;
+  if (!dgEnregistrer->InitialDir.empty() && !DirectoryExists(dgEnregistrer->InitialDir))
+    ForceDirectories(dgEnregistrer->InitialDir);
+}
+
+void TFGrille::MontrerOptions() {
+  TFGrilleOption options(nullptr);
+  options.Charger();
+  options.OnAppliquer = [this, &options] {
+    OptionBinaire = options.OptBinaire();
+    dgEnregistrer->InitialDir = options.Dossier();
+    AppliquerOptions();
+  };
+  options.ShowModal();
+}
+
 bool TFGrille::SauverPage(int page, const std::string& nomFichier) {
   TGrille* g = Grilles.at(size_t(page));
   try {
-    SauverFichierParametres(nomFichier, *Noeud, *g->Page, false);
+    SauverFichierParametres(nomFichier, *Noeud, *g->Page, OptionBinaire);
     return true;
   } catch (const Exception& e) {
     if (!ModeAutomation()) MessageDlg(e.Message(), mtError, mbOK, 0);
@@ -920,7 +950,15 @@ void TFGrille::ConstruireMenus() {
   miTransfererDif->Tag = 1;
   miImprimer = Article(this, fichier, "miImprimer", "Imprimer", ShortCut('P', ssCtrl), nullptr);
   Article(this, fichier, "", "-", 0, nullptr);
+  miPreferences = Article(this, fichier, "miPreferences", "&Préférences", 0, [this] { MontrerOptions(); });
+  miEditer = Article(this, fichier, "miEditer", "&Editer fichier KQD", 0, [this] {
+    if (Noeud && Noeud->Definition) OuvrirDansEditeur(Noeud->Definition->FileName());
+  });
   miFermer = Article(this, fichier, "miFermer", "Fermer", ShortCut(VK_F1 + 3, ssAlt), [this] { Close(); });
+  // Quitting goes through the main window, which closes everything in order.
+  miArretKalder = Article(this, fichier, "miArretKalder", "&Quitter Kalder", ShortCut('X', ssAlt), [] {
+    if (Application->MainForm()) Application->MainForm()->Close();
+  });
   TMenuItem* rechercher = Article(this, racine, "miRechercher", "&Rechercher", 0, nullptr);
   miRParametre = Article(this, rechercher, "miRParametre", "Paramètre ...", ShortCut(VK_F1 + 2, 0),
                          [this] { RechercherParametre(true); });
@@ -1147,9 +1185,14 @@ void MontrerDifferences(const std::string& titre, const std::string& texte) {
 
 bool TFGrille::TransfererFichier(bool differences) {
   if (!Noeud) return false;
+  // The last file transferred into a device of this type is offered first.
+  std::string type = Noeud->TypeNoeud;
+  std::string dernier = DernierFichierTransfere(type);
+  if (!dernier.empty()) DgOuvrir->FileName = dernier;
   bool choisi = DgOuvrir->Execute();
   if (!FenetreExiste(this) || !choisi) return false;
   const std::string nom = DgOuvrir->FileName;
+  if (!Trim(nom).empty()) MemoriserFichierTransfere(type, nom);
   if (Trim(nom).empty()) {
     MessageDlg("Aucun nom de fichier", mtError, mbOK, 0);
     return false;

@@ -179,6 +179,14 @@ public:
   TMenuItem* miDevelopper = nullptr;
   TMenuItem* miReduire = nullptr;
   TMenuItem* miListeDefauts = nullptr;
+  TMenuItem* miPreferences = nullptr;
+  TMenuItem* miEditer = nullptr;
+  TMenuItem* miArretKalder = nullptr;
+  // The saved options: folder of the parameter files, bits in saved pages.
+  void ChargerOptions();
+  void AppliquerOptions();
+  void MontrerOptions();
+  bool OptionBinaire = false;
   TMenuItem* pmRechercher = nullptr;
   TMenuItem* pmCreerFichier = nullptr;
   TMenuItem* pmImprimer = nullptr;

@@ -23,8 +23,8 @@ TEST_F(OptionsGrille, WithoutRegistryValuesTheDefaultsApply) {
   options.Charger();
   EXPECT_TRUE(options.FondEcran());
   EXPECT_FALSE(options.OptBinaire());
-  std::string dossier = LowerCase(ProgramFolder());
-  EXPECT_EQ(options.Dossier(), dossier + "Paramètres");
+  // The program's folder as it is (never lower-cased), when it may be written.
+  EXPECT_EQ(options.Dossier(), ProgramFolder() + "Paramètres");
 }
 
 TEST_F(OptionsGrille, ClosingSavesWhatTheNextWindowLoads) {

@@ -1,4 +1,5 @@
 #include "windows/FGrilles.h"
+#include "windows/FGrilleOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -445,3 +446,17 @@ TEST_F(FenetreGrille, TheFaultListIsOfferedOnlyWithItsLabels) {
 }
 
 }  // namespace
+
+TEST_F(FenetreGrille, TransferOffersTheLastFileOfTheDeviceType) {
+  Ouvrir();
+  MemoriserFichierTransfere(noeud->TypeNoeud, dossier + "derniere.par");
+  std::string propose;
+  auto ancien = SetDialogHook([&](TCommonDialog& d) {
+    propose = static_cast<TOpenDialog&>(d).FileName;
+    return false;  // the user cancels
+  });
+  EXPECT_FALSE(fenetre->TransfererFichier(false));
+  SetDialogHook(ancien);
+  EXPECT_EQ(propose, dossier + "derniere.par");
+  EXPECT_EQ(fenetre->DgOuvrir->InitialDir, fenetre->dgEnregistrer->InitialDir);  // the options' folder
+}
