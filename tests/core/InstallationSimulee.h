@@ -11,14 +11,12 @@
 #include "platform/rtl/Files.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Timers.h"
+#include "tests/support/Installation.h"
 
 class InstallationSimulee {
 public:
   InstallationSimulee() {
-    ForceDirectories(dossier);
-    for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
-      std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
-                                 std::filesystem::copy_options::overwrite_existing);
+    CopierInstallation(dossier);
     racine.reset(CreerNoeud<TKalder>(nullptr));
     racine->NomFichierConfig = dossier + "Kalder.kqd";
     racine->Device = "COM1";

@@ -9,12 +9,11 @@
 #include "platform/rtl/Files.h"
 #include "tests/core/AppareilSurLigne.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/Installation.h"
 
 TEST(RacineSurLigne, DetectsReadsAndWritesOverASerialLine) {
   std::string dossier = UserDataFolder() + "/installation/";
-  ForceDirectories(dossier);
-  for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
-    std::filesystem::copy_file(f.path(), dossier + f.path().filename().string());
+  CopierInstallation(dossier);
 
   std::unique_ptr<TKalder> racine(CreerNoeud<TKalder>(nullptr));
   racine->NomFichierConfig = dossier + "Kalder.kqd";

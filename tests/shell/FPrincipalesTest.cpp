@@ -26,6 +26,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/UserInput.h"
 #include "windows/FMotDePasses.h"
+#include "tests/support/Installation.h"
 
 namespace {
 
@@ -63,10 +64,7 @@ public:
 class Principale : public testing::Test {
 protected:
   Principale() {
-    ForceDirectories(dossier);
-    for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
-      std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
-                                 std::filesystem::copy_options::overwrite_existing);
+    CopierInstallation(dossier);
     InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
     TComPortTable ports;
     ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});

@@ -19,6 +19,7 @@
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
 #include "shell/Registres.h"
+#include "tests/support/Installation.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ namespace {
 class Automation : public testing::Test {
 protected:
   Automation() {
-    ForceDirectories(dossier);
-    for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
-      std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
-                                 std::filesystem::copy_options::overwrite_existing);
+    CopierInstallation(dossier);
     InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
     TComPortTable ports;
     ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});

@@ -11,15 +11,13 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Timers.h"
 #include "windows/FGrilles.h"
+#include "tests/support/Installation.h"
 
 int main(int argc, char** argv) {
   InitializeApplication(argc, argv);
   Application->Title = "Kalder";
   std::string dossier = std::filesystem::temp_directory_path().string() + "/kalder-grille-demo/";
-  ForceDirectories(dossier);
-  for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
-    std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
-                               std::filesystem::copy_options::overwrite_existing);
+  CopierInstallation(dossier);
   TKalder* racine = CreerNoeud<TKalder>(nullptr);
   racine->NomFichierConfig = dossier + "Kalder.kqd";
   racine->Device = "COM1";

@@ -11,16 +11,14 @@
 #include "platform/rtl/Files.h"
 #include "platform/win/Timers.h"
 #include "windows/KalderForms.h"
+#include "tests/support/Installation.h"
 
 int main(int argc, char** argv) {
   InitializeApplication(argc, argv);
   Application->Title = "Kalder";
   // The sample installation in a folder of its own: the simulator writes its memory there.
   std::string dossier = std::filesystem::temp_directory_path().string() + "/kalder-form-demo/";
-  ForceDirectories(dossier);
-  for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
-    std::filesystem::copy_file(f.path(), dossier + f.path().filename().string(),
-                               std::filesystem::copy_options::overwrite_existing);
+  CopierInstallation(dossier);
   std::string fiche = argc > 1 ? argv[1] : dossier + "Orve.dfm";
   if (argc <= 1) std::filesystem::remove(fiche);
 
