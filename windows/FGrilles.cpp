@@ -796,21 +796,9 @@ void TFGrille::CommandeLitParametres() {
   for (const TElement& e : elements) {
     std::string nom = Trim(e.texte);
     if (nom.empty() || nom.find('=') != std::string::npos) continue;
-    TGrille* trouvee = nullptr;
     int ligne = 0;
-    for (TGrille* g : Grilles)
-      if ((ligne = g->Rechercher(nom, true)) > 0) {
-        trouvee = g;
-        // A bit found inside a binary variable is the row the search made current.
-        ligne = g->Grille->Row();
-        break;
-      }
-    if (!trouvee) {
-      Repondre(Format(";Parametre inconnu: %s", {nom}));
-      AbandonnerCommande();
-      Repondre(std::string("!") + kLit);
-      return;
-    }
+    TGrille* trouvee = TrouverParametre(nom, kLit, ligne);
+    if (!trouvee) return;
     if (!trouvee->ValeurFraiche(ligne)) break;
     insertions.emplace_back(e.fin, "=" + Trim(trouvee->Grille->Cells(2, ligne)));
   }
@@ -825,6 +813,19 @@ void TFGrille::CommandeLitParametres() {
   Repondre(reponse);
 }
 
+TGrille* TFGrille::TrouverParametre(const std::string& nom, const char* motCle, int& ligne) {
+  for (TGrille* g : Grilles)
+    if (g->Rechercher(nom, true) > 0) {
+      // A bit found inside a binary variable is the row the search made current.
+      ligne = g->Grille->Row();
+      return g;
+    }
+  Repondre(Format(";Parametre inconnu: %s", {nom}));
+  AbandonnerCommande();
+  Repondre(std::string("!") + motCle);
+  return nullptr;
+}
+
 void TFGrille::CommandeEcritParametres() {
   if (Commande.empty() || !Commence(Commande, kEcrit)) return;
   for (const TElement& e : Elements(Commande)) {
@@ -832,20 +833,9 @@ void TFGrille::CommandeEcritParametres() {
     if (item.empty() || item.find('=') != std::string::npos) continue;
     size_t deuxPoints = item.find(':');
     std::string nom = Trim(item.substr(0, deuxPoints));
-    TGrille* trouvee = nullptr;
     int ligne = 0;
-    for (TGrille* g : Grilles)
-      if (g->Rechercher(nom, true) > 0) {
-        trouvee = g;
-        ligne = g->Grille->Row();
-        break;
-      }
-    if (!trouvee) {
-      Repondre(Format(";Parametre inconnu: %s", {nom}));
-      AbandonnerCommande();
-      Repondre(std::string("!") + kEcrit);
-      return;
-    }
+    TGrille* trouvee = TrouverParametre(nom, kEcrit, ligne);
+    if (!trouvee) return;
     if (deuxPoints != std::string::npos) {
       std::string valeur = Trim(item.substr(deuxPoints + 1));
       try {

@@ -222,6 +222,10 @@ private:
   void LibererFichier();
   TRequeteLecture* requeteFichier_ = nullptr;
   void AbandonnerCommande();
+  // The grid and row of a parameter named in a command (the row the search
+  // made current); null after replying ";Parametre inconnu" and "!" + the
+  // command's keyword.
+  TGrille* TrouverParametre(const std::string& nom, const char* motCle, int& ligne);
   TTimer* minuterieCommande_ = nullptr;
   // `LitVersFichier` waiting for its page's read: page index, or -1.
   int pageFichier_ = -1;
