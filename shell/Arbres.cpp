@@ -7,6 +7,7 @@
 #include "core/Kalder.h"
 #include "core/KqdFiles.h"
 #include "core/Noeud.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
@@ -15,6 +16,7 @@
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FGrilles.h"
+#include "windows/FParametres.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
 
@@ -271,6 +273,25 @@ TNoeud* TFPrincipale::ChercherNoeud(TCustomNoeud* n, const std::string& nom) {
   for (int i = 0; i < n->NbEnfants(); ++i)
     if (TNoeud* trouve = ChercherNoeud(n->Enfant(i), nom)) return trouve;
   return nullptr;
+}
+
+void TFPrincipale::ChercherParametre() {
+  if (!FKalder) return;
+  bool connecte = FKalder->NbEnfants() > 0;
+  AfficherRechercheParametres(connecte ? FKalder : nullptr, this, FKalder->NomFichierConfig);
+}
+
+void TFPrincipale::MontrerVariable(LPARAM numero) {
+  std::optional<TParametreTrouve> p = RetirerParametre(numero);
+  if (!p || !FKalder) return;
+  TNoeud* n = ChercherNoeud(FKalder, p->TypeNoeud);
+  if (!n) {
+    MessageDlg("Aucun appareil " + p->TypeNoeud + " n'est connecté.", mtInformation, mbOK, 0);
+    return;
+  }
+  TForm* f = OuvrirFiche(n, ClasseFiche(CLASSE_FICHE_FORMULAIRE), true);
+  if (!f) f = OuvrirFiche(n, ClasseFiche("TFGrille"), true);
+  if (f) EnvoyerParametre(f->Handle(), *p);
 }
 
 // --- The desktop --------------------------------------------------------------

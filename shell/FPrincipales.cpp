@@ -17,6 +17,8 @@
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
+#include "shell/Journal.h"
+#include "windows/ContexteFenetres.h"
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FTraces.h"
@@ -144,6 +146,8 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miOutils = Element(this, racine, "miOutils", "&Outils");
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });
+  miChercherParametre = Element(this, miOutils, "miChercherParametre", "&Chercher un paramètre ...",
+                                [this](TComponent*) { ChercherParametre(); });
   miAide = Element(this, racine, "miAide", "&Aide");
   miAPropos = Element(this, miAide, "miAPropos", "A &Propos", [this](TComponent*) {
     TFAbout boite(this);
@@ -201,6 +205,9 @@ void TFPrincipale::FormCreate(TComponent*) {
   EnregistrerFichesConstruites();
   DefinirContexteGrilles({[this] { return ModeAutomation; }, [this](const std::string& l) { EnvoyerReponse(l); },
                           [this] { return Visible(); }});
+  DefinirContexteFenetres({Journaliser, [this](TNoeud* n, const std::string& classe) {
+                             return OuvrirFiche(n, ClasseFiche(classe), false);
+                           }});
   TrayIcon->SetIcon(ImageList1->Images(ETAT_GROUPE));
   OnMessage = nullptr;
 

@@ -67,6 +67,7 @@ public:
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
   TMenuItem* miUtilisateurs;
+  TMenuItem* miChercherParametre = nullptr;
   TMenuItem* miAide;
   TMenuItem* miAPropos;
   TdskTrayIcon* TrayIcon;  // shown in automation mode only
@@ -127,6 +128,10 @@ public:
   TForm* OuvrirFiche(TNoeud* noeud, const TClasseFiche* classe, bool fermerAutres);
   TForm* OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe);
   TNoeud* ChercherNoeud(TCustomNoeud* noeud, const std::string& nom);
+  // The quick search over the connected tree, or over every definition file.
+  void ChercherParametre();
+  // A parameter the search sent: shown in its device's window or grid.
+  void MontrerVariable(LPARAM numero);
   void EnregistrerBureau();
   void RestaurerFenetre(TForm* fenetre);
   // The desktop's registry key ("" when the tree is empty).

@@ -25,6 +25,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "windows/FDefauts.h"
 #include "windows/FGrillesTransferts.h"
+#include "windows/FParametres.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -556,6 +557,16 @@ void TFGrille::WndProc(TMessage& message) {
     if (visible) Show();
     return;
   }
+  if (message.Msg == WM_MONTRER_VARIABLE) {
+    // The first page that holds the parameter's name shows it.
+    if (auto p = RetirerParametre(message.LParam))
+      for (TGrille* g : Grilles)
+        if (g->Rechercher(p->Nom, true) > 0) {
+          if (g->Grille->CanFocus()) g->Grille->SetFocus();
+          break;
+        }
+    return;
+  }
   TForm::WndProc(message);
 }
 
@@ -952,6 +963,8 @@ void TFGrille::ConstruireMenus() {
   TMenuItem* rechercher = Article(this, racine, "miRechercher", "&Rechercher", 0, nullptr);
   miRParametre = Article(this, rechercher, "miRParametre", "Paramètre ...", ShortCut(VK_F1 + 2, 0),
                          [this] { RechercherParametre(true); });
+  miRRapide = Article(this, rechercher, "miRRapide", "Par &mots clefs...", 0,
+                      [this] { AfficherRechercheParametres(Noeud, this, std::string()); });
   miFenetre = Article(this, racine, "miFenetre", "Fe&nêtre", 0, nullptr);
   Article(this, miFenetre, "_Separateur", "-", 0, nullptr);
   miDevelopper = Article(this, miFenetre, "miDevelopper", "&Developper", 0, [this] { DevelopperPage(); });

@@ -175,6 +175,7 @@ public:
   TMenuItem* miTransfererDif = nullptr;
   TOpenDialog* DgOuvrir = nullptr;
   TMenuItem* miRParametre = nullptr;
+  TMenuItem* miRRapide = nullptr;
   TMenuItem* miFenetre = nullptr;
   TMenuItem* miDevelopper = nullptr;
   TMenuItem* miReduire = nullptr;

@@ -17,11 +17,13 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/Graphics.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Application.h"
+#include "windows/ContexteFenetres.h"
 
 namespace {
 
@@ -196,6 +198,10 @@ void TKalderForm::WndProc(TMessage& message) {
     Ouvrir(reinterpret_cast<TNoeud*>(message.LParam));
     return;
   }
+  if (message.Msg == WM_MONTRER_VARIABLE) {
+    if (auto p = RetirerParametre(message.LParam)) MontrerParametre(*p);
+    return;
+  }
   if (message.Msg == WM_MESSAGE_DIFFERE) {
     MessageDlg(Message(131, "Erreur d'écriture : le système connecté n'a pas répondu !"), mtWarning, mbOK, 0);
     return;
@@ -272,6 +278,21 @@ void TKalderForm::Ouvrir(TNoeud* noeud) {
       VariableDefaut = nullptr;  // a fault address that is no address: no fault panel
     }
     if (VariableDefaut) CodeDefaut = 0;
+  }
+  // The keyword search, unless the form file brings a menu of its own.
+  if (!FindComponent("PopupMenu") && !TForm::PopupMenu()) {
+    PopupMenu = new TPopupMenu(this);
+    PopupMenu->SetName("PopupMenu");
+    auto* item = new TMenuItem(this);
+    item->SetName("PMChercherParametre");
+    item->SetCaption("Recherche par mots clefs");
+    item->OnClick = [this](TComponent*) { PMChercherParametreClick(); };
+    PopupMenu->Items()->Add(item);
+    PopupMenu->OnPopup = [item](TComponent*) {
+      std::string t = TraduireTexte("Strings", "pmChercherParametre", "Recherche par mots clefs");
+      item->SetCaption(t);
+    };
+    SetPopupMenu(PopupMenu);
   }
   StatusBar = dynamic_cast<TStatusBar*>(FindComponent("StatusBar"));
   if (StatusBar) {
@@ -726,6 +747,27 @@ bool TKalderForm::MontrerVariable(const std::string& adresse) {
     return true;
   }
   return false;
+}
+
+void TKalderForm::MontrerParametre(const TParametreTrouve& p) {
+  if (!Noeud) return;
+  // The search may have found it in another device's definition file.
+  if (!p.TypeNoeud.empty() && !SameText(p.TypeNoeud, Noeud->TypeNoeud)) {
+    MessageDlg("Le paramètre " + p.Nom + " appartient à un autre type d'appareil (" + p.TypeNoeud + ").",
+               mtInformation, mbOK, 0);
+    return;
+  }
+  if (MontrerVariable(p.Adresse)) return;
+  if (MessageDlg(ReplaceAll(Message(400, "Paramètre non trouvé.§Voulez vous chercher dans les propriétés avancées ?"),
+                            "§", "\n"),
+                 mtConfirmation, mbYes | mbNo, 0) != mrYes)
+    return;
+  if (!ContexteFenetres().OuvrirFiche) return;
+  if (TForm* grille = ContexteFenetres().OuvrirFiche(Noeud, "TFGrille")) EnvoyerParametre(grille->Handle(), p);
+}
+
+void TKalderForm::PMChercherParametreClick() {
+  if (Noeud) AfficherRechercheParametres(Noeud, this, std::string());
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/forms/Forms.h"
+#include "windows/FParametres.h"
 
 class TNoeud;
 class TVariable;
@@ -21,7 +22,6 @@ class TFInformation;
 class TStrings;
 class TBitmap;
 
-constexpr UINT WM_MONTRER_VARIABLE = WM_USER + 258;
 
 // A binding text taken apart: "#script", or address[!][=value].
 struct TTexteLiaison {
@@ -81,6 +81,10 @@ public:
   void MontrerDialogue();
   // Brings the control bound at that address into view (quick search).
   bool MontrerVariable(const std::string& adresse);
+  // The quick search's parameter: shown here when it is this device's and
+  // bound here, else offered in the device's parameter grid.
+  void MontrerParametre(const TParametreTrouve& parametre);
+  void PMChercherParametreClick();
   static void ViderControle(TControl* control);
   static void ViderControles(TWinControl* container);
 
@@ -90,6 +94,7 @@ public:
   TNotifyEvent OnAffiche;
 
   TNoeud* Noeud = nullptr;
+  class TPopupMenu* PopupMenu = nullptr;  // "Recherche par mots clefs"
   std::vector<std::string> Scrutation;  // poll block start addresses
   TCalendrierScrutation Calendrier;
   std::vector<TControl*> Liees;
