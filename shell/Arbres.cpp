@@ -16,6 +16,7 @@
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FGrilles.h"
+#include "windows/FModules.h"
 #include "windows/FParametres.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
@@ -57,6 +58,16 @@ void EnregistrerFichesConstruites() {
   enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
   enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
   enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
+  // The device windows built on the form-file window.
+  auto appareil = [](const std::string& nom, std::function<TForm*(TComponent*)> creer) {
+    if (ClasseFiche(nom)) return;
+    EnregistrerClasseFiche(
+        nom, [creer](TComponent* owner, const std::string&) { return CreerFiche([&] { return creer(owner); }); },
+        CLASSE_FICHE_FORMULAIRE);
+  };
+  appareil("TFBix", [](TComponent* o) { return new TFBix(o); });
+  appareil("TFConc", [](TComponent* o) { return new TFConc(o); });
+  appareil("TFOrlu", [](TComponent* o) { return new TFOrlu(o); });
 }
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {

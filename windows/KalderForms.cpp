@@ -888,8 +888,12 @@ void TKalderForm::GenererFiche() {
 // ---------------------------------------------------------------------------
 
 TForm* CreerKalderForm(TComponent* owner, const std::string& chemin) {
+  return CreerFiche([&] { return TKalderForm::CreerDepuisFichier(owner, chemin); });
+}
+
+TForm* CreerFiche(const std::function<TForm*()>& creer) {
   try {
-    return TKalderForm::CreerDepuisFichier(owner, chemin);
+    return creer();
   } catch (const std::exception& e) {
     // Unknown class or property, unreadable file: said, and nothing opens.
     MessageDlg(std::string("La fiche ne peut pas être ouverte :\n") + e.what(), mtError, mbOK, 0);

@@ -158,3 +158,6 @@ public:
 
 // The factory the table holds: null (after telling the user) on failure.
 TForm* CreerKalderForm(TComponent* owner, const std::string& chemin);
+// A built-in window made by `creer`: null (after telling the user) when its
+// layout cannot be read.
+TForm* CreerFiche(const std::function<TForm*()>& creer);
