@@ -162,7 +162,7 @@ private:
   friend class TWinControl;
   friend struct TControlPeer;
   friend class TControlFilter;
-  void ApplyGeometry();
+  virtual void ApplyGeometry();
   // The widget was resized by Qt (a window by the user, a page by its
   // control): take the size over without applying it again.
   void FollowWidgetSize(int width, int height);

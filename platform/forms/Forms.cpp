@@ -259,6 +259,16 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   }
 }
 
+// A window is placed by its frame, as the move events report it: placing its
+// client area instead would shift it by the frame at each move, endlessly.
+void TForm::ApplyGeometry() {
+  QWidget* w = Widget();
+  if (!w) return;
+  if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(Width(), Height());
+  w->move(Left(), Top());
+  w->resize(Width(), Height());
+}
+
 int TForm::ClientWidth() const {
   return Width();
 }

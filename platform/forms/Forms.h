@@ -142,6 +142,7 @@ public:
   void MenuChanged();
 
 private:
+  void ApplyGeometry() override;
   struct TMethod {
     TNotifyEvent notify;
     TKeyPressEvent keyPress;

@@ -1,9 +1,11 @@
 object FParametre: TFParametre
+  Left = 200
+  Top = 120
   BorderStyle = bsToolWindow
+  Position = poOwnerFormCenter
   Caption = 'Recherche rapide des param'#232'tres'
   ClientWidth = 360
   ClientHeight = 292
-  Position = poOwnerFormCenter
   ShowHint = True
   OnClose = FormClose
   object Label1: TLabel
