@@ -16,6 +16,7 @@
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FGrilles.h"
+#include "windows/FAscenseurs.h"
 #include "windows/FModules.h"
 #include "windows/FParametres.h"
 #include "windows/FTraces.h"
@@ -68,6 +69,7 @@ void EnregistrerFichesConstruites() {
   appareil("TFBix", [](TComponent* o) { return new TFBix(o); });
   appareil("TFConc", [](TComponent* o) { return new TFConc(o); });
   appareil("TFOrlu", [](TComponent* o) { return new TFOrlu(o); });
+  appareil("TFAscenseur", [](TComponent* o) { return new TFAscenseur(o); });
 }
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {

@@ -117,7 +117,7 @@ public:
   bool EcriturEnCours() const { return !ecritures_.empty(); }
 
   // Step by step (the message handlers call them).
-  void Ouvrir(TNoeud* noeud);
+  virtual void Ouvrir(TNoeud* noeud);
   void Rafraichir();
   void Changer(TControl* control);
   void GenererFiche();
