@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "core/Utils.h"
 #include "platform/rtl/IniFiles.h"
@@ -136,6 +137,13 @@ bool TIndexParametres::Indexer(const std::string& cle, const TMemIniFile& defini
   else if (cleMaj == "QX86") type.Base = -10240;
   const int numero = int(types_.size());
   std::vector<TPageDefinition> pages = Pages(definition);
+  // Looked up once per entry: a map, not a walk through the list each time.
+  std::unordered_map<std::string, std::string> aides;
+  for (int i = 0; i < hints.Count(); ++i) aides.emplace(UpperCase(Trim(hints.Names(i))), hints.ValueFromIndex(i));
+  auto aide = [&](const std::string& nom) {
+    auto it = aides.find(UpperCase(nom));
+    return it == aides.end() ? std::string() : it->second;
+  };
 
   TStringList lignes;
   definition.ReadSectionValues("Variables", lignes);
@@ -156,7 +164,7 @@ bool TIndexParametres::Indexer(const std::string& cle, const TMemIniFile& defini
     e.Adresse = Hex4(e.Octet) + (bit % 8 ? "." + std::to_string(bit % 8) : std::string());
     e.Base = l.Base;
     e.Format = !l.Format.empty() && l.Format[0] == '@' ? std::string() : l.Format;
-    e.Commentaire = hints.Values(l.Nom);
+    e.Commentaire = aide(l.Nom);
     e.Recherche = Plier(e.Commentaire);
     e.Type = numero;
     entrees_.push_back(e);
@@ -174,7 +182,7 @@ bool TIndexParametres::Indexer(const std::string& cle, const TMemIniFile& defini
       eb.Octet = b / 8;
       eb.Adresse = Hex4(b / 8) + "." + std::to_string(b % 8);
       eb.Base = 'B';
-      eb.Commentaire = hints.Values(nom);
+      eb.Commentaire = aide(nom);
       eb.Recherche = Plier(eb.Commentaire);
       eb.Type = numero;
       entrees_.push_back(eb);
