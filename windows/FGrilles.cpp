@@ -20,6 +20,8 @@
 #include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
@@ -29,6 +31,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Resources.h"
 #include "platform/win/Timers.h"
 #include "windows/FichiersParametres.h"
 
@@ -881,6 +884,7 @@ void TFGrille::ChargerOptions() {
   TFGrilleOption options(nullptr);
   options.Charger();
   OptionBinaire = options.OptBinaire();
+  FondEcran = options.FondEcran();
   dgEnregistrer->InitialDir = options.Dossier();
   AppliquerOptions();
 }
@@ -889,6 +893,19 @@ void TFGrille::AppliquerOptions() {
   DgOuvrir->InitialDir = dgEnregistrer->InitialDir;
   if (!dgEnregistrer->InitialDir.empty() && !DirectoryExists(dgEnregistrer->InitialDir))
     ForceDirectories(dgEnregistrer->InitialDir);
+  for (TGrille* g : Grilles) g->AppliquerFond(FondEcran);
+}
+
+void TGrille::AppliquerFond(bool fond) {
+  bool avant = !Grille->Background().Empty();
+  if (fond == avant) return;
+  if (!fond) {
+    Grille->Background() = TBitmap();
+  } else if (auto image = ReadResource(EstParametres ? "pictures/fond-parametres.bmp" : "pictures/fond-variables.bmp")) {
+    TPicture picture;
+    if (picture.LoadFromStream(*image)) Grille->Background() = picture.Bitmap();
+  }
+  Grille->BackgroundChanged();
 }
 
 void TFGrille::MontrerOptions() {
@@ -896,6 +913,7 @@ void TFGrille::MontrerOptions() {
   options.Charger();
   options.OnAppliquer = [this, &options] {
     OptionBinaire = options.OptBinaire();
+    FondEcran = options.FondEcran();
     dgEnregistrer->InitialDir = options.Dossier();
     AppliquerOptions();
   };
@@ -1211,23 +1229,17 @@ bool TFGrille::TransfererFichier(bool differences) {
   }
   auto* t = new TFGrilleTransfert(this, TRangeesPage(*Noeud, *page), lignes, differences);
   TForm f(nullptr);
-  f.SetName("FTransfert");
-  f.SetClientWidth(320);
-  f.SetClientHeight(80);
-  f.SetPosition(poScreenCenter);
-  auto* texte = new TLabel(&f);
-  texte->SetName("Texte");
-  texte->SetParent(&f);
-  texte->SetBounds(8, 8, 300, 16);
-  auto* annuler = new TButton(&f);
-  annuler->SetName("Annuler");
-  annuler->SetParent(&f);
-  annuler->SetBounds(122, 44, 75, 25);
-  annuler->SetText("Annuler");
-  annuler->OnClick = [t](TComponent*) { t->Annuler(); };
-  t->OnChangement = [&f, texte](TFGrilleTransfert* x) {
+  LoadFormFromResource("FGrilleTransfert.dfm", &f);
+  TraduireForme(&f);
+  auto* texte = FormComponent<TLabel>(&f, "Label1");
+  auto* barre = FormComponent<TProgressBar>(&f, "ProgressBar");
+  if (auto image = ReadResource("pictures/grille-transfert.bmp"))
+    FormComponent<TImage>(&f, "Image")->Picture().LoadFromStream(*image);
+  FormComponent<TButton>(&f, "btAnnuler")->OnClick = [t](TComponent*) { t->Annuler(); };
+  t->OnChangement = [&f, texte, barre](TFGrilleTransfert* x) {
     f.SetCaption(x->Titre);
-    texte->SetText(x->Texte + " " + std::to_string(x->Position) + "%");
+    texte->SetText(x->Texte);
+    barre->SetPosition(x->Position);
   };
   t->OnActivite = [this](TFGrilleTransfert*) { Activite(); };
   t->OnFin = [&f](TFGrilleTransfert* x) {

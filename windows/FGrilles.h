@@ -86,6 +86,8 @@ public:
   TPage* Page;
   TNoeud* Noeud;
   bool EstParametres = false;
+  // The page's tiled background picture, or none.
+  void AppliquerFond(bool fond);
   bool EstQel = false;
   int Compteur = 1;
   TXYStringGrid* Grille = nullptr;
@@ -188,6 +190,7 @@ public:
   void AppliquerOptions();
   void MontrerOptions();
   bool OptionBinaire = false;
+  bool FondEcran = true;  // the pages' background pictures
   TMenuItem* pmRechercher = nullptr;
   TMenuItem* pmCreerFichier = nullptr;
   TMenuItem* pmImprimer = nullptr;
