@@ -113,7 +113,8 @@ TFModule::TFModule(TComponent* owner, const std::string& formulaire, const TAdre
     g->SetCol(0);
     g->SetLeftCol(0);
   };
-  colonnes(SgEve, {170, 110, 70});
+  if (SgDem) colonnes(SgEve, {170, 110, 70});
+  else colonnes(SgEve, {230, 200, 130});
   if (SgDem) colonnes(SgDem, {80, 80});
   std::array<std::string, 3> eve{"Date", "Boucles", "Position"};
   TraduireTableau("TFBix", "GridEve", eve);

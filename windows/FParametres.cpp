@@ -206,5 +206,7 @@ TFParametre* AfficherRechercheParametres(TCustomNoeud* noeud, TForm* owner, cons
   f->Index.Trier();
   f->Effacer();
   f->PInitialisation->SetVisible(false);
+  // The keywords are what the user types first.
+  if (f->EDMotsCles->CanFocus()) f->EDMotsCles->SetFocus();
   return f;
 }

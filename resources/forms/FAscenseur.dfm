@@ -539,7 +539,7 @@ object FAscenseur: TFAscenseur
           Caption = 'Unit'#233' du retour automatique'
         end
         object UTPRAU2: TLabel
-          Left = 170
+          Left = 200
           Top = 58
           Caption = 'mn'
         end
