@@ -22,6 +22,7 @@
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
 #include "windows/FDefauts.h"
+#include "windows/FParametres.h"
 #include "windows/FichiersParametres.h"
 
 namespace {
@@ -481,4 +482,18 @@ TEST_F(FenetreGrille, TransferOffersTheLastFileOfTheDeviceType) {
   SetDialogHook(ancien);
   EXPECT_EQ(propose, dossier + "derniere.par");
   EXPECT_EQ(fenetre->DgOuvrir->InitialDir, fenetre->dgEnregistrer->InitialDir);  // the options' folder
+}
+
+TEST_F(FenetreGrille, AParameterSentByTheSearchIsFoundOnItsPage) {
+  Ouvrir();
+  Parametres()->Grille->SetRow(1);
+  EnvoyerParametre(fenetre->Handle(), {"Orve", "Temporisation", "0020"});
+  DispatchPostedMessages();
+  EXPECT_EQ(Parametres()->Grille->Row(), Ligne(Parametres(), "Temporisation"));
+  EXPECT_NE(Parametres()->Grille->Row(), 1);
+  // Its keyword search opens on this device's tree.
+  fenetre->miRRapide->Click();
+  ASSERT_NE(RechercheParametres(), nullptr);
+  EXPECT_EQ(RechercheParametres()->CBCarte->Items().Count(), 1);
+  delete RechercheParametres();
 }
