@@ -55,6 +55,8 @@ TRDKalder::TRDKalder(TKalder* racine) : TRDetection(racine, "", nullptr), racine
 }
 
 void TRDKalder::DemarrerSonde() {
+  // Only what answers this probe may name the device.
+  racine_->ViderEntree();
   Reponse.clear();
   caracteres_ = 0;
   switch (racine_->BaudPort()) {
@@ -76,8 +78,7 @@ bool TRDKalder::Recevoir(TCustomNoeud*, const std::string& donnees, int erreur) 
     return true;
   }
   if (!donnees.empty()) {
-    Decompte = TimeOut2;
-    RienRecu = false;
+    RelancerDecompte();
   }
   return Collecter(Reponse, donnees);
 }
@@ -157,8 +158,7 @@ bool TRDModem::Recevoir(TCustomNoeud*, const std::string& donnees, int erreur) {
   }
   if (!donnees.empty()) {
     commence_ = true;
-    Decompte = TimeOut2;
-    RienRecu = false;
+    RelancerDecompte();
   }
   return Collecter(Reponse, donnees);
 }

@@ -1,5 +1,7 @@
 #include "Kalder.h"
 
+#include <algorithm>
+
 #include "core/Detection.h"
 #include "core/Noeud.h"
 #include "core/Simulateurs.h"
@@ -85,6 +87,8 @@ bool TKalder::Connecter() {
         port_->SetTapiMode(tmOff);
         port_->SetComNumber(uint16_t(StrToInt(Device.substr(3))));
         port_->SetOpen(true);
+        // What a device said to an earlier session is no answer to this one.
+        ViderEntree();
         port_->SetOnTriggerAvail([this](TComponent* cp, uint16_t nombre) { RecevoirPort(cp, nombre); });
       } catch (const std::exception& e) {
         Erreurs.Add(e.what());
@@ -168,6 +172,7 @@ void TKalder::Arreter() {
   Annuler();
   Erreurs.Clear();
   Detenteur = nullptr;
+  calme_ = false;
   port_->SetOnTriggerAvail(nullptr);
   try {
     port_->SetOpen(false);
@@ -195,8 +200,48 @@ int TKalder::BaudPort() const { return port_->Baud(); }
 bool TKalder::PortOuvert() const { return port_->Open(); }
 void TKalder::SetPortOuvert(bool ouvert) { port_->SetOpen(ouvert); }
 
+namespace {
+// The line must stay silent this long to count as quiet: the time of the
+// longest answer (STX, 32 hex digits, ETX and some slack) at the line's rate.
+constexpr int kCaracteresTrame = 40;
+// A line that never falls silent is given up on after this long.
+constexpr int64_t kCalmeMaxMs = 1000;
+}  // namespace
+
+int64_t TKalder::Horloge() const { return TimerClockMs(); }
+
+void TKalder::ViderEntree() {
+  if (simu_ || !port_->Open()) return;
+  try {
+    port_->FlushInBuffer();
+  } catch (const std::exception&) {
+    // A port lost meanwhile has nothing left to discard.
+  }
+}
+
+void TKalder::ExigerCalme(int32_t silenceMs) {
+  // Only a line through the port can carry a late answer.
+  if (simu_ || !port_->Open() || (EstTapi() && tapi_->EnableVoice())) return;
+  int64_t trame = int64_t(kCaracteresTrame) * 10 * 1000 / std::max(1, port_->Baud());
+  silenceCalme_ = std::max<int64_t>(silenceMs, trame);
+  calme_ = true;
+  debutCalme_ = dernierOctet_ = Horloge();
+}
+
+void TKalder::Tick(int ms) {
+  if (calme_) {
+    int64_t maintenant = Horloge();
+    if (maintenant - dernierOctet_ >= silenceCalme_ || maintenant - debutCalme_ >= kCalmeMaxMs) {
+      calme_ = false;
+      ViderEntree();
+      MessageSuivant();
+    }
+  }
+  TCustomNoeud::Tick(ms);
+}
+
 bool TKalder::Emettre(TCustomNoeud* source, const std::string& trame) {
-  if (Detenteur) return false;
+  if (Detenteur || calme_) return false;
   // An empty frame (the voice probe) sends nothing but still waits for the answer.
   if (!trame.empty()) {
     if (simu_) {
@@ -226,6 +271,10 @@ void TKalder::RecevoirPort(TComponent*, int nombre) {
   texte.reserve(size_t(nombre));
   for (int i = 0; i < nombre; ++i) texte += simu_ ? simu_->LireCaractere() : port_->GetChar();
   Notifier(this, evReception, texte);
+  if (calme_) {
+    dernierOctet_ = Horloge();
+    return;  // the late end of an exchange already over
+  }
   Recevoir(this, nullptr, texte, 0);
 }
 

@@ -54,7 +54,18 @@ public:
   TLinkTapiDevice* Tapi() const { return tapi_; }
 
   bool Emettre(TCustomNoeud* source, const std::string& trame) override;
+  void Tick(int ms) override;
   void DetectionTerminee() override;
+  // The clock of the line's time-outs: the timers' clock.
+  virtual int64_t Horloge() const;
+  // Discards what the port has received and not yet handed over.
+  void ViderEntree();
+  // An exchange timed out: a late answer may still be on its way. Nothing is
+  // sent until the line has been silent for `silenceMs` (and at least a
+  // frame's time; a whole quiet time is bounded); what arrives meanwhile is
+  // dropped, and the input discarded at the end.
+  void ExigerCalme(int32_t silenceMs);
+  bool EnCalme() const { return calme_; }
   // Count characters are waiting at the port or the simulator.
   void RecevoirPort(TComponent* cp, int nombre);
 
@@ -129,6 +140,11 @@ private:
   bool connecte_ = false;
   bool actif_ = false;
   bool annule_ = false;
+  // The quiet time after a time-out: when it began and when the last byte came.
+  bool calme_ = false;
+  int64_t debutCalme_ = 0;
+  int64_t dernierOctet_ = 0;
+  int64_t silenceCalme_ = 0;
   // The root's own first-answer time-out, which a voice probe raises.
   int32_t timeOut1Normal_ = 200;
 };
