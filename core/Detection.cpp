@@ -90,6 +90,13 @@ bool TRDKalder::Traiter(TCustomNoeud*) {
   }
   std::string reponse = SansControles(Reponse);
   if (reponse.empty()) {
+    // A round ends with the lowest rate, or with each probe at a fixed rate.
+    if (racine_->Baud != 0 || racine_->BaudPort() == 1200) ++tours_;
+    if (racine_->ToursSonde > 0 && tours_ >= racine_->ToursSonde) {
+      Etat = ETAT_TERMINE;
+      delete this;  // the end of detection follows, with no device
+      return true;
+    }
     if (racine_->Baud == 0) {
       TLinkComPort* port = racine_->Port();
       int baud = racine_->BaudPort();

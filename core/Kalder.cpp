@@ -90,6 +90,8 @@ bool TKalder::Connecter() {
         // What a device said to an earlier session is no answer to this one.
         ViderEntree();
         port_->SetOnTriggerAvail([this](TComponent* cp, uint16_t nombre) { RecevoirPort(cp, nombre); });
+        // Told from inside the port's own calls: acted on once they are over.
+        port_->SetOnPortLost([this](TComponent*, int) { PostMessage(fenetre_, WM_KALDER, KALDER_LIGNE_PERDUE, 0); });
       } catch (const std::exception& e) {
         Erreurs.Add(e.what());
         return false;
@@ -174,6 +176,7 @@ void TKalder::Arreter() {
   Detenteur = nullptr;
   calme_ = false;
   port_->SetOnTriggerAvail(nullptr);
+  port_->SetOnPortLost(nullptr);
   try {
     port_->SetOpen(false);
   } catch (const std::exception&) {
@@ -344,6 +347,12 @@ void TKalder::WndProc(TMessage& message) {
       break;
     case KALDER_CONNECTER:
       Connecter();
+      break;
+    case KALDER_LIGNE_PERDUE:
+      // Only the line still in use: a notice overtaken by a disconnection is stale.
+      if (!actif_ || EstTapi() || port_->Open()) break;
+      if (OnLignePerdue) OnLignePerdue(this);
+      else Deconnecter();
       break;
     // A simulator stands for the modem too: its call ends at once, and
     // dialling again reaches it at once.

@@ -26,6 +26,7 @@ constexpr WPARAM KALDER_FIN_DETECTION = 0;
 constexpr WPARAM KALDER_RAPPELER = 1;
 constexpr WPARAM KALDER_CONNECTER = 3;
 constexpr WPARAM KALDER_RACCROCHER = 4;
+constexpr WPARAM KALDER_LIGNE_PERDUE = 5;
 
 using TNotifyKalder = std::function<void(TComponent* sender)>;
 using TTapiDialEvent = std::function<void(class TKalder* sender, std::string& numero)>;
@@ -103,6 +104,13 @@ public:
   TNotifyKalder OnConnection;
   TTapiDialEvent OnTapiDial;
   TTapiLogEvent OnTapiLog;
+  // The direct line was lost (the port went away while open): whoever
+  // handles it closes its windows and disconnects; without a handler the
+  // root stops by itself.
+  TNotifyKalder OnLignePerdue;
+  // Full rounds of the baud rates (or probes, with a fixed rate) the search
+  // of a direct line makes before it gives up; 0 searches until stopped.
+  int ToursSonde = 0;
 
   // Lines "prefix=definition file" of section "Fichiers", sorted by key in
   // descending order without regard to case.

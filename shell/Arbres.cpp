@@ -211,6 +211,8 @@ void TFPrincipale::FermerFenetres() {
   bool fermees = false;
   for (auto& fiche : fiches_)
     if (fiche->Fenetre) {
+      // A grid command still waiting gets its reply before its window goes.
+      if (auto* grille = dynamic_cast<TFGrille*>(fiche->Fenetre)) grille->EchecCommande();
       fiche->Fenetre->Close();
       fermees = true;
     }

@@ -206,6 +206,7 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FKalder = CreerNoeud<TKalder>(this);
   FKalder->OnConnection = [this](TComponent* s) { SurConnexion(s); };
+  FKalder->OnLignePerdue = [this](TComponent*) { LignePerdue(); };
   FKalder->OnTapiDial = [this](TKalder* s, std::string& numero) { SurTapiDial(s, numero); };
   FKalder->OnTapiLog = [this](TComponent* s, TTapiLogCode code) { SurTapiLog(s, code); };
 
@@ -359,6 +360,9 @@ void TFPrincipale::Connecter() {
   Memo->Lines().Clear();
   Memo->Lines().Add(LigneVersion());
   FKalder->Device = Devices->Items()[Devices->ItemIndex()];
+  // A script waits for its reply: a silent line is given up on. A user
+  // sees the search and stops it.
+  FKalder->ToursSonde = ModeAutomation ? 2 : 0;
   Bouton->SetEnabled(false);
   Application->ProcessMessages();
 
@@ -393,13 +397,21 @@ void TFPrincipale::Arreter() {
     return;
   }
   Bouton->SetCaption(FLibelleConnecter);
-  FermerFenetres();
+  // The tree's entries name nodes that disconnecting frees.
+  ViderArbre();
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
   if (ModeAutomation) EnvoyerReponse(".Ferme");
 }
 
 void TFPrincipale::SurConnexion(TComponent*) {
+  if (FKalder->NbEnfants() == 0 && FKalder->ToursSonde > 0 && !FKalder->EstTapi()) {
+    EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
+    Bouton->SetCaption(FLibelleConnecter);
+    FKalder->Deconnecter();
+    EnvoyerReponse("!Ouvre");
+    return;
+  }
   miDeconnecter->SetEnabled(true);
   StatusBar->SetSimpleText(FKalder->Device + "  " + std::to_string(FKalder->BaudPort()) + "b");
 
@@ -425,6 +437,23 @@ void TFPrincipale::SurConnexion(TComponent*) {
   AfficherArbre(true);
   Application->ProcessMessages();
   if (ModeAutomation) EnvoyerReponse("." + FCommande);
+}
+
+void TFPrincipale::LignePerdue() {
+  std::string texte = Format(MessageTraduit(MSG_LIAISON_PERDUE), {FKalder->Device});
+  // Named before the commands that can no longer reach a device fail.
+  if (ModeAutomation) EnvoyerReponse(";" + texte);
+  // Closing the windows pumps messages: a command that comes meanwhile waits
+  // until the tree is gone rather than open a window on it.
+  bool enCours = FTraitementEnCours;
+  FTraitementEnCours = true;
+  Bouton->SetCaption(FLibelleConnecter);
+  ViderArbre();
+  FKalder->Deconnecter();
+  StatusBar->SetSimpleText("");
+  Memo->Lines().Add(texte);
+  FTraitementEnCours = enCours;
+  if (!enCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
 }
 
 void TFPrincipale::VoirErreurs() {
@@ -461,7 +490,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
   switch (code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
-      FermerFenetres();
+      ViderArbre();
       Bouton->SetCaption(FLibelleConnecter);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {

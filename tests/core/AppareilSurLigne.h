@@ -24,9 +24,50 @@
 class AppareilSurLigne {
 public:
   AppareilSurLigne(TKalder* racine, int comNumber, const std::string& identite)
-      : ligne(comNumber), identite_(identite), memoire_(0x10000, 0) {
+      : AppareilSurLigne(comNumber, identite) {
     Charger(racine);
     racine->Device = "COM" + std::to_string(comNumber);
+  }
+  // For a program that makes its own root: the image comes through a root of
+  // the test's own on that configuration file.
+  AppareilSurLigne(const std::string& fichierConfig, int comNumber, const std::string& identite)
+      : AppareilSurLigne(comNumber, identite) {
+    std::unique_ptr<TKalder> racine(CreerNoeud<TKalder>(nullptr));
+    racine->NomFichierConfig = fichierConfig;
+    Charger(racine.get());
+  }
+  ~AppareilSurLigne() { appareil->Stop(); }
+
+  uint8_t Octet(int adresse) {
+    std::lock_guard<std::mutex> verrou(mutex_);
+    return memoire_[size_t(adresse) & 0xFFFF];
+  }
+  void SetOctet(int adresse, uint8_t valeur) {
+    std::lock_guard<std::mutex> verrou(mutex_);
+    memoire_[size_t(adresse) & 0xFFFF] = valeur;
+  }
+  // Little-endian, as the devices keep their words.
+  void SetValeur(int adresse, uint32_t valeur, int octets) {
+    for (int i = 0; i < octets; ++i) SetOctet(adresse + i, uint8_t(valeur >> (8 * i)));
+  }
+  // Bytes that wait in the line before anything is asked.
+  void LaisserDansLaLigne(const std::string& octets) { ligne.Write(octets); }
+
+  std::atomic<int> RetardMs{0};
+  std::atomic<bool> OctetParOctet{false};
+  std::atomic<bool> Muet{false};
+  // Frames received, and answers sent in full.
+  std::atomic<int> Trames{0};
+  std::atomic<int> Reponses{0};
+  // Byte address that the short write form ("80" aa vv) counts from.
+  int BaseEcriture = 0;
+
+  TPtyLine ligne;
+  std::unique_ptr<TPtyDevice> appareil;
+
+private:
+  AppareilSurLigne(int comNumber, const std::string& identite)
+      : ligne(comNumber), identite_(identite), memoire_(0x10000, 0) {
     appareil = std::make_unique<TPtyDevice>(ligne, [this](std::string& entree, TPtyLine& l) {
       for (size_t fin; (fin = entree.find(ETX)) != std::string::npos;) {
         std::string trame = entree.substr(0, fin + 1);
@@ -46,32 +87,7 @@ public:
       return std::string();
     });
   }
-  ~AppareilSurLigne() { appareil->Stop(); }
 
-  uint8_t Octet(int adresse) {
-    std::lock_guard<std::mutex> verrou(mutex_);
-    return memoire_[size_t(adresse) & 0xFFFF];
-  }
-  void SetOctet(int adresse, uint8_t valeur) {
-    std::lock_guard<std::mutex> verrou(mutex_);
-    memoire_[size_t(adresse) & 0xFFFF] = valeur;
-  }
-  // Bytes that wait in the line before anything is asked.
-  void LaisserDansLaLigne(const std::string& octets) { ligne.Write(octets); }
-
-  std::atomic<int> RetardMs{0};
-  std::atomic<bool> OctetParOctet{false};
-  std::atomic<bool> Muet{false};
-  // Frames received, and answers sent in full.
-  std::atomic<int> Trames{0};
-  std::atomic<int> Reponses{0};
-  // Byte address that the short write form ("80" aa vv) counts from.
-  int BaseEcriture = 0;
-
-  TPtyLine ligne;
-  std::unique_ptr<TPtyDevice> appareil;
-
-private:
   static std::string Encadrer(const std::string& texte) { return std::string(1, STX) + texte + ETX; }
 
   // The memory image the sample installation keeps for this device.
