@@ -151,12 +151,18 @@ void TFPrincipale::TraiterLigne() {
     BoutonClick(this);
   } else if (motCle("LitVersFichier") || motCle("EcritParametres") || motCle("LitParametres")) {
     std::string mot = FCommandeEnCours;
-    TForm* grille = ouvrirFenetre("TFGrille");
-    if (!grille) {
+    // Whatever goes wrong on the way, the command is answered.
+    try {
+      TForm* grille = ouvrirFenetre("TFGrille");
+      if (!grille) {
+        EnvoyerReponse("!" + mot);
+        return;
+      }
+      ExecuteurGrille()(grille, FCommande);
+    } catch (const std::exception& e) {
+      EnvoyerReponse(";" + std::string(e.what()));
       EnvoyerReponse("!" + mot);
-      return;
     }
-    ExecuteurGrille()(grille, FCommande);
   } else if (motCle("Superviseur")) {
     TForm* superviseur = ouvrirFenetre("TFSuperviseur");
     if (!superviseur) {

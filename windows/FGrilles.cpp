@@ -20,6 +20,7 @@
 #include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
@@ -520,7 +521,8 @@ int TGrille::Rechercher(const std::string& texte, bool exact) {
 // ---------------------------------------------------------------- TFGrille
 
 TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
-  SetName("FGrille");
+  // The grids of two devices may be open at once.
+  SetName(UniqueRootName(this, "FGrille"));
   SetCaption("Grille");
   KeyPreview = true;
   SetClientWidth(640);
