@@ -43,6 +43,7 @@ TKalder::TKalder(TComponent* owner) : TCustomNoeud(owner, nullptr, "Kalder", -1)
 TKalder::~TKalder() {
   delete timer_;
   Arreter();
+  LibererDiffere();
   // The modem device goes first, without its handlers and without the port,
   // so that hanging up on the way out reaches neither.
   tapi_->ComPort = nullptr;
@@ -182,7 +183,13 @@ void TKalder::Arreter() {
   } catch (const std::exception&) {
     // A port lost on the way closes all the same.
   }
-  LibererEnfants();
+  if (dansLArbre_ > 0) {
+    // A node whose call is still on the way back must outlive it.
+    aLiberer_.insert(aLiberer_.end(), Enfants.begin(), Enfants.end());
+    Enfants.clear();
+  } else {
+    LibererEnfants();
+  }
   Notifier(this, evDeconnexion, "");
   detections_ = 0;
   actif_ = false;
@@ -231,7 +238,25 @@ void TKalder::ExigerCalme(int32_t silenceMs) {
   debutCalme_ = dernierOctet_ = Horloge();
 }
 
+void TKalder::Sortir() {
+  if (--dansLArbre_ == 0) LibererDiffere();
+}
+
+void TKalder::LibererDiffere() {
+  while (!aLiberer_.empty()) {
+    TCustomNoeud* noeud = aLiberer_.back();
+    aLiberer_.pop_back();
+    delete noeud;
+  }
+}
+
+bool TKalder::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std::string& donnees, int erreur) {
+  Dedans dedans(this);
+  return TCustomNoeud::Recevoir(source, destination, donnees, erreur);
+}
+
 void TKalder::Tick(int ms) {
+  Dedans dedans(this);
   if (calme_) {
     int64_t maintenant = Horloge();
     if (maintenant - dernierOctet_ >= silenceCalme_ || maintenant - debutCalme_ >= kCalmeMaxMs) {

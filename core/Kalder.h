@@ -55,6 +55,7 @@ public:
   TLinkTapiDevice* Tapi() const { return tapi_; }
 
   bool Emettre(TCustomNoeud* source, const std::string& trame) override;
+  bool Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std::string& donnees, int erreur) override;
   void Tick(int ms) override;
   void DetectionTerminee() override;
   // The clock of the line's time-outs: the timers' clock.
@@ -148,6 +149,17 @@ private:
   bool connecte_ = false;
   bool actif_ = false;
   bool annule_ = false;
+  // Calls into the tree (answers, ticks) now running: a stop asked from
+  // inside one (a callback) frees the nodes only once they have returned.
+  int dansLArbre_ = 0;
+  std::vector<TCustomNoeud*> aLiberer_;
+  struct Dedans {
+    explicit Dedans(TKalder* racine) : racine(racine) { ++racine->dansLArbre_; }
+    ~Dedans() { racine->Sortir(); }
+    TKalder* racine;
+  };
+  void Sortir();
+  void LibererDiffere();
   // The quiet time after a time-out: when it began and when the last byte came.
   bool calme_ = false;
   int64_t debutCalme_ = 0;

@@ -354,3 +354,26 @@ TEST_F(Requetes, CurveStreamsUntilSilence) {
   EXPECT_EQ(dernier, reTimeOut2);
   LibererRequete(courbe);
 }
+
+// A callback that stops the line (a script's "Ferme" handled while it runs)
+// frees the node whose answer or time-out is still on its way back.
+TEST(ArretDansUnRappel, TheNodeOutlivesTheCallThatEndedIt) {
+  enum Fin { reponse, delaiDepasse };
+  for (Fin fin : {reponse, delaiDepasse}) {
+    std::unique_ptr<FausseRacine> racine(CreerRacine());
+    auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "Plain", 0);
+    racine->AjouterEnfant(noeud);
+    TResultatRequete statut = reDétruit;
+    auto* lecture = new TRequeteLecture(nullptr, noeud, 0, 15, [&](TCustomNoeud*, TRequete* r) {
+      statut = r->Statut;
+      racine->Arreter();
+    });
+    noeud->AjouterRequete(lecture);
+    if (fin == reponse) racine->Repondre(Trame("1234"));
+    else racine->Ticks(8);
+    EXPECT_EQ(statut, fin == reponse ? reAucune : reTimeOut1);
+    EXPECT_EQ(racine->NbEnfants(), 0);
+    EXPECT_EQ(lecture->Noeud(), nullptr);
+    LibererRequete(lecture);
+  }
+}
