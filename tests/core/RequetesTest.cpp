@@ -377,3 +377,25 @@ TEST(ArretDansUnRappel, TheNodeOutlivesTheCallThatEndedIt) {
     LibererRequete(lecture);
   }
 }
+
+// An answer that cannot be the waiting read's (another length, or not hex)
+// is a format error: the frame goes again, and twice is a failure.
+TEST_F(Requetes, AnswersOfTheWrongFormAreRetriedThenFail) {
+  struct Cas {
+    std::string mauvaise;
+  } cas[] = {{"00112233445566778899AABBCCDDEEFF"}, {"12G4"}, {"12"}, {"ORVE-V02"}};
+  for (const Cas& c : cas) {
+    for (bool deuxFois : {false, true}) {
+      Fin fin;
+      auto* lecture = new TRequeteLecture(nullptr, noeud, 0, 15, fin.rappel());
+      noeud->AjouterRequete(lecture);
+      size_t trames = racine->Trames.size();
+      racine->Repondre(Trame(c.mauvaise));
+      EXPECT_EQ(racine->Trames.size(), trames + 1) << c.mauvaise;  // sent again
+      racine->Repondre(Trame(deuxFois ? c.mauvaise : "1234"));
+      EXPECT_EQ(fin.appels, 1) << c.mauvaise;
+      EXPECT_EQ(fin.statut, deuxFois ? reFormat : reAucune) << c.mauvaise;
+      LibererRequete(lecture);
+    }
+  }
+}
