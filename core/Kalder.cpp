@@ -353,11 +353,15 @@ void TKalder::SurTapiLog(TComponent* cp, TTapiLogCode log) {
     // A number that never answers is not dialled again for ever: only a
     // call that reached a unit (the wrong one) asks for another.
     if (!appelConnecte_) Rappel = false;
-    Arreter();
     if (Rappel && !annule_) {
+      Arreter();
       PostMessage(fenetre_, WM_KALDER, KALDER_RAPPELER, 0);
       return;
     }
+    // Told first: the windows on the call's nodes close while the nodes exist.
+    if (OnTapiLog) OnTapiLog(cp, log);
+    Arreter();
+    return;
   }
   if (OnTapiLog) OnTapiLog(cp, log);
 }
