@@ -112,7 +112,7 @@ std::optional<std::string> TCarteNec::Commande(uint8_t commande) {
   commandes_.push_back(commande);
   const TPanne* panne = Panne(pannesCommandes_, commande * 1000 + ++vues_[commande]);
   if (panne && *panne == TPanne::Raccroche) return std::nullopt;
-  if (panne && *panne == TPanne::Muette) return {};
+  if (panne && *panne == TPanne::Muette) return std::string();
   if (panne && *panne == TPanne::MauvaiseReponse) return kRefus;
   if (commande != EFFACEMENT) return kAcquit;
   // The erase is acknowledged at once, and again when the flash is blank.
@@ -130,7 +130,7 @@ std::optional<std::string> TCarteNec::Donnees(const std::string& trame) {
   std::lock_guard<std::mutex> l(verrou_);
   const TPanne* panne = Panne(pannesDonnees_, trames_++);
   if (panne && *panne == TPanne::Raccroche) return std::nullopt;
-  if (panne && *panne == TPanne::Muette) return {};
+  if (panne && *panne == TPanne::Muette) return std::string();
   if (panne && *panne == TPanne::MauvaiseReponse) return kRefusDonnees;
   uint32_t somme = 0;
   for (size_t i = 2; i < 2 + 256; ++i) somme += uint8_t(trame[i]);
