@@ -11,6 +11,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
+#include "shell/FSams.h"
 #include "ui/FAbouts.h"
 #include "ui/InputQuerys.h"
 #include "core/Registres.h"
@@ -165,9 +166,6 @@ TFPreference::TFPreference(TComponent* owner) : TForm(owner) {
   Button1->SetParent(TSRetD);
   Button1->SetCaption("Création d'un fichier SAM");
   Button1->SetBounds(8, 44, 200, 25);
-  // The SAM file encoder comes with its own window; until then the button
-  // says what it is for but does nothing.
-  Button1->SetEnabled(false);
   Button1->OnClick = [this](TComponent* sender) { Button1Click(sender); };
 
   btOK = new TButton(this);
@@ -304,7 +302,10 @@ void TFPreference::LBRegionClick(TComponent*) {
   }
 }
 
-void TFPreference::Button1Click(TComponent*) {}
+void TFPreference::Button1Click(TComponent*) {
+  TFSam encodeur(this);
+  encodeur.ShowModal();
+}
 
 std::string TFPreference::NomFichierConverti(const std::string& fichierDos) {
   if (SameText(ExtractFileExt(fichierDos), ".kqd")) return ChangeFileExt(fichierDos, ".converti.kqd");
