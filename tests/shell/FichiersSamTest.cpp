@@ -174,3 +174,15 @@ TEST(FichiersSam, KeepRangesComeFromTheMemoLinesThatStartWithAHexDigit) {
 TEST(FichiersSam, ABlockIsListedByItsFirstAndLastAddress) {
   EXPECT_EQ(LigneBloc({0x1000, std::string(0x100, 'x')}), "00001000 000010FF");
 }
+
+TEST(FichiersSam, TheSampleInstallationsFileReads) {
+  uint16_t options = 0;
+  std::string equipement;
+  TBlocsSam blocs;
+  LireFichierSam(std::string(KALDER_SOURCE_DIR) + "/data/orve-demo.sam", options, equipement, blocs);
+  EXPECT_EQ(equipement, "Carte de manœuvre Orve (démonstration)");
+  ASSERT_EQ(blocs.size(), 2u);
+  EXPECT_EQ(blocs[0].Adresse, 0x1000u);
+  EXPECT_EQ(blocs[0].Octets.size(), 3000u);
+  EXPECT_EQ(uint8_t(blocs[0].Octets[1]), 7);
+}
