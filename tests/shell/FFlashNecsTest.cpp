@@ -181,3 +181,35 @@ TEST_F(FenetreFlashNec, ThePortNumberComesFromTheDeviceWhenTheRootsLineIsClosed)
   Ouvrir("TAPI modem");
   EXPECT_EQ(fenetre->PortCom(), 0);
 }
+
+TEST_F(FenetreFlashNec, AfterAnyFaultTheRootsPortIsOpenAgainOnceTheWindowGoes) {
+  using P = TCarteNec::TPanne;
+  struct Cas {
+    std::function<void(TCarteNec&)> panne;
+    std::string message;
+  } cas[] = {
+      {[](TCarteNec& c) { c.PanneCommande(TCarteNec::RESET, P::Muette); },
+       "Erreur de programmation\nLa carte ne répond pas (reset)"},
+      {[](TCarteNec& c) { c.PanneCommande(TCarteNec::FREQUENCE, P::MauvaiseReponse); },
+       "Erreur de programmation\nLa carte ne répond pas (fréquence)"},
+      {[](TCarteNec& c) { c.PanneDonnees(1, P::MauvaiseReponse); },
+       "Erreur de programmation\nLa carte ne répond pas (données à 0100)"},
+  };
+  WriteFileAtomic(nom, ":020100000102FA\r\n:0201FF000304F7\r\n:00000001FF\r\n");
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.message);
+    TCarteNec carte(kPort);
+    c.panne(carte);
+    messages.clear();
+    LigneOuverte();
+    Ouvrir();
+    Programmer();
+    ASSERT_TRUE(Message("Erreur de programmation"));
+    EXPECT_EQ(Dernier(), c.message);
+    EXPECT_FALSE(racine->PortOuvert());
+    fenetre->Close();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
+    EXPECT_TRUE(racine->PortOuvert());
+    racine->SetPortOuvert(false);
+  }
+}
