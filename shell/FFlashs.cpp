@@ -7,6 +7,7 @@
 #include "core/Traductions.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Text.h"
 #include "platform/win/Timers.h"
 #include "shell/TramesFlash.h"
 #include "ui/Placement.h"
@@ -91,7 +92,7 @@ void TFFlash::btProgrammerClick(TComponent*) {
   std::string question = TraduireTexte("TFFlash", "MsgConfirmer",
                                        "Ce fichier est destiné à :\n%s\n\nLe programme de l'appareil va être "
                                        "effacé puis remplacé.\nVoulez-vous continuer ?");
-  if (CenteredMessageDlg(Format(question, {equipement_}), mtConfirmation, mbOKCancel, this, 0) != mrOk) {
+  if (CenteredMessageDlg(ReplaceAll(question, "%s", equipement_), mtConfirmation, mbOKCancel, this, 0) != mrOk) {
     btProgrammer->SetEnabled(true);
     return;
   }
