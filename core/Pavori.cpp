@@ -158,12 +158,9 @@ void TPavori::ConstruireFenetres() {
     carte->Definition->ReadSectionValues("Variables", lignes);
     size_t listesAvant = Listes.size();
     for (int i = 0; i < lignes.Count(); ++i) {
-      int32_t bit;
-      try {
-        bit = TexteVersAdresse(lignes.Names(i));
-      } catch (const std::exception&) {
-        continue;  // the board's own loading reported the line
-      }
+      std::optional<int32_t> adresse = AdresseDuTexte(lignes.Names(i));
+      if (!adresse) continue;  // the board's own loading reported the line
+      const int32_t bit = *adresse;
       if (bit / 8 < f.premierOctetCarte || bit / 8 > dernierOctetCarte) continue;
       int32_t deplace = bit - f.premierOctetCarte * 8 + f.premierOctet * 8;
       try {
