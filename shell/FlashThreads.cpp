@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "link/LinkErrors.h"
 #include "link/LinkPort.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -50,6 +51,9 @@ void TFlashThread::Execute() {
       port.SetComNumber(uint16_t(etat_->PortCom));
       port.SetBaud(9600);
       Executer(port);
+    } catch (const ECommNotOpen& e) {
+      // Open once: the cable or the adapter went away during the run.
+      Echec(flErreurFlash, envoye_ ? "La liaison avec la carte est perdue (" + std::string(e.what()) + ")" : e.what());
     } catch (const std::exception& e) {
       Echec(flErreurFlash, e.what());
     }
@@ -137,6 +141,7 @@ bool TFlashThread::Etape(TLinkCustomComPort& port, const std::string& nom, const
 
 void TFlashThread::Envoyer(TLinkCustomComPort& port, const std::string& octets) {
   port.PutString(octets);
+  envoye_ = true;
   Journal("E:" + EnHexa(octets));
   Journal("R:");
 }

@@ -78,5 +78,7 @@ private:
   std::string fichier_;
   TStringList* log_;
   std::string image_;
+  // Something went out on the port: it was open.
+  bool envoye_ = false;
   std::thread thread_;
 };

@@ -116,8 +116,10 @@ TEST_F(Programmation, EachFaultOfTheBoardEndsInAFlashErrorWithItsReason) {
        [](TCarteNec& c) { c.PanneCommande(TCarteNec::PROGRAMMATION, P::MauvaiseReponse); }, "(programmation)"},
       {"first frame refused", [](TCarteNec& c) { c.PanneDonnees(0, P::MauvaiseReponse); }, "(données à 0000)"},
       {"silent at the third frame", [](TCarteNec& c) { c.PanneDonnees(2, P::Muette); }, "(données à 0200)"},
-      {"hung up at the erase", [](TCarteNec& c) { c.PanneCommande(TCarteNec::EFFACEMENT, P::Raccroche); }, ""},
-      {"hung up at a frame", [](TCarteNec& c) { c.PanneDonnees(5, P::Raccroche); }, ""},
+      {"hung up at the erase", [](TCarteNec& c) { c.PanneCommande(TCarteNec::EFFACEMENT, P::Raccroche); },
+       "La liaison avec la carte est perdue"},
+      {"hung up at a frame", [](TCarteNec& c) { c.PanneDonnees(5, P::Raccroche); },
+       "La liaison avec la carte est perdue"},
   };
   Fichier();
   for (const Cas& c : cas) {
