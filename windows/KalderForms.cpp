@@ -112,17 +112,8 @@ bool TCalendrierScrutation::Suivant(bool ecritureEnCours) {
 // ---------------------------------------------------------------------------
 
 TFInformation::TFInformation(TComponent* owner) : TForm(owner) {
-  SetCaption("Informations");
-  SetBorderStyle(bsDialog);
-  SetFormStyle(fsStayOnTop);
-  SetPosition(poOwnerFormCenter);
-  SetClientWidth(390);
-  SetClientHeight(64);
-  Panel1 = new TPanel(this);
-  Panel1->SetName("Panel1");
-  Panel1->SetParent(this);
-  Panel1->SetBevelOuter(bvNone);
-  Panel1->SetAlign(alClient);
+  LoadFormFromResource("FInformation.dfm", this);
+  Panel1 = FormComponent<TPanel>(this, "Panel1");
 }
 
 // ---------------------------------------------------------------------------
