@@ -55,7 +55,7 @@ void TFFlash::WndProc(TMessage& message) {
     requete_->Etat = ETAT_CREE;
     try {
       noeud_->AjouterRequete(requete_);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
       // A full queue: the frame never left, the update cannot go on.
       etat_ = FLASH_ERREUR;
       Avancer("");

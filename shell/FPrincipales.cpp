@@ -144,8 +144,15 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miArretKalder = Element(this, miFichier, "miArretKalder", "&Quitter Kalder", [this](TComponent*) { Close(); });
   miArretKalder->SetShortCut(TextToShortCut("Alt+X"));
   miOutils = Element(this, racine, "miOutils", "&Outils");
-  miFlashJov50 = Element(this, miOutils, "miFlashJov50", "Flash Jov50",
-                         [this](TComponent*) { (new TFFlashNec(this, FKalder, Devices->Text()))->Show(); });
+  miFlashJov50 = Element(this, miOutils, "miFlashJov50", "Flash Jov50", [this](TComponent*) {
+    // One at a time: a second would lend the root's line while the first uses it.
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* ouverte = dynamic_cast<TFFlashNec*>(Component(i)); ouverte && ouverte->Visible()) {
+        ouverte->BringToFront();
+        return;
+      }
+    (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
+  });
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });
   miAide = Element(this, racine, "miAide", "&Aide");

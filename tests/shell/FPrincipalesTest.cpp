@@ -584,6 +584,10 @@ TEST_F(Principale, FlashJov50IsForASerialLineAndItsWindowGoesBeforeTheRoot) {
   ASSERT_NE(flash, nullptr);
   EXPECT_TRUE(flash->Visible());
   EXPECT_EQ(flash->PortCom(), 1);
+  fenetre->miFlashJov50->Click();  // the same window again, not a second one
+  int fenetres = 0;
+  for (int i = 0; i < fenetre->ComponentCount(); ++i) fenetres += dynamic_cast<TFFlashNec*>(fenetre->Component(i)) != nullptr;
+  EXPECT_EQ(fenetres, 1);
   // Freed with the main window, while the root it borrowed from still exists.
 }
 
