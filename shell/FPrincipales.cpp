@@ -14,6 +14,7 @@
 #include "platform/rtl/Text.h"
 #include "ui/FAbouts.h"
 #include "shell/FAnnuaires.h"
+#include "shell/FFlashNecs.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
@@ -94,6 +95,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   Devices->SetParent(Panel);
   Devices->SetStyle(csDropDownList);
   Devices->SetBounds(8, 9, 240, 21);
+  Devices->OnChange = [this](TComponent* s) { DevicesChange(s); };
 
   Bouton = new TButton(this);
   Bouton->SetName("Bouton");
@@ -142,6 +144,15 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miArretKalder = Element(this, miFichier, "miArretKalder", "&Quitter Kalder", [this](TComponent*) { Close(); });
   miArretKalder->SetShortCut(TextToShortCut("Alt+X"));
   miOutils = Element(this, racine, "miOutils", "&Outils");
+  miFlashJov50 = Element(this, miOutils, "miFlashJov50", "Flash Jov50", [this](TComponent*) {
+    // One at a time: a second would lend the root's line while the first uses it.
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* ouverte = dynamic_cast<TFFlashNec*>(Component(i)); ouverte && ouverte->Visible()) {
+        ouverte->BringToFront();
+        return;
+      }
+    (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
+  });
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });
   miAide = Element(this, racine, "miAide", "&Aide");
@@ -187,6 +198,10 @@ TFPrincipale::~TFPrincipale() {
       fenetre->OnClose = nullptr;
       delete fenetre;
     }
+  // A board flashing window has the root's line on loan: it gives it back
+  // while the root is still there.
+  for (int i = ComponentCount() - 1; i >= 0; --i)
+    if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i))) delete flash;
   // It listens to the root: it goes first.
   delete FTrace;
   FTrace = nullptr;
@@ -214,7 +229,10 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FPreference = new TFPreference(this);
   FPreference->Device->Items().Assign(FKalder->Peripheriques);
-  FPreference->OnDeviceChange = [this](TComponent*) { Devices->SetItemIndex(FPreference->Device->ItemIndex()); };
+  FPreference->OnDeviceChange = [this](TComponent* s) {
+    Devices->SetItemIndex(FPreference->Device->ItemIndex());
+    DevicesChange(s);
+  };
   FPreference->FichierConfig = [this] { return FKalder ? FKalder->NomFichierConfig : std::string(); };
   FPreference->LirePreferences();
   Devices->SetItemIndex(FPreference->Device->ItemIndex());
@@ -264,7 +282,12 @@ void TFPrincipale::FormCreate(TComponent*) {
   FLibelleArreter = MessageTraduit(MSG_ARRETER);
   Bouton->SetCaption(FLibelleConnecter);
 
+  DevicesChange(this);
   LireParametre("/DEVICE:");
+}
+
+void TFPrincipale::DevicesChange(TComponent*) {
+  miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
 }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {

@@ -68,6 +68,7 @@ public:
   TMenuItem* miPreferences;
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
+  TMenuItem* miFlashJov50;  // the board flashing tool, for a serial line only
   TMenuItem* miUtilisateurs;
   TMenuItem* miAide;
   TMenuItem* miAPropos;
@@ -97,6 +98,7 @@ public:
   void FormClose(TComponent* sender, TCloseAction& action);
   // Connect, or stop the connection.
   void BoutonClick(TComponent* sender);
+  void DevicesChange(TComponent* sender);
   void SurConnexion(TComponent* sender);
   // The line went away under the connection: said, windows closed, disconnected.
   void LignePerdue();
