@@ -280,7 +280,7 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FLibelleConnecter = MessageTraduit(MSG_CONNECTER);
   FLibelleArreter = MessageTraduit(MSG_ARRETER);
-  Bouton->SetCaption(FLibelleConnecter);
+  DefinirEnLigne(false);
 
   DevicesChange(this);
   LireParametre("/DEVICE:");
@@ -364,8 +364,13 @@ void TFPrincipale::LibererSimulateur() {
   delete simulateur;
 }
 
+void TFPrincipale::DefinirEnLigne(bool enLigne) {
+  FEnLigne = enLigne;
+  Bouton->SetCaption(enLigne ? FLibelleArreter : FLibelleConnecter);
+}
+
 void TFPrincipale::BoutonClick(TComponent*) {
-  if (Bouton->Caption() == FLibelleConnecter) {
+  if (!FEnLigne) {
     if (Devices->ItemIndex() >= 0) Connecter();
   } else {
     Arreter();
@@ -398,7 +403,7 @@ void TFPrincipale::Connecter() {
   }
   Bouton->SetEnabled(true);
   if (connecte) {
-    Bouton->SetCaption(FLibelleArreter);
+    DefinirEnLigne(true);
     return;
   }
   for (const std::string& ligne : FKalder->Erreurs) Memo->Lines().Add(ligne);
@@ -419,7 +424,7 @@ void TFPrincipale::Arreter() {
     if (FKalder->Deconnecter() || FSimulateur) SurTapiLog(FKalder, ltapiCallFinish);
     return;
   }
-  Bouton->SetCaption(FLibelleConnecter);
+  DefinirEnLigne(false);
   // The tree's entries name nodes that disconnecting frees.
   ViderArbre();
   FKalder->Deconnecter();
@@ -430,7 +435,7 @@ void TFPrincipale::Arreter() {
 void TFPrincipale::SurConnexion(TComponent*) {
   if (FKalder->NbEnfants() == 0 && FKalder->ToursSonde > 0 && !FKalder->EstTapi()) {
     EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
-    Bouton->SetCaption(FLibelleConnecter);
+    DefinirEnLigne(false);
     FKalder->Deconnecter();
     EnvoyerReponse("!Ouvre");
     return;
@@ -470,7 +475,7 @@ void TFPrincipale::LignePerdue() {
   // until the tree is gone rather than open a window on it.
   bool enCours = FTraitementEnCours;
   FTraitementEnCours = true;
-  Bouton->SetCaption(FLibelleConnecter);
+  DefinirEnLigne(false);
   ViderArbre();
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
@@ -514,7 +519,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
       ViderArbre();
-      Bouton->SetCaption(FLibelleConnecter);
+      DefinirEnLigne(false);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {
         std::string texte =

@@ -91,6 +91,9 @@ public:
   std::string FCommandeEnCours;
   std::string FLibelleArreter;
   std::string FLibelleConnecter;
+  // Connected, or connecting: the button stops rather than connects.
+  bool FEnLigne = false;
+  void DefinirEnLigne(bool enLigne);
   // The language code "/COUNTRY:" gave ("" without one).
   std::string FCodePays;
 
