@@ -20,43 +20,25 @@
 #include "shell/FPrincipales.h"
 #include "windows/FGrilles.h"
 #include "core/Registres.h"
-#include "tests/support/Installation.h"
+#include "tests/support/ProgrammeEssai.h"
 
 namespace {
 
 // The main window started as the automation server ("-Embedding") on the
 // sample installation, COM1 and COM10 that cannot be opened, the simulated
 // board on the line, and a fake clock.
-class Automation : public testing::Test {
+class Automation : public ProgrammeEssai {
 protected:
-  Automation() {
-    CopierInstallation(dossier);
-    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
-    TComPortTable ports;
-    ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});
-    SetComPortTable(ports);
-    TRegistry registre;
-    registre.DeleteKey(CLE_KALDER);
-    registre.OpenKey(CLE_KALDER, true);
-    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
-      boites.push_back(r.Text);
-      return mrNo;
-    });
-  }
   ~Automation() override {
+    serveur_.reset();
     delete fenetre;
+    fenetre = nullptr;
     RetirerClasseFiche("TFGrille");
     DefinirExecuteurGrille(nullptr);
-    SetMessageBoxHook(precedent);
-    ArgumentsProgramme.clear();
-    TerminerTraductions();
   }
 
   void Demarrer(const std::string& simulation = "Orve-V02 16/01/2003") {
-    ArgumentsProgramme = {"-Embedding"};
-    EcrireRegistre("Simulation", simulation);
-    fenetre = new TFPrincipale(nullptr);
-    fenetre->DoCreate();
+    ProgrammeEssai::Demarrer({"-Embedding"}, simulation);
     fenetre->LireResultat();
   }
 
@@ -78,11 +60,7 @@ protected:
   }
 
   TFakeClock horloge;
-  std::string dossier = UserDataFolder() + "/programme/";
-  TFPrincipale* fenetre = nullptr;
   std::unique_ptr<TKalderServer> serveur_;
-  std::vector<std::string> boites;
-  TMessageBoxHook precedent;
 };
 
 }  // namespace
