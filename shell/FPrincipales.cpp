@@ -14,6 +14,7 @@
 #include "platform/rtl/Text.h"
 #include "ui/FAbouts.h"
 #include "shell/FAnnuaires.h"
+#include "shell/FHistoriques.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
@@ -264,7 +265,16 @@ void TFPrincipale::FormCreate(TComponent*) {
   Bouton->SetCaption(FLibelleConnecter);
 
   LireParametre("/DEVICE:");
+
+  FHistorique = CreerHistorique(this);
+  if (FHistorique) {
+    TMenuItem* graphiques = dynamic_cast<TMenuItem*>(FindComponent("miGraphiques"));
+    FHistorique->AjouterMenuHistorique(this, nullptr, miOutils,
+                                       graphiques && graphiques->Parent() == miOutils ? graphiques->MenuIndex() + 1 : 0);
+  }
 }
+
+bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {
   delete FPreference;
@@ -396,6 +406,8 @@ void TFPrincipale::Arreter() {
   FermerFenetres();
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
+  // However a driven connection ends, the history polls again.
+  if (HistoriqueActif()) FHistorique->Connexion(nullptr);
   if (ModeAutomation) EnvoyerReponse(".Ferme");
 }
 
@@ -407,7 +419,7 @@ void TFPrincipale::SurConnexion(TComponent*) {
     if (ModeAutomation) {
       EnvoyerReponse("");
       for (const std::string& e : FKalder->Erreurs) EnvoyerReponse(";ErreurSysteme : " + e);
-    } else {
+    } else if (!HistoriqueActif()) {
       VoirErreurs();
     }
   }
@@ -421,10 +433,11 @@ void TFPrincipale::SurConnexion(TComponent*) {
   TreeView->FullExpand();
 
   Application->ProcessMessages();
-  if (!ModeAutomation) RestaurerFenetre(nullptr);
+  if (!ModeAutomation && !HistoriqueActif()) RestaurerFenetre(nullptr);
   AfficherArbre(true);
   Application->ProcessMessages();
   if (ModeAutomation) EnvoyerReponse("." + FCommande);
+  if (HistoriqueActif()) FHistorique->Connexion(FKalder);
 }
 
 void TFPrincipale::VoirErreurs() {
@@ -445,7 +458,9 @@ void TFPrincipale::AfficherArbre(bool visible) {
 }
 
 void TFPrincipale::SurTapiDial(TKalder*, std::string& numero) {
-  if (ModeAutomation) {
+  if (HistoriqueActif() && !FHistorique->FNumero.empty()) {
+    numero = FHistorique->FNumero;
+  } else if (ModeAutomation) {
     numero = FNumero;
     DefinirCodeAcces(FCodeAcces);
   } else if (!DemanderNumero(this, FPreference->cbAnnuaire->Checked(), numero)) {
@@ -462,6 +477,8 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
       FermerFenetres();
+      const bool pilote = HistoriqueActif();
+      if (pilote) FHistorique->Connexion(nullptr);
       Bouton->SetCaption(FLibelleConnecter);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {
@@ -469,7 +486,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
             Format(MessageTraduit(MSG_QEL_INTROUVABLE), {FKalder->IdentiteAttendue, FKalder->NumeroCompose});
         if (ModeAutomation)
           EnvoyerReponse(";" + texte);
-        else
+        else if (!pilote)
           MessageDlgOver(this, texte, mtWarning, mbOK);
       }
       if (!FCommandeEnCours.empty()) EnvoyerReponse(FCommandeEnCours == "Ferme" ? ".Ferme" : "!" + FCommandeEnCours);
@@ -501,7 +518,9 @@ void TFPrincipale::MontrerFenetres(TComponent* c, bool montrer) {
   if (dynamic_cast<TFPreference*>(c)) return;
   if (auto* forme = dynamic_cast<TForm*>(c)) {
     const std::string classe = NomClasseForme(forme);
-    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption")
+    // The history's progress window shows only while it works.
+    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption" ||
+        classe == "TFHistorique")
       return;
     forme->SetVisible(montrer);
   }

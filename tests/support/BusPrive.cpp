@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +14,6 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace {
 
 // Starts the program with its standard output on a pipe; returns the first
@@ -23,17 +21,23 @@ namespace {
 std::string Lancer(const std::vector<std::string>& args, pid_t& pid, bool muet = false) {
   int tube[2];
   if (pipe2(tube, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, tube[1], 1);
-  if (muet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  pid = fork();
+  if (pid == 0) {
+    // A test that dies (a time-out, a crash) takes its bus and peers along.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(tube[1], 1);
+    if (muet) {
+      int nul = open("/dev/null", O_WRONLY);
+      dup2(nul, 2);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
   close(tube[1]);
-  if (r != 0) {
+  if (pid < 0) {
     close(tube[0]);
     throw std::runtime_error("cannot start " + args[0]);
   }

@@ -8,8 +8,8 @@
 // separated by tabs: method, first argument ("*" for any), then the reply's
 // values ("s:text", "i:12", "b:true"), or "!reason" (an error reply) or
 // "..." (no reply at all). Several lines for the same call answer its
-// successive calls in turn, the last one repeating; no line: an empty
-// reply. The journal holds one line per call: the method, then each
+// successive calls in turn, the last one repeating (a new script starts
+// over); no line: an empty reply. The journal holds one line per call: the method, then each
 // argument, tab-separated. "\r", "\n", "\t" and "\\" escape those characters
 // in both files. "pret" on standard output says the name is taken.
 #include <QCoreApplication>
@@ -70,8 +70,13 @@ public:
     const QString premier = args.isEmpty() ? QString() : Texte(args[0]);
     QList<QStringList> reponses;
     QFile fichier(script_);
-    if (fichier.open(QIODevice::ReadOnly)) {
-      for (const QString& l : QString::fromUtf8(fichier.readAll()).split(QLatin1Char('\n'))) {
+    QString script;
+    if (fichier.open(QIODevice::ReadOnly)) script = QString::fromUtf8(fichier.readAll());
+    // A new script starts every call's turn over.
+    if (script != dernierScript_) appels_.clear();
+    dernierScript_ = script;
+    {
+      for (const QString& l : script.split(QLatin1Char('\n'))) {
         QStringList champs = l.split(QLatin1Char('\t'));
         if (champs.size() < 2 || champs[0] != message.member()) continue;
         if (champs[1] != QLatin1String("*") && Deschapper(champs[1]) != premier) continue;
@@ -104,7 +109,7 @@ public:
   }
 
 private:
-  QString script_, journal_;
+  QString script_, journal_, dernierScript_;
   QHash<QString, int> appels_;
 };
 
