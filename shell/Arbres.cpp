@@ -10,6 +10,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
+#include "shell/FFlashNecs.h"
+#include "shell/FFlashs.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
 #include "core/Registres.h"
@@ -55,6 +57,10 @@ void EnregistrerFichesConstruites() {
   enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
   enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
   enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
+  enregistrer("TFFlash", [](TComponent* owner, const std::string&) { return CreerFFlash(owner); });
+  enregistrer("TFFlashNec", [](TComponent* owner, const std::string&) -> TForm* {
+    return FPrincipale ? new TFFlashNec(owner, FPrincipale->FKalder, FPrincipale->Devices->Text()) : nullptr;
+  });
 }
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {

@@ -15,6 +15,7 @@
 #include "ui/FAbouts.h"
 #include "shell/FAnnuaires.h"
 #include "shell/FHistoriques.h"
+#include "shell/FFlashNecs.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
@@ -95,6 +96,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   Devices->SetParent(Panel);
   Devices->SetStyle(csDropDownList);
   Devices->SetBounds(8, 9, 240, 21);
+  Devices->OnChange = [this](TComponent* s) { DevicesChange(s); };
 
   Bouton = new TButton(this);
   Bouton->SetName("Bouton");
@@ -143,6 +145,15 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miArretKalder = Element(this, miFichier, "miArretKalder", "&Quitter Kalder", [this](TComponent*) { Close(); });
   miArretKalder->SetShortCut(TextToShortCut("Alt+X"));
   miOutils = Element(this, racine, "miOutils", "&Outils");
+  miFlashJov50 = Element(this, miOutils, "miFlashJov50", "Flash Jov50", [this](TComponent*) {
+    // One at a time: a second would lend the root's line while the first uses it.
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* ouverte = dynamic_cast<TFFlashNec*>(Component(i)); ouverte && ouverte->Visible()) {
+        ouverte->BringToFront();
+        return;
+      }
+    (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
+  });
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });
   miAide = Element(this, racine, "miAide", "&Aide");
@@ -188,6 +199,10 @@ TFPrincipale::~TFPrincipale() {
       fenetre->OnClose = nullptr;
       delete fenetre;
     }
+  // A board flashing window has the root's line on loan: it gives it back
+  // while the root is still there.
+  for (int i = ComponentCount() - 1; i >= 0; --i)
+    if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i))) delete flash;
   // It listens to the root: it goes first.
   delete FTrace;
   FTrace = nullptr;
@@ -214,7 +229,10 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FPreference = new TFPreference(this);
   FPreference->Device->Items().Assign(FKalder->Peripheriques);
-  FPreference->OnDeviceChange = [this](TComponent*) { Devices->SetItemIndex(FPreference->Device->ItemIndex()); };
+  FPreference->OnDeviceChange = [this](TComponent* s) {
+    Devices->SetItemIndex(FPreference->Device->ItemIndex());
+    DevicesChange(s);
+  };
   FPreference->FichierConfig = [this] { return FKalder ? FKalder->NomFichierConfig : std::string(); };
   FPreference->LirePreferences();
   Devices->SetItemIndex(FPreference->Device->ItemIndex());
@@ -264,17 +282,24 @@ void TFPrincipale::FormCreate(TComponent*) {
   FLibelleArreter = MessageTraduit(MSG_ARRETER);
   Bouton->SetCaption(FLibelleConnecter);
 
+  DevicesChange(this);
   LireParametre("/DEVICE:");
 
   FHistorique = CreerHistorique(this);
   if (FHistorique) {
-    TMenuItem* graphiques = dynamic_cast<TMenuItem*>(FindComponent("miGraphiques"));
-    FHistorique->AjouterMenuHistorique(this, nullptr, miOutils,
-                                       graphiques && graphiques->Parent() == miOutils ? graphiques->MenuIndex() + 1 : 0);
+    // Right after "&Graphiques ...", that is before "Flash Jov50".
+    auto* graphiques = dynamic_cast<TMenuItem*>(FindComponent("miGraphiques"));
+    int index = graphiques && graphiques->Parent() == miOutils ? graphiques->MenuIndex() + 1
+                                                               : miFlashJov50->MenuIndex();
+    FHistorique->AjouterMenuHistorique(this, nullptr, miOutils, index);
   }
 }
 
 bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }
+
+void TFPrincipale::DevicesChange(TComponent*) {
+  miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
+}
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {
   delete FPreference;

@@ -67,6 +67,7 @@ public:
   TMenuItem* miPreferences;
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
+  TMenuItem* miFlashJov50;  // the board flashing tool, for a serial line only
   TMenuItem* miUtilisateurs;
   TMenuItem* miAide;
   TMenuItem* miAPropos;
@@ -101,6 +102,7 @@ public:
   void FormClose(TComponent* sender, TCloseAction& action);
   // Connect, or stop the connection.
   void BoutonClick(TComponent* sender);
+  void DevicesChange(TComponent* sender);
   void SurConnexion(TComponent* sender);
   void SurTapiDial(TKalder* sender, std::string& numero);
   void SurTapiLog(TComponent* sender, TTapiLogCode code);

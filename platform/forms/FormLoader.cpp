@@ -72,6 +72,7 @@ TPropertyValue ToPropertyValue(const TFormValue& v) {
     case T::vaString:
     case T::vaLString:
     case T::vaWString:
+    case T::vaUString:
     case T::vaUTF8String:
       return TPropertyValue::String(v.Text);
     case T::vaIdent:

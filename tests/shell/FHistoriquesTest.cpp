@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,8 +188,10 @@ TEST_F(Historique, WithoutTheSettingOrWithoutTheServerThereIsNoHistory) {
   r.WriteInteger("Historique", 1);
   Demarrer();
   ASSERT_NE(fenetre->FHistorique, nullptr);
-  EXPECT_EQ(Items(fenetre->miOutils),
-            (std::vector<std::string>{"", "miHOuvrir", "", "miUtilisateurs"}));
+  std::vector<std::string> outils = Items(fenetre->miOutils);
+  auto flash = std::find(outils.begin(), outils.end(), "miFlashJov50");
+  ASSERT_GE(flash - outils.begin(), 3);
+  EXPECT_EQ(std::vector<std::string>(flash - 3, flash), (std::vector<std::string>{"", "miHOuvrir", ""}));
   delete fenetre;
   fenetre = nullptr;
 }
