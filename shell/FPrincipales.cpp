@@ -203,6 +203,9 @@ TFPrincipale::~TFPrincipale() {
   // while the root is still there.
   for (int i = ComponentCount() - 1; i >= 0; --i)
     if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i))) delete flash;
+  // Its pending reads are on the root's nodes: released before they go.
+  delete FHistorique;
+  FHistorique = nullptr;
   // It listens to the root: it goes first.
   delete FTrace;
   FTrace = nullptr;
