@@ -434,3 +434,17 @@ TEST_F(Historique, AFailureWhileTheServerDrivesGoesToTheMemoAndTheRunGoesOn) {
   EXPECT_EQ(Appels("EnvoyerParametres").size(), 1u);
   EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
 }
+
+TEST_F(Historique, TwoWritesNotedBeforeTheFirstIsSentAreBothSent) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station0 = Concentrateur()->Station(0);
+  serveur.ViderJournal();
+  fenetre->FHistorique->NoterEcriture(station0, "0F806", "6");
+  fenetre->FHistorique->NoterEcriture(station0, "0F807", "3");
+  ASSERT_TRUE(AvancerJusqua([&] { return Appels("EnvoyerParametres").size() == 2; }));
+  const std::string tete = kNumero + "\r\nZRT\r\n" + station0->Nom + "\r\n";
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur, tete + "0F806||6|", "1"}),
+                                      LigneFauxPair({"EnvoyerParametres", kConcentrateur, tete + "0F807||3|", "1"})}));
+}
