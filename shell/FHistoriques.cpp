@@ -304,8 +304,7 @@ void TFHistorique::InstallationSuivante() {
   }
   Connexion(nullptr);
   // Hang up the connection this client made, and only that one.
-  if (principale_ && principale_->Bouton->Caption() != principale_->FLibelleConnecter)
-    principale_->BoutonClick(this);
+  if (principale_ && principale_->FEnLigne) principale_->BoutonClick(this);
 }
 
 void TFHistorique::Connexion(TKalder* racine) {
@@ -337,8 +336,7 @@ void TFHistorique::Timer1Timer(TComponent*) {
   Timer1->SetEnabled(false);
   // Only while the program is idle: a request must never take over a line
   // the user is working on.
-  if (!principale_ || principale_->Bouton->Caption() != principale_->FLibelleConnecter ||
-      !principale_->Bouton->Enabled() || principale_->FKalder->Actif()) {
+  if (!principale_ || principale_->FEnLigne || !principale_->Bouton->Enabled() || principale_->FKalder->Actif()) {
     Timer1->SetEnabled(true);
     return;
   }
@@ -364,7 +362,7 @@ void TFHistorique::Timer1Timer(TComponent*) {
   FConnexionSeule = mode == 1;
   principale_->BoutonClick(this);
   // The connection could not even start: nothing will end it later.
-  if (principale_->Bouton->Caption() == principale_->FLibelleConnecter) Connexion(nullptr);
+  if (!principale_->FEnLigne) Connexion(nullptr);
 }
 
 TFHistorique* CreerHistorique(TFPrincipale* owner) {

@@ -225,6 +225,7 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FKalder = CreerNoeud<TKalder>(this);
   FKalder->OnConnection = [this](TComponent* s) { SurConnexion(s); };
+  FKalder->OnLignePerdue = [this](TComponent*) { LignePerdue(); };
   FKalder->OnTapiDial = [this](TKalder* s, std::string& numero) { SurTapiDial(s, numero); };
   FKalder->OnTapiLog = [this](TComponent* s, TTapiLogCode code) { SurTapiLog(s, code); };
 
@@ -283,7 +284,7 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FLibelleConnecter = MessageTraduit(MSG_CONNECTER);
   FLibelleArreter = MessageTraduit(MSG_ARRETER);
-  Bouton->SetCaption(FLibelleConnecter);
+  DefinirEnLigne(false);
 
   DevicesChange(this);
   LireParametre("/DEVICE:");
@@ -378,8 +379,15 @@ void TFPrincipale::LibererSimulateur() {
   delete simulateur;
 }
 
+void TFPrincipale::DefinirEnLigne(bool enLigne) {
+  FEnLigne = enLigne;
+  Bouton->SetCaption(enLigne ? FLibelleArreter : FLibelleConnecter);
+  // However a connection the history drove ends, the history polls again.
+  if (!enLigne && HistoriqueActif()) FHistorique->Connexion(nullptr);
+}
+
 void TFPrincipale::BoutonClick(TComponent*) {
-  if (Bouton->Caption() == FLibelleConnecter) {
+  if (!FEnLigne) {
     if (Devices->ItemIndex() >= 0) Connecter();
   } else {
     Arreter();
@@ -397,6 +405,9 @@ void TFPrincipale::Connecter() {
   Memo->Lines().Clear();
   Memo->Lines().Add(LigneVersion());
   FKalder->Device = Devices->Items()[Devices->ItemIndex()];
+  // A script waits for its reply: a silent line is given up on. A user
+  // sees the search and stops it.
+  FKalder->ToursSonde = ModeAutomation ? 2 : 0;
   Bouton->SetEnabled(false);
   Application->ProcessMessages();
 
@@ -409,7 +420,7 @@ void TFPrincipale::Connecter() {
   }
   Bouton->SetEnabled(true);
   if (connecte) {
-    Bouton->SetCaption(FLibelleArreter);
+    DefinirEnLigne(true);
     return;
   }
   for (const std::string& ligne : FKalder->Erreurs) Memo->Lines().Add(ligne);
@@ -430,16 +441,22 @@ void TFPrincipale::Arreter() {
     if (FKalder->Deconnecter() || FSimulateur) SurTapiLog(FKalder, ltapiCallFinish);
     return;
   }
-  Bouton->SetCaption(FLibelleConnecter);
-  FermerFenetres();
+  DefinirEnLigne(false);
+  // The tree's entries name nodes that disconnecting frees.
+  ViderArbre();
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
-  // However a driven connection ends, the history polls again.
-  if (HistoriqueActif()) FHistorique->Connexion(nullptr);
   if (ModeAutomation) EnvoyerReponse(".Ferme");
 }
 
 void TFPrincipale::SurConnexion(TComponent*) {
+  if (FKalder->NbEnfants() == 0 && FKalder->ToursSonde > 0 && !FKalder->EstTapi()) {
+    EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
+    DefinirEnLigne(false);
+    FKalder->Deconnecter();
+    EnvoyerReponse("!Ouvre");
+    return;
+  }
   miDeconnecter->SetEnabled(true);
   StatusBar->SetSimpleText(FKalder->Device + "  " + std::to_string(FKalder->BaudPort()) + "b");
 
@@ -466,6 +483,23 @@ void TFPrincipale::SurConnexion(TComponent*) {
   Application->ProcessMessages();
   if (ModeAutomation) EnvoyerReponse("." + FCommande);
   if (HistoriqueActif()) FHistorique->Connexion(FKalder);
+}
+
+void TFPrincipale::LignePerdue() {
+  std::string texte = Format(MessageTraduit(MSG_LIAISON_PERDUE), {FKalder->Device});
+  // Named before the commands that can no longer reach a device fail.
+  if (ModeAutomation) EnvoyerReponse(";" + texte);
+  // Closing the windows pumps messages: a command that comes meanwhile waits
+  // until the tree is gone rather than open a window on it.
+  bool enCours = FTraitementEnCours;
+  FTraitementEnCours = true;
+  DefinirEnLigne(false);
+  ViderArbre();
+  FKalder->Deconnecter();
+  StatusBar->SetSimpleText("");
+  Memo->Lines().Add(texte);
+  FTraitementEnCours = enCours;
+  if (!enCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
 }
 
 void TFPrincipale::VoirErreurs() {
@@ -504,10 +538,9 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
   switch (code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
-      FermerFenetres();
+      ViderArbre();
       const bool pilote = HistoriqueActif();
-      if (pilote) FHistorique->Connexion(nullptr);
-      Bouton->SetCaption(FLibelleConnecter);
+      DefinirEnLigne(false);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {
         std::string texte =

@@ -32,6 +32,8 @@ inline constexpr int MSG_ERREURS_DETECTEES = 107; // "Des erreurs on été déte
 inline constexpr int MSG_LISTE_ERREURS = 108;     // "Liste des erreurs"
 inline constexpr int MSG_CONNECTER = 109;         // "Connecter"
 inline constexpr int MSG_ARRETER = 110;           // "Arrêter"
+inline constexpr int MSG_LIAISON_PERDUE = 118;    // "%s : liaison perdue"
+inline constexpr int MSG_AUCUNE_REPONSE = 119;    // "%s : aucun appareil n'a répondu"
 
 // The message posted to each window opened from the tree, with the device
 // node as LParam.
@@ -90,6 +92,9 @@ public:
   std::string FCommandeEnCours;
   std::string FLibelleArreter;
   std::string FLibelleConnecter;
+  // Connected, or connecting: the button stops rather than connects.
+  bool FEnLigne = false;
+  void DefinirEnLigne(bool enLigne);
   // The language code "/COUNTRY:" gave ("" without one).
   std::string FCodePays;
   // The parameter-history client, null when the setting is off or the
@@ -104,6 +109,8 @@ public:
   void BoutonClick(TComponent* sender);
   void DevicesChange(TComponent* sender);
   void SurConnexion(TComponent* sender);
+  // The line went away under the connection: said, windows closed, disconnected.
+  void LignePerdue();
   void SurTapiDial(TKalder* sender, std::string& numero);
   void SurTapiLog(TComponent* sender, TTapiLogCode code);
   void SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);

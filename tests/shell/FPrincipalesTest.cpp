@@ -323,7 +323,7 @@ TEST_F(Principale, AFailingConnectionLeavesTheButtonEnabledAndShowsTheError) {
 TEST_F(Principale, StoppingAModemLineWithNoCallStopsAtOnce) {
   Demarrer({"-embedding"});
   fenetre->FKalder->Port()->SetTapiMode(tmOn);
-  fenetre->Bouton->SetCaption(fenetre->FLibelleArreter);  // as after a call that never started
+  fenetre->DefinirEnLigne(true);  // as after a call that never started
   fenetre->Bouton->Click();
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
   EXPECT_TRUE(fenetre->Bouton->Enabled());
