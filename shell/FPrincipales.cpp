@@ -14,6 +14,7 @@
 #include "platform/rtl/Text.h"
 #include "ui/FAbouts.h"
 #include "shell/FAnnuaires.h"
+#include "shell/FHistoriques.h"
 #include "shell/FFlashNecs.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
@@ -202,6 +203,9 @@ TFPrincipale::~TFPrincipale() {
   // while the root is still there.
   for (int i = ComponentCount() - 1; i >= 0; --i)
     if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i))) delete flash;
+  // Its pending reads are on the root's nodes: released before they go.
+  delete FHistorique;
+  FHistorique = nullptr;
   // It listens to the root: it goes first.
   delete FTrace;
   FTrace = nullptr;
@@ -284,7 +288,18 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   DevicesChange(this);
   LireParametre("/DEVICE:");
+
+  FHistorique = CreerHistorique(this);
+  if (FHistorique) {
+    // Right after "&Graphiques ...", that is before "Flash Jov50".
+    auto* graphiques = dynamic_cast<TMenuItem*>(FindComponent("miGraphiques"));
+    int index = graphiques && graphiques->Parent() == miOutils ? graphiques->MenuIndex() + 1
+                                                               : miFlashJov50->MenuIndex();
+    FHistorique->AjouterMenuHistorique(this, nullptr, miOutils, index);
+  }
 }
+
+bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }
 
 void TFPrincipale::DevicesChange(TComponent*) {
   miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
@@ -367,6 +382,8 @@ void TFPrincipale::LibererSimulateur() {
 void TFPrincipale::DefinirEnLigne(bool enLigne) {
   FEnLigne = enLigne;
   Bouton->SetCaption(enLigne ? FLibelleArreter : FLibelleConnecter);
+  // However a connection the history drove ends, the history polls again.
+  if (!enLigne && HistoriqueActif()) FHistorique->Connexion(nullptr);
 }
 
 void TFPrincipale::BoutonClick(TComponent*) {
@@ -447,7 +464,7 @@ void TFPrincipale::SurConnexion(TComponent*) {
     if (ModeAutomation) {
       EnvoyerReponse("");
       for (const std::string& e : FKalder->Erreurs) EnvoyerReponse(";ErreurSysteme : " + e);
-    } else {
+    } else if (!HistoriqueActif()) {
       VoirErreurs();
     }
   }
@@ -461,10 +478,11 @@ void TFPrincipale::SurConnexion(TComponent*) {
   TreeView->FullExpand();
 
   Application->ProcessMessages();
-  if (!ModeAutomation) RestaurerFenetre(nullptr);
+  if (!ModeAutomation && !HistoriqueActif()) RestaurerFenetre(nullptr);
   AfficherArbre(true);
   Application->ProcessMessages();
   if (ModeAutomation) EnvoyerReponse("." + FCommande);
+  if (HistoriqueActif()) FHistorique->Connexion(FKalder);
 }
 
 void TFPrincipale::LignePerdue() {
@@ -502,7 +520,9 @@ void TFPrincipale::AfficherArbre(bool visible) {
 }
 
 void TFPrincipale::SurTapiDial(TKalder*, std::string& numero) {
-  if (ModeAutomation) {
+  if (HistoriqueActif() && !FHistorique->FNumero.empty()) {
+    numero = FHistorique->FNumero;
+  } else if (ModeAutomation) {
     numero = FNumero;
     DefinirCodeAcces(FCodeAcces);
   } else if (!DemanderNumero(this, FPreference->cbAnnuaire->Checked(), numero)) {
@@ -519,6 +539,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
       ViderArbre();
+      const bool pilote = HistoriqueActif();
       DefinirEnLigne(false);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {
@@ -526,7 +547,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
             Format(MessageTraduit(MSG_QEL_INTROUVABLE), {FKalder->IdentiteAttendue, FKalder->NumeroCompose});
         if (ModeAutomation)
           EnvoyerReponse(";" + texte);
-        else
+        else if (!pilote)
           MessageDlgOver(this, texte, mtWarning, mbOK);
       }
       if (!FCommandeEnCours.empty()) EnvoyerReponse(FCommandeEnCours == "Ferme" ? ".Ferme" : "!" + FCommandeEnCours);
@@ -558,7 +579,9 @@ void TFPrincipale::MontrerFenetres(TComponent* c, bool montrer) {
   if (dynamic_cast<TFPreference*>(c)) return;
   if (auto* forme = dynamic_cast<TForm*>(c)) {
     const std::string classe = NomClasseForme(forme);
-    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption")
+    // The history's progress window shows only while it works.
+    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption" ||
+        classe == "TFHistorique")
       return;
     forme->SetVisible(montrer);
   }
