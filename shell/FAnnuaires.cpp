@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Messages.h"
-#include "shell/InputQuerys.h"
-#include "shell/Registres.h"
+#include "ui/InputQuerys.h"
+#include "core/Registres.h"
 
 namespace {
 

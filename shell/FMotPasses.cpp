@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "platform/win/Application.h"
 
 TFMotPasse::TFMotPasse(TComponent* owner) : TForm(owner) {

@@ -3,7 +3,7 @@
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "core/Variables.h"
 #include "platform/rtl/Numbers.h"
 

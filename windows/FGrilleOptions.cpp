@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"

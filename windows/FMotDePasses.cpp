@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/TraductionsFormes.h"
-#include "shell/Registres.h"
+#include "ui/TraductionsFormes.h"
+#include "core/Registres.h"
 
 namespace {
 

@@ -1,30 +1,6 @@
-#include "link/LinkDeviceSelect.h"
-
-#include <QCursor>
-#include <QGuiApplication>
+#include "ui/LinkDeviceSelect.h"
 
 #include "link/LinkTapi.h"
-
-namespace {
-
-// The wait cursor while the devices are probed, put back however the probe
-// ends.
-class TWaitCursor {
-public:
-  TWaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (shown_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  }
-  ~TWaitCursor() {
-    if (shown_) QGuiApplication::restoreOverrideCursor();
-  }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-
-private:
-  bool shown_;
-};
-
-}  // namespace
 
 TDeviceSelectionForm::TDeviceSelectionForm(TComponent* owner) : TForm(owner) {
   SetName("DeviceSelectionForm");

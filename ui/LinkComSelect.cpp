@@ -1,4 +1,4 @@
-#include "link/LinkComSelect.h"
+#include "ui/LinkComSelect.h"
 
 #include <string>
 

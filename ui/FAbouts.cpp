@@ -1,8 +1,8 @@
-#include "shell/FAbouts.h"
+#include "ui/FAbouts.h"
 
 #include <vector>
 
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 
 std::string VersionFichier() {
 #ifdef KALDER_VERSION_FICHIER
