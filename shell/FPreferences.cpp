@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/KqdFiles.h"
+#include "core/SimulateursBus.h"
 #include "core/TextFields.h"
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
@@ -148,7 +149,8 @@ TFPreference::TFPreference(TComponent* owner) : TForm(owner) {
   Simulation->SetParent(TSBrenmar);
   Simulation->SetBounds(90, 40, 200, 22);
   Simulation->Items().Assign(
-      std::vector<std::string>{"Orve-V02 16/01/2003", "TModemQuorvane", "TQel", "TK208"});
+      std::vector<std::string>{"Orve-V02 16/01/2003", "TModemQuorvane", "TQel", "TK208", "TK208:3",
+                               TSimuAscenseur::MODELE});
   Simulation->SetText("");
   Trace = CaseACocher(this, TSBrenmar, "Trace", "Trace", 8, 72, 200);
   BTConversion = new TButton(this);

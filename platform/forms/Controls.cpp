@@ -427,6 +427,10 @@ void TControl::Invalidate() {
   if (QWidget* w = peer_->widget) w->update();
 }
 
+void TControl::InvalidateRect(const TRect& r) {
+  if (QWidget* w = peer_->widget) w->update(r.Left, r.Top, r.Width(), r.Height());
+}
+
 void TControl::Repaint() {
   if (QWidget* w = peer_->widget) w->repaint();
 }
