@@ -99,7 +99,8 @@ bool DecoderEtat(const std::string& octets, const TContexteEtat& contexte, TEtat
 
 TPlage PlageConfiguration(TFamille famille, bool zrn) {
   switch (famille) {
-    case famZ: return zrn ? TPlage{0xF880, 0xF89F} : TPlage{0xF800, 0xF81F};
+    // The ZRW's bottom floor lies just past its parameter block: read it too.
+    case famZ: return zrn ? TPlage{0xF880, 0xF89F} : TPlage{0xF800, 0xF820};
     case famQ: return {0x400, 0x4FF};
     default: return {0xE000, 0xE01F};
   }

@@ -31,7 +31,9 @@ std::string TitreLecture(const std::string& titre, const std::vector<std::pair<i
 TPlacement PlacementArrange(TPlacement a, int largeurPanneau, int hauteurPanneau, int largeurVoulue, int hauteurVoulue,
                             TPoint ecran) {
   TPlacement p = a;
-  p.ClientWidth = std::min(ecran.X * 8 / 10, a.ClientWidth - largeurPanneau + largeurVoulue);
+  // Never narrower than the menu bar needs.
+  p.ClientWidth = std::max(LARGEUR_MIN,
+                           std::min(ecran.X * 8 / 10, a.ClientWidth - largeurPanneau + largeurVoulue));
   p.ClientHeight =
       std::max(a.ClientHeight, std::min(ecran.Y * 8 / 10, a.ClientHeight - hauteurPanneau + hauteurVoulue));
   p.Left = std::max(0, std::min(a.Left, ecran.X - p.ClientWidth));
@@ -141,10 +143,8 @@ void TFSuperviseur::Arrange() {
   TPlacement p = PlacementArrange({Left(), Top(), ClientWidth(), ClientHeight()}, Superviseur->Width(),
                                   Superviseur->Height(), Superviseur->LargeurVoulue, Superviseur->HauteurVoulue,
                                   ScreenSize());
-  SetClientWidth(p.ClientWidth);
-  SetClientHeight(p.ClientHeight);
-  SetLeft(p.Left);
-  SetTop(p.Top);
+  int menu = Height() - ClientHeight();
+  SetBounds(p.Left, p.Top, p.ClientWidth, p.ClientHeight + menu);
 }
 
 void TFSuperviseur::ParametresLus() {

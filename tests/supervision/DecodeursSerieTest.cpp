@@ -239,3 +239,21 @@ TEST(DecodeursSerie, Frames) {
   };
   for (const Cas& c : cas) EXPECT_EQ(c.trame, c.attendue);
 }
+
+TEST(DecodeursSerie, TheConfigurationReadCoversEveryByteItUses) {
+  struct Cas {
+    TFamille famille;
+    bool zrn;
+  } cas[] = {{famE, false}, {famQ, false}, {famZ, true}, {famZ, false}};
+  for (const Cas& c : cas) {
+    TPlage plage = PlageConfiguration(c.famille, c.zrn);
+    int haut;
+    ConfigurationDepuis(
+        c.famille, c.zrn,
+        [&](int32_t a) -> std::optional<uint8_t> {
+          EXPECT_TRUE(a >= plage.Premier && a <= plage.Dernier) << std::hex << a;
+          return 3;
+        },
+        haut);
+  }
+}
