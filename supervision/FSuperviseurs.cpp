@@ -126,16 +126,20 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
     Superviseur->Diag->SetLeft(3);
     Superviseur->Diag->SetTop(3);
   }
+  // Hidden with the main window (automation): no box either.
+  TForm* principale = dynamic_cast<TForm*>(Owner());
+  if (!principale) principale = Application->MainForm();
+  bool visible = !principale || principale == this || principale->Visible();
   if (Superviseur->NbAscenseurs() > 0) {
     Information = new TFInformation(nullptr);
     Information->SetCaption(Caption());
     Information->Panel1->SetCaption(lbLitParamAsc->Caption());
-    Information->Show();
+    if (visible) Information->Show();
     Timer1->SetEnabled(true);
     for (TAscenseur* a : Superviseur->Ascenseurs) static_cast<TAscenseurSerie*>(a)->SetOptions(oaEtat);
   }
   cbK208->SetVisible(Superviseur->NbAscenseurs() > 0 && dynamic_cast<TAscenseurBus*>(Superviseur->Ascenseur(0)));
-  if (!Application->MainForm() || Application->MainForm() == this || Application->MainForm()->Visible()) Show();
+  if (visible) Show();
 }
 
 void TFSuperviseur::Arrange() {

@@ -11,7 +11,7 @@ constexpr int kLargeurGaine = 28;
 constexpr int kLargeurBouton = 16;
 constexpr int kLargeurLibelles = 20;
 constexpr int kLargeurMasque = 10;
-constexpr int kLargeurMin = 70;
+constexpr int kLargeurMin = 84;
 constexpr int kHauteurLegende = 30;
 constexpr TColor kGris = clGray, kRouge = clRed;
 
@@ -614,7 +614,8 @@ void TMultiplex::Construire() {
   lbTitre->Font().SetStyle(fsBold);
   lbTitre->Font().SetColor(clWhite);
   lbTitre->SetBounds(MARGE, hauteur - kHauteurLegende + 8, std::max(x - 2 * MARGE, 10), 16);
-  lbTitre->SetCaption(Titre.empty() ? std::to_string(Numero) : Titre);
+  // A lift alone (group -1) has no group to name.
+  lbTitre->SetCaption(!Titre.empty() ? Titre : Numero >= 0 ? std::to_string(Numero) : std::string());
   SetBounds(Left(), Top(), x, hauteur);
   SetVisible(visible);
   interditsAffiches_ = Interdits();
