@@ -90,6 +90,12 @@ TEST_F(Supervision, ACarCallOnAPlainControllerLightsAndIsAnswered) {
   EXPECT_EQ(a->lbNiveau->Caption(), "3");
   ASSERT_TRUE(Attendre([&] { return !Etage(a->Etat.AppelsCabineA, 3); }));
   EXPECT_EQ(a->ClavierA->Image(4, false), isCab0);
+
+  // Landing calls are sent by Q controllers only: this one gets nothing.
+  avant = trames.size();
+  Cliquer(fenetre->Superviseur->Groupe(0)->PalierA, 3);
+  Avancer(1000);
+  for (size_t i = avant; i < trames.size(); ++i) EXPECT_EQ(trames[i].find("\x02" "4000"), std::string::npos);
 }
 
 TEST_F(Supervision, ABusInstallationShowsItsLiftsSideBySide) {
@@ -115,7 +121,19 @@ TEST_F(Supervision, ABusInstallationShowsItsLiftsSideBySide) {
   EXPECT_TRUE(Etage(deux->Etat.AppelsCabineA, 2));
   ASSERT_TRUE(Attendre([&] { return deux->Etat.Etage == 2 && deux->Etat.PorteAOuverte; }));
   ASSERT_TRUE(Attendre([&] { return !Etage(deux->Etat.AppelsCabineA, 2); }));
-  EXPECT_GT(s->CompteurTrames + 1, 0);
+
+  // Relays and inputs of the stations: a click on a relay switches it.
+  fenetre->cbK208Click(fenetre);
+  auto* bus = static_cast<TAscenseurBus*>(Ascenseur(0));
+  ASSERT_NE(bus->lbRelais[0], nullptr);
+  EXPECT_EQ(bus->lbRelais[0]->Caption(), "Rel1");
+  bus->lbRelais[0]->Click();
+  EXPECT_TRUE(bus->Relais1);
+  const std::string releve = std::string("\x01") + "10#\x02" "4001\x03\x04";
+  ASSERT_TRUE(Attendre([&] { return std::find(trames.begin(), trames.end(), releve) != trames.end(); }));
+  Avancer(1000);
+  EXPECT_TRUE(bus->Relais1);  // the station answered it on
+  EXPECT_EQ(bus->lbRelais[0]->Font().Color(), clRed);
 }
 
 TEST_F(Supervision, TheReadProgressTitleNamesTheLiftsStillReading) {
