@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "core/Dexul.h"
+#include "core/Lorim.h"
 #include "core/Quorvane.h"
 #include "core/Traductions.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/win/Application.h"
 #include "platform/win/Timers.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
 #include "supervision/ImagesSuperviseur.h"
+#include "supervision/SuperviseurCans.h"
 #include "supervision/SuperviseurSeries.h"
 #include "ui/TraductionsFormes.h"
 #include "windows/KalderForms.h"
@@ -16,6 +20,7 @@
 namespace {
 
 constexpr uint32_t kOptionsSerie = 0x8707;
+constexpr uint32_t kOptionsCan = 0x28707;
 
 }  // namespace
 
@@ -64,6 +69,7 @@ TFSuperviseur::TFSuperviseur(TComponent* owner) : TForm(owner) {
   PnGauche = FormComponent<TPanel>(this, "PnGauche");
   lbLitParamAsc = FormComponent<TLabel>(this, "lbLitParamAsc");
   Timer1 = FormComponent<TTimer>(this, "Timer1");
+  dgEnregistrer = FormComponent<TSaveDialog>(this, "dgEnregistrer");
   MainMenu1 = FormComponent<TMainMenu>(this, "MainMenu1");
   miEnrTrame = FormComponent<TMenuItem>(this, "miEnrTrame");
   miFermer = FormComponent<TMenuItem>(this, "miFermer");
@@ -82,6 +88,8 @@ TFSuperviseur::TFSuperviseur(TComponent* owner) : TForm(owner) {
 }
 
 TFSuperviseur::~TFSuperviseur() {
+  // A recording in progress ends with the window.
+  if (Lorim && miEnrTrame->Checked()) Lorim->SetFichierLog("");
   delete Information;
   Information = nullptr;
 }
@@ -96,7 +104,8 @@ void TFSuperviseur::WndProc(TMessage& message) {
 
 void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   Lien = lien;
-  Superviseur = new TSuperviseurSerie(this);
+  Lorim = dynamic_cast<TLorim*>(lien);
+  Superviseur = Lorim ? new TSuperviseurCan(this) : new TSuperviseurSerie(this);
   const std::string section = "TFSuperviseur";
   for (int i = 0; i < NB_MODES; ++i)
     Superviseur->NomsModes[i] = TraduireTexte(section, "ModeAscenseur." + std::to_string(i), NomModeParDefaut(uint8_t(i)));
@@ -108,17 +117,21 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   TImage* images[3] = {Image1, Image2, Image3};
   for (int i = 0; i < 3; ++i) Superviseur->Fonds[i] = &images[i]->Picture().Bitmap();
 
-  miEnrTrame->SetVisible(false);
-  cbMasques->SetVisible(false);
-  bool diag = dynamic_cast<TQuorvane*>(lien) || dynamic_cast<TDexul*>(lien);
-  miDiag->SetVisible(diag);
-  cbNivFeu->SetVisible(diag);
+  if (Lorim) {
+    for (TMenuItem* m : {cbDemarrages, cbNivFeu, miDiag, cbK208}) m->SetVisible(false);
+  } else {
+    miEnrTrame->SetVisible(false);
+    cbMasques->SetVisible(false);
+    bool diag = dynamic_cast<TQuorvane*>(lien) || dynamic_cast<TDexul*>(lien);
+    miDiag->SetVisible(diag);
+    cbNivFeu->SetVisible(diag);
+  }
 
   Superviseur->SetParent(this);
   Superviseur->SetAlign(alClient);
   Superviseur->OnArranged = [this](TComponent*) { Arrange(); };
   Superviseur->OnParametresLus = [this](TAscenseurSerie*) { ParametresLus(); };
-  Superviseur->SetOptions(kOptionsSerie);
+  Superviseur->SetOptions(Lorim ? kOptionsCan : kOptionsSerie);
   if (lien) Superviseur->Attacher(lien);
 
   if (Superviseur->Diag) {
@@ -130,7 +143,7 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   TForm* principale = dynamic_cast<TForm*>(Owner());
   if (!principale) principale = Application->MainForm();
   bool visible = !principale || principale == this || principale->Visible();
-  if (Superviseur->NbAscenseurs() > 0) {
+  if (Superviseur->NbAscenseurs() > 0 || Lorim) {
     Information = new TFInformation(nullptr);
     Information->SetCaption(Caption());
     Information->Panel1->SetCaption(lbLitParamAsc->Caption());
@@ -155,6 +168,9 @@ void TFSuperviseur::ParametresLus() {
   delete Information;
   Information = nullptr;
   Timer1->SetEnabled(false);
+  // Heard lifts group by the high digit of their CAN address.
+  for (TAscenseur* a : Superviseur->Ascenseurs)
+    if (auto* c = dynamic_cast<TAscenseurCan*>(a)) c->NumeroGroupe = c->AdresseCan / 16;
 }
 
 void TFSuperviseur::Timer1Timer(TComponent*) {
@@ -166,8 +182,15 @@ void TFSuperviseur::Timer1Timer(TComponent*) {
 }
 
 void TFSuperviseur::miEnrTrameClick(TComponent*) {
-  // Frames are recorded from CAN links only, which this window does not
-  // supervise yet: the item stays hidden.
+  if (!Lorim) return;
+  std::string nom;
+  if (!miEnrTrame->Checked()) {
+    dgEnregistrer->InitialDir = ExtractFilePath(ProgramFolder());
+    if (!dgEnregistrer->Execute()) return;
+    nom = dgEnregistrer->FileName;
+  }
+  miEnrTrame->SetChecked(!nom.empty());
+  Lorim->SetFichierLog(nom);
 }
 
 void TFSuperviseur::btFermerClick(TComponent*) { Close(); }

@@ -16,6 +16,8 @@
 
 class TCustomNoeud;
 class TFInformation;
+class TLorim;
+class TSaveDialog;
 class TSuperviseurSerie;
 class TTimer;
 
@@ -59,6 +61,7 @@ public:
   TPanel* PnGauche;
   TLabel* lbLitParamAsc;
   TTimer* Timer1;
+  TSaveDialog* dgEnregistrer;
   TMainMenu* MainMenu1;
   TMenuItem* miEnrTrame;
   TMenuItem* miFermer;
@@ -69,6 +72,8 @@ public:
   TMenuItem* cbMasques;
 
   TCustomNoeud* Lien = nullptr;
+  // The PC-CAN board when the link is one: its lifts are heard, not polled.
+  TLorim* Lorim = nullptr;
   TSuperviseurSerie* Superviseur = nullptr;
   TFInformation* Information = nullptr;
 

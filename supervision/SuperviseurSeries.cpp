@@ -42,8 +42,9 @@ bool EstControleurAscenseur(const TCustomNoeud* noeud) {
 // ------------------------------------------------------------ TAscenseurSerie
 
 TAscenseurSerie::TAscenseurSerie(TSuperviseurSerie* superviseur, TNoeud* noeud, int numero)
-    : TAscenseur(superviseur), SuperviseurSerie(superviseur), Noeud(noeud), File(noeud) {
+    : TAscenseur(superviseur), SuperviseurSerie(superviseur), Noeud(noeud), File(noeud), Famille(famE) {
   Numero = numero;
+  if (!noeud) return;  // a lift heard on a CAN bus has no node of its own
   Identification = noeud->Nom;
   Famille = FamilleDe(noeud->TypeNoeud, noeud->Nom);
   Zrn = SameText(noeud->TypeNoeud, "ZRN");
@@ -147,7 +148,7 @@ void TAscenseurSerie::LireEtat() {
             Noeud);
 }
 
-void TAscenseurSerie::DessinerCopie(const TEtatAscenseur& etat) {
+void TAscenseurSerie::Dessiner(const TEtatAscenseur& etat) {
   if (Superviseur->Affiche()) Afficher(etat);
   else Etat = etat;
 }
@@ -170,11 +171,7 @@ void TAscenseurSerie::EtatRecu(TRequete* requete) {
     const std::string& texte = requete->Reponse;
     DernierTexte = texte.size() >= 2 ? texte.substr(1, texte.size() - 2) : std::string();
     SuperviseurSerie->CompterTrame(this);
-    if (etat.Defaut != defautAvant) {
-      Indice = SuperviseurSerie->TexteDefaut(etat.Defaut);
-      // The fault's text is there to read while the lift has that fault.
-      SetIndice(etat.Defaut != 0 ? Indice : std::string());
-    }
+    NoterDefaut(defautAvant, etat.Defaut);
     etat.AppelsCabineA = Ou(etat.AppelsCabineA, AppelsA);
     etat.AppelsCabineB = Ou(etat.AppelsCabineB, AppelsB);
     AppelsA = AppelsB = {};
@@ -209,10 +206,17 @@ void TAscenseurSerie::EtatRecu(TRequete* requete) {
   }
 }
 
+void TAscenseurSerie::NoterDefaut(uint32_t avant, uint32_t apres) {
+  if (apres == avant) return;
+  Indice = SuperviseurSerie->TexteDefaut(apres);
+  // The fault's text is there to read while the lift has that fault.
+  SetIndice(apres != 0 ? Indice : std::string());
+}
+
 void TAscenseurSerie::AfficherDeconnecte() {
   TEtatAscenseur etat = Etat;
   etat.Mode = maDeconnecte;
-  DessinerCopie(etat);
+  Dessiner(etat);
 }
 
 void TAscenseurSerie::FeuxRecus(TRequete* requete) {
@@ -228,7 +232,7 @@ void TAscenseurSerie::FeuxRecus(TRequete* requete) {
   etat.Feux = DecoderFeux(Octets(PlageFeux(Famille, EtageHaut)));
   UnEtageEnFeu = UnEtageParmi(etat.Feux, NbEtages);
   FeuxLus = true;
-  DessinerCopie(etat);
+  Dessiner(etat);
 }
 
 void TAscenseurSerie::LireDemarrages() {
@@ -255,7 +259,7 @@ void TAscenseurSerie::DemarragesLus(TRequete* requete) {
   }
   TEtatAscenseur etat = Etat;
   etat.Demarrages = DecoderDemarrages(Famille, octets);
-  DessinerCopie(etat);
+  Dessiner(etat);
 }
 
 void TAscenseurSerie::MouvementChange() {
@@ -307,7 +311,7 @@ void TAscenseurSerie::EnvoyerAppel(bool coteA, int etage) {
     MettreEtage(coteA ? AppelsA : AppelsB, etage, true);
     TEtatAscenseur etat = Etat;
     MettreEtage(coteA ? etat.AppelsCabineA : etat.AppelsCabineB, etage, true);
-    DessinerCopie(etat);
+    Dessiner(etat);
   }
   auto* r = new TRequete(nullptr, TrameAppelCabine(etage, FaceAppel, coteA),
                          [](TCustomNoeud*, TRequete* r) { LibererRequete(r); });
@@ -570,9 +574,13 @@ void TSuperviseurSerie::Ajouter(TAscenseurSerie* ascenseur) {
   ascenseur->LireConfiguration();
 }
 
+void TSuperviseurSerie::LireDefauts(TCustomNoeud* lien) {
+  if (lien && lien->Racine() && lien->Racine()->Config) lien->Racine()->Config->ReadSectionValues("@Defaut", Defauts);
+}
+
 void TSuperviseurSerie::Attacher(TCustomNoeud* lien) {
   Lien = lien;
-  if (lien && lien->Racine() && lien->Racine()->Config) lien->Racine()->Config->ReadSectionValues("@Defaut", Defauts);
+  LireDefauts(lien);
   if (auto* dexul = dynamic_cast<TDexul*>(lien)) {
     auto* diag = new TDiagBus(this, this);
     Diag = diag;

@@ -31,6 +31,7 @@ bool EstControleurAscenseur(const TCustomNoeud* noeud);
 
 class TAscenseurSerie : public TAscenseur {
 public:
+  // `noeud` may be null: a lift that is only listened to.
   TAscenseurSerie(TSuperviseurSerie* superviseur, TNoeud* noeud, int numero);
   ~TAscenseurSerie() override;
 
@@ -47,6 +48,10 @@ public:
   void LireConfiguration();
   // Draws the lift as no longer answering.
   void AfficherDeconnecte();
+  // Draws a record once the panel is displayed, else only keeps it.
+  void Dessiner(const TEtatAscenseur& etat);
+  // The fault hint follows a new fault code.
+  void NoterDefaut(uint32_t avant, uint32_t apres);
 
   TSuperviseurSerie* SuperviseurSerie;
   TNoeud* Noeud;
@@ -85,7 +90,6 @@ private:
   void RelectureFinie(TRequete* requete);
   std::optional<uint8_t> Octet(int32_t adresse) const;
   std::string Octets(TPlage plage) const;
-  void DessinerCopie(const TEtatAscenseur& etat);
 
   TRequete* etat_ = nullptr;
   TRequete* configuration_ = nullptr;
@@ -178,7 +182,9 @@ public:
   // A status answer came in from that lift.
   void CompterTrame(TAscenseurSerie* ascenseur);
   // Every lift has read its configuration.
-  void ConfigurationLue(TAscenseurSerie* ascenseur);
+  virtual void ConfigurationLue(TAscenseurSerie* ascenseur);
+  // Reads the fault list of the link's configuration.
+  void LireDefauts(TCustomNoeud* lien);
   // The caption shown for a relay or input (the text after the first "&").
   std::string LibelleRelais(int i) const;
   std::string TexteDefaut(uint32_t defaut) const;

@@ -45,6 +45,10 @@ object FSuperviseur: TFSuperviseur
     Caption = 'Lecture des paramètres ascenseur'
     Visible = False
   end
+  object dgEnregistrer: TSaveDialog
+    DefaultExt = 'can'
+    Filter = 'Enregistrements CAN (*.can)|*.can|Tous les fichiers (*.*)|*.*'
+  end
   object Timer1: TTimer
     Interval = 1000
     OnTimer = Timer1Timer
