@@ -13,6 +13,7 @@
 
 #include "core/Detection.h"
 #include "core/Kalder.h"
+#include "core/Simulateurs.h"
 #include "core/Pavori.h"
 #include "core/Traductions.h"
 #include "core/Utils.h"
@@ -245,7 +246,12 @@ void TLorim::SetFluxCan(bool actif) {
   FluxCan = actif;
 }
 
-void TLorim::EnvoyerBrut(const std::string& texte) { EnvoyerPort(texte); }
+void TLorim::EnvoyerBrut(const std::string& texte) {
+  // A simulated bus hears the supervision's frames as the real one would.
+  TKalder* racine = Racine();
+  if (racine && racine->Simu()) racine->Simu()->Recevoir(texte);
+  else EnvoyerPort(texte);
+}
 
 bool TLorim::Emettre(TCustomNoeud* source, const std::string& trame) {
   if (!LigneLibre(this)) return false;

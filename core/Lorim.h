@@ -120,7 +120,8 @@ public:
 
   // The bus echo on (XON) or off (XOFF); sent only when the port is open.
   void SetFluxCan(bool actif);
-  // A text sent as it stands when the port is open (the supervision's).
+  // A text sent as it stands when the port is open, or to the simulator in
+  // its place (the supervision's).
   void EnvoyerBrut(const std::string& texte);
   // Starts recording under that name, or stops with an empty one. A name
   // without a folder goes into DossierEnregistrements(). A write that fails
