@@ -11,6 +11,7 @@
 #include "platform/win/Timers.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "supervision/FLecteurs.h"
 #include "supervision/ImagesSuperviseur.h"
 #include "supervision/SuperviseurCans.h"
 #include "supervision/SuperviseurSeries.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr uint32_t kOptionsSerie = 0x8707;
 constexpr uint32_t kOptionsCan = 0x28707;
+constexpr uint32_t kOptionsRelecture = 0x28407;
 
 }  // namespace
 
@@ -105,7 +107,7 @@ void TFSuperviseur::WndProc(TMessage& message) {
 void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   Lien = lien;
   Lorim = dynamic_cast<TLorim*>(lien);
-  Superviseur = Lorim ? new TSuperviseurCan(this) : new TSuperviseurSerie(this);
+  Superviseur = Lorim || !lien ? new TSuperviseurCan(this) : new TSuperviseurSerie(this);
   const std::string section = "TFSuperviseur";
   for (int i = 0; i < NB_MODES; ++i)
     Superviseur->NomsModes[i] = TraduireTexte(section, "ModeAscenseur." + std::to_string(i), NomModeParDefaut(uint8_t(i)));
@@ -117,7 +119,9 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   TImage* images[3] = {Image1, Image2, Image3};
   for (int i = 0; i < 3; ++i) Superviseur->Fonds[i] = &images[i]->Picture().Bitmap();
 
-  if (Lorim) {
+  if (!lien) {
+    for (TMenuItem* m : {cbDemarrages, cbNivFeu, miDiag, cbK208, miEnrTrame}) m->SetVisible(false);
+  } else if (Lorim) {
     for (TMenuItem* m : {cbDemarrages, cbNivFeu, miDiag, cbK208}) m->SetVisible(false);
   } else {
     miEnrTrame->SetVisible(false);
@@ -131,8 +135,23 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   Superviseur->SetAlign(alClient);
   Superviseur->OnArranged = [this](TComponent*) { Arrange(); };
   Superviseur->OnParametresLus = [this](TAscenseurSerie*) { ParametresLus(); };
-  Superviseur->SetOptions(Lorim ? kOptionsCan : kOptionsSerie);
-  if (lien) Superviseur->Attacher(lien);
+  Superviseur->SetOptions(!lien ? kOptionsRelecture : Lorim ? kOptionsCan : kOptionsSerie);
+  Superviseur->Attacher(lien);
+  if (!lien) {
+    auto* can = static_cast<TSuperviseurCan*>(Superviseur);
+    Lecteur = new TFLecteur(this);
+    // Connected before the first record is read: it reaches the panel too.
+    Lecteur->OnTrame = [can](TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
+      can->RecevoirTrame(source, evenement, texte);
+    };
+    Lecteur->OnRemiseAZero = [can] { can->RemettreAZero(); };
+    if (!Lecteur->Ouvrir()) {
+      Release();
+      return;
+    }
+    SetCaption(ExtractFileName(Lecteur->NomFichier));
+    PlacerLecteur();
+  }
 
   if (Superviseur->Diag) {
     Superviseur->Diag->SetParent(PnGauche);
@@ -143,7 +162,7 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   TForm* principale = dynamic_cast<TForm*>(Owner());
   if (!principale) principale = Application->MainForm();
   bool visible = !principale || principale == this || principale->Visible();
-  if (Superviseur->NbAscenseurs() > 0 || Lorim) {
+  if (Superviseur->NbAscenseurs() > 0 || dynamic_cast<TSuperviseurCan*>(Superviseur)) {
     Information = new TFInformation(nullptr);
     Information->SetCaption(Caption());
     Information->Panel1->SetCaption(lbLitParamAsc->Caption());
@@ -162,6 +181,13 @@ void TFSuperviseur::Arrange() {
                                   ScreenSize());
   int menu = Height() - ClientHeight();
   SetBounds(p.Left, p.Top, p.ClientWidth, p.ClientHeight + menu);
+  PlacerLecteur();
+}
+
+void TFSuperviseur::PlacerLecteur() {
+  if (!Lecteur) return;
+  Lecteur->SetBounds(Left() + (Width() - Lecteur->Width()) / 2, Top() + Height() + 10, Lecteur->Width(),
+                     Lecteur->Height());
 }
 
 void TFSuperviseur::ParametresLus() {

@@ -16,6 +16,7 @@
 
 class TCustomNoeud;
 class TFInformation;
+class TFLecteur;
 class TLorim;
 class TSaveDialog;
 class TSuperviseurSerie;
@@ -76,9 +77,13 @@ public:
   TLorim* Lorim = nullptr;
   TSuperviseurSerie* Superviseur = nullptr;
   TFInformation* Information = nullptr;
+  // The player of a replay (no link), this window's own.
+  TFLecteur* Lecteur = nullptr;
 
 private:
   void Arrange();
+  // Puts the player under the window.
+  void PlacerLecteur();
   void ParametresLus();
   // Sets or clears option bits of the panel.
   void Basculer(TMenuItem* item, uint32_t bits);

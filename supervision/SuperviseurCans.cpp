@@ -233,3 +233,13 @@ void TSuperviseurCan::SurTimer() {
   if (Maintien > 0) --Maintien;
   if (Maintien == 0) Lorim->SetFluxCan(true);
 }
+
+void TSuperviseurCan::RemettreAZero() {
+  for (TAscenseur* a : Ascenseurs) {
+    TEtatAscenseur zero;
+    zero.Etage = 0;
+    zero.Demarrages = 0;
+    a->Afficher(zero);
+  }
+  for (TMultiplex* g : Groupes) g->AfficherPaliers();
+}

@@ -63,6 +63,9 @@ public:
   // Sends a text on the bus (nothing without a link).
   void Envoyer(const std::string& texte);
   void SurTimer();
+  // Every lift drawn from an all-zero record, the landing keypads with it:
+  // the state before the first frame of a recording.
+  void RemettreAZero();
 
   std::array<TAscenseurCan*, 16> Emplacements{};
   bool UnSeul = false;
