@@ -178,3 +178,13 @@ TEST_F(Lecteur, ARecordingThatCannotBeReadIsNamedAndTheWindowCloses) {
     SetMessageBoxHook(avantMessage);
   }
 }
+
+TEST_F(Lecteur, TheSampleRecordingShowsThreeLiftsOfOneGroup) {
+  Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
+  ASSERT_NE(L(), nullptr);
+  Avancer(3000);
+  ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
+  ASSERT_EQ(Panneau()->NbGroupes(), 1);
+  EXPECT_EQ(Panneau()->Groupe(0)->Numero, 1);
+  EXPECT_GT(L()->Index, 3);
+}
