@@ -226,7 +226,14 @@ void TLorim::Initialiser() {
 
 bool TLorim::EnvoyerPort(const std::string& texte) {
   TKalder* racine = Racine();
-  if (!racine || !racine->PortOuvert()) return false;
+  if (!racine) return false;
+  // A simulated bus hears the echo switches and the supervision's frames as
+  // the real one would.
+  if (racine->Simu()) {
+    racine->Simu()->Recevoir(texte);
+    return true;
+  }
+  if (!racine->PortOuvert()) return false;
   try {
     racine->Port()->PutString(texte);
   } catch (const std::exception&) {
@@ -246,12 +253,7 @@ void TLorim::SetFluxCan(bool actif) {
   FluxCan = actif;
 }
 
-void TLorim::EnvoyerBrut(const std::string& texte) {
-  // A simulated bus hears the supervision's frames as the real one would.
-  TKalder* racine = Racine();
-  if (racine && racine->Simu()) racine->Simu()->Recevoir(texte);
-  else EnvoyerPort(texte);
-}
+void TLorim::EnvoyerBrut(const std::string& texte) { EnvoyerPort(texte); }
 
 bool TLorim::Emettre(TCustomNoeud* source, const std::string& trame) {
   if (!LigneLibre(this)) return false;

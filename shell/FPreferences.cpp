@@ -150,7 +150,7 @@ TFPreference::TFPreference(TComponent* owner) : TForm(owner) {
   Simulation->SetBounds(90, 40, 200, 22);
   Simulation->Items().Assign(
       std::vector<std::string>{"Orve-V02 16/01/2003", "TModemQuorvane", "TQel", "TK208", "TK208:3",
-                               TSimuAscenseur::MODELE});
+                               TSimuAscenseur::MODELE, "TLorim:3"});
   Simulation->SetText("");
   Trace = CaseACocher(this, TSBrenmar, "Trace", "Trace", 8, 72, 200);
   BTConversion = new TButton(this);

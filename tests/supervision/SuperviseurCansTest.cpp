@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/Lorim.h"
+#include "core/SimuLorim.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "supervision/FSuperviseurs.h"
@@ -155,4 +156,31 @@ TEST_F(CanEnDirect, FramesAreRecordedFromTheWindowUntilUnchecked) {
   auto octets = ReadFileBytes(UserDataFolder() + "/atelier.0");
   ASSERT_TRUE(octets.has_value());
   EXPECT_EQ(octets->size(), 2 * CAN_TAILLE_ENREGISTREMENT);
+}
+
+TEST(SimulationCan, TheSimulatedBusIsSupervisedAndItsLiftsAnswerCalls) {
+  InstallationSimulee installation;
+  auto* simu = static_cast<TSimuLorim*>(CreerSimulateur(installation.racine.get(), "TLorim:2"));
+  ASSERT_TRUE(installation.racine->Connecter());
+  installation.Avancer(8000);
+  auto* lorim = dynamic_cast<TLorim*>(installation.racine->Enfant(0));
+  ASSERT_NE(lorim, nullptr);
+  TFSuperviseur fenetre(nullptr);
+  fenetre.Ouvrir(lorim);
+  installation.Avancer(3000);
+  auto* panneau = static_cast<TSuperviseurCan*>(fenetre.Superviseur);
+  ASSERT_EQ(panneau->NbAscenseurs(), 2);
+  ASSERT_EQ(panneau->NbGroupes(), 1);  // addresses 0x10 and 0x11: group 1
+  TAscenseurCan* a = panneau->Emplacements[0];
+  for (int i = 0; i < 100 && (simu->Ascenseurs[0]->EtatMouvement != 0 || a->Etat.Etage == 2); ++i)
+    installation.Avancer(100);
+  for (const auto& b : a->ClavierA->Boutons())
+    if (b.Valeur == 3) a->ClavierA->OnMouseDown(a->ClavierA, mbLeft, 0, b.R.Left + 1, b.R.Top + 1);
+  EXPECT_TRUE(simu->Ascenseurs[0]->AppelsCabine[2]);
+  bool arrive = false;
+  for (int i = 0; i < 300 && !arrive; ++i) {
+    installation.Avancer(100);
+    arrive = a->Etat.Etage == 2 && a->Etat.PorteAOuverte;
+  }
+  EXPECT_TRUE(arrive);
 }
