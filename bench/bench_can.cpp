@@ -3,6 +3,7 @@
 // and rebuilding the state at the end of it ("Actualiser": every frame from
 // the start handed to the panel again). The last line is
 //   decode_per_s=<n> seek_us=<t> rebuild_ms=<m>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,7 +13,12 @@
 #include <string>
 
 #include "core/Lorim.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
+#include "platform/win/Application.h"
+#include "platform/win/Timers.h"
+#include "supervision/FLecteurs.h"
+#include "supervision/FSuperviseurs.h"
 #include "platform/rtl/Files.h"
 #include "supervision/DecodeursCan.h"
 #include "supervision/FichiersCan.h"
@@ -95,6 +101,40 @@ double MesurerReconstruction(const TFichierCan& fichier) {
   return s * 1000;
 }
 
+double TempsProcesseur() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Plays the recording at the highest speed for a few seconds in a replay
+// window, as "Analyse Pavori" does; the processor share it takes.
+double MesurerLecture(const std::string& chemin, int secondes) {
+  TDialogHook avant = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = chemin;
+    return true;
+  });
+  auto* fenetre = new TFSuperviseur(nullptr);
+  fenetre->Ouvrir(nullptr);
+  SetDialogHook(avant);
+  fenetre->Lecteur->TBVitesse->SetPosition(0);
+  int64_t debut = fenetre->Lecteur->Index;
+  double part = 0;
+  double cpu0 = TempsProcesseur();
+  TTimer fin(nullptr);
+  fin.SetInterval(unsigned(secondes) * 1000);
+  fin.SetOnTimer([&](TComponent*) {
+    part = (TempsProcesseur() - cpu0) / secondes;
+    std::printf("play: %lld frames in %d s at 100 times, %.1f %% of a core\n",
+                (long long)(fenetre->Lecteur->Index - debut), secondes, 100 * part);
+    delete fenetre;
+    fin.SetEnabled(false);
+    Application->Terminate();
+  });
+  Application->Run();
+  return part;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +154,7 @@ int main(int argc, char** argv) {
   double reconstruction = MesurerReconstruction(fichier);
   std::printf("rebuild: %.0f ms to hand the panel every frame up to the last\n", reconstruction);
   fichier.Fermer();
+  MesurerLecture(dossier + "journee.0", 5);
   std::filesystem::remove_all(dossier);
   std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.0f\n", decodage, saut, reconstruction);
   return 0;
