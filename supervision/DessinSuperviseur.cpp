@@ -42,6 +42,9 @@ void EnregistrerClassesSupervision() {
 
 TExScrollBox::TExScrollBox(TComponent* owner) : TScrollBox(owner) {
   OnResize = [this](TComponent*) {
+    // What it holds is measured against its new size: no scroll bar for
+    // room it no longer lacks.
+    UpdateExtent();
     if (OnAligne) OnAligne(this);
   };
 }

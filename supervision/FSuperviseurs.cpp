@@ -186,7 +186,10 @@ void TFSuperviseur::Arrange() {
 
 void TFSuperviseur::PlacerLecteur() {
   if (!Lecteur) return;
-  Lecteur->SetBounds(Left() + (Width() - Lecteur->Width()) / 2, Top() + Height() + 10, Lecteur->Width(),
+  // Under the window, on the screen.
+  TPoint ecran = ScreenSize();
+  int haut = std::min(Top() + Height() + 10, ecran.Y - Lecteur->Height() - 30);
+  Lecteur->SetBounds(Left() + (Width() - Lecteur->Width()) / 2, std::max(0, haut), Lecteur->Width(),
                      Lecteur->Height());
 }
 

@@ -751,8 +751,11 @@ void TSuperviseur::Arranger() {
       hauteur = std::max(hauteur, g->Height());
     }
     Defilement->UpdateExtent();
-    LargeurVoulue = x + Width() - Defilement->ClientWidth();
-    HauteurVoulue = hauteur + Height() - Defilement->ClientHeight();
+    // The scroll box's frame takes its share too, and a little room so that
+    // no scroll bar shows when everything fits.
+    constexpr int kCadre = 8;
+    LargeurVoulue = x + Width() - Defilement->ClientWidth() + kCadre;
+    HauteurVoulue = hauteur + Height() - Defilement->ClientHeight() + kCadre;
     if (OnArranged) OnArranged(this);
   } while (encore_);
   arrangeant_ = false;
