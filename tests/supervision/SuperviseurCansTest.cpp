@@ -8,6 +8,7 @@
 #include "core/SimuLorim.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "supervision/FLecteurs.h"
 #include "supervision/FSuperviseurs.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/core/SimulateursCan.h"
@@ -183,4 +184,50 @@ TEST(SimulationCan, TheSimulatedBusIsSupervisedAndItsLiftsAnswerCalls) {
     arrive = a->Etat.Etage == 2 && a->Etat.PorteAOuverte;
   }
   EXPECT_TRUE(arrive);
+}
+
+TEST(SimulationCan, ARecordingMadeLiveReplaysToTheSameStates) {
+  InstallationSimulee installation;
+  CreerSimulateur(installation.racine.get(), "TLorim:2");
+  ASSERT_TRUE(installation.racine->Connecter());
+  installation.Avancer(8000);
+  auto* lorim = dynamic_cast<TLorim*>(installation.racine->Enfant(0));
+  ASSERT_NE(lorim, nullptr);
+  const std::string nom = UserDataFolder() + "/direct.can";
+  TDialogHook avant = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = nom;
+    return true;
+  });
+  auto* direct = new TFSuperviseur(nullptr);
+  direct->Ouvrir(lorim);
+  direct->miEnrTrameClick(direct);
+  installation.Avancer(6000);
+  direct->miEnrTrameClick(direct);
+  auto* vivant = static_cast<TSuperviseurCan*>(direct->Superviseur);
+  ASSERT_EQ(vivant->NbAscenseurs(), 2);
+  std::vector<TEtatAscenseur> attendus;
+  for (TAscenseur* a : vivant->Ascenseurs) attendus.push_back(a->Etat);
+  delete direct;
+
+  // The recording into a fresh window, played to its end.
+  SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = UserDataFolder() + "/direct.0";
+    return true;
+  });
+  TFSuperviseur relecture(nullptr);
+  relecture.Ouvrir(nullptr);
+  SetDialogHook(avant);
+  ASSERT_NE(relecture.Lecteur, nullptr);
+  relecture.Lecteur->TBVitesse->SetPosition(0);
+  installation.Avancer(3000);
+  EXPECT_EQ(relecture.Lecteur->Index, relecture.Lecteur->Fichier.Nombre() - 1);
+  auto* rejoue = static_cast<TSuperviseurCan*>(relecture.Superviseur);
+  ASSERT_EQ(rejoue->NbAscenseurs(), 2);
+  for (size_t i = 0; i < attendus.size(); ++i) {
+    const TEtatAscenseur& e = rejoue->Ascenseurs[i]->Etat;
+    EXPECT_EQ(e.Etage, attendus[i].Etage) << i;
+    EXPECT_EQ(e.PorteAOuverte, attendus[i].PorteAOuverte) << i;
+    EXPECT_EQ(e.AppelsCabineA, attendus[i].AppelsCabineA) << i;
+    EXPECT_EQ(e.PalierMonteeA, attendus[i].PalierMonteeA) << i;
+  }
 }
