@@ -760,4 +760,6 @@ void TSuperviseur::Arranger() {
   } while (encore_);
   arrangeant_ = false;
   Show();
+  // The ground floors first: a tall group opens scrolled to its bottom.
+  if (!Groupes.empty() && Groupes.front()->lbTitre) Defilement->ScrollInView(Groupes.front()->lbTitre);
 }
