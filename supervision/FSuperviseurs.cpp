@@ -157,6 +157,7 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
     Superviseur->Diag->SetParent(PnGauche);
     Superviseur->Diag->SetLeft(3);
     Superviseur->Diag->SetTop(3);
+    TraduireComposants(section, Superviseur->Diag);
   }
   // Hidden with the main window (automation): no box either.
   TForm* principale = dynamic_cast<TForm*>(Owner());

@@ -535,8 +535,9 @@ TDiagQuorvane::TDiagQuorvane(TComponent* owner, TSuperviseurSerie* superviseur)
     : TGroupBox(owner), superviseur_(superviseur) {
   SetCaption("Modem");
   SetBounds(0, 0, 110, 110);
-  auto boite = [&](const char* texte, int y) {
+  auto boite = [&](const char* nom, const char* texte, int y) {
     auto* l = new TLabel(this);
+    l->SetName(nom);
     l->SetParent(this);
     l->SetCaption(texte);
     l->SetBounds(6, y, 100, 14);
@@ -546,8 +547,8 @@ TDiagQuorvane::TDiagQuorvane(TComponent* owner, TSuperviseurSerie* superviseur)
     e->SetBounds(8, y + 16, 90, 20);
     return e;
   };
-  edDialogue = boite("Dialog.", 18);
-  edTrames = boite("Trames / sec", 60);
+  edDialogue = boite("lbDialogue", "Dialog.", 18);
+  edTrames = boite("lbTrames", "Trames / sec", 60);
   Timer = new TTimer(this);
   Timer->SetInterval(1000);
   Timer->SetOnTimer([this](TComponent*) {
