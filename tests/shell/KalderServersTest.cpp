@@ -21,6 +21,7 @@
 #include "shell/FPrincipales.h"
 #include "supervision/FSuperviseurs.h"
 #include "supervision/SuperviseurSeries.h"
+#include "windows/FGrilles.h"
 #include "core/Registres.h"
 #include "tests/support/Installation.h"
 
@@ -249,4 +250,33 @@ TEST_F(Automation, SuperviseurOpensTheSupervisionOfTheLiftAtThatAddress) {
   EXPECT_EQ(superviseur->Superviseur->NbAscenseurs(), 1);
   EXPECT_FALSE(superviseur->Visible());  // hidden with the main window
   EXPECT_EQ(Envoyer("Superviseur 9"), "!Superviseur");
+}
+
+TEST_F(Automation, GridCommandsReachEachDeviceOfABusTree) {
+  Demarrer("TK208:3");
+  // The bus scan takes a while: time passes until the final reply.
+  auto jusquAuBout = [&](const std::string& ligne) {
+    std::string r = Envoyer(ligne);
+    for (int i = 0; i < 30 && r.find_first_of(".!") == std::string::npos; ++i) r += Envoyer(std::vector<std::string>{});
+    return r;
+  };
+  ASSERT_NE(jusquAuBout("Ouvre COM1").find(".Ouvre COM1"), std::string::npos);
+  // Each command to another device closes the grid it leaves and opens its own.
+  struct Cas {
+    std::string ligne;
+    std::string reponse;
+  } cas[] = {
+      {"LitParametres 0,DelaiJeton", ".LitParametres DelaiJeton=040 ms"},
+      {"LitParametres 0.1.1,NiveauHaut", ".LitParametres NiveauHaut=7"},
+      {"EcritParametres 0.1.1,NiveauHaut:5", ".EcritParametres NiveauHaut=5"},
+      {"LitParametres 0.2.1,NiveauHaut", ".LitParametres NiveauHaut=7"},
+      {"EcritParametres 0,DelaiJeton:60", ".EcritParametres DelaiJeton=060 ms"},
+      {"LitParametres 0.1.1,NiveauHaut", ".LitParametres NiveauHaut=5"},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(jusquAuBout(c.ligne), c.reponse) << c.ligne;
+    int grilles = 0;
+    for (int i = 0; i < fenetre->ComponentCount(); ++i) grilles += dynamic_cast<TFGrille*>(fenetre->Component(i)) != nullptr;
+    EXPECT_EQ(grilles, 1) << c.ligne;
+  }
 }
