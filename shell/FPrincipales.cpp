@@ -8,6 +8,7 @@
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
 #include "desktop/dskTrayIcons.h"
+#include "supervision/FSuperviseurs.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -153,6 +154,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
         return;
       }
     (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
+  });
+  // A recording of CAN frames replayed into a supervision window of its own.
+  Element(this, miOutils, "miAnalysePavori", "Analyse Pavori", [this](TComponent*) {
+    PostMessage(CreerFSuperviseur(this)->Handle(), WM_OUVRIR, 0, 0);
   });
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });

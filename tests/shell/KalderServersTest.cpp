@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SimulateursBus.h"
 #include "core/Traductions.h"
 #include "platform/comm/ComPorts.h"
 #include "platform/forms/Dialogs.h"
@@ -18,6 +19,8 @@
 #include "ui/FAbouts.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
+#include "supervision/FSuperviseurs.h"
+#include "supervision/SuperviseurSeries.h"
 #include "windows/FGrilles.h"
 #include "core/Registres.h"
 #include "tests/support/ProgrammeEssai.h"
@@ -206,6 +209,25 @@ TEST_F(Automation, TheTestConsoleSendsTheScriptOrTheLastLineAndShowsTheReplies) 
   EXPECT_EQ(FAutomation, nullptr);
   // Replies wait in the buffer again with the console gone.
   EXPECT_EQ(Envoyer("Version"), ".Version " + VersionCourte());
+}
+
+TEST_F(Automation, SuperviseurOpensTheSupervisionOfTheLiftAtThatAddress) {
+  Demarrer(TSimuAscenseur::MODELE);
+  std::string r = Envoyer("Ouvre COM1");
+  ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
+  size_t t = r.find(";Trouve ");
+  ASSERT_NE(t, std::string::npos) << r;
+  std::string adresse = r.substr(t + 8, r.find(':', t) - t - 8);
+
+  EXPECT_EQ(Envoyer("Superviseur " + adresse), ".Superviseur");
+  TFSuperviseur* superviseur = nullptr;
+  for (int i = 0; i < ScreenFormCount(); ++i)
+    if (auto* f = dynamic_cast<TFSuperviseur*>(ScreenForms(i))) superviseur = f;
+  ASSERT_NE(superviseur, nullptr);
+  ASSERT_NE(superviseur->Superviseur, nullptr);
+  EXPECT_EQ(superviseur->Superviseur->NbAscenseurs(), 1);
+  EXPECT_FALSE(superviseur->Visible());  // hidden with the main window
+  EXPECT_EQ(Envoyer("Superviseur 9"), "!Superviseur");
 }
 
 TEST_F(Automation, GridCommandsReachEachDeviceOfABusTree) {
