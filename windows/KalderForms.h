@@ -94,7 +94,6 @@ public:
   TNotifyEvent OnAffiche;
 
   TNoeud* Noeud = nullptr;
-  class TPopupMenu* PopupMenu = nullptr;  // "Recherche par mots clefs"
   std::vector<std::string> Scrutation;  // poll block start addresses
   TCalendrierScrutation Calendrier;
   std::vector<TControl*> Liees;
@@ -139,6 +138,10 @@ private:
   void Liberer(TRequete* requete);
   void MontrerControle(TWinControl* control);
   std::string NomUnique(const std::string& base);
+  // The value of the variable last written, once read back, goes to the
+  // parameter history.
+  void NoterEcriture(TControl* control, TLiaison* l);
+  TVariable* derniereEcrite_ = nullptr;
 
   TRequete* scrutation_ = nullptr;
   std::set<TRequete*> ecritures_;

@@ -121,6 +121,8 @@ public:
   // Fires OnClick, as a click of the user does.
   virtual void Click();
   void Invalidate();
+  // Only that part of the control is painted again.
+  void InvalidateRect(const TRect& r);
   void Repaint();
   void BringToFront();
   void SendToBack();
@@ -162,7 +164,7 @@ private:
   friend class TWinControl;
   friend struct TControlPeer;
   friend class TControlFilter;
-  virtual void ApplyGeometry();
+  void ApplyGeometry();
   // The widget was resized by Qt (a window by the user, a page by its
   // control): take the size over without applying it again.
   void FollowWidgetSize(int width, int height);

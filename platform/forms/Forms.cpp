@@ -259,16 +259,6 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   }
 }
 
-// A window is placed by its frame, as the move events report it: placing its
-// client area instead would shift it by the frame at each move, endlessly.
-void TForm::ApplyGeometry() {
-  QWidget* w = Widget();
-  if (!w) return;
-  if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(Width(), Height());
-  w->move(Left(), Top());
-  w->resize(Width(), Height());
-}
-
 int TForm::ClientWidth() const {
   return Width();
 }
@@ -612,6 +602,12 @@ TComponent* ApplicationForms() {
 void FreeForms() {
   delete formsOwner;
   formsOwner = nullptr;
+}
+
+TPoint ScreenSize() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return {1024, 768};
+  return {s->geometry().width(), s->geometry().height()};
 }
 
 int ScreenFormCount() {

@@ -142,7 +142,6 @@ public:
   void MenuChanged();
 
 private:
-  void ApplyGeometry() override;
   struct TMethod {
     TNotifyEvent notify;
     TKeyPressEvent keyPress;
@@ -246,6 +245,8 @@ T* CreateForm(T*& reference) {
 }
 
 // Every form that exists, in creation order.
+// Width and height of the primary screen, in pixels.
+TPoint ScreenSize();
 int ScreenFormCount();
 TForm* ScreenForms(int index);
 TForm* ActiveForm();
