@@ -14,6 +14,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Grids.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Files.h"
 #include "windows/ContexteFenetres.h"
 #include "tests/core/InstallationSimulee.h"
 
@@ -242,6 +243,22 @@ TEST_F(FenetreModule, ARefusedJournalEntryOrNoStopsTheAcknowledgeBeforeAnyWrite)
   EXPECT_EQ(journal.size(), 1u);
   Avancer(3000);
   EXPECT_TRUE(Ecritures(depuis).empty());
+}
+
+TEST_F(FenetreModule, ADefinitionWithoutTheAcknowledgeVariablesSaysSoAndWritesNothing) {
+  // A device file of the field that lacks the call address variable.
+  std::string definition = *ReadFileBytes(dossier + "zrk.kqd");
+  definition.erase(definition.find("F8F0=AdrAppel"), std::string("F8F0=AdrAppel,16,H\n").size());
+  WriteFileAtomic(dossier + "zrk.kqd", definition);
+  auto* f = Ouvrir<TFBix>(kBix);
+  size_t depuis = trames.size();
+  messages.clear();
+  f->btClef->Click();
+  Avancer(3000);
+  EXPECT_TRUE(Ecritures(depuis).empty());
+  ASSERT_EQ(messages.size(), 2u);  // the question, then why it cannot be done
+  EXPECT_NE(messages[1].find("F8F0"), std::string::npos);
+  EXPECT_EQ(f->Echeance, 0);
 }
 
 TEST_F(FenetreModule, OrluPollsTheClockItReadsAndAcknowledgesLocally) {
