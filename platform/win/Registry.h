@@ -6,14 +6,22 @@
 // typed values (string, integer, binary). Every change is saved at once, whole,
 // through a temporary file, fsync and rename, under a lock shared with other
 // instances of the program; every read sees what another instance saved.
+//
+// A file that cannot be read or saved never stops the program: the settings
+// then live in memory for the session (the defaults when the file could not
+// be read, and that file is never written over) and the problem is told once,
+// with the file and the reason, to the handler the program sets; so is a file
+// holding lines the reader does not understand (kept and written back as they
+// stand). Any thread; the hive of each root key is guarded by its own mutex.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
 
-// A value of the wrong type, a missing value read as an integer, a file that
-// cannot be saved.
+// A value of the wrong type, a missing value read as an integer, a write into
+// a key opened read-only or deleted meanwhile.
 class ERegistryException : public Exception {
 public:
   using Exception::Exception;
@@ -74,3 +82,10 @@ private:
 
 // The file that holds a root key (for tests and diagnostics).
 std::string RegistryFileName(HKEY root);
+
+// Where problems with the settings files are told, each once while it lasts
+// (told again if it comes back after going). Problems met before a handler is
+// set wait for it and are told when it is. The handler runs on the thread that
+// met the problem, no registry lock held. Returns the handler in place.
+using TRegistryProblemHandler = std::function<void(const std::string& message)>;
+TRegistryProblemHandler SetRegistryProblemHandler(TRegistryProblemHandler handler);
