@@ -1,7 +1,9 @@
 #include "Variables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "core/KalderExceptions.h"
 #include "core/Noeud.h"
@@ -31,6 +33,10 @@ TPage* PageDe(const TNoeud* noeud, int32_t bit) {
 size_t Compter(const std::string& texte, char c) { return size_t(std::count(texte.begin(), texte.end(), c)); }
 
 // The hexadecimal digits of a text, in upper case; everything else dropped.
+// What may group the digits of a telephone number.
+constexpr std::string_view kSeparateursTelephone = " \t.-/()";
+constexpr size_t npos = std::string_view::npos;
+
 std::string ChiffresHexa(const std::string& texte) {
   std::string chiffres;
   for (char c : texte) {
@@ -489,6 +495,11 @@ std::string TVariableTelephone::BufferVersTexte(const std::string& buffer) const
 }
 
 std::string TVariableTelephone::TexteVersBuffer(const std::string& texte) const {
+  // Digits may be grouped as numbers are written; anything else would be
+  // dropped and another number dialled, so it is refused.
+  for (char c : texte)
+    if (ValeurHexa(char(std::toupper(static_cast<unsigned char>(c)))) < 0 && kSeparateursTelephone.find(c) == npos)
+      throw EErreurValeur(texte);
   // "F" fills the unused nibbles; a full number still ends with a filler byte.
   std::string chiffres = ChiffresHexa(texte);
   chiffres += chiffres.size() % 2 ? "F" : "FF";

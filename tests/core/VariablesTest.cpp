@@ -293,7 +293,7 @@ TEST_F(VariableTest, TextToBytes) {
   const std::string refuse = Nom<EErreurValeur>(), conversion = Nom<EConvertError>();
   struct Cas {
     const char* ligne;
-    const char* texte;
+    std::string texte;
     std::string octets;
     std::string exception = {};
   } cas[] = {
@@ -350,6 +350,12 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,32,T", "0123456", Octets({0x01, 0x23, 0x45, 0x6F})},
       {"0020=A,32,T", "01234567", Octets({0x01, 0x23, 0x45, 0x67})},
       {"0020=A,32,T", "012345678", "", refuse},
+      {"0020=A,32,T", "abc;rm", "", refuse},  // never dialled as ABC
+      {"0020=A,32,T", "+33 1", "", refuse},
+      {"0020=A,32,T", "0123#", "", refuse},
+      {"0020=A,32,T", "(01) 23.4-5/6", Octets({0x01, 0x23, 0x45, 0x6F})},
+      {"0020=A,32,T", "abc", Octets({0xAB, 0xCF, 0xFF, 0xFF})},
+      {"0020=A,32,T", "", Octets({0xFF, 0xFF, 0xFF, 0xFF})},
   };
   for (const Cas& c : cas) {
     TVariable* v = Creer(&noeud, c.ligne);
