@@ -2,6 +2,8 @@
 // the page and comparing after a transfer.
 #include "windows/FichiersParametres.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,6 +102,21 @@ TEST_F(FichierParametres, SavedWholeOrNotAtAllAndFailuresRaise) {
   EXPECT_EQ(GenreFichier(*page).Extension, ".par");
   EXPECT_EQ(GenreFichier(*noeud->Page(0)).Extension, ".var");
   EXPECT_EQ(GenreFichier(*noeud->Page(0)).Description, "Fichiers de variables");
+}
+
+// A page may hold the device's access code: the file is made as the umask
+// says; what saves killed midway left beside it goes with the next save.
+TEST_F(FichierParametres, SavedAsTheUmaskSaysAndLeftoversOfKilledSavesGo) {
+  std::string nom = dossier + "p.par";
+  for (const char* reste : {".p.par.Ab12Cd", ".p.par.xYz789"}) WriteFileAtomic(dossier + reste, "cut");
+  mode_t avant = ::umask(077);
+  SauverFichierParametres(nom, *noeud, *page, false);
+  ::umask(avant);
+  struct stat st {};
+  ASSERT_EQ(::stat(nom.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(FileExists(dossier + ".p.par.Ab12Cd"));
+  EXPECT_FALSE(FileExists(dossier + ".p.par.xYz789"));
 }
 
 TEST_F(FichierParametres, HeaderNamesThePageFromTheLastParenthesis) {
