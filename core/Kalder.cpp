@@ -102,6 +102,7 @@ bool TKalder::Connecter() {
     try {
       port_->SetDTR(true);
     } catch (const std::exception&) {
+      // A port without modem lines (a USB adapter, a pty) still carries data.
     }
   }
   std::string numero;
@@ -157,6 +158,7 @@ bool TKalder::Deconnecter() {
     try {
       tapi_->CancelCall();
     } catch (const std::exception&) {
+      // No call to cancel any more: disconnecting goes on regardless.
     }
     return false;
   }
@@ -305,6 +307,7 @@ void TKalder::WndProc(TMessage& message) {
         try {
           tapi_->CancelCall();
         } catch (const std::exception&) {
+          // The call already ended: there is nothing left to hang up.
         }
       }
       break;

@@ -12,7 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "core/DecoupeurTrames.h"
+#include "core/Detection.h"
 #include "core/Noeud.h"
+#include "core/Requetes.h"
 
 constexpr char XON = '\x11';
 
@@ -132,8 +135,10 @@ public:
   static std::string DossierEnregistrements();
 
   bool FluxCan = false;
-  std::string Tampon;
-  std::string TamponEvenements;
+  // Answers (STX ... ETX) and CAN frames (STX ... EOT) of an exchange; the
+  // frames the events listen to, apart.
+  TDecoupeurTrames Tampon{STX, std::string{ETX, EOT}, REPONSE_MAX};
+  TDecoupeurTrames TamponEvenements{STX, std::string(1, EOT), 64};
   TCustomNoeud* Brut = nullptr;
   int64_t DebutBrut = 0;
   // A full frame with identifier 010 has been seen (read by the supervision).

@@ -272,6 +272,7 @@ void TRequeteEcriture::Achever(TCustomNoeud* noeud) {
     try {
       n->AjouterRequete(reinit);
     } catch (...) {
+      // A full queue: the device re-initialises at the next complete write.
       delete reinit;
     }
   }

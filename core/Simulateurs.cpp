@@ -74,23 +74,20 @@ void TSimu::ChargerDefinition() {
   definition.ReadSectionValues("Pages", pages);
   auto bornes = [&](int index, int32_t& premier, int32_t& dernier) {
     std::vector<std::string> champs = SplitString(pages.ValueFromIndex(index), ',');
-    try {
-      premier = TexteVersAdresse("0" + Trim(champs.at(0)));
-      dernier = TexteVersAdresse("0" + Trim(champs.at(1)));
-    } catch (const std::exception&) {
-      premier = 0;
-      dernier = -8;  // a page line the device could not have: an empty page
+    std::optional<int32_t> a, b;
+    if (champs.size() >= 2) {
+      a = AdresseDuTexte("0" + Trim(champs[0]));
+      b = AdresseDuTexte("0" + Trim(champs[1]));
     }
+    // A page line the device could not have: an empty page.
+    premier = a && b ? *a : 0;
+    dernier = a && b ? *b : -8;
   };
   if (pages.Count() > 0) {
     bornes(0, Page1Premier, Page1Dernier);
     bornes(pages.Count() - 1, Page2Premier, Page2Dernier);
   }
-  try {
-    AdresseAleatoire = TexteVersAdresse(definition.ReadString("Kalder", "Defaut", "FFFFFFF"));
-  } catch (const std::exception&) {
-    AdresseAleatoire = -1;
-  }
+  AdresseAleatoire = AdresseDuTexte(definition.ReadString("Kalder", "Defaut", "FFFFFFF")).value_or(-1);
   ChargerImage();
   auto taille = [](int32_t premier, int32_t dernier) {
     return dernier >= premier ? size_t((dernier - premier) / 8 + 1) : size_t(0);

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "core/Noeud.h"
-#include "core/OscilloIcon.h"
+#include "ui/OscilloIcon.h"
 #include "core/Pages.h"
 #include "core/Requetes.h"
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "core/Utils.h"
 #include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"
@@ -112,17 +112,8 @@ bool TCalendrierScrutation::Suivant(bool ecritureEnCours) {
 // ---------------------------------------------------------------------------
 
 TFInformation::TFInformation(TComponent* owner) : TForm(owner) {
-  SetCaption("Informations");
-  SetBorderStyle(bsDialog);
-  SetFormStyle(fsStayOnTop);
-  SetPosition(poOwnerFormCenter);
-  SetClientWidth(390);
-  SetClientHeight(64);
-  Panel1 = new TPanel(this);
-  Panel1->SetName("Panel1");
-  Panel1->SetParent(this);
-  Panel1->SetBevelOuter(bvNone);
-  Panel1->SetAlign(alClient);
+  LoadFormFromResource("FInformation.dfm", this);
+  Panel1 = FormComponent<TPanel>(this, "Panel1");
 }
 
 // ---------------------------------------------------------------------------
@@ -235,11 +226,8 @@ void TKalderForm::Lier(TControl* control, std::vector<std::string>& ram, std::ve
   l->Adresse = t.Adresse;
   l->Valeur = t.Valeur;
   l->MasquerZero = t.MasquerZero;
-  try {
-    l->Variable = Noeud ? Noeud->TrouverVariable(l->Adresse) : nullptr;
-  } catch (const std::exception&) {
-    l->Variable = nullptr;  // not an address: reported below, the control stays unbound
-  }
+  // Not found, or not an address: reported below, the control stays unbound.
+  l->Variable = Noeud ? Noeud->TrouverVariable(l->Adresse) : nullptr;
   if (!l->Variable) {
     ShowMessage(l->Adresse + " non trouvée dans composant " + control->Name() + " ! (Parent:" +
                 (control->Parent() ? control->Parent()->Name() : std::string()) + ")");
@@ -690,6 +678,7 @@ void TKalderForm::ReponseRelecture(TControl* control, TCustomNoeud*, TRequete* r
       for (auto* autre : Liees)
         if (autre != control && l && LiaisonDe(autre) && LiaisonDe(autre)->Texte == l->Texte) Afficher(autre);
     } catch (const std::exception&) {
+      // Only a refresh of what is shown: the next poll shows the value.
     }
   }
   Affichage = false;

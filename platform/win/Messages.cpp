@@ -328,6 +328,7 @@ void HandleMessageException(const std::exception& e) {
       return;
     }
   } catch (...) {
+    // The handler itself failed: say it on stderr below rather than unwind.
   }
   std::fprintf(stderr, "Kalder: exception in a window procedure: %s\n", e.what());
 }
