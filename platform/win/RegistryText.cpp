@@ -102,7 +102,6 @@ public:
     return true;
   }
   std::string_view Rest() const { return s_.substr(p_); }
-  void SkipAll() { p_ = s_.size(); }
 
   bool Quoted(std::string& out) {
     if (!Take('"')) return false;
