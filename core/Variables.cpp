@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "core/KalderExceptions.h"
 #include "core/Noeud.h"
@@ -432,11 +433,32 @@ std::string TVariableBinaire::TexteVersBuffer(const std::string& texte) const {
     }
     return buffer;
   }
-  for (const std::string& mot : SplitString(t, ' ')) {
-    if (mot.empty()) continue;
+  std::vector<std::string> mots;
+  for (std::string& mot : SplitString(t, ' '))
+    if (!mot.empty()) mots.push_back(std::move(mot));
+  size_t motsParNom = 1;
+  for (int k = 0; k < Noms.Count(); ++k) motsParNom = std::max(motsParNom, SplitString(Trim(Noms[k]), ' ').size());
+  auto nomEntier = [this](const std::string& texteNom) {
+    for (int k = 0; k < Noms.Count(); ++k)
+      if (SameText(Noms[k], texteNom)) return k;
+    return -1;
+  };
+  for (size_t i = 0; i < mots.size(); ++i) {
+    // A name of several words ("Double acces") as the display writes it,
+    // the longest first.
     int trouve = -1;
-    for (int k = 0; k < Noms.Count() && trouve < 0; ++k)
-      if (SameText(Noms[k], mot)) trouve = k;
+    for (size_t n = std::min(motsParNom, mots.size() - i); n >= 2 && trouve < 0; --n) {
+      std::string plusieurs = mots[i];
+      for (size_t j = 1; j < n; ++j) plusieurs += " " + mots[i + j];
+      if ((trouve = nomEntier(plusieurs)) >= 0) i += n - 1;
+    }
+    if (trouve >= 0) {
+      poser(size_t(trouve));
+      continue;
+    }
+    // One word: a whole name, or the start of exactly one.
+    const std::string& mot = mots[i];
+    trouve = nomEntier(mot);
     if (trouve < 0) {
       for (int k = 0; k < Noms.Count(); ++k) {
         if (!StartsText(mot, Noms[k])) continue;

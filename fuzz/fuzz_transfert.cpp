@@ -1,6 +1,7 @@
 // Parameter files given to a page transfer: any bytes are applied to the page
 // they name (or the first one) on the sample installation's board, then
-// compared as after the write. A file refused in part leaves nothing edited.
+// compared as after the write. A file refused in part leaves nothing edited;
+// a page saved goes back whole and unchanged.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -50,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!erreurs.empty() && page->Edition != page->Lecture) __builtin_trap();
   page->Lecture = page->Edition;  // as if the device took every value
   (void)VerifierFichier(rangees, lignes);
+  // What the page now holds, saved (with the bit option or not) and written
+  // back, changes nothing.
+  if (erreurs.empty()) {
+    bool binaire = size % 2;
+    std::vector<std::string> sauvees = LignesFichierParametres(TexteFichierParametres(*banc.noeud, *page, binaire));
+    std::string avant = page->Lecture;
+    if (!LireFichier(rangees, sauvees).empty() || page->Edition != avant) __builtin_trap();
+    if (!VerifierFichier(rangees, sauvees).empty()) __builtin_trap();
+  }
   page->Lecture = page->Edition = banc.contenus[page];
   banc.noeud->Modifie = false;
   return 0;

@@ -343,6 +343,11 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,1,B", "alarme", "", refuse},
       {"0020=Alarme,1,B", "alarme", Octets({0x01})},
       {"0020=A,10,B", "Bit9", Octets({0x00, 0x02})},
+      // Names of several words, as the display lists them.
+      {"0020=A,4,B(Double acces,Gong,,Synthese vocale)", "Double acces Bit1 Synthese vocale", Octets({0x0B})},
+      {"0020=A,4,B(Double acces,Double,,Porte)", "double acces DOUBLE", Octets({0x0C})},
+      {"0020=A,4,B(Double acces,Gong,,Porte)", "Double", Octets({0x08})},  // the start of one name
+      {"0020=A,4,B(Double acces,Gong,,Porte)", "Double Gong acces", "", refuse},
       {"0020=A,32,S", "AB", Octets({0x41, 0x42, 0x00, 0x00})},
       {"0020=A,32,S", "ABCDE", "", refuse},
       {"0020=A,8,S", "é", Octets({0xE9})},

@@ -162,6 +162,20 @@ TEST_F(FichierParametres, RoundTripWithTheBitOptionFindsNoDifference) {
   }
 }
 
+// A read-only page holds free bytes only here: saved, it goes back unrefused
+// and changes nothing.
+TEST_F(FichierParametres, ReadOnlyPageSavedGoesBackUnchanged) {
+  TPage* variables = noeud->Page(0);
+  variables->SetOctet(3 * 8, 0x5A);
+  auto lignes = LignesFichierParametres(TexteFichierParametres(*noeud, *variables, false));
+  std::string lu = variables->Lecture;
+  TRangeesPage rangees(*noeud, *variables);
+  EXPECT_EQ(LireFichier(rangees, lignes), "");
+  EXPECT_EQ(variables->Edition, lu);
+  EXPECT_FALSE(noeud->Modifie);
+  EXPECT_EQ(VerifierFichier(rangees, lignes), "");
+}
+
 struct CasLecture {
   const char* nom;
   std::vector<std::string> corps;
