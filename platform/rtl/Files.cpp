@@ -115,7 +115,7 @@ std::string FinalTarget(std::string path) {
   return path;
 }
 
-// The name a save of `name` is first written to, and whether `entry` is one.
+// A name for the temporary file a save of `name` is first written to.
 std::string TempName(const std::string& name) {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static thread_local std::mt19937 random{std::random_device{}()};
@@ -157,8 +157,8 @@ void RemoveLeftovers(const std::string& folder, const std::string& name) {
   }
 }
 
-// A new temporary file beside `path`, locked for as long as it stays open.
-// -1 with errno set when it cannot be made.
+// A new temporary file for `name` in `folder` (its name in `temp`), locked
+// for as long as it stays open. -1 with errno set when it cannot be made.
 int CreateTemp(const std::string& folder, const std::string& name, mode_t mode, std::string& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = folder + TempName(name);
@@ -196,7 +196,7 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode) 
   }
   auto fail = [&](const char* what) {
     std::string reason = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     ::unlink(temp.c_str());
     throw EFileError("Cannot " + std::string(what) + " file \"" + path + "\": " + reason, reason);
   };
