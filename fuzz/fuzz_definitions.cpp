@@ -7,12 +7,13 @@
 #include <string>
 
 #include "core/Kalder.h"
+#include "fuzz/RacineFuzz.h"
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TKalder* const racine = CreerNoeud<TKalder>(nullptr);
+  TKalder* racine = RacineFuzz();
   auto noeud = std::make_unique<TNoeud>(nullptr, racine, "FUZZ", 0);
   noeud->TypeNoeud = "FUZZ";
   noeud->ChargerDefinition(

@@ -11,12 +11,13 @@
 #include "core/Kalder.h"
 #include "core/Noeud.h"
 #include "core/Pages.h"
+#include "fuzz/RacineFuzz.h"
 #include "windows/FichiersParametres.h"
 
 namespace {
 
 struct Banc {
-  TKalder* racine = CreerNoeud<TKalder>(nullptr);
+  TKalder* racine = RacineFuzz();
   std::unique_ptr<TNoeud> noeud;
   std::map<TPage*, std::unique_ptr<TRangeesPage>> rangees;
   std::map<TPage*, std::string> contenus;  // each page as loaded, put back after each input
