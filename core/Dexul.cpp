@@ -238,8 +238,7 @@ bool TRDDexul::DerniereTentative() const { return !Noeud() || Noeud()->EssaisRes
 
 bool TRDDexul::Recevoir(TCustomNoeud* source, const std::string& donnees, int erreur) {
   if (!donnees.empty()) {
-    Decompte = TimeOut2;
-    RienRecu = false;
+    RelancerDecompte();
   }
   switch (Phase) {
     case Ecoute:

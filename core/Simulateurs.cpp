@@ -159,24 +159,50 @@ std::string TSimu::Repondre(const std::string& trame) {
     case '9':
       PasCourbe = 0;
       return {};
-    case '6': {
-      if (t.size() > 4 && t[4] == '2') {
-        int64_t adresse = Hexa(t, 5, 8);
-        if (adresse >= 0) AdresseFlash = uint32_t(adresse);
-      }
-      if (t.compare(1, 4, "605A") == 0) DecompteFlash = 5;
-      if (t.size() > 4 && t[4] == '1') AdresseFlash += 16;
-      if (DecompteFlash <= 0) {
-        uint32_t somme = (AdresseFlash & 0xFF) + ((AdresseFlash >> 8) & 0xFF) + ((AdresseFlash >> 16) & 0xFF) +
-                         ((AdresseFlash >> 24) & 0xFF);
-        return Encadrer(IntToHex(somme % 256, 2));
-      }
-      --DecompteFlash;
-      return Encadrer("2");
-    }
+    case '6':
+      return RepondreFlash(t);
     default:
       return {};
   }
+}
+
+std::string TSimu::RepondreFlash(const std::string& t) {
+  std::string commande = t.substr(1, 4);
+  if (commande == "605A") {
+    // A new update erases the flash: busy for a few polls, then ready.
+    DecompteFlash = 5;
+    FlashPret = false;
+    ImageFlash.clear();
+  }
+  if (commande == "6002") {
+    int64_t adresse = Hexa(t, 5, 8);
+    if (adresse >= 0) AdresseFlash = uint32_t(adresse);
+  }
+  if (DecompteFlash > 0) {
+    --DecompteFlash;
+    return Encadrer("2");
+  }
+  if (!FlashPret) {
+    FlashPret = true;
+    return Encadrer("0");
+  }
+  if (commande == "6001") {
+    // 32 bytes and their sum; a frame damaged on the way is refused.
+    std::string octets;
+    uint32_t somme = 0;
+    for (size_t i = 0; i < 32; ++i) {
+      int64_t octet = Hexa(t, 5 + 2 * i, 2);
+      if (octet < 0) return Encadrer("1");
+      octets += char(octet);
+      somme += uint32_t(octet);
+    }
+    if (Hexa(t, 69, 2) != int64_t(somme % 256)) return Encadrer("1");
+    for (size_t i = 0; i < octets.size(); ++i) ImageFlash[AdresseFlash + uint32_t(i)] = uint8_t(octets[i]);
+    AdresseFlash += 32;
+  }
+  uint32_t somme = (AdresseFlash & 0xFF) + ((AdresseFlash >> 8) & 0xFF) + ((AdresseFlash >> 16) & 0xFF) +
+                   ((AdresseFlash >> 24) & 0xFF);
+  return Encadrer(IntToHex(somme % 256, 2));
 }
 
 void TSimu::Recevoir(const std::string& trame) {

@@ -54,15 +54,16 @@ std::string AdresseVersTexte(int32_t bit) {
 }
 
 void TexteVersDroits(std::string_view texte, uint8_t& droits) {
-  if (texte.empty()) return;
-  std::string t(texte);
+  // Blanks around the names are a matter of layout, as before a base letter.
+  std::string t = Trim(texte);
+  if (t.empty()) return;
   if (t[0] != '+' && t[0] != '-') t.insert(0, "+");
   size_t debut = 0;
   while (debut < t.size()) {
     size_t fin = t.find_first_of("+-", debut + 1);
     if (fin == std::string::npos) fin = t.size();
     char signe = t[debut];
-    std::string nom = t.substr(debut + 1, fin - debut - 1);
+    std::string nom = Trim(t.substr(debut + 1, fin - debut - 1));
     for (const NomDroit& d : kDroits) {
       if (SameText(nom, d.nom)) {
         if (signe == '+') droits |= d.bits;

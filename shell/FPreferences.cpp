@@ -12,6 +12,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
+#include "shell/FSams.h"
 #include "ui/FAbouts.h"
 #include "ui/InputQuerys.h"
 #include "core/Registres.h"
@@ -186,7 +187,10 @@ void TFPreference::LBRegionClick(TComponent*) {
   }
 }
 
-void TFPreference::Button1Click(TComponent*) {}
+void TFPreference::Button1Click(TComponent*) {
+  TFSam encodeur(this);
+  encodeur.ShowModal();
+}
 
 std::string TFPreference::NomFichierConverti(const std::string& fichierDos) {
   if (SameText(ExtractFileExt(fichierDos), ".kqd")) return ChangeFileExt(fichierDos, ".converti.kqd");

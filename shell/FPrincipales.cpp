@@ -15,6 +15,7 @@
 #include "platform/rtl/Text.h"
 #include "ui/FAbouts.h"
 #include "shell/FAnnuaires.h"
+#include "shell/FFlashNecs.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
@@ -95,6 +96,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   Devices->SetParent(Panel);
   Devices->SetStyle(csDropDownList);
   Devices->SetBounds(8, 9, 240, 21);
+  Devices->OnChange = [this](TComponent* s) { DevicesChange(s); };
 
   Bouton = new TButton(this);
   Bouton->SetName("Bouton");
@@ -143,6 +145,15 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miArretKalder = Element(this, miFichier, "miArretKalder", "&Quitter Kalder", [this](TComponent*) { Close(); });
   miArretKalder->SetShortCut(TextToShortCut("Alt+X"));
   miOutils = Element(this, racine, "miOutils", "&Outils");
+  miFlashJov50 = Element(this, miOutils, "miFlashJov50", "Flash Jov50", [this](TComponent*) {
+    // One at a time: a second would lend the root's line while the first uses it.
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* ouverte = dynamic_cast<TFFlashNec*>(Component(i)); ouverte && ouverte->Visible()) {
+        ouverte->BringToFront();
+        return;
+      }
+    (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
+  });
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });
   miAide = Element(this, racine, "miAide", "&Aide");
@@ -188,6 +199,10 @@ TFPrincipale::~TFPrincipale() {
       fenetre->OnClose = nullptr;
       delete fenetre;
     }
+  // A board flashing window has the root's line on loan: it gives it back
+  // while the root is still there.
+  for (int i = ComponentCount() - 1; i >= 0; --i)
+    if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i))) delete flash;
   // It listens to the root: it goes first.
   delete FTrace;
   FTrace = nullptr;
@@ -209,6 +224,7 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FKalder = CreerNoeud<TKalder>(this);
   FKalder->OnConnection = [this](TComponent* s) { SurConnexion(s); };
+  FKalder->OnLignePerdue = [this](TComponent*) { LignePerdue(); };
   FKalder->OnTapiDial = [this](TKalder* s, std::string& numero) { SurTapiDial(s, numero); };
   FKalder->OnTapiLog = [this](TComponent* s, TTapiLogCode code) { SurTapiLog(s, code); };
 
@@ -216,7 +232,10 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FPreference = new TFPreference(this);
   FPreference->Device->Items().Assign(FKalder->Peripheriques);
-  FPreference->OnDeviceChange = [this](TComponent*) { Devices->SetItemIndex(FPreference->Device->ItemIndex()); };
+  FPreference->OnDeviceChange = [this](TComponent* s) {
+    Devices->SetItemIndex(FPreference->Device->ItemIndex());
+    DevicesChange(s);
+  };
   FPreference->FichierConfig = [this] { return FKalder ? FKalder->NomFichierConfig : std::string(); };
   FPreference->LirePreferences();
   Devices->SetItemIndex(FPreference->Device->ItemIndex());
@@ -266,6 +285,7 @@ void TFPrincipale::FormCreate(TComponent*) {
   FLibelleArreter = MessageTraduit(MSG_ARRETER);
   Bouton->SetCaption(FLibelleConnecter);
 
+  DevicesChange(this);
   LireParametre("/DEVICE:");
 }
 
@@ -274,6 +294,10 @@ void TFPrincipale::SignalerReglages(const std::string& message) {
   std::fprintf(stderr, "kalder: %s\n", message.c_str());
   // Driven by automation nobody could close a box.
   if (!ModeAutomation) MessageDlgOver(this, message, mtWarning, mbOK);
+}
+
+void TFPrincipale::DevicesChange(TComponent*) {
+  miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
 }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {
@@ -369,6 +393,9 @@ void TFPrincipale::Connecter() {
   Memo->Lines().Clear();
   Memo->Lines().Add(LigneVersion());
   FKalder->Device = Devices->Items()[Devices->ItemIndex()];
+  // A script waits for its reply: a silent line is given up on. A user
+  // sees the search and stops it.
+  FKalder->ToursSonde = ModeAutomation ? 2 : 0;
   Bouton->SetEnabled(false);
   Application->ProcessMessages();
 
@@ -403,13 +430,21 @@ void TFPrincipale::Arreter() {
     return;
   }
   Bouton->SetCaption(FLibelleConnecter);
-  FermerFenetres();
+  // The tree's entries name nodes that disconnecting frees.
+  ViderArbre();
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
   if (ModeAutomation) EnvoyerReponse(".Ferme");
 }
 
 void TFPrincipale::SurConnexion(TComponent*) {
+  if (FKalder->NbEnfants() == 0 && FKalder->ToursSonde > 0 && !FKalder->EstTapi()) {
+    EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
+    Bouton->SetCaption(FLibelleConnecter);
+    FKalder->Deconnecter();
+    EnvoyerReponse("!Ouvre");
+    return;
+  }
   miDeconnecter->SetEnabled(true);
   StatusBar->SetSimpleText(FKalder->Device + "  " + std::to_string(FKalder->BaudPort()) + "b");
 
@@ -435,6 +470,23 @@ void TFPrincipale::SurConnexion(TComponent*) {
   AfficherArbre(true);
   Application->ProcessMessages();
   if (ModeAutomation) EnvoyerReponse("." + FCommande);
+}
+
+void TFPrincipale::LignePerdue() {
+  std::string texte = Format(MessageTraduit(MSG_LIAISON_PERDUE), {FKalder->Device});
+  // Named before the commands that can no longer reach a device fail.
+  if (ModeAutomation) EnvoyerReponse(";" + texte);
+  // Closing the windows pumps messages: a command that comes meanwhile waits
+  // until the tree is gone rather than open a window on it.
+  bool enCours = FTraitementEnCours;
+  FTraitementEnCours = true;
+  Bouton->SetCaption(FLibelleConnecter);
+  ViderArbre();
+  FKalder->Deconnecter();
+  StatusBar->SetSimpleText("");
+  Memo->Lines().Add(texte);
+  FTraitementEnCours = enCours;
+  if (!enCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
 }
 
 void TFPrincipale::VoirErreurs() {
@@ -471,7 +523,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
   switch (code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
-      FermerFenetres();
+      ViderArbre();
       Bouton->SetCaption(FLibelleConnecter);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {

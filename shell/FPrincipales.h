@@ -33,6 +33,8 @@ inline constexpr int MSG_ERREURS_DETECTEES = 107; // "Des erreurs on été déte
 inline constexpr int MSG_LISTE_ERREURS = 108;     // "Liste des erreurs"
 inline constexpr int MSG_CONNECTER = 109;         // "Connecter"
 inline constexpr int MSG_ARRETER = 110;           // "Arrêter"
+inline constexpr int MSG_LIAISON_PERDUE = 118;    // "%s : liaison perdue"
+inline constexpr int MSG_AUCUNE_REPONSE = 119;    // "%s : aucun appareil n'a répondu"
 
 // The message posted to each window opened from the tree, with the device
 // node as LParam.
@@ -68,6 +70,7 @@ public:
   TMenuItem* miPreferences;
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
+  TMenuItem* miFlashJov50;  // the board flashing tool, for a serial line only
   TMenuItem* miUtilisateurs;
   TMenuItem* miAide;
   TMenuItem* miAPropos;
@@ -97,7 +100,10 @@ public:
   void FormClose(TComponent* sender, TCloseAction& action);
   // Connect, or stop the connection.
   void BoutonClick(TComponent* sender);
+  void DevicesChange(TComponent* sender);
   void SurConnexion(TComponent* sender);
+  // The line went away under the connection: said, windows closed, disconnected.
+  void LignePerdue();
   void SurTapiDial(TKalder* sender, std::string& numero);
   void SurTapiLog(TComponent* sender, TTapiLogCode code);
   void SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <dbus/dbus.h>
+
 namespace {
 
 // Device names may come from an 8-bit code page: a reply that is not valid
@@ -104,6 +106,14 @@ bool DemarrerServeurAutomation(TRappelsAutomation rappels, std::string* erreur) 
   ArreterServeurAutomation();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return echec(bus.lastError().message());
+  // By default the connection stops reading while more than 63 MiB of
+  // messages are held, so one larger command would stall it for good (no
+  // call nor ping answered, the name kept). Every message the protocol
+  // allows is let in; the program refuses a line too long by itself.
+  if (auto* connexion = static_cast<DBusConnection*>(bus.internalPointer())) {
+    dbus_connection_set_max_message_size(connexion, DBUS_MAXIMUM_MESSAGE_LENGTH);
+    dbus_connection_set_max_received_size(connexion, 2 * DBUS_MAXIMUM_MESSAGE_LENGTH);
+  }
   objet = std::make_unique<TObjetAutomation>(std::move(rappels));
   if (!bus.registerVirtualObject(AUTOMATION_OBJET, objet.get(), QDBusConnection::SingleNode))
     return echec(QStringLiteral("object /KalderServer already registered"));

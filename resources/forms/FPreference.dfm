@@ -185,7 +185,6 @@ object FPreference: TFPreference
         Width = 200
         Height = 25
         Caption = 'Cr'#233'ation d''un fichier SAM'
-        Enabled = False
         OnClick = Button1Click
       end
     end

@@ -48,6 +48,7 @@ TEST(Droits, TextAppliedToRights) {
   } cas[] = {
       {"R+W", 0, 0x0F}, {"-LW", 0x0F, 0x0D}, {"LR", 0, 0x01}, {"w", 0, 0x0A},
       {"+X", 0x05, 0x05}, {"", 0x05, 0x05}, {"+MR-LR", 0, 0x04}, {"-R+MW", 0x0F, 0x0A},
+      {" R+W", 0, 0x0F}, {"R + W ", 0, 0x0F}, {" - LW", 0x0F, 0x0D}, {"  ", 0x05, 0x05},
   };
   for (const Cas& c : cas) {
     uint8_t droits = c.avant;

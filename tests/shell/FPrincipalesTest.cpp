@@ -19,6 +19,8 @@
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
 #include "ui/FAbouts.h"
+#include "shell/FFlashNecs.h"
+#include "shell/FFlashs.h"
 #include "shell/FPreferences.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
@@ -218,7 +220,7 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   Avancer(300);
   ASSERT_TRUE(fenetre->FKalder->Connecte());
   EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Fenêtre de la carte|1",
-                                               "1|" + kGrille + "|1"}));
+                                               "1|Mise à jour programme|1", "1|" + kGrille + "|1"}));
   EXPECT_TRUE(fenetre->TreeView->Visible());
   EXPECT_FALSE(fenetre->Memo->Visible());
   EXPECT_FALSE(fenetre->Panel->Visible());
@@ -613,4 +615,41 @@ TEST_F(Principale, StartsWithTheDefaultsWhenTheSettingsCannotBeReadOrSavedAndSay
     fenetre = nullptr;
     std::filesystem::remove_all(dossierReglages.substr(0, dossierReglages.size() - 1));
   }
+}
+
+TEST_F(Principale, FlashJov50IsForASerialLineAndItsWindowGoesBeforeTheRoot) {
+  Demarrer({});
+  fenetre->Devices->Items().Add("Modem USB");
+  fenetre->Devices->SetItemIndex(fenetre->Devices->Items().Count() - 1);
+  fenetre->DevicesChange(nullptr);
+  EXPECT_FALSE(fenetre->miFlashJov50->Enabled());
+  fenetre->Devices->SetItemIndex(fenetre->Devices->Items().IndexOf("COM1"));
+  fenetre->DevicesChange(nullptr);
+  EXPECT_TRUE(fenetre->miFlashJov50->Enabled());
+  fenetre->miFlashJov50->Click();
+  TFFlashNec* flash = nullptr;
+  for (int i = 0; i < fenetre->ComponentCount(); ++i)
+    if (auto* f = dynamic_cast<TFFlashNec*>(fenetre->Component(i))) flash = f;
+  ASSERT_NE(flash, nullptr);
+  EXPECT_TRUE(flash->Visible());
+  EXPECT_EQ(flash->PortCom(), 1);
+  fenetre->miFlashJov50->Click();  // the same window again, not a second one
+  int fenetres = 0;
+  for (int i = 0; i < fenetre->ComponentCount(); ++i) fenetres += dynamic_cast<TFFlashNec*>(fenetre->Component(i)) != nullptr;
+  EXPECT_EQ(fenetres, 1);
+  // Freed with the main window, while the root it borrowed from still exists.
+}
+
+TEST_F(Principale, TheTreeOpensTheFirmwareUpdateForTheDevice) {
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  TTreeNode* entree = Noeud("Mise à jour programme");
+  ASSERT_NE(entree, nullptr);
+  Cliquer(entree);
+  auto* fiche = static_cast<TFicheArbre*>(entree->Data);
+  auto* flash = dynamic_cast<TFFlash*>(fiche->Fenetre);
+  ASSERT_NE(flash, nullptr);
+  Avancer(10);
+  EXPECT_EQ(flash->Noeud(), fiche->Noeud);
+  EXPECT_TRUE(flash->Visible());
 }

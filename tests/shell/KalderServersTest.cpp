@@ -18,6 +18,7 @@
 #include "ui/FAbouts.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
+#include "windows/FGrilles.h"
 #include "core/Registres.h"
 #include "tests/support/Installation.h"
 
@@ -227,4 +228,33 @@ TEST_F(Automation, TheTestConsoleSendsTheScriptOrTheLastLineAndShowsTheReplies) 
   EXPECT_EQ(FAutomation, nullptr);
   // Replies wait in the buffer again with the console gone.
   EXPECT_EQ(Envoyer("Version"), ".Version " + VersionCourte());
+}
+
+TEST_F(Automation, GridCommandsReachEachDeviceOfABusTree) {
+  Demarrer("TK208:3");
+  // The bus scan takes a while: time passes until the final reply.
+  auto jusquAuBout = [&](const std::string& ligne) {
+    std::string r = Envoyer(ligne);
+    for (int i = 0; i < 30 && r.find_first_of(".!") == std::string::npos; ++i) r += Envoyer(std::vector<std::string>{});
+    return r;
+  };
+  ASSERT_NE(jusquAuBout("Ouvre COM1").find(".Ouvre COM1"), std::string::npos);
+  // Each command to another device closes the grid it leaves and opens its own.
+  struct Cas {
+    std::string ligne;
+    std::string reponse;
+  } cas[] = {
+      {"LitParametres 0,DelaiJeton", ".LitParametres DelaiJeton=040 ms"},
+      {"LitParametres 0.1.1,NiveauHaut", ".LitParametres NiveauHaut=7"},
+      {"EcritParametres 0.1.1,NiveauHaut:5", ".EcritParametres NiveauHaut=5"},
+      {"LitParametres 0.2.1,NiveauHaut", ".LitParametres NiveauHaut=7"},
+      {"EcritParametres 0,DelaiJeton:60", ".EcritParametres DelaiJeton=060 ms"},
+      {"LitParametres 0.1.1,NiveauHaut", ".LitParametres NiveauHaut=5"},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(jusquAuBout(c.ligne), c.reponse) << c.ligne;
+    int grilles = 0;
+    for (int i = 0; i < fenetre->ComponentCount(); ++i) grilles += dynamic_cast<TFGrille*>(fenetre->Component(i)) != nullptr;
+    EXPECT_EQ(grilles, 1) << c.ligne;
+  }
 }
