@@ -47,8 +47,8 @@ std::string JoinPath(const Path& path) {
 struct Problems {
   std::mutex mutex;
   TRegistryProblemHandler handler;
-  std::vector<std::string> waiting;  // met before a handler was set
-  std::set<std::string> told;        // keys of the problems told and not gone
+  std::vector<TRegistryProblem> waiting;  // met before a handler was set
+  std::set<std::string> told;             // keys of the problems told and not gone
 };
 
 Problems& TheProblems() {
@@ -58,31 +58,44 @@ Problems& TheProblems() {
 
 // What one registry operation found, told once the hive is unlocked (a
 // handler may well use the registry).
+TRegistryProblem Problem(TRegistryProblem::Kind kind, const std::string& file) {
+  TRegistryProblem p;
+  p.kind = kind;
+  p.file = file;
+  return p;
+}
+
+// A problem is known by its kind and file: "save" covers the folder too.
+std::string Key(TRegistryProblem::Kind kind, const std::string& file) {
+  switch (kind) {
+    case TRegistryProblem::Unreadable: return "read " + file;
+    case TRegistryProblem::LinesKept: return "lines " + file;
+    default: return "save " + file;
+  }
+}
+
 class Notes {
 public:
-  void Tell(std::string key, std::string message) { tell_.emplace_back(std::move(key), std::move(message)); }
-  void Gone(std::string key) { gone_.push_back(std::move(key)); }
+  void Tell(TRegistryProblem problem) { tell_.push_back(std::move(problem)); }
+  void Gone(TRegistryProblem::Kind kind, const std::string& file) { gone_.push_back(Key(kind, file)); }
   void Deliver() {
     Problems& p = TheProblems();
-    std::vector<std::string> messages;
+    std::vector<TRegistryProblem> problems;
     TRegistryProblemHandler handler;
     {
       std::lock_guard guard(p.mutex);
       for (const std::string& key : gone_) p.told.erase(key);
-      for (auto& [key, message] : tell_) {
-        if (!p.told.insert(key).second) continue;
-        if (p.handler)
-          messages.push_back(std::move(message));
-        else
-          p.waiting.push_back(std::move(message));
+      for (TRegistryProblem& problem : tell_) {
+        if (!p.told.insert(Key(problem.kind, problem.file)).second) continue;
+        (p.handler ? problems : p.waiting).push_back(std::move(problem));
       }
       handler = p.handler;
     }
-    for (const std::string& message : messages) handler(message);
+    for (const TRegistryProblem& problem : problems) handler(problem);
   }
 
 private:
-  std::vector<std::pair<std::string, std::string>> tell_;
+  std::vector<TRegistryProblem> tell_;
   std::vector<std::string> gone_;
 };
 
@@ -129,8 +142,6 @@ Hive& HiveOf(HKEY root) {
 
 std::string Reason() { return std::strerror(errno); }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
 // Loads the file again when it is not the one loaded last. A file that is
 // there but cannot be read leaves memory as it was (the defaults at first)
 // and is marked never to be written over.
@@ -142,36 +153,41 @@ void Refresh(Hive& h, const std::string& path, Notes& notes) {
   h.loaded = true;
   h.id = id;
   if (id && id->folder) {
-    reason = "it is a folder";
+    reason = std::strerror(EISDIR);
   } else if (id && !id->exists) {
     h.tree = TRegTree();
-    notes.Gone("lines " + path);
+    notes.Gone(TRegistryProblem::LinesKept, path);
   } else if (id) {
     std::optional<std::string> bytes = ReadFileBytes(path);
     if (bytes) {
       TRegUnread unread;
       h.tree = ParseRegistryText(*bytes, &unread);
-      if (unread.count > 0)
-        notes.Tell("lines " + path, "The settings file " + Quoted(path) + " has " + std::to_string(unread.count) +
-                                        " line(s) Kalder does not understand (line " +
-                                        std::to_string(unread.firstLine) + ": " + unread.first +
-                                        "); they are kept as they stand.");
-      else
-        notes.Gone("lines " + path);
+      if (unread.count > 0) {
+        TRegistryProblem p = Problem(TRegistryProblem::LinesKept, path);
+        p.lines = unread.count;
+        p.firstLine = unread.firstLine;
+        p.first = unread.first;
+        notes.Tell(std::move(p));
+      } else {
+        notes.Gone(TRegistryProblem::LinesKept, path);
+      }
     } else {
       reason = Reason();
     }
   }
   h.unreadable = !reason.empty();
-  if (h.unreadable)
-    notes.Tell("read " + path, "Cannot read the settings file " + Quoted(path) + ": " + reason +
-                                   ". Kalder goes on with default settings and leaves that file as it is.");
-  else
-    notes.Gone("read " + path);
+  if (h.unreadable) {
+    TRegistryProblem p = Problem(TRegistryProblem::Unreadable, path);
+    p.reason = reason;
+    notes.Tell(std::move(p));
+  } else {
+    notes.Gone(TRegistryProblem::Unreadable, path);
+  }
 }
 
 // An exclusive lock on "<file>.lock", shared with the other instances of the
-// program; released when closed. Error() says why it could not be taken.
+// program; released when closed. Error() gives the system's reason when it
+// could not be taken.
 class FileLock {
 public:
   explicit FileLock(const std::string& registryFile) {
@@ -179,12 +195,12 @@ public:
     fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
-      error_ = "cannot make its lock " + Quoted(name) + ": " + Reason();
+      error_ = Reason();
       return;
     }
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
-      error_ = "cannot lock it: " + Reason();
+      error_ = Reason();
       ::close(fd_);
       fd_ = -1;
       return;
@@ -207,7 +223,8 @@ std::string MakeFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (DirectoryExists(folder)) return {};
-  return "cannot create the folder " + Quoted(folder) + ": " + (ec ? ec.message() : std::string("not a folder"));
+  // A file in the folder's place: that it is no folder says more than "exists".
+  return ec && ec != std::errc::file_exists ? ec.message() : std::strerror(ENOTDIR);
 }
 
 template <typename F>
@@ -235,26 +252,31 @@ bool Change(HKEY rootKey, F apply) {
   {
     std::lock_guard guard(h.mutex);
     std::string path = RegistryFileName(rootKey);
-    std::string error = MakeFolder(ExtractFilePath(path));
+    TRegistryProblem problem = Problem(TRegistryProblem::FolderNotMade, path);
+    problem.folder = ExtractFilePath(path);
+    problem.reason = MakeFolder(problem.folder);
     std::optional<FileLock> lock;
-    if (error.empty()) error = lock.emplace(path).Error();
+    if (problem.reason.empty()) {
+      problem.kind = TRegistryProblem::Unsaved;
+      problem.folder.clear();
+      problem.reason = lock.emplace(path).Error();
+    }
     Refresh(h, path, notes);
     changed = apply(h.tree.root);
     if (changed && !h.unreadable) {
-      if (error.empty()) {
+      if (problem.reason.empty()) {
         try {
           WriteFileAtomic(path, RegistryText(h.tree), 0600);  // settings hold the journal and access code
         } catch (const EFileError& e) {
-          error = e.Reason();
+          problem.reason = e.Reason();
         }
       }
-      if (error.empty()) {
+      if (problem.reason.empty()) {
         // Nobody else saves while we hold the lock: this is the file just written.
         h.id = StatFile(path);
-        notes.Gone("save " + path);
+        notes.Gone(TRegistryProblem::Unsaved, path);
       } else {
-        notes.Tell("save " + path, "Cannot save the settings file " + Quoted(path) + ": " + error +
-                                       ". Settings changed now last until Kalder ends.");
+        notes.Tell(std::move(problem));
       }
     }
   }
@@ -448,13 +470,13 @@ void TRegistry::WriteBinaryData(const std::string& name, const std::string& byte
 
 TRegistryProblemHandler SetRegistryProblemHandler(TRegistryProblemHandler handler) {
   Problems& p = TheProblems();
-  std::vector<std::string> waiting;
+  std::vector<TRegistryProblem> waiting;
   TRegistryProblemHandler previous;
   {
     std::lock_guard guard(p.mutex);
     previous = std::exchange(p.handler, handler);
     if (handler) waiting.swap(p.waiting);
   }
-  for (const std::string& message : waiting) handler(message);
+  for (const TRegistryProblem& problem : waiting) handler(problem);
   return previous;
 }

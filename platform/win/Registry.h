@@ -83,9 +83,26 @@ private:
 // The file that holds a root key (for tests and diagnostics).
 std::string RegistryFileName(HKEY root);
 
+// A problem with a settings file, as the program tells it.
+struct TRegistryProblem {
+  enum Kind {
+    Unreadable,     // the file is there but cannot be read: defaults, never written over
+    FolderNotMade,  // its folder cannot be made: changes last the session
+    Unsaved,        // it cannot be saved: changes last the session
+    LinesKept,      // it holds lines the reader does not understand, kept as they stand
+  };
+  Kind kind = Unreadable;
+  std::string file;
+  std::string folder;  // FolderNotMade
+  std::string reason;  // the system's reason, but for LinesKept
+  int lines = 0;       // LinesKept: how many, the first one's number and text
+  int firstLine = 0;
+  std::string first;
+};
+
 // Where problems with the settings files are told, each once while it lasts
 // (told again if it comes back after going). Problems met before a handler is
 // set wait for it and are told when it is. The handler runs on the thread that
 // met the problem, no registry lock held. Returns the handler in place.
-using TRegistryProblemHandler = std::function<void(const std::string& message)>;
+using TRegistryProblemHandler = std::function<void(const TRegistryProblem& problem)>;
 TRegistryProblemHandler SetRegistryProblemHandler(TRegistryProblemHandler handler);

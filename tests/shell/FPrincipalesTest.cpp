@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -582,12 +583,15 @@ TEST_F(Principale, StartsWithTheDefaultsWhenTheSettingsCannotBeReadOrSavedAndSay
     std::string attendu;
     bool automation;
   };
-  const std::string illisible = "Cannot read the settings file \"" + fichier + "\": it is a folder";
+  const std::string illisible = "Le fichier de réglages \"" + fichier + "\" ne peut pas être lu (" +
+                                std::strerror(EISDIR) + ") : Kalder démarre avec les réglages par défaut";
   const Cas cas[] = {
       {"a folder", [&] { ForceDirectories(fichier); }, illisible, false},
       {"a file for the folder",
        [&] { WriteFileAtomic(dossierReglages.substr(0, dossierReglages.size() - 1), "x"); },
-       "Cannot save the settings file \"" + fichier + "\": cannot create the folder", false},
+       "Le dossier des réglages \"" + dossierReglages + "\" ne peut pas être créé (" + std::strerror(ENOTDIR) +
+           ") : les réglages changés ne dureront que jusqu'à la fin de Kalder.",
+       false},
       {"a folder, automation", [&] { ForceDirectories(fichier); }, illisible, true},
   };
   for (const Cas& c : cas) {
@@ -600,7 +604,7 @@ TEST_F(Principale, StartsWithTheDefaultsWhenTheSettingsCannotBeReadOrSavedAndSay
 
     std::vector<std::string> dites;
     for (int i = 0; i < fenetre->Memo->Lines().Count(); ++i)
-      if (fenetre->Memo->Lines()[i].find("settings file") != std::string::npos) dites.push_back(fenetre->Memo->Lines()[i]);
+      if (fenetre->Memo->Lines()[i].find("réglages") != std::string::npos) dites.push_back(fenetre->Memo->Lines()[i]);
     ASSERT_EQ(dites.size(), 1u) << c.quoi;
     EXPECT_NE(dites[0].find(c.attendu), std::string::npos) << dites[0];
     if (c.automation)

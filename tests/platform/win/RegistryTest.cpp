@@ -40,6 +40,13 @@ void SaveAsAnotherInstance(const std::string& text) { WriteFileAtomic(UserFile()
 // read next comes from the file, not from memory.
 void ReloadFromDisk() { SaveAsAnotherInstance(FileText()); }
 
+// What a problem told says, at a glance.
+std::string Said(TRegistryProblem::Kind kind, const std::string& file, const std::string& folder,
+                 const std::string& reason) {
+  return std::to_string(kind) + "|" + file + "|" + folder + "|" + reason;
+}
+std::string Said(const TRegistryProblem& p) { return Said(p.kind, p.file, p.folder, p.reason); }
+
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();
@@ -55,7 +62,7 @@ protected:
   void SetUp() override {
     std::filesystem::remove_all(Folder());
     reg.KeyExists("Software");  // the cache learns the file is gone, and what it told with it
-    previous = SetRegistryProblemHandler([this](const std::string& m) { told.push_back(m); });
+    previous = SetRegistryProblemHandler([this](const TRegistryProblem& p) { told.push_back(p); });
   }
   void TearDown() override { SetRegistryProblemHandler(previous); }
   // For the next case of a table: problems of the last one gone, an empty
@@ -68,7 +75,7 @@ protected:
     r.ReadString("Saved");
     told.clear();
   }
-  std::vector<std::string> told;  // the problems told, in order
+  std::vector<TRegistryProblem> told;  // the problems told, in order
   TRegistryProblemHandler previous;
   TRegistry reg;
 };
@@ -311,8 +318,7 @@ TEST_F(RegistryTest, FailedSaveIsToldOnceAndTheChangeLastsTheSession) {
     reg.WriteInteger("Added", 1);
     EXPECT_TRUE(reg.CreateKey("Sub"));
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("Cannot save the settings file \"" + UserFile() + "\""), std::string::npos) << told[0];
-    EXPECT_NE(told[0].find(std::strerror(EACCES)), std::string::npos) << told[0];
+    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::Unsaved, UserFile(), "", std::strerror(EACCES)));
     EXPECT_EQ(reg.ReadString("Kept"), "new");
     EXPECT_TRUE(reg.ValueExists("Added"));
     EXPECT_TRUE(reg.KeyExists("Sub"));
@@ -342,7 +348,7 @@ TEST_F(RegistryTest, UnreadableFileGivesTheDefaultsIsToldOnceAndIsNeverWrittenOv
     bool lowered;
   };
   const Case cases[] = {
-      {"a folder", [] { ForceDirectories(UserFile()); }, "it is a folder", false},
+      {"a folder", [] { ForceDirectories(UserFile()); }, std::strerror(EISDIR), false},
       {"unreadable",
        [] {
          SaveAsAnotherInstance("[Software\\Brenmar\\Kalder]\n\"Baud\"=dword:00000004\n");
@@ -369,8 +375,7 @@ TEST_F(RegistryTest, UnreadableFileGivesTheDefaultsIsToldOnceAndIsNeverWrittenOv
       EXPECT_EQ(r.ReadString("Simulation"), "TQel") << c.what;
     }
     ASSERT_EQ(told.size(), 1u) << c.what;
-    EXPECT_NE(told[0].find("Cannot read the settings file \"" + UserFile() + "\": " + c.reason), std::string::npos)
-        << told[0];
+    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::Unreadable, UserFile(), "", c.reason)) << c.what;
     struct stat after {};
     ASSERT_EQ(::stat(UserFile().c_str(), &after), 0) << c.what;
     EXPECT_EQ(after.st_ino, st.st_ino) << c.what;
@@ -388,10 +393,9 @@ TEST_F(RegistryTest, FolderThatCannotBeMadeIsToldOnceWithItsReason) {
   };
   const std::string config = UserConfigFolder();
   const Case cases[] = {
-      {"config is a file", [&] { WriteFileAtomic(config, "x"); },
-       "cannot create the folder \"" + Folder() + "/\"", false},
-      {"config read-only", [&] { ForceDirectories(config); ::chmod(config.c_str(), 0555); },
-       "cannot create the folder \"" + Folder() + "/\": " + std::strerror(EACCES), true},
+      {"config is a file", [&] { WriteFileAtomic(config, "x"); }, std::strerror(ENOTDIR), false},
+      {"config read-only", [&] { ForceDirectories(config); ::chmod(config.c_str(), 0555); }, std::strerror(EACCES),
+       true},
   };
   for (const Case& c : cases) {
     StartAfresh();
@@ -406,9 +410,7 @@ TEST_F(RegistryTest, FolderThatCannotBeMadeIsToldOnceWithItsReason) {
     }
     if (c.lowered && DirectoryExists(Folder())) GTEST_SKIP() << "cannot make a folder read-only here";
     ASSERT_EQ(told.size(), 1u) << c.what;
-    EXPECT_NE(told[0].find("Cannot save the settings file \"" + UserFile() + "\": " + c.reason), std::string::npos)
-        << told[0];
-    EXPECT_EQ(told[0].find(std::strerror(ENOENT)), std::string::npos) << told[0];
+    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::FolderNotMade, UserFile(), Folder() + "/", c.reason)) << c.what;
     ::chmod(config.c_str(), 0755);
   }
 }
@@ -418,9 +420,9 @@ TEST_F(RegistryTest, ProblemsMetBeforeAHandlerWaitForIt) {
   ForceDirectories(UserFile());
   EXPECT_EQ(reg.ReadString("Anything"), "");
   EXPECT_TRUE(told.empty());
-  SetRegistryProblemHandler([&](const std::string& m) { told.push_back(m); });
+  SetRegistryProblemHandler([&](const TRegistryProblem& p) { told.push_back(p); });
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find(UserFile()), std::string::npos);
+  EXPECT_EQ(told[0].file, UserFile());
 }
 
 TEST_F(RegistryTest, SymbolicLinkIsSavedThroughToItsTarget) {
@@ -584,8 +586,11 @@ TEST_F(RegistryTest, LinesNotUnderstoodAreWrittenBackInPlaceAndToldOnce) {
             "\n[Software\\Other]\n"
             "\"X\"=\"1\"\n");
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("has 7 line(s)"), std::string::npos) << told[0];
-  EXPECT_NE(told[0].find("line 2: \"Orphan\""), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].kind, TRegistryProblem::LinesKept);
+  EXPECT_EQ(told[0].file, UserFile());
+  EXPECT_EQ(told[0].lines, 7);
+  EXPECT_EQ(told[0].firstLine, 2);
+  EXPECT_EQ(told[0].first, "\"Orphan\"=\"before any key\"");
 
   // What it wrote reads back the same, and says nothing new.
   const std::string written = FileText();
