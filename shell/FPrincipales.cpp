@@ -9,12 +9,14 @@
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
 #include "desktop/dskTrayIcons.h"
+#include "supervision/FSuperviseurs.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "ui/FAbouts.h"
 #include "shell/FAnnuaires.h"
+#include "shell/FHistoriques.h"
 #include "shell/FFlashNecs.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
@@ -154,6 +156,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
       }
     (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
   });
+  // A recording of CAN frames replayed into a supervision window of its own.
+  Element(this, miOutils, "miAnalysePavori", "Analyse Pavori", [this](TComponent*) {
+    PostMessage(CreerFSuperviseur(this)->Handle(), WM_OUVRIR, 0, 0);
+  });
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });
   miAide = Element(this, racine, "miAide", "&Aide");
@@ -203,6 +209,9 @@ TFPrincipale::~TFPrincipale() {
   // while the root is still there.
   for (int i = ComponentCount() - 1; i >= 0; --i)
     if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i))) delete flash;
+  // Its pending reads are on the root's nodes: released before they go.
+  delete FHistorique;
+  FHistorique = nullptr;
   // It listens to the root: it goes first.
   delete FTrace;
   FTrace = nullptr;
@@ -283,10 +292,19 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   FLibelleConnecter = MessageTraduit(MSG_CONNECTER);
   FLibelleArreter = MessageTraduit(MSG_ARRETER);
-  Bouton->SetCaption(FLibelleConnecter);
+  DefinirEnLigne(false);
 
   DevicesChange(this);
   LireParametre("/DEVICE:");
+
+  FHistorique = CreerHistorique(this);
+  if (FHistorique) {
+    // Right after "&Graphiques ...", that is before "Flash Jov50".
+    auto* graphiques = dynamic_cast<TMenuItem*>(FindComponent("miGraphiques"));
+    int index = graphiques && graphiques->Parent() == miOutils ? graphiques->MenuIndex() + 1
+                                                               : miFlashJov50->MenuIndex();
+    FHistorique->AjouterMenuHistorique(this, nullptr, miOutils, index);
+  }
 }
 
 void TFPrincipale::SignalerReglages(const std::string& message) {
@@ -295,6 +313,8 @@ void TFPrincipale::SignalerReglages(const std::string& message) {
   // Driven by automation nobody could close a box.
   if (!ModeAutomation) MessageDlgOver(this, message, mtWarning, mbOK);
 }
+
+bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }
 
 void TFPrincipale::DevicesChange(TComponent*) {
   miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
@@ -374,8 +394,15 @@ void TFPrincipale::LibererSimulateur() {
   delete simulateur;
 }
 
+void TFPrincipale::DefinirEnLigne(bool enLigne) {
+  FEnLigne = enLigne;
+  Bouton->SetCaption(enLigne ? FLibelleArreter : FLibelleConnecter);
+  // However a connection the history drove ends, the history polls again.
+  if (!enLigne && HistoriqueActif()) FHistorique->Connexion(nullptr);
+}
+
 void TFPrincipale::BoutonClick(TComponent*) {
-  if (Bouton->Caption() == FLibelleConnecter) {
+  if (!FEnLigne) {
     if (Devices->ItemIndex() >= 0) Connecter();
   } else {
     Arreter();
@@ -408,7 +435,7 @@ void TFPrincipale::Connecter() {
   }
   Bouton->SetEnabled(true);
   if (connecte) {
-    Bouton->SetCaption(FLibelleArreter);
+    DefinirEnLigne(true);
     return;
   }
   for (const std::string& ligne : FKalder->Erreurs) Memo->Lines().Add(ligne);
@@ -429,7 +456,7 @@ void TFPrincipale::Arreter() {
     if (FKalder->Deconnecter() || FSimulateur) SurTapiLog(FKalder, ltapiCallFinish);
     return;
   }
-  Bouton->SetCaption(FLibelleConnecter);
+  DefinirEnLigne(false);
   // The tree's entries name nodes that disconnecting frees.
   ViderArbre();
   FKalder->Deconnecter();
@@ -440,7 +467,7 @@ void TFPrincipale::Arreter() {
 void TFPrincipale::SurConnexion(TComponent*) {
   if (FKalder->NbEnfants() == 0 && FKalder->ToursSonde > 0 && !FKalder->EstTapi()) {
     EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
-    Bouton->SetCaption(FLibelleConnecter);
+    DefinirEnLigne(false);
     FKalder->Deconnecter();
     EnvoyerReponse("!Ouvre");
     return;
@@ -452,7 +479,7 @@ void TFPrincipale::SurConnexion(TComponent*) {
     if (ModeAutomation) {
       EnvoyerReponse("");
       for (const std::string& e : FKalder->Erreurs) EnvoyerReponse(";ErreurSysteme : " + e);
-    } else {
+    } else if (!HistoriqueActif()) {
       VoirErreurs();
     }
   }
@@ -466,10 +493,11 @@ void TFPrincipale::SurConnexion(TComponent*) {
   TreeView->FullExpand();
 
   Application->ProcessMessages();
-  if (!ModeAutomation) RestaurerFenetre(nullptr);
+  if (!ModeAutomation && !HistoriqueActif()) RestaurerFenetre(nullptr);
   AfficherArbre(true);
   Application->ProcessMessages();
   if (ModeAutomation) EnvoyerReponse("." + FCommande);
+  if (HistoriqueActif()) FHistorique->Connexion(FKalder);
 }
 
 void TFPrincipale::LignePerdue() {
@@ -480,7 +508,7 @@ void TFPrincipale::LignePerdue() {
   // until the tree is gone rather than open a window on it.
   bool enCours = FTraitementEnCours;
   FTraitementEnCours = true;
-  Bouton->SetCaption(FLibelleConnecter);
+  DefinirEnLigne(false);
   ViderArbre();
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
@@ -507,7 +535,9 @@ void TFPrincipale::AfficherArbre(bool visible) {
 }
 
 void TFPrincipale::SurTapiDial(TKalder*, std::string& numero) {
-  if (ModeAutomation) {
+  if (HistoriqueActif() && !FHistorique->FNumero.empty()) {
+    numero = FHistorique->FNumero;
+  } else if (ModeAutomation) {
     numero = FNumero;
     DefinirCodeAcces(FCodeAcces);
   } else if (!DemanderNumero(this, FPreference->cbAnnuaire->Checked(), numero)) {
@@ -524,14 +554,15 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
       ViderArbre();
-      Bouton->SetCaption(FLibelleConnecter);
+      const bool pilote = HistoriqueActif();
+      DefinirEnLigne(false);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {
         std::string texte =
             Format(MessageTraduit(MSG_QEL_INTROUVABLE), {FKalder->IdentiteAttendue, FKalder->NumeroCompose});
         if (ModeAutomation)
           EnvoyerReponse(";" + texte);
-        else
+        else if (!pilote)
           MessageDlgOver(this, texte, mtWarning, mbOK);
       }
       if (!FCommandeEnCours.empty()) EnvoyerReponse(FCommandeEnCours == "Ferme" ? ".Ferme" : "!" + FCommandeEnCours);
@@ -563,7 +594,9 @@ void TFPrincipale::MontrerFenetres(TComponent* c, bool montrer) {
   if (dynamic_cast<TFPreference*>(c)) return;
   if (auto* forme = dynamic_cast<TForm*>(c)) {
     const std::string classe = NomClasseForme(forme);
-    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption")
+    // The history's progress window shows only while it works.
+    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption" ||
+        classe == "TFHistorique")
       return;
     forme->SetVisible(montrer);
   }

@@ -18,6 +18,7 @@
 #include "shell/AvisReglages.h"
 
 class TdskTrayIcon;
+class TFHistorique;
 class TRegistry;
 class TSimu;
 
@@ -93,8 +94,16 @@ public:
   std::string FCommandeEnCours;
   std::string FLibelleArreter;
   std::string FLibelleConnecter;
+  // Connected, or connecting: the button stops rather than connects.
+  bool FEnLigne = false;
+  void DefinirEnLigne(bool enLigne);
   // The language code "/COUNTRY:" gave ("" without one).
   std::string FCodePays;
+  // The parameter-history client, null when the setting is off or the
+  // history program cannot be reached.
+  TFHistorique* FHistorique = nullptr;
+  // The history program drives the connection: no dialogs, no desktop.
+  bool HistoriqueActif() const;
 
   void FormCreate(TComponent* sender);
   void FormClose(TComponent* sender, TCloseAction& action);

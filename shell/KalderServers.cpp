@@ -133,7 +133,7 @@ void TFPrincipale::TraiterLigne() {
       }
       Devices->SetItemIndex(choisi);
     }
-    if (Bouton->Caption() == FLibelleConnecter && Devices->ItemIndex() < 0) {
+    if (!FEnLigne && Devices->ItemIndex() < 0) {
       EnvoyerReponse("!Ouvre");
       return;
     }
@@ -147,8 +147,7 @@ void TFPrincipale::TraiterLigne() {
     EnvoyerReponse(".Cache");
     MontrerFenetres(this, false);
   } else if (motCle("Ferme")) {
-    Bouton->SetCaption(FLibelleArreter);
-    BoutonClick(this);
+    Arreter();
   } else if (motCle("LitVersFichier") || motCle("EcritParametres") || motCle("LitParametres")) {
     std::string mot = FCommandeEnCours;
     // Whatever goes wrong on the way, the command is answered.
