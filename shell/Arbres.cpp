@@ -14,6 +14,7 @@
 #include "shell/FPrincipales.h"
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
+#include "windows/FGraphs.h"
 #include "windows/FGrilles.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
@@ -55,6 +56,7 @@ void EnregistrerFichesConstruites() {
   enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
   enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
   enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
+  enregistrer("TFGraph", [](TComponent* owner, const std::string&) { return CreerFGraph(owner); });
 }
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {

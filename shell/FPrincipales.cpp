@@ -17,6 +17,7 @@
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
+#include "windows/FGraphs.h"
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FTraces.h"
@@ -142,6 +143,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miArretKalder = Element(this, miFichier, "miArretKalder", "&Quitter Kalder", [this](TComponent*) { Close(); });
   miArretKalder->SetShortCut(TextToShortCut("Alt+X"));
   miOutils = Element(this, racine, "miOutils", "&Outils");
+  miGraphiques = Element(this, miOutils, "miGraphiques", "&Graphiques ...", [this](TComponent*) {
+    // A curve window for files only: no device.
+    PostMessage(CreerFGraph(this)->Handle(), WM_OUVRIR_GRAPH, 0, 0);
+  });
   miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
                            [](TComponent*) { GererUtilisateurs(); });
   miAide = Element(this, racine, "miAide", "&Aide");

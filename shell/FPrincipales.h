@@ -66,6 +66,7 @@ public:
   TMenuItem* miPreferences;
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
+  TMenuItem* miGraphiques;
   TMenuItem* miUtilisateurs;
   TMenuItem* miAide;
   TMenuItem* miAPropos;

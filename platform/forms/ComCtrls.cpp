@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -197,6 +198,74 @@ TPropertyStatus TPageControl::SetProperty(const std::string& n, const TPropertyV
              SameText(n, "TabWidth")) {
     if (SameText(n, "TabOrder")) return TWinControl::SetProperty(n, v);
   } else
+    return TWinControl::SetProperty(n, v);
+  return psSet;
+}
+
+// ----- tab control
+
+namespace {
+
+QTabBar* TabBarOf(const TTabControl* c) { return c->Widget()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly); }
+
+}  // namespace
+
+TTabControl::TTabControl(TComponent* owner) : TWinControl(owner) {
+  auto* w = new QWidget;
+  auto* bar = new QTabBar(w);
+  bar->setExpanding(false);
+  // The layout keeps the bar across the top; the controls below are placed
+  // by their own bounds.
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(bar);
+  layout->addStretch();
+  SetWidget(w);
+  SetBounds(0, 0, 289, 193);
+  QObject::connect(bar, &QTabBar::currentChanged, w, [this](int) {
+    if (!Freeing()) Change();
+  });
+}
+
+TTabControl::~TTabControl() {
+  BeginFreeing();
+  TabBarOf(this)->blockSignals(true);
+}
+
+int TTabControl::TabCount() const { return TabBarOf(this)->count(); }
+
+void TTabControl::AddTab(const std::string& text) {
+  Quiet q(TabBarOf(this));
+  TabBarOf(this)->addTab(Q(text));
+}
+
+void TTabControl::SetTabText(int index, const std::string& text) { TabBarOf(this)->setTabText(index, Q(text)); }
+
+std::string TTabControl::TabText(int index) const { return S(TabBarOf(this)->tabText(index)); }
+
+void TTabControl::ClearTabs() {
+  Quiet q(TabBarOf(this));
+  while (TabBarOf(this)->count() > 0) TabBarOf(this)->removeTab(0);
+}
+
+int TTabControl::TabIndex() const { return TabBarOf(this)->currentIndex(); }
+
+void TTabControl::SetTabIndex(int index) {
+  Quiet q(TabBarOf(this));
+  TabBarOf(this)->setCurrentIndex(index);
+}
+
+TRect TTabControl::AlignRect() const {
+  return Rect(0, TabBarOf(this)->sizeHint().height(), ClientWidth(), ClientHeight());
+}
+
+TPropertyStatus TTabControl::SetProperty(const std::string& n, const TPropertyValue& v) {
+  if (SameText(n, "Tabs.Strings")) {
+    ClearTabs();
+    for (const std::string& t : v.AsStrings(n)) AddTab(t);
+  } else if (SameText(n, "TabIndex"))
+    SetTabIndex(int(v.AsInt(n)));
+  else
     return TWinControl::SetProperty(n, v);
   return psSet;
 }

@@ -41,6 +41,10 @@ std::string_view ValueOf(std::string_view line) {
 
 TMemIniFile::TMemIniFile(const std::string& fileName) : fileName_(fileName) { Load(); }
 
+TMemIniFile::TMemIniFile(const std::string& fileName, TNew) : fileName_(fileName) {
+  existed_ = FileExists(fileName_);
+}
+
 void TMemIniFile::Load() {
   std::optional<std::string> bytes = ReadFileBytes(fileName_);
   existed_ = FileExists(fileName_);

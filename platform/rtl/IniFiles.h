@@ -30,6 +30,9 @@ class TMemIniFile {
 public:
   // A missing or unreadable file gives an empty INI file.
   explicit TMemIniFile(const std::string& fileName);
+  // A file to be written afresh: what the file holds now is not read.
+  struct TNew {};
+  TMemIniFile(const std::string& fileName, TNew);
   virtual ~TMemIniFile() = default;
   TMemIniFile(const TMemIniFile&) = delete;
   TMemIniFile& operator=(const TMemIniFile&) = delete;

@@ -216,7 +216,7 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
   Avancer(300);
   ASSERT_TRUE(fenetre->FKalder->Connecte());
-  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Fenêtre de la carte|1",
+  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Courbes|1", "1|Fenêtre de la carte|1",
                                                "1|" + kGrille + "|1"}));
   EXPECT_TRUE(fenetre->TreeView->Visible());
   EXPECT_FALSE(fenetre->Memo->Visible());
