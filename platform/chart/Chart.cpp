@@ -12,7 +12,7 @@
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QTimer>
-#include <QValueAxis>
+#include <QCategoryAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -57,21 +57,20 @@ public:
     chart_->legend()->setAlignment(Qt::AlignTop);
     chart_->layout()->setContentsMargins(2, 2, 2, 2);
     chart_->setBackgroundRoundness(0);
-    axisX_ = new QValueAxis;
-    axisY_ = new QValueAxis;
-    for (QValueAxis* a : {axisX_, axisY_}) {
-      a->setLabelFormat("%g");
-      a->setTickType(QValueAxis::TicksDynamic);
-      a->setTickAnchor(0);
-    }
+    // Labels placed by the chart itself, at whole multiples of the
+    // increment: a value axis adds the increment up and prints its rounding
+    // errors ("-2.77556e-16" for 0).
+    axisX_ = new QCategoryAxis;
+    axisY_ = new QCategoryAxis;
+    for (QCategoryAxis* a : {axisX_, axisY_}) a->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
     band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
   }
 
   QChart* Chart() const { return chart_; }
-  QValueAxis* AxisX() const { return axisX_; }
-  QValueAxis* AxisY() const { return axisY_; }
+  QCategoryAxis* AxisX() const { return axisX_; }
+  QCategoryAxis* AxisY() const { return axisY_; }
   std::vector<QLineSeries*> lines;
 
 protected:
@@ -105,8 +104,8 @@ protected:
 private:
   TChart* owner_;
   QChart* chart_;
-  QValueAxis* axisX_;
-  QValueAxis* axisY_;
+  QCategoryAxis* axisX_;
+  QCategoryAxis* axisY_;
   QRubberBand* band_;
 };
 
@@ -522,7 +521,7 @@ void TChart::UpdateView() {
   // Axes.
   struct {
     TChartAxis* axis;
-    QValueAxis* q;
+    QCategoryAxis* q;
   } axes[] = {{&bottom_, view_->AxisX()}, {&left_, view_->AxisY()}};
   for (auto& a : axes) {
     double lo = a.axis->Minimum(), hi = a.axis->Maximum();
@@ -531,8 +530,12 @@ void TChart::UpdateView() {
     double step = a.axis->Increment();
     // More than a hundred labels would be unreadable (and slow).
     if (step <= 0 || (hi - lo) / step > 100) step = NiceStep(hi - lo, a.axis == &bottom_ ? 10 : 8);
-    a.q->setTickInterval(step);
-    a.q->setTickAnchor(std::floor(lo / step) * step);
+    for (const QString& label : a.q->categoriesLabels()) a.q->remove(label);
+    a.q->setStartValue(lo);
+    for (double i = std::ceil(lo / step - 1e-9); i * step <= hi + step * 1e-9; ++i) {
+      double v = i * step;
+      a.q->append(Q(FormatValue(std::fabs(v) < step * 1e-9 ? 0.0 : v)), v);
+    }
     a.q->setTitleText(Q(a.axis->Title()));
     a.q->setVisible(a.axis->Visible());
   }

@@ -4,7 +4,6 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTabBar>
-#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -206,23 +205,34 @@ TPropertyStatus TPageControl::SetProperty(const std::string& n, const TPropertyV
 
 namespace {
 
-QTabBar* TabBarOf(const TTabControl* c) { return c->Widget()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly); }
+// The bar across the top of the control; what is below belongs to the
+// controls placed there.
+class TabArea : public QWidget {
+public:
+  TabArea() : bar(new QTabBar(this)) {
+    bar->setExpanding(false);
+    bar->setDrawBase(true);
+  }
+  void PlaceBar() { bar->setGeometry(0, 0, width(), bar->sizeHint().height()); }
+  QTabBar* bar;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    PlaceBar();
+  }
+};
+
+TabArea* AreaOf(const TTabControl* c) { return static_cast<TabArea*>(c->Widget()); }
+QTabBar* TabBarOf(const TTabControl* c) { return AreaOf(c)->bar; }
 
 }  // namespace
 
 TTabControl::TTabControl(TComponent* owner) : TWinControl(owner) {
-  auto* w = new QWidget;
-  auto* bar = new QTabBar(w);
-  bar->setExpanding(false);
-  // The layout keeps the bar across the top; the controls below are placed
-  // by their own bounds.
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(bar);
-  layout->addStretch();
+  auto* w = new TabArea;
   SetWidget(w);
   SetBounds(0, 0, 289, 193);
-  QObject::connect(bar, &QTabBar::currentChanged, w, [this](int) {
+  QObject::connect(w->bar, &QTabBar::currentChanged, w, [this](int) {
     if (!Freeing()) Change();
   });
 }
@@ -237,6 +247,7 @@ int TTabControl::TabCount() const { return TabBarOf(this)->count(); }
 void TTabControl::AddTab(const std::string& text) {
   Quiet q(TabBarOf(this));
   TabBarOf(this)->addTab(Q(text));
+  AreaOf(this)->PlaceBar();
 }
 
 void TTabControl::SetTabText(int index, const std::string& text) { TabBarOf(this)->setTabText(index, Q(text)); }

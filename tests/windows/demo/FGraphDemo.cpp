@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
   CreerSimulateur(racine, "Orve-V02 16/01/2003");
   racine->Connecter();
   TFGraph* fenetre = nullptr;
+  // The capture runs a modal loop: from a message, not from inside a timer
+  // (timers wait for their callback to return).
+  HWND capture = AllocateHWnd([&](TMessage&) {
+    fenetre->Capturer();
+    if (options) fenetre->Options()->Afficher(false);
+  });
   TTimer attente(nullptr);
   attente.SetInterval(100);
   attente.SetOnTimer([&](TComponent*) {
@@ -36,11 +42,11 @@ int main(int argc, char** argv) {
     fenetre->SetCaption(noeud->Texte + " - " + noeud->Nom);
     fenetre->SetBounds(20, 20, 900, 600);
     fenetre->WMOuvrir(noeud);
-    fenetre->Capturer();
-    if (options) fenetre->Options()->Afficher(false);
+    PostMessage(capture, WM_USER, 0, 0);
   });
   attente.SetEnabled(true);
   Application->Run();
+  DeallocateHWnd(capture);
   delete fenetre;
   delete racine;
   return 0;
