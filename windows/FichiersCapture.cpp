@@ -1,6 +1,8 @@
 #include "windows/FichiersCapture.h"
 
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <cstring>
 
@@ -27,9 +29,45 @@ std::string Joindre(const std::vector<TCourbeCapture>& courbes, F texte) {
   return s;
 }
 
-// Samples are whole numbers on the wire; rounding halves to even, as the
+// Samples are whole numbers in the file; rounding halves to even, as the
 // values were rounded when they were first written.
-std::string Entier(double v) { return IntToStr(int64_t(std::nearbyint(v))); }
+void AjouterEntier(std::string& s, double v) {
+  char tampon[24];
+  auto fin = std::to_chars(tampon, tampon + sizeof tampon, int64_t(std::nearbyint(v))).ptr;
+  s.append(tampon, fin);
+}
+
+// The key of data row i, without allocating.
+std::string_view Cle(char (&tampon)[24], int64_t i) {
+  return std::string_view(tampon, size_t(std::to_chars(tampon, tampon + sizeof tampon, i).ptr - tampon));
+}
+
+std::string_view SansBlancs(std::string_view s) {
+  while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
+  while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A sample: nothing for an empty field (the curve has ended), false when the
+// field is no finite number.
+bool Echantillon(std::string_view champ, std::optional<double>& valeur) {
+  champ = SansBlancs(champ);
+  valeur.reset();
+  if (champ.empty()) return true;
+  if (champ.front() == '+') champ.remove_prefix(1);
+  // Whole numbers are what files hold; they read faster as such.
+  int64_t entier;
+  auto [finEntier, ecEntier] = std::from_chars(champ.data(), champ.data() + champ.size(), entier);
+  if (ecEntier == std::errc() && finEntier == champ.data() + champ.size()) {
+    valeur = double(entier);
+    return true;
+  }
+  double v;
+  auto [fin, ec] = std::from_chars(champ.data(), champ.data() + champ.size(), v);
+  if (ec != std::errc() || fin != champ.data() + champ.size() || !std::isfinite(v)) return false;
+  valeur = v;
+  return true;
+}
 
 // The items of a list, only when there is one per curve.
 bool Liste(const TMemIniFile& ini, const char* cle, size_t n, std::vector<std::string>& items) {
@@ -121,13 +159,14 @@ void EcrireCpc(TMemIniFile& ini, const TCapture& capture) {
   size_t lignes = 0;
   for (const TCourbeCapture& k : c) lignes = std::max(lignes, k.Bruts.size());
   std::string valeur;
+  char cle[24];
   for (size_t i = 0; i < lignes; ++i) {
     valeur.clear();
     for (size_t j = 0; j < c.size(); ++j) {
       if (j) valeur += ',';
-      if (i < c[j].Bruts.size()) valeur += Entier(c[j].Bruts[i]);
+      if (i < c[j].Bruts.size()) AjouterEntier(valeur, c[j].Bruts[i]);
     }
-    ini.WriteString(kData, IntToStr(int64_t(i)), valeur);
+    ini.WriteString(kData, Cle(cle, int64_t(i)), valeur);
   }
 }
 
@@ -164,21 +203,27 @@ TCapture LireCpc(const TMemIniFile& ini) {
   // A curve that has ended stays ended: a later sample would land at the
   // wrong time.
   std::vector<bool> finie(courbes.size(), false);
+  std::vector<std::optional<double>> ligne(courbes.size());
+  char cle[24];
   for (int64_t i = 0; n > 0; ++i) {
-    std::string cle = IntToStr(i);
-    if (!ini.ValueExists(kData, cle)) break;
-    items = SplitString(ini.ReadString(kData, cle, ""), ',');
-    if (items.size() != courbes.size()) break;
-    for (size_t j = 0; j < courbes.size(); ++j) {
-      std::string texte = Trim(items[j]);
-      if (texte.empty()) {
-        finie[j] = true;
-        continue;
-      }
-      double brut;
-      if (!TryStrToFloat(texte, brut) || !std::isfinite(brut))
-        throw ECaptureIllisible("Data " + cle + "=" + ini.ReadString(kData, cle, ""));
-      if (!finie[j]) courbes[j].Bruts.push_back(brut);
+    std::optional<std::string_view> valeur = ini.ReadValue(kData, Cle(cle, i));
+    if (!valeur) break;
+    // One field per curve, or the data end here.
+    size_t j = 0, debut = 0;
+    bool illisible = false;
+    for (size_t p = 0; p <= valeur->size(); ++p) {
+      if (p < valeur->size() && (*valeur)[p] != ',') continue;
+      if (j < ligne.size() && !Echantillon(valeur->substr(debut, p - debut), ligne[j])) illisible = true;
+      ++j;
+      debut = p + 1;
+    }
+    if (j != courbes.size()) break;
+    if (illisible) throw ECaptureIllisible("Data " + std::string(Cle(cle, i)) + "=" + std::string(*valeur));
+    for (size_t k = 0; k < courbes.size(); ++k) {
+      if (!ligne[k])
+        finie[k] = true;
+      else if (!finie[k])
+        courbes[k].Bruts.push_back(*ligne[k]);
     }
   }
   return capture;

@@ -22,24 +22,21 @@ std::vector<TPointCourbe> DecimerCourbe(const std::vector<double>& xs, const std
     for (size_t i = debut; i < fin; ++i) out.push_back(point(i));
     return out;
   }
-  out.reserve(size_t(largeur) * 4 + 4);
+  out.reserve(size_t(largeur) * 2 + 4);
   double echelle = largeur / (xmax - xmin);
+  // Column c ends where x reaches the next column's left edge; comparing
+  // against that edge spares a division per point.
   size_t i = debut;
   while (i < fin) {
-    long colonne = long(std::floor((xs[i] * multX - xmin) * echelle));
-    size_t premier = i, bas = i, haut = i, dernier = i;
-    for (++i; i < fin && long(std::floor((xs[i] * multX - xmin) * echelle)) == colonne; ++i) {
+    double colonne = std::floor((xs[i] * multX - xmin) * echelle);
+    double bord = (xmin + (colonne + 1) / echelle) / multX;
+    size_t bas = i, haut = i;
+    for (++i; i < fin && (multX > 0 ? xs[i] < bord : xs[i] > bord); ++i) {
       if (ys[i] < ys[bas]) bas = i;
       if (ys[i] > ys[haut]) haut = i;
-      dernier = i;
     }
-    size_t ordre[4] = {premier, std::min(bas, haut), std::max(bas, haut), dernier};
-    size_t precedent = size_t(-1);
-    for (size_t k : ordre)
-      if (k != precedent) {
-        out.push_back(point(k));
-        precedent = k;
-      }
+    out.push_back(point(std::min(bas, haut)));
+    if (bas != haut) out.push_back(point(std::max(bas, haut)));
   }
   return out;
 }
