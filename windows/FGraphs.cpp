@@ -404,9 +404,10 @@ void TFGraph::Lire(int x, int y) {
   }
   double vx, vy;
   if (Chart->Dragging()) {
-    TPoint a = Chart->DragStart(), b = Chart->DragEnd();
-    vx = std::fabs(Chart->BottomAxis().CalcPosPoint(b.X) - Chart->BottomAxis().CalcPosPoint(a.X));
-    vy = std::fabs(Chart->LeftAxis().CalcPosPoint(b.Y) - Chart->LeftAxis().CalcPosPoint(a.Y));
+    // The mouse is the rectangle's moving corner.
+    TPoint a = Chart->DragStart();
+    vx = std::fabs(Chart->BottomAxis().CalcPosPoint(x) - Chart->BottomAxis().CalcPosPoint(a.X));
+    vy = std::fabs(Chart->LeftAxis().CalcPosPoint(y) - Chart->LeftAxis().CalcPosPoint(a.Y));
   } else {
     vx = Chart->BottomAxis().CalcPosPoint(x);
     vy = Chart->LeftAxis().CalcPosPoint(y);

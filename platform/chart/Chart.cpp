@@ -357,33 +357,6 @@ void TChart::SetLegendAlignment(TLegendAlignment alignment) {
   Changed();
 }
 
-TRect TChart::LegendItemRect(int series) const {
-  Refresh();
-  if (!legendVisible_ || series < 0 || series >= SeriesCount()) return {};
-  const auto markers = view_->Chart()->legend()->markers(view_->lines[size_t(series)]);
-  if (markers.isEmpty()) return {};
-  // The marker's place in the scene: the legend lays its entries out in
-  // order; the chart's own layout gives their geometry.
-  QLegend* legend = view_->Chart()->legend();
-  QRectF box = legend->mapRectToScene(legend->boundingRect());
-  int count = 0, index = 0;
-  for (int i = 0; i < SeriesCount(); ++i) {
-    if (!series_[size_t(i)]->Active() && false) continue;
-    if (i == series) index = count;
-    ++count;
-  }
-  if (count == 0) return {};
-  bool horizontal = legendAlignment_ == laTop || legendAlignment_ == laBottom;
-  QPolygon p = view_->mapFromScene(box);
-  QRect r = p.boundingRect();
-  if (horizontal) {
-    int w = r.width() / count;
-    return Rect(r.left() + index * w, r.top(), r.left() + (index + 1) * w, r.bottom());
-  }
-  int h = r.height() / count;
-  return Rect(r.left(), r.top() + index * h, r.right(), r.top() + (index + 1) * h);
-}
-
 void TChart::ZoomRect(const TRect& rect) {
   if (rect.Width() <= 0 || rect.Height() <= 0) return;
   SaveView();

@@ -146,9 +146,6 @@ public:
   void SetLegendAlignment(TLegendAlignment alignment);
   // A click on a name of the key.
   TNotifyEvent OnClickLegend;
-  // Where the key's entry of a series is, in client coordinates (empty when
-  // not shown): what a user clicks.
-  TRect LegendItemRect(int series) const;
 
   // Zoom: a drag of the left button from top-left to bottom-right zooms to
   // the rectangle, a drag the other way undoes the zoom. OnMouseUp comes
@@ -164,10 +161,10 @@ public:
   void CancelZoom();
   // Shrinks (above 100) or widens the ranges shown around their centres.
   void ZoomPercent(double percent);
-  // While the left button drags a rectangle: its corners.
+  // While the left button drags a rectangle: where it started (the mouse
+  // is the other corner).
   bool Dragging() const { return dragging_; }
   TPoint DragStart() const { return dragStart_; }
-  TPoint DragEnd() const { return dragEnd_; }
   TNotifyEvent OnZoom;
   TNotifyEvent OnUndoZoom;
 

@@ -14,12 +14,15 @@
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
+#include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringLists.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/UserInput.h"
+#include "windows/EchellesCourbes.h"
 #include "windows/FGraphCaptures.h"
 #include "windows/FGraphOptions.h"
 #include "windows/FGraphPrints.h"
@@ -341,6 +344,64 @@ TEST_F(FenetreCourbes, APictureIs1024By768WhateverTheWindowsSize) {
   EXPECT_EQ(image.Height(), 768);
   EXPECT_EQ(impression.Chart->SeriesCount(), 4);
   EXPECT_EQ(impression.Chart->Series(3)->Count(), 700);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FenetreCourbes, OnlyADragWithShiftZoomsADragWithoutMeasures) {
+  Ouvrir();
+  Capturer();
+  TChart* chart = graphe->Chart;
+  chart->Refresh();
+  TRect r = chart->ChartRect();
+  int x1 = r.Left + r.Width() / 4, x2 = r.Left + r.Width() / 2;
+  int y1 = r.Top + r.Height() / 4, y2 = r.Top + r.Height() / 2;
+  double largeur = chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum();
+
+  UserDrag(chart, x1, y1, x2, y2, false);
+  EXPECT_FALSE(chart->Zoomed());
+  // The read-out gave the width of the rectangle while it was dragged.
+  double dx = chart->BottomAxis().CalcPosPoint(x2) - chart->BottomAxis().CalcPosPoint(x1);
+  EXPECT_EQ(graphe->Lecture(0), chart->FormatValue(dx) + " s");
+  EXPECT_NEAR(chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum(), largeur, 1e-9);
+
+  UserDrag(chart, x1, y1, x2, y2, true);
+  ASSERT_TRUE(chart->Zoomed());
+  double zoom = chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum();
+  EXPECT_NEAR(zoom, largeur / 4, largeur / 50);
+  // The increment follows the zoomed range.
+  EXPECT_EQ(chart->BottomAxis().Increment(), *IncrementZoom(0, zoom));
+}
+
+TEST_F(FenetreCourbes, ReadOutsShowTheMouseInTheReferenceUnits) {
+  Ouvrir();
+  Capturer();
+  TChart* chart = graphe->Chart;
+  chart->Refresh();
+  TRect r = chart->ChartRect();
+  chart->OnMouseMove(chart, 0, r.Left, r.Bottom);
+  EXPECT_EQ(graphe->Lecture(0), chart->FormatValue(chart->BottomAxis().Minimum()) + " s");
+  EXPECT_EQ(graphe->Lecture(1), chart->FormatValue(chart->LeftAxis().Minimum()) + " m/s");
+}
+
+TEST_F(FenetreCourbes, PrintsOnOneLandscapePageAndRestoresThePrinter) {
+  Ouvrir();
+  Capturer();
+  TPrinter* imprimante = Printer();
+  imprimante->OutputFileName = dossier + "courbes.pdf";
+  imprimante->Orientation = poPortrait;
+  imprimante->Copies = 3;
+  TFGraphPrint impression(nullptr);
+  ASSERT_TRUE(impression.Imprimer(graphe->Chart));
+  EXPECT_EQ(imprimante->Orientation, poPortrait);
+  EXPECT_EQ(imprimante->Copies, 3);
+  std::optional<std::string> pdf = ReadFileBytes(dossier + "courbes.pdf");
+  ASSERT_TRUE(pdf);
+  EXPECT_EQ(pdf->rfind("%PDF", 0), 0u);
+  imprimante->OutputFileName.clear();
+  imprimante->Copies = 1;
 }
 
 }  // namespace
