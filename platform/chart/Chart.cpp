@@ -503,14 +503,20 @@ void TChart::UpdateView() {
     double step = a.axis->Increment();
     // More than a hundred labels would be unreadable (and slow).
     if (step <= 0 || (hi - lo) / step > 100) step = NiceStep(hi - lo, a.axis == &bottom_ ? 10 : 8);
-    for (const QString& label : a.q->categoriesLabels()) a.q->remove(label);
-    a.q->setStartValue(lo);
+    QStringList labels;
+    std::vector<double> valeurs;
     for (double i = std::ceil(lo / step - 1e-9); i * step <= hi + step * 1e-9; ++i) {
       double v = i * step;
-      a.q->append(Q(FormatValue(std::fabs(v) < step * 1e-9 ? 0.0 : v)), v);
+      labels.append(Q(FormatValue(std::fabs(v) < step * 1e-9 ? 0.0 : v)));
+      valeurs.push_back(v);
     }
-    a.q->setTitleText(Q(a.axis->Title()));
-    a.q->setVisible(a.axis->Visible());
+    if (labels != a.q->categoriesLabels() || a.q->startValue() != lo) {
+      for (const QString& label : a.q->categoriesLabels()) a.q->remove(label);
+      a.q->setStartValue(lo);
+      for (int k = 0; k < labels.size(); ++k) a.q->append(labels[k], valeurs[size_t(k)]);
+    }
+    if (a.q->titleText() != Q(a.axis->Title())) a.q->setTitleText(Q(a.axis->Title()));
+    if (a.q->isVisible() != a.axis->Visible()) a.q->setVisible(a.axis->Visible());
   }
   // Series: what the plot can show of each.
   int width = std::max(1, int(chart->plotArea().width()));
@@ -532,11 +538,14 @@ void TChart::UpdateView() {
       }
     }
     line->replace(points);
-    line->setName(Q(s->Title()));
+    // Each of these lays the chart out again: only what changed.
+    if (line->name() != Q(s->Title())) line->setName(Q(s->Title()));
     QPen pen(ToQColor(s->SeriesColor()));
     pen.setWidth(s->LineWidth());
-    line->setPen(pen);
-    line->setVisible(s->Active());
+    // Drawn by the rasteriser's line routine rather than stroked as a path.
+    pen.setCosmetic(true);
+    if (line->pen() != pen) line->setPen(pen);
+    if (line->isVisible() != s->Active()) line->setVisible(s->Active());
   }
   chart->layout()->activate();
   for (QLegendMarker* m : chart->legend()->markers()) {

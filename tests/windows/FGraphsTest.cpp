@@ -405,3 +405,43 @@ TEST_F(FenetreCourbes, PrintsOnOneLandscapePageAndRestoresThePrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview follows the stream at most once per 256 bytes and at the end
+// of each burst; the counts show what was received.
+TEST(FenetreCapture, PreviewOncePer256BytesAndAtTheEndOfABurst) {
+  struct Cas {
+    const char* nom;
+    std::vector<size_t> morceaux;
+    int misesAJour;
+  };
+  const std::vector<Cas> cas = {
+      {"a chunk of 30 bytes is no end of burst", {30}, 0},
+      {"a chunk of 29 bytes is", {29}, 1},
+      {"over 256 bytes in large chunks", {100, 100, 100}, 0},
+      {"then a short one", {100, 100, 100, 10}, 1},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TFGraphCapture dialogue(nullptr, nullptr);
+    for (int i = 0; i < 2; ++i) dialogue.Apercu->AddSeries(new TFastLineSeries(&dialogue));
+    dialogue.Show();
+    int avant = dialogue.MisesAJour();
+    TRequeteCourbe requete(nullptr, nullptr);
+    long total = 0;
+    for (size_t n : c.morceaux) {
+      std::string morceau;
+      for (size_t k = 0; k < n; ++k) morceau += char(k % 4 == 0 ? 0x81 : 0x02);
+      requete.Reponse = morceau;
+      dialogue.Reception(&requete);
+      total += long(n);
+    }
+    EXPECT_EQ(dialogue.MisesAJour() - avant, c.misesAJour);
+    EXPECT_EQ(dialogue.Recus(), total);
+    EXPECT_EQ(dialogue.Erreurs(), 0);
+    dialogue.Hide();
+  }
+}
+
+}  // namespace
