@@ -1,5 +1,6 @@
 #include "IniFiles.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/rtl/Files.h"
@@ -31,6 +32,18 @@ bool ParseKey(std::string_view line, std::string_view& key, size_t& eq) {
   if (eq == std::string_view::npos) return false;
   key = TrimView(line.substr(0, eq));
   return true;
+}
+
+// Where the line from p ends ("\r" or "\n"), or npos: two memchr scans
+// rather than a test of every character against both.
+size_t LineEnd(std::string_view text, size_t p) {
+  const char* debut = text.data() + p;
+  size_t reste = text.size() - p;
+  const void* lf = std::memchr(debut, '\n', reste);
+  size_t jusque = lf ? size_t(static_cast<const char*>(lf) - debut) : reste;
+  const void* cr = std::memchr(debut, '\r', jusque);
+  if (cr) return p + size_t(static_cast<const char*>(cr) - debut);
+  return lf ? p + jusque : std::string_view::npos;
 }
 
 std::string_view ValueOf(std::string_view line) {
@@ -66,7 +79,7 @@ void TMemIniFile::Parse(std::string_view text) {
   size_t p = 0;
   while (p < text.size()) {
     Line line;
-    size_t q = text.find_first_of("\r\n", p);
+    size_t q = LineEnd(text, p);
     if (q == std::string_view::npos) {
       line.text = text.substr(p);
       p = text.size();
