@@ -4,6 +4,7 @@
 
 #include "link/LinkPort.h"
 #include "link/LinkProbe.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/rtl/Numbers.h"
 
 namespace {
@@ -12,53 +13,13 @@ constexpr int kLastPort = 50;
 }  // namespace
 
 TComSelectForm::TComSelectForm(TComponent* owner) : TForm(owner) {
-  SetName("ComSelectForm");
-  SetCaption("Select Port");
-  SetBorderStyle(bsDialog);
-  SetBorderIcons(biSystemMenu);
-  SetPosition(poScreenCenter);
-  SetClientWidth(220);
-  SetClientHeight(131);
-
-  Bevel1 = new TBevel(this);
-  Bevel1->SetName("Bevel1");
-  Bevel1->SetParent(this);
-  Bevel1->SetBounds(8, 8, 204, 84);
-
-  Label1 = new TLabel(this);
-  Label1->SetName("Label1");
-  Label1->SetParent(this);
-  Label1->SetBounds(16, 14, 188, 16);
-  Label1->SetCaption("The configured serial port is not valid.");
-
-  Label2 = new TLabel(this);
-  Label2->SetName("Label2");
-  Label2->SetParent(this);
-  Label2->SetBounds(16, 34, 188, 16);
-  Label2->SetCaption("Please choose another port.");
-
-  PortsComboBox = new TComboBox(this);
-  PortsComboBox->SetName("PortsComboBox");
-  PortsComboBox->SetParent(this);
-  PortsComboBox->SetStyle(csDropDownList);
-  PortsComboBox->SetBounds(16, 60, 188, 24);
-
-  OkBtn = new TButton(this);
-  OkBtn->SetName("OkBtn");
-  OkBtn->SetParent(this);
-  OkBtn->SetCaption("OK");
-  OkBtn->SetBounds(32, 100, 75, 25);
-  OkBtn->SetDefault(true);
-  OkBtn->ModalResult = mrOk;
-
-  AbortBtn = new TButton(this);
-  AbortBtn->SetName("AbortBtn");
-  AbortBtn->SetParent(this);
-  AbortBtn->SetCaption("Cancel");
-  AbortBtn->SetBounds(113, 100, 75, 25);
-  AbortBtn->Cancel = true;
-  AbortBtn->ModalResult = mrCancel;
-
+  LoadFormFromResource("ComSelectForm.dfm", this);
+  Bevel1 = FormComponent<TBevel>(this, "Bevel1");
+  Label1 = FormComponent<TLabel>(this, "Label1");
+  Label2 = FormComponent<TLabel>(this, "Label2");
+  PortsComboBox = FormComponent<TComboBox>(this, "PortsComboBox");
+  OkBtn = FormComponent<TButton>(this, "OkBtn");
+  AbortBtn = FormComponent<TButton>(this, "AbortBtn");
   OnCreate = [this](TComponent* sender) { FormCreate(sender); };
   DoCreate();
 }

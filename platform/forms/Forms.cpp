@@ -604,6 +604,12 @@ void FreeForms() {
   formsOwner = nullptr;
 }
 
+TPoint ScreenSize() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return {1024, 768};
+  return {s->geometry().width(), s->geometry().height()};
+}
+
 int ScreenFormCount() {
   return int(AllForms().size());
 }

@@ -71,12 +71,18 @@ int StrToIntDef(std::string_view s, int def) {
   return TryStrToInt(s, v) ? v : def;
 }
 
-uint32_t HexToInt(std::string_view text) {
+bool TryHexToInt(std::string_view text, uint32_t& value) {
   std::string s = Trim(text);
   uint32_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-    throw EConvertError("'" + std::string(text) + "' is not a valid hexadecimal value");
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return false;
+  value = v;
+  return true;
+}
+
+uint32_t HexToInt(std::string_view text) {
+  uint32_t v = 0;
+  if (!TryHexToInt(text, v)) throw EConvertError("'" + std::string(text) + "' is not a valid hexadecimal value");
   return v;
 }
 
