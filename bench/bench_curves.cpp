@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
   // Capture file.
   double ecriture = Mesurer(3, [&] {
-    TMemIniFile ini(fichier, TMemIniFile::TNew{});
+    TMemIniFile ini(fichier, std::string_view());
     EcrireCpc(ini, capture);
     ini.UpdateFile();
   });

@@ -513,8 +513,9 @@ bool TFGraph::EcrireFichierCpc(const std::string& fichier) {
   for (int i = 0; i < NbCourbes(); ++i)
     if (TKalderSeries* c = Courbe(i)) capture.Courbes.push_back(c->Capture());
   try {
-    // A fresh file: nothing of an older, longer capture may survive in it.
-    TMemIniFile ini(fichier, TMemIniFile::TNew{});
+    // Started empty, not from the file there: nothing of an older, longer
+    // capture may survive in it.
+    TMemIniFile ini(fichier, std::string_view());
     EcrireCpc(ini, capture);
     ini.UpdateFile();
     return true;

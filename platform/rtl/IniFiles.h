@@ -31,9 +31,8 @@ class TMemIniFile {
 public:
   // A missing or unreadable file gives an empty INI file.
   explicit TMemIniFile(const std::string& fileName);
-  // A file to be written afresh: what the file holds now is not read.
-  struct TNew {};
-  TMemIniFile(const std::string& fileName, TNew);
+  // The file's bytes are given, as if read from `fileName` (which may not exist).
+  TMemIniFile(const std::string& fileName, std::string_view bytes);
   virtual ~TMemIniFile() = default;
   TMemIniFile(const TMemIniFile&) = delete;
   TMemIniFile& operator=(const TMemIniFile&) = delete;
@@ -101,6 +100,7 @@ private:
   };
 
   void Load();
+  void LoadBytes(std::string_view bytes);
   void Parse(std::string_view text);
   void IndexKeys(Section& section);
   void IndexSections();

@@ -148,7 +148,7 @@ TCourbeCapture Courbe(const std::string& titre, std::vector<double> bruts) {
 
 TCapture Relire(const TCapture& capture) {
   std::string fichier = Chemin("aller-retour.cpc");
-  TMemIniFile ecrit(fichier, TMemIniFile::TNew{});
+  TMemIniFile ecrit(fichier, std::string_view());
   EcrireCpc(ecrit, capture);
   ecrit.UpdateFile();
   TMemIniFile lu(fichier);
