@@ -17,6 +17,7 @@
 #include "shell/FPrincipales.h"
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
+#include "windows/FGraphs.h"
 #include "supervision/FSuperviseurs.h"
 #include "windows/FGrilles.h"
 #include "windows/FAscenseurs.h"
@@ -62,6 +63,7 @@ void EnregistrerFichesConstruites() {
   enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
   enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
   enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
+  enregistrer("TFGraph", [](TComponent* owner, const std::string&) { return CreerFGraph(owner); });
   enregistrer("TFSuperviseur", [](TComponent* owner, const std::string&) { return CreerFSuperviseur(owner); });
   enregistrer("TFFlash", [](TComponent* owner, const std::string&) { return CreerFFlash(owner); });
   enregistrer("TFFlashNec", [](TComponent* owner, const std::string&) -> TForm* {

@@ -24,6 +24,7 @@
 #include "shell/FUtilisateurs.h"
 #include "shell/Journal.h"
 #include "windows/ContexteFenetres.h"
+#include "windows/FGraphs.h"
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FTraces.h"
@@ -75,6 +76,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
     if (FPreference && FPreference->ShowModal() == mrOk) AppliquerConfig();
   });
   methode("miArretKalderClick", [this](TComponent*) { Close(); });
+  methode("miGraphiquesClick", [this](TComponent*) {
+    // A curve window for files only: no device.
+    PostMessage(CreerFGraph(this)->Handle(), WM_OUVRIR_GRAPH, 0, 0);
+  });
   methode("miFlashJov50Click", [this](TComponent*) {
     // One at a time: a second would lend the root's line while the first uses it.
     for (int i = 0; i < ComponentCount(); ++i)
@@ -112,6 +117,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miPreferences = FormComponent<TMenuItem>(this, "miPreferences");
   miArretKalder = FormComponent<TMenuItem>(this, "miArretKalder");
   miOutils = FormComponent<TMenuItem>(this, "miOutils");
+  miGraphiques = FormComponent<TMenuItem>(this, "miGraphiques");
   miFlashJov50 = FormComponent<TMenuItem>(this, "miFlashJov50");
   miUtilisateurs = FormComponent<TMenuItem>(this, "miUtilisateurs");
   miChercherParametre = FormComponent<TMenuItem>(this, "miChercherParametre");

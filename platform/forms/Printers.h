@@ -23,6 +23,7 @@ public:
   std::string OutputFileName;
   std::string Title;
   TPrinterOrientation Orientation = poPortrait;
+  int Copies = 1;
 
   // Starts a document; the canvas draws on its first page until EndDoc.
   // False when the printer or file cannot be opened.

@@ -53,6 +53,7 @@ void RegisterStandardClasses() {
   RegisterComponentClass<TSpinEdit>("TSpinEdit");
   RegisterComponentClass<TPageControl>("TPageControl");
   RegisterComponentClass<TTabSheet>("TTabSheet");
+  RegisterComponentClass<TTabControl>("TTabControl");
   RegisterComponentClass<TStatusBar>("TStatusBar");
   RegisterComponentClass<TProgressBar>("TProgressBar");
   RegisterComponentClass<TTrackBar>("TTrackBar");

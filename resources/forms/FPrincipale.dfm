@@ -76,6 +76,10 @@ object FPrincipale: TFPrincipale
     end
     object miOutils: TMenuItem
       Caption = '&Outils'
+      object miGraphiques: TMenuItem
+        Caption = '&Graphiques ...'
+        OnClick = miGraphiquesClick
+      end
       object miFlashJov50: TMenuItem
         Caption = 'Flash Jov50'
         OnClick = miFlashJov50Click

@@ -13,6 +13,7 @@
 #include "core/Noeud.h"
 #include "core/Simulateurs.h"
 #include "core/Traductions.h"
+#include "platform/forms/Menus.h"
 #include "platform/comm/ComPorts.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
@@ -24,6 +25,7 @@
 #include "shell/FFlashNecs.h"
 #include "shell/FFlashs.h"
 #include "shell/FPreferences.h"
+#include "windows/FGraphs.h"
 #include "windows/FTraces.h"
 #include "windows/FAscenseurs.h"
 #include "windows/FModules.h"
@@ -196,8 +198,9 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
   Avancer(300);
   ASSERT_TRUE(fenetre->FKalder->Connecte());
-  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Fenêtre de la carte|1",
-                                               "1|Mise à jour programme|1", "1|" + kGrille + "|1"}));
+  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Courbes|1",
+                                               "1|Fenêtre de la carte|1", "1|Mise à jour programme|1",
+                                               "1|" + kGrille + "|1"}));
   EXPECT_TRUE(fenetre->TreeView->Visible());
   EXPECT_FALSE(fenetre->Memo->Visible());
   EXPECT_FALSE(fenetre->Panel->Visible());
@@ -218,6 +221,31 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
   EXPECT_TRUE(fenetre->Memo->Visible());
   EXPECT_FALSE(fenetre->TreeView->Visible());
+}
+
+// The curves of a device from the tree; an empty curve window from the menu.
+TEST_F(Principale, CurveWindowsOpenForTheNodeAndEmptyFromTheToolsMenu) {
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  Cliquer(Noeud("Courbes"));
+  Avancer(500);
+  auto* courbes = dynamic_cast<TFGraph*>(fenetre->FindComponent("FGraph"));
+  ASSERT_NE(courbes, nullptr);
+  EXPECT_NE(courbes->Noeud(), nullptr);
+  EXPECT_EQ(courbes->NbMesures(), 4);
+  EXPECT_TRUE(courbes->miCapturer->Visible());
+  Cliquer(Noeud("Courbes"));
+  Avancer(100);
+  EXPECT_EQ(fenetre->FindComponent("FGraph"), nullptr);
+
+  fenetre->miGraphiques->Click();
+  Avancer(100);
+  auto* vide = dynamic_cast<TFGraph*>(fenetre->FindComponent("FGraph"));
+  ASSERT_NE(vide, nullptr);
+  EXPECT_TRUE(vide->Visible());
+  EXPECT_EQ(vide->Noeud(), nullptr);
+  EXPECT_FALSE(vide->miCapturer->Visible());
+  EXPECT_TRUE(boites.empty());
 }
 
 TEST_F(Principale, TreeClickOpensAndClosesTheWindowAndStoppingClosesItFirst) {
