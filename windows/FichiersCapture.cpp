@@ -1,5 +1,6 @@
 #include "windows/FichiersCapture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -18,6 +19,8 @@ constexpr const char* kData = "Data";
 // More curves than anyone superposes: a larger count is a damaged file, and
 // would make that many empty curves.
 constexpr int kMaxCourbes = 4096;
+// Twenty minutes of 16 curves at a fast line.
+constexpr size_t kMaxEchantillonsReserves = size_t(1) << 24;
 
 template <class F>
 std::string Joindre(const std::vector<TCourbeCapture>& courbes, F texte) {
@@ -67,6 +70,28 @@ bool Echantillon(std::string_view champ, std::optional<double>& valeur) {
   if (ec != std::errc() || fin != champ.data() + champ.size() || !std::isfinite(v)) return false;
   valeur = v;
   return true;
+}
+
+// The sample of the field of `ligne` at `p`, which moves to the "," or the
+// end that closes it.
+bool Champ(std::string_view ligne, size_t& p, std::optional<double>& valeur) {
+  // Whole numbers are what files hold: read in the pass that finds the comma.
+  const char* d = ligne.data();
+  size_t n = ligne.size(), q = p;
+  bool moins = q < n && d[q] == '-';
+  if (q < n && (d[q] == '-' || d[q] == '+')) ++q;
+  size_t chiffres = q;
+  int64_t v = 0;
+  while (q < n && q - chiffres < 18 && unsigned(d[q] - '0') < 10) v = v * 10 + (d[q++] - '0');
+  if (q > chiffres && (q == n || d[q] == ',')) {
+    valeur = double(moins ? -v : v);
+    p = q;
+    return true;
+  }
+  size_t fin = std::min(ligne.find(',', p), n);
+  bool lu = Echantillon(ligne.substr(p, fin - p), valeur);
+  p = fin;
+  return lu;
 }
 
 // The items of a list, only when there is one per curve.
@@ -202,21 +227,27 @@ TCapture LireCpc(const TMemIniFile& ini) {
 
   // A curve that has ended stays ended: a later sample would land at the
   // wrong time.
+  // Room for every row at once, unless a damaged file claims more than a
+  // capture holds: rows are counted before any is known to be whole.
+  size_t lignes = ini.KeyCount(kData);
+  if (lignes * courbes.size() <= kMaxEchantillonsReserves)
+    for (TCourbeCapture& k : courbes) k.Bruts.reserve(lignes);
   std::vector<bool> finie(courbes.size(), false);
   std::vector<std::optional<double>> ligne(courbes.size());
   char cle[24];
+  TMemIniFile::TKeyHint suite;  // rows are read in the order they were written
   for (int64_t i = 0; n > 0; ++i) {
-    std::optional<std::string_view> valeur = ini.ReadValue(kData, Cle(cle, i));
+    std::optional<std::string_view> valeur = ini.ReadValue(kData, Cle(cle, i), suite);
     if (!valeur) break;
     // One field per curve, or the data end here.
-    size_t j = 0, debut = 0;
+    size_t j = 0;
     bool illisible = false;
-    for (size_t p = 0; p <= valeur->size(); ++p) {
-      if (p < valeur->size() && (*valeur)[p] != ',') continue;
-      if (j < ligne.size() && !Echantillon(valeur->substr(debut, p - debut), ligne[j])) illisible = true;
-      ++j;
-      debut = p + 1;
+    std::optional<double> enTrop;
+    for (size_t p = 0;; ++p, ++j) {
+      if (!Champ(*valeur, p, j < ligne.size() ? ligne[j] : enTrop)) illisible = true;
+      if (p == valeur->size()) break;
     }
+    ++j;
     if (j != courbes.size()) break;
     if (illisible) throw ECaptureIllisible("Data " + std::string(Cle(cle, i)) + "=" + std::string(*valeur));
     for (size_t k = 0; k < courbes.size(); ++k) {

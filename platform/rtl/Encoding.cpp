@@ -1,5 +1,8 @@
 #include "Encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -52,6 +55,14 @@ size_t SequenceLength(std::string_view s, size_t i) {
 
 bool IsValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    // ASCII, the bulk of every file, eight bytes at a time.
+    uint64_t word;
+    while (i + sizeof word <= s.size()) {
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      i += sizeof word;
+    }
+    if (i == s.size()) break;
     size_t n = SequenceLength(s, i);
     if (n == 0) return false;
     i += n;
@@ -98,25 +109,32 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
   return true;
 }
 
-TDecodedText DecodeText(std::string_view bytes) {
-  if (bytes.substr(0, kBom.size()) == kBom)
-    return {std::string(bytes.substr(kBom.size())), TTextEncoding::Utf8Bom};
-  if (IsValidUtf8(bytes)) return {std::string(bytes), TTextEncoding::Utf8};
+TDecodedText DecodeText(std::string&& bytes) {
+  if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
+    bytes.erase(0, kBom.size());
+    return {std::move(bytes), TTextEncoding::Utf8Bom};
+  }
+  if (IsValidUtf8(bytes)) return {std::move(bytes), TTextEncoding::Utf8};
   return {Cp1252ToUtf8(bytes), TTextEncoding::Windows1252};
 }
 
-std::string EncodeText(std::string_view utf8, TTextEncoding& encoding) {
+TDecodedText DecodeText(std::string_view bytes) { return DecodeText(std::string(bytes)); }
+
+std::string EncodeText(std::string&& utf8, TTextEncoding& encoding) {
   switch (encoding) {
     case TTextEncoding::Utf8Bom:
-      return std::string(kBom) + std::string(utf8);
+      utf8.insert(0, kBom);
+      break;
     case TTextEncoding::Windows1252: {
       std::string bytes;
       if (Utf8ToCp1252(utf8, bytes)) return bytes;
       encoding = TTextEncoding::Utf8;
-      return std::string(utf8);
+      break;
     }
     case TTextEncoding::Utf8:
       break;
   }
-  return std::string(utf8);
+  return std::move(utf8);
 }
+
+std::string EncodeText(std::string_view utf8, TTextEncoding& encoding) { return EncodeText(std::string(utf8), encoding); }

@@ -28,8 +28,12 @@ struct TDecodedText {
 // otherwise valid UTF-8 (pure ASCII included) is UTF-8, anything else is
 // taken as Windows-1252.
 TDecodedText DecodeText(std::string_view bytes);
+// The same, taking over `bytes`: a UTF-8 text is not copied.
+TDecodedText DecodeText(std::string&& bytes);
 
 // The bytes of `utf8` in `encoding`. A Windows-1252 text holding a character
 // Windows-1252 cannot hold is written as UTF-8 instead, and `encoding` is
 // changed to say so: losing the character would be worse.
 std::string EncodeText(std::string_view utf8, TTextEncoding& encoding);
+// The same, taking over `utf8`: a UTF-8 text is not copied.
+std::string EncodeText(std::string&& utf8, TTextEncoding& encoding);

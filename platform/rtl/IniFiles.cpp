@@ -24,16 +24,6 @@ bool ParseHeader(std::string_view line, std::string_view& name) {
   return true;
 }
 
-// Splits a key line; false for comments and lines without "=".
-bool ParseKey(std::string_view line, std::string_view& key, size_t& eq) {
-  std::string_view t = TrimView(line);
-  if (!t.empty() && t.front() == ';') return false;
-  eq = line.find('=');
-  if (eq == std::string_view::npos) return false;
-  key = TrimView(line.substr(0, eq));
-  return true;
-}
-
 // Where the line from p ends ("\r" or "\n"), or npos: two memchr scans
 // rather than a test of every character against both.
 size_t LineEnd(std::string_view text, size_t p) {
@@ -50,82 +40,196 @@ std::string_view ValueOf(std::string_view line) {
   return TrimView(line.substr(line.find('=') + 1));
 }
 
+constexpr std::string_view kEolText[] = {"", "\n", "\r\n", "\r"};
+
+// The hash of a key in a section's index. Keys that differ only by their
+// last character - rows "0", "1"... "9", "10"... - land in neighbouring
+// slots, so reading or writing keys in that order walks the index instead of
+// jumping across it. Like TextHash, only the ASCII characters count, folded,
+// so keys equal but for case hash the same.
+uint32_t KeyHash(std::string_view key) {
+  uint64_t h = 1469598103934665603ull;
+  unsigned last = 0;
+  for (char c : key) {
+    unsigned b = (unsigned char)c;
+    if (b >= 0x80) continue;
+    if (b >= 'A' && b <= 'Z') b += 32;
+    h = (h ^ last) * 1099511628211ull;
+    last = b;
+  }
+  h ^= h >> 29;
+  return uint32_t(h * 0x9E3779B97F4A7C15ull >> 32) + last;
+}
+
 }  // namespace
 
 TMemIniFile::TMemIniFile(const std::string& fileName) : fileName_(fileName) { Load(); }
 
 TMemIniFile::TMemIniFile(const std::string& fileName, std::string_view bytes) : fileName_(fileName) {
   existed_ = true;
-  LoadBytes(bytes);
+  LoadBytes(std::string(bytes));
 }
 
 void TMemIniFile::Load() {
   std::optional<std::string> bytes = ReadFileBytes(fileName_);
   existed_ = FileExists(fileName_);
   if (!bytes) {
-    eol_ = "\n";
+    eol_ = kLf;
     encoding_ = TTextEncoding::Utf8;
     Clear();
     return;
   }
-  LoadBytes(*bytes);
+  LoadBytes(std::move(*bytes));
 }
 
-void TMemIniFile::LoadBytes(std::string_view bytes) {
-  eol_ = "\n";
-  TDecodedText decoded = DecodeText(bytes);
+void TMemIniFile::LoadBytes(std::string&& bytes) {
+  eol_ = kLf;
+  TDecodedText decoded = DecodeText(std::move(bytes));
   encoding_ = decoded.Encoding;
-  Parse(decoded.Text);
+  Clear();
+  text_ = std::move(decoded.Text);
+  Parse();
 }
 
-void TMemIniFile::Parse(std::string_view text) {
-  Clear();
-  size_t crlf = 0, lf = 0, cr = 0;
+namespace {
+
+// Where the "=" of a key line is; npos for comments and lines without one.
+size_t KeyEq(std::string_view line) {
+  size_t p = 0;
+  while (p < line.size() && IsBlank(line[p])) ++p;
+  if (p < line.size() && line[p] == ';') return std::string_view::npos;
+  return line.find('=', p);
+}
+
+}  // namespace
+
+void TMemIniFile::Parse() {
+  std::string_view text = text_;
+  size_t count[4] = {};
   std::vector<Line>* into = &preamble_;
   size_t p = 0;
   while (p < text.size()) {
-    Line line;
+    Line line{p, kNoEol, 0, 0, kNoKey};
     size_t q = LineEnd(text, p);
     if (q == std::string_view::npos) {
-      line.text = text.substr(p);
-      p = text.size();
+      q = text.size();
+      p = q;
+    } else if (text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n') {
+      line.eol = kCrLf;
+      p = q + 2;
     } else {
-      line.text = text.substr(p, q - p);
-      if (text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n') {
-        line.eol = "\r\n";
-        ++crlf;
-      } else {
-        line.eol = text[q];
-        ++(text[q] == '\n' ? lf : cr);
-      }
-      p = q + line.eol.size();
+      line.eol = text[q] == '\n' ? kLf : kCr;
+      p = q + 1;
     }
+    ++count[line.eol];
+    line.size = uint32_t(q - line.offset);
+    std::string_view lineText = text.substr(line.offset, line.size);
     std::string_view name;
-    if (ParseHeader(line.text, name)) {
-      sections_.push_back(Section{std::string(name), {}, {}});
+    if (ParseHeader(lineText, name)) {
+      sections_.push_back(Section{std::string(name), {}, {}, 0});
       into = &sections_.back().lines;
+    } else if (into != &preamble_) {
+      size_t eq = KeyEq(lineText);
+      if (eq != std::string_view::npos) line.eq = uint32_t(eq);
     }
-    into->push_back(std::move(line));
+    into->push_back(line);
   }
   // A text without any line end keeps the line end used so far.
-  if (crlf + lf + cr > 0) eol_ = crlf >= lf && crlf >= cr ? "\r\n" : lf >= cr ? "\n" : "\r";
+  size_t crlf = count[kCrLf], lf = count[kLf], cr = count[kCr];
+  if (crlf + lf + cr > 0) eol_ = crlf >= lf && crlf >= cr ? kCrLf : lf >= cr ? kLf : kCr;
   for (Section& s : sections_) IndexKeys(s);
   IndexSections();
 }
 
-void TMemIniFile::IndexKeys(Section& section) {
-  section.keys.clear();
-  section.keys.reserve(section.lines.size());
-  for (size_t i = 1; i < section.lines.size(); ++i) {
-    std::string_view key;
-    size_t eq;
-    if (ParseKey(section.lines[i].text, key, eq)) section.keys.emplace(std::string(key), i);
+std::string_view TMemIniFile::KeyOf(const Line& line) const {
+  return TrimView(TextOf(line).substr(0, line.eq));
+}
+
+uint32_t TMemIniFile::FindKey(const Section& section, std::string_view key) const {
+  if (section.slots.empty()) return 0;
+  uint32_t hash = KeyHash(key);
+  size_t mask = section.slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = section.slots[i];
+    if (slot.line == 0) return 0;
+    if (slot.hash == hash && TextEqual{}(KeyOf(section.lines[slot.line]), key)) return slot.line;
   }
+}
+
+void TMemIniFile::AddKey(Section& section, uint32_t line) {
+  if ((section.keys + 1) * 2 > section.slots.size()) {
+    std::vector<Slot> old(std::max<size_t>(16, section.slots.size() * 2));
+    old.swap(section.slots);
+    size_t mask = section.slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.line == 0) continue;
+      size_t i = slot.hash & mask;
+      while (section.slots[i].line != 0) i = (i + 1) & mask;
+      section.slots[i] = slot;
+    }
+  }
+  std::string_view key = KeyOf(section.lines[line]);
+  uint32_t hash = KeyHash(key);
+  size_t mask = section.slots.size() - 1;
+  size_t i = hash & mask;
+  for (; section.slots[i].line != 0; i = (i + 1) & mask) {
+    const Slot& slot = section.slots[i];
+    if (slot.hash == hash && TextEqual{}(KeyOf(section.lines[slot.line]), key)) return;
+  }
+  section.slots[i] = Slot{hash, line};
+  section.lines[line].indexed = 1;
+  ++section.keys;
+}
+
+void TMemIniFile::IndexKeys(Section& section) {
+  section.slots.clear();
+  section.keys = 0;
+  size_t keys = 0;
+  for (size_t i = 1; i < section.lines.size(); ++i) keys += section.lines[i].eq != kNoKey;
+  size_t size = 16;
+  while (size < keys * 2) size *= 2;
+  section.slots.resize(keys ? size : 0);
+  for (Line& line : section.lines) line.indexed = 0;
+  for (size_t i = 1; i < section.lines.size(); ++i)
+    if (section.lines[i].eq != kNoKey) AddKey(section, uint32_t(i));
 }
 
 void TMemIniFile::IndexSections() {
   sectionIndex_.clear();
   for (size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
+}
+
+TMemIniFile::Line TMemIniFile::NewLine(std::string_view a, std::string_view b, std::string_view c) {
+  // A part may be a view of the buffer, which the append may move.
+  auto inside = [&](std::string_view v) {
+    return !v.empty() && v.data() >= text_.data() && v.data() < text_.data() + text_.size();
+  };
+  if (inside(a) || inside(b) || inside(c)) {
+    std::string copy = std::string(a) + std::string(b) + std::string(c);
+    return NewLine(copy);
+  }
+  Line line{text_.size(), eol_, 0, uint32_t(a.size() + b.size() + c.size()), kNoKey};
+  text_.append(a).append(b).append(c);
+  size_t eq = KeyEq(TextOf(line));
+  if (eq != std::string_view::npos) line.eq = uint32_t(eq);
+  return line;
+}
+
+void TMemIniFile::Compact() {
+  if (unused_ < 4096 || unused_ < text_.size() / 2) return;
+  std::string text;
+  text.reserve(text_.size() - unused_);
+  auto move = [&](std::vector<Line>& lines) {
+    for (Line& line : lines) {
+      size_t offset = text.size();
+      text.append(TextOf(line));
+      line.offset = offset;
+    }
+  };
+  move(preamble_);
+  for (Section& s : sections_) move(s.lines);
+  text_ = std::move(text);
+  unused_ = 0;
 }
 
 const TMemIniFile::Section* TMemIniFile::FindSection(std::string_view name) const {
@@ -150,39 +254,53 @@ void TMemIniFile::AllowText(std::string_view text) {
 TMemIniFile::Section& TMemIniFile::AppendSection(std::string_view name) {
   // The new header takes over the end of the file: when the file did not end
   // with a line end, the new last line does not either.
-  std::string headerEol = eol_;
+  Eol headerEol = eol_;
   if (Line* last = LastLine()) {
-    if (last->eol.empty()) {
+    bool blank = TrimView(TextOf(*last)).empty();
+    if (last->eol == kNoEol) {
       last->eol = eol_;
-      headerEol.clear();
+      headerEol = kNoEol;
     }
-    if (!TrimView(last->text).empty()) {
+    if (!blank) {
       std::vector<Line>& tail = sections_.empty() ? preamble_ : sections_.back().lines;
-      tail.push_back(Line{std::string(), eol_});
+      tail.push_back(Line{text_.size(), eol_, 0, 0, kNoKey});
     }
   }
-  std::string header = "[" + std::string(name) + "]";
-  sections_.push_back(Section{std::string(name), {Line{header, headerEol}}, {}});
+  Line header = NewLine("[", name, "]");
+  header.eq = kNoKey;
+  header.eol = headerEol;
+  sections_.push_back(Section{std::string(name), {header}, {}, 0});
   sectionIndex_.emplace(std::string(name), sections_.size() - 1);
   return sections_.back();
 }
 
-void TMemIniFile::InsertLine(Section& section, size_t pos, std::string text) {
-  Line line{std::move(text), eol_};
+void TMemIniFile::InsertLine(Section& section, size_t pos, Line line) {
   Line& before = section.lines[pos - 1];
-  if (before.eol.empty()) {  // the last line of a file without a final line end
+  if (before.eol == kNoEol) {  // the last line of a file without a final line end
     before.eol = eol_;
-    line.eol.clear();
+    line.eol = kNoEol;
   }
-  section.lines.insert(section.lines.begin() + ptrdiff_t(pos), std::move(line));
+  section.lines.insert(section.lines.begin() + ptrdiff_t(pos), line);
 }
 
 std::optional<std::string_view> TMemIniFile::ReadValue(std::string_view section, std::string_view ident) const {
-  if (const Section* s = FindSection(section)) {
-    auto it = s->keys.find(ident);
-    if (it != s->keys.end()) return ValueOf(s->lines[it->second].text);
-  }
+  if (const Section* s = FindSection(section))
+    if (uint32_t line = FindKey(*s, ident)) return ValueOf(TextOf(s->lines[line]));
   return std::nullopt;
+}
+
+std::optional<std::string_view> TMemIniFile::ReadValue(std::string_view section, std::string_view ident,
+                                                      TKeyHint& hint) const {
+  auto it = sectionIndex_.find(section);
+  if (it == sectionIndex_.end()) return std::nullopt;
+  const Section& s = sections_[it->second];
+  uint32_t line = hint.line + 1;
+  bool next = hint.section == it->second && line < s.lines.size() && s.lines[line].indexed &&
+              TextEqual{}(KeyOf(s.lines[line]), ident);
+  if (!next) line = FindKey(s, ident);
+  if (!line) return std::nullopt;
+  hint = TKeyHint{it->second, line};
+  return ValueOf(TextOf(s.lines[line]));
 }
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
@@ -192,16 +310,22 @@ std::string TMemIniFile::ReadString(std::string_view section, std::string_view i
 void TMemIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
   Section* s = FindSection(section);
   if (s) {
-    auto it = s->keys.find(ident);
-    if (it != s->keys.end()) {
+    if (uint32_t found = FindKey(*s, ident)) {
       AllowText(value);
       // Everything but the value stays: key, its spacing, blanks after "=".
-      std::string& text = s->lines[it->second].text;
-      size_t begin = text.find('=') + 1;
+      Line& line = s->lines[found];
+      std::string_view text = TextOf(line);
+      size_t begin = line.eq + 1;
       while (begin < text.size() && IsBlank(text[begin])) ++begin;
       size_t end = text.size();
       while (end > begin && IsBlank(text[end - 1])) --end;
-      text.replace(begin, end - begin, value);
+      Line changed = NewLine(text.substr(0, begin), value, TextOf(line).substr(end));
+      Forget(line);
+      changed.eq = line.eq;
+      changed.eol = line.eol;
+      changed.indexed = line.indexed;
+      line = changed;
+      Compact();
       return;
     }
   } else {
@@ -214,14 +338,10 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view ident, 
   // section (often the heading of the next one) stay where they are. No key
   // line follows, so no index of the section moves.
   size_t pos = s->lines.size();
-  while (pos > 1) {
-    std::string_view key;
-    size_t eq;
-    if (ParseKey(s->lines[pos - 1].text, key, eq)) break;
-    --pos;
-  }
-  InsertLine(*s, pos, std::string(ident) + "=" + std::string(value));
-  s->keys.emplace(std::string(TrimView(ident)), pos);
+  while (pos > 1 && s->lines[pos - 1].eq == kNoKey) --pos;
+  Line line = NewLine(ident, "=", value);
+  InsertLine(*s, pos, line);
+  if (line.eq != kNoKey) AddKey(*s, uint32_t(pos));
 }
 
 int TMemIniFile::ReadInteger(std::string_view section, std::string_view ident, int def) const {
@@ -244,11 +364,8 @@ void TMemIniFile::ReadSection(std::string_view section, TStringList& list) const
   list.Clear();
   const Section* s = FindSection(section);
   if (!s) return;
-  for (size_t i = 1; i < s->lines.size(); ++i) {
-    std::string_view key;
-    size_t eq;
-    if (ParseKey(s->lines[i].text, key, eq)) list.Add(std::string(key));
-  }
+  for (size_t i = 1; i < s->lines.size(); ++i)
+    if (s->lines[i].eq != kNoKey) list.Add(std::string(KeyOf(s->lines[i])));
 }
 
 void TMemIniFile::ReadSections(TStringList& list) const {
@@ -262,46 +379,58 @@ void TMemIniFile::ReadSectionValues(std::string_view section, TStringList& list)
   const Section* s = FindSection(section);
   if (!s) return;
   for (size_t i = 1; i < s->lines.size(); ++i) {
-    std::string_view key;
-    size_t eq;
-    const std::string& text = s->lines[i].text;
-    if (ParseKey(text, key, eq)) list.Add(std::string(key) + "=" + std::string(ValueOf(text)));
+    const Line& line = s->lines[i];
+    if (line.eq != kNoKey) list.Add(std::string(KeyOf(line)) + "=" + std::string(ValueOf(TextOf(line))));
   }
 }
 
 bool TMemIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
 
+size_t TMemIniFile::KeyCount(std::string_view section) const {
+  const Section* s = FindSection(section);
+  return s ? s->keys : 0;
+}
+
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view ident) const {
   const Section* s = FindSection(section);
-  return s && s->keys.find(ident) != s->keys.end();
+  return s && FindKey(*s, ident) != 0;
 }
 
 void TMemIniFile::EraseSection(std::string_view section) {
   if (!FindSection(section)) return;
-  bool openEnd = LastLine()->eol.empty();
-  std::erase_if(sections_, [&](const Section& s) { return SameText(s.name, section); });
+  bool openEnd = LastLine()->eol == kNoEol;
+  std::erase_if(sections_, [&](const Section& s) {
+    if (!SameText(s.name, section)) return false;
+    for (const Line& line : s.lines) Forget(line);
+    return true;
+  });
   IndexSections();
-  if (Line* last = LastLine(); last && openEnd) last->eol.clear();
+  if (Line* last = LastLine(); last && openEnd) last->eol = kNoEol;
+  Compact();
 }
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view ident) {
   Section* s = FindSection(section);
-  if (!s || s->keys.find(ident) == s->keys.end()) return;
-  bool openEnd = s->lines.back().eol.empty();
+  if (!s || !FindKey(*s, ident)) return;
+  bool openEnd = s->lines.back().eol == kNoEol;
   std::vector<Line> kept;
   kept.reserve(s->lines.size());
   for (size_t i = 0; i < s->lines.size(); ++i) {
-    std::string_view key;
-    size_t eq;
-    if (i > 0 && ParseKey(s->lines[i].text, key, eq) && SameText(key, ident)) continue;
-    kept.push_back(std::move(s->lines[i]));
+    const Line& line = s->lines[i];
+    if (i > 0 && line.eq != kNoKey && SameText(KeyOf(line), ident))
+      Forget(line);
+    else
+      kept.push_back(line);
   }
   s->lines = std::move(kept);
-  if (openEnd) s->lines.back().eol.clear();
+  if (openEnd) s->lines.back().eol = kNoEol;
   IndexKeys(*s);
+  Compact();
 }
 
 void TMemIniFile::Clear() {
+  text_.clear();
+  unused_ = 0;
   preamble_.clear();
   sections_.clear();
   sectionIndex_.clear();
@@ -309,37 +438,36 @@ void TMemIniFile::Clear() {
 
 void TMemIniFile::GetStrings(TStringList& list) const {
   list.Clear();
-  for (const Line& line : preamble_) list.Add(line.text);
+  for (const Line& line : preamble_) list.Add(std::string(TextOf(line)));
   for (const Section& s : sections_)
-    for (const Line& line : s.lines) list.Add(line.text);
+    for (const Line& line : s.lines) list.Add(std::string(TextOf(line)));
 }
 
 void TMemIniFile::SetStrings(const TStringList& list) {
   Line* last = LastLine();
-  bool finalEol = !last || !last->eol.empty();
+  bool finalEol = !last || last->eol != kNoEol;
   std::string text;
   for (int i = 0; i < list.Count(); ++i) {
     text += list[i];
-    if (i + 1 < list.Count() || finalEol) text += eol_;
+    if (i + 1 < list.Count() || finalEol) text += kEolText[eol_];
   }
   AllowText(text);
-  Parse(text);
+  Clear();
+  text_ = std::move(text);
+  Parse();
 }
 
 std::string TMemIniFile::Text() const {
   size_t size = 0;
   auto measure = [&](const std::vector<Line>& lines) {
-    for (const Line& line : lines) size += line.text.size() + line.eol.size();
+    for (const Line& line : lines) size += line.size + kEolText[line.eol].size();
   };
   measure(preamble_);
   for (const Section& s : sections_) measure(s.lines);
   std::string text;
   text.reserve(size);
   auto append = [&](const std::vector<Line>& lines) {
-    for (const Line& line : lines) {
-      text += line.text;
-      text += line.eol;
-    }
+    for (const Line& line : lines) text.append(text_, line.offset, line.size).append(kEolText[line.eol]);
   };
   append(preamble_);
   for (const Section& s : sections_) append(s.lines);

@@ -16,6 +16,7 @@
 //   are never keys;
 // - sections and keys are found without regard to case; when a section or a
 //   key appears twice, the first one counts.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,14 @@ public:
   // The value of an existing key as it stands in its line, without a copy;
   // valid until the file changes. Nothing when there is no such key.
   std::optional<std::string_view> ReadValue(std::string_view section, std::string_view ident) const;
+  // Where the last key was found: reading many keys in the order of the
+  // file, each is found next to the one before, with no index probe. Any
+  // hint gives the same value as ReadValue; a fresh one knows nothing.
+  struct TKeyHint {
+    size_t section = SIZE_MAX;
+    uint32_t line = 0;
+  };
+  std::optional<std::string_view> ReadValue(std::string_view section, std::string_view ident, TKeyHint& hint) const;
   // Decimal, or hexadecimal after "$" or "0x"; anything else gives `def`.
   int ReadInteger(std::string_view section, std::string_view ident, int def) const;
   void WriteInteger(std::string_view section, std::string_view ident, int value);
@@ -62,6 +71,8 @@ public:
   void ReadSectionValues(std::string_view section, TStringList& list) const;  // "key=value"
 
   bool SectionExists(std::string_view section) const;
+  // How many different keys the section holds, at once.
+  size_t KeyCount(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view ident) const;
   // Removes every section of that name with all its lines.
   void EraseSection(std::string_view section);
@@ -88,26 +99,53 @@ public:
   void Rename(const std::string& newName, bool reload);
 
 private:
+  // Lines are spans of one buffer: reading a file makes no allocation per
+  // line, and a capture file holds hundreds of thousands of them. A changed
+  // or new line's text is appended to the buffer; the text it replaced stays
+  // there, unused, until it outweighs the rest.
+  enum Eol : uint8_t { kNoEol, kLf, kCrLf, kCr };
+  static constexpr uint32_t kNoKey = UINT32_MAX;
   struct Line {
-    std::string text;  // without its line end
-    std::string eol;   // "\r\n", "\n", "\r", or "" for a last line without one
+    uint64_t offset : 61;  // of its text in text_, without its line end
+    uint64_t eol : 2;      // an Eol
+    uint64_t indexed : 1;  // the first line of its key, the one the index holds
+    uint32_t size;
+    uint32_t eq;  // where its key's "=" is, or kNoKey when the line holds no key
   };
-  using KeyIndex = std::unordered_map<std::string, size_t, TextHash, TextEqual>;
+  // Open addressing: the line of each key, with its hash for the probes.
+  struct Slot {
+    uint32_t hash;
+    uint32_t line;  // 0 for an empty slot: lines[0] is the header, never a key
+  };
   struct Section {
     std::string name;
     std::vector<Line> lines;  // lines[0] is the header
-    KeyIndex keys;            // key -> index in lines of its first line
+    std::vector<Slot> slots;  // a power of two, at most half full
+    size_t keys = 0;
   };
+  using SectionIndex = std::unordered_map<std::string, size_t, TextHash, TextEqual>;
 
+  std::string_view TextOf(const Line& line) const { return std::string_view(text_).substr(line.offset, line.size); }
+  std::string_view KeyOf(const Line& line) const;
+  // The line of a key in the section, or 0.
+  uint32_t FindKey(const Section& section, std::string_view key) const;
+  // Adds a key line unless its key is there already (the first one counts).
+  void AddKey(Section& section, uint32_t line);
+  // Appends a line's text to the buffer.
+  Line NewLine(std::string_view a, std::string_view b = {}, std::string_view c = {});
+  void Forget(const Line& line) { unused_ += line.size; }
+  // Rewrites the buffer with only the text of the lines when it is mostly unused.
+  void Compact();
   void Load();
-  void LoadBytes(std::string_view bytes);
-  void Parse(std::string_view text);
+  void LoadBytes(std::string&& bytes);
+  // Parses text_, which holds the whole text.
+  void Parse();
   void IndexKeys(Section& section);
   void IndexSections();
   const Section* FindSection(std::string_view name) const;
   Section* FindSection(std::string_view name);
   Section& AppendSection(std::string_view name);
-  void InsertLine(Section& section, size_t pos, std::string text);
+  void InsertLine(Section& section, size_t pos, Line line);
   // The last line of the file, or null when it is empty.
   Line* LastLine();
   // Gives up Windows-1252 when `text` cannot be written in it.
@@ -116,8 +154,10 @@ private:
   std::string fileName_;
   bool existed_ = false;
   TTextEncoding encoding_ = TTextEncoding::Utf8;
-  std::string eol_ = "\n";  // the file's most used line end, for new lines
+  Eol eol_ = kLf;  // the file's most used line end, for new lines
+  std::string text_;
+  size_t unused_ = 0;  // bytes of text_ no line uses
   std::vector<Line> preamble_;  // lines before the first section
   std::vector<Section> sections_;
-  KeyIndex sectionIndex_;  // name -> index in sections_ of its first section
+  SectionIndex sectionIndex_;  // name -> index in sections_ of its first section
 };
