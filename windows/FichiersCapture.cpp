@@ -34,11 +34,8 @@ std::string Joindre(const std::vector<TCourbeCapture>& courbes, F texte) {
 
 // Samples are whole numbers in the file; rounding halves to even, as the
 // values were rounded when they were first written.
-void AjouterEntier(std::string& s, double v) {
-  char tampon[24];
-  auto fin = std::to_chars(tampon, tampon + sizeof tampon, int64_t(std::nearbyint(v))).ptr;
-  s.append(tampon, fin);
-}
+constexpr size_t kTailleEntier = 24;
+char* EcrireEntier(char* p, double v) { return std::to_chars(p, p + kTailleEntier, int64_t(std::nearbyint(v))).ptr; }
 
 // The key of data row i, without allocating.
 std::string_view Cle(char (&tampon)[24], int64_t i) {
@@ -183,15 +180,16 @@ void EcrireCpc(TMemIniFile& ini, const TCapture& capture) {
                   Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.OrigineTemps); }));
   size_t lignes = 0;
   for (const TCourbeCapture& k : c) lignes = std::max(lignes, k.Bruts.size());
-  std::string valeur;
+  // Each row made in one buffer with room for its longest form.
+  std::vector<char> valeur(c.size() * (kTailleEntier + 1));
   char cle[24];
   for (size_t i = 0; i < lignes; ++i) {
-    valeur.clear();
+    char* p = valeur.data();
     for (size_t j = 0; j < c.size(); ++j) {
-      if (j) valeur += ',';
-      if (i < c[j].Bruts.size()) AjouterEntier(valeur, c[j].Bruts[i]);
+      if (j) *p++ = ',';
+      if (i < c[j].Bruts.size()) p = EcrireEntier(p, c[j].Bruts[i]);
     }
-    ini.WriteString(kData, Cle(cle, int64_t(i)), valeur);
+    ini.WriteString(kData, Cle(cle, int64_t(i)), std::string_view(valeur.data(), size_t(p - valeur.data())));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "IniFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -86,9 +87,7 @@ void TMemIniFile::LoadBytes(std::string&& bytes) {
   eol_ = kLf;
   TDecodedText decoded = DecodeText(std::move(bytes));
   encoding_ = decoded.Encoding;
-  Clear();
-  text_ = std::move(decoded.Text);
-  Parse();
+  Parse(std::move(decoded.Text));
 }
 
 namespace {
@@ -103,8 +102,11 @@ size_t KeyEq(std::string_view line) {
 
 }  // namespace
 
-void TMemIniFile::Parse() {
-  std::string_view text = text_;
+void TMemIniFile::Parse(std::string&& whole) {
+  Clear();
+  blocks_.push_back(std::move(whole));
+  std::string_view text = blocks_[0];
+  used_ = text.size();
   size_t count[4] = {};
   std::vector<Line>* into = &preamble_;
   size_t p = 0;
@@ -200,35 +202,40 @@ void TMemIniFile::IndexSections() {
 }
 
 TMemIniFile::Line TMemIniFile::NewLine(std::string_view a, std::string_view b, std::string_view c) {
-  // A part may be a view of the buffer, which the append may move.
-  auto inside = [&](std::string_view v) {
-    return !v.empty() && v.data() >= text_.data() && v.data() < text_.data() + text_.size();
-  };
-  if (inside(a) || inside(b) || inside(c)) {
-    std::string copy = std::string(a) + std::string(b) + std::string(c);
-    return NewLine(copy);
+  // Its line end follows its text, so that Text() copies runs of lines whole.
+  std::string_view eol = kEolText[eol_];
+  size_t size = a.size() + b.size() + c.size();
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size + eol.size()) {
+    // Each new block as large as the text so far, within bounds: few blocks
+    // for a large file, little room unused for a small one.
+    std::string block;
+    block.reserve(std::max(size + eol.size(), std::clamp<size_t>(used_, 256, size_t(1) << 24)));
+    blocks_.push_back(std::move(block));
   }
-  Line line{text_.size(), eol_, 0, uint32_t(a.size() + b.size() + c.size()), kNoKey};
-  text_.append(a).append(b).append(c);
+  std::string& block = blocks_.back();
+  Line line{uint64_t(blocks_.size() - 1) << kBlockBits | block.size(), eol_, 0, uint32_t(size), kNoKey};
+  block.append(a).append(b).append(c).append(eol);
+  used_ += size;
   size_t eq = KeyEq(TextOf(line));
   if (eq != std::string_view::npos) line.eq = uint32_t(eq);
   return line;
 }
 
 void TMemIniFile::Compact() {
-  if (unused_ < 4096 || unused_ < text_.size() / 2) return;
+  if (unused_ < 4096 || unused_ < used_) return;
   std::string text;
-  text.reserve(text_.size() - unused_);
+  text.reserve(used_ + used_ / 8);
   auto move = [&](std::vector<Line>& lines) {
     for (Line& line : lines) {
       size_t offset = text.size();
-      text.append(TextOf(line));
+      text.append(TextOf(line)).append(kEolText[line.eol]);
       line.offset = offset;
     }
   };
   move(preamble_);
   for (Section& s : sections_) move(s.lines);
-  text_ = std::move(text);
+  blocks_.clear();
+  blocks_.push_back(std::move(text));
   unused_ = 0;
 }
 
@@ -263,7 +270,7 @@ TMemIniFile::Section& TMemIniFile::AppendSection(std::string_view name) {
     }
     if (!blank) {
       std::vector<Line>& tail = sections_.empty() ? preamble_ : sections_.back().lines;
-      tail.push_back(Line{text_.size(), eol_, 0, 0, kNoKey});
+      tail.push_back(Line{0, eol_, 0, 0, kNoKey});
     }
   }
   Line header = NewLine("[", name, "]");
@@ -429,7 +436,8 @@ void TMemIniFile::DeleteKey(std::string_view section, std::string_view ident) {
 }
 
 void TMemIniFile::Clear() {
-  text_.clear();
+  blocks_.clear();
+  used_ = 0;
   unused_ = 0;
   preamble_.clear();
   sections_.clear();
@@ -452,9 +460,7 @@ void TMemIniFile::SetStrings(const TStringList& list) {
     if (i + 1 < list.Count() || finalEol) text += kEolText[eol_];
   }
   AllowText(text);
-  Clear();
-  text_ = std::move(text);
-  Parse();
+  Parse(std::move(text));
 }
 
 std::string TMemIniFile::Text() const {
@@ -466,11 +472,34 @@ std::string TMemIniFile::Text() const {
   for (const Section& s : sections_) measure(s.lines);
   std::string text;
   text.reserve(size);
+  // Lines that follow one another in a block, each with its line end, are
+  // copied as one run.
+  const std::string* block = nullptr;
+  size_t begin = 0, end = 0;
+  auto flush = [&] { if (block) text.append(*block, begin, end - begin); };
   auto append = [&](const std::vector<Line>& lines) {
-    for (const Line& line : lines) text.append(text_, line.offset, line.size).append(kEolText[line.eol]);
+    for (const Line& line : lines) {
+      const std::string* in = &blocks_[line.offset >> kBlockBits];
+      size_t at = line.offset & ((uint64_t(1) << kBlockBits) - 1);
+      if (in != block || at != end) {
+        flush();
+        block = in;
+        begin = end = at;
+      }
+      end += line.size;
+      std::string_view eol = kEolText[line.eol];
+      if (block->compare(end, eol.size(), eol) == 0 && end + eol.size() <= block->size()) {
+        end += eol.size();
+      } else {
+        flush();
+        text.append(eol);
+        block = nullptr;
+      }
+    }
   };
   append(preamble_);
   for (const Section& s : sections_) append(s.lines);
+  flush();
   return text;
 }
 

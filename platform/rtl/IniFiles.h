@@ -17,6 +17,7 @@
 // - sections and keys are found without regard to case; when a section or a
 //   key appears twice, the first one counts.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,14 +100,16 @@ public:
   void Rename(const std::string& newName, bool reload);
 
 private:
-  // Lines are spans of one buffer: reading a file makes no allocation per
-  // line, and a capture file holds hundreds of thousands of them. A changed
-  // or new line's text is appended to the buffer; the text it replaced stays
-  // there, unused, until it outweighs the rest.
+  // Lines are spans of a few large blocks: reading a file makes no
+  // allocation per line, and a capture file holds hundreds of thousands of
+  // them. The file read is the first block; a changed or new line's text is
+  // appended to the last one, which never grows past the room it was made
+  // with, so no text moves while lines are added. The text a change
+  // replaced stays, unused, until it outweighs the rest.
   enum Eol : uint8_t { kNoEol, kLf, kCrLf, kCr };
   static constexpr uint32_t kNoKey = UINT32_MAX;
   struct Line {
-    uint64_t offset : 61;  // of its text in text_, without its line end
+    uint64_t offset : 61;  // block << kBlockBits | where its text starts in it
     uint64_t eol : 2;      // an Eol
     uint64_t indexed : 1;  // the first line of its key, the one the index holds
     uint32_t size;
@@ -125,7 +128,11 @@ private:
   };
   using SectionIndex = std::unordered_map<std::string, size_t, TextHash, TextEqual>;
 
-  std::string_view TextOf(const Line& line) const { return std::string_view(text_).substr(line.offset, line.size); }
+  static constexpr int kBlockBits = 40;
+  std::string_view TextOf(const Line& line) const {
+    return std::string_view(blocks_[line.offset >> kBlockBits])
+        .substr(line.offset & ((uint64_t(1) << kBlockBits) - 1), line.size);
+  }
   std::string_view KeyOf(const Line& line) const;
   // The line of a key in the section, or 0.
   uint32_t FindKey(const Section& section, std::string_view key) const;
@@ -133,13 +140,16 @@ private:
   void AddKey(Section& section, uint32_t line);
   // Appends a line's text to the buffer.
   Line NewLine(std::string_view a, std::string_view b = {}, std::string_view c = {});
-  void Forget(const Line& line) { unused_ += line.size; }
+  void Forget(const Line& line) {
+    used_ -= line.size;
+    unused_ += line.size;
+  }
   // Rewrites the buffer with only the text of the lines when it is mostly unused.
   void Compact();
   void Load();
   void LoadBytes(std::string&& bytes);
-  // Parses text_, which holds the whole text.
-  void Parse();
+  // Parses `text`, the whole text.
+  void Parse(std::string&& text);
   void IndexKeys(Section& section);
   void IndexSections();
   const Section* FindSection(std::string_view name) const;
@@ -155,8 +165,9 @@ private:
   bool existed_ = false;
   TTextEncoding encoding_ = TTextEncoding::Utf8;
   Eol eol_ = kLf;  // the file's most used line end, for new lines
-  std::string text_;
-  size_t unused_ = 0;  // bytes of text_ no line uses
+  std::deque<std::string> blocks_;  // a deque: a short block's text stays put too
+  size_t used_ = 0;    // bytes of blocks_ lines use
+  size_t unused_ = 0;  // bytes of blocks_ no line uses
   std::vector<Line> preamble_;  // lines before the first section
   std::vector<Section> sections_;
   SectionIndex sectionIndex_;  // name -> index in sections_ of its first section

@@ -263,3 +263,50 @@ TEST(MemIniFile, FilesAndRename) {
   ini.Rename(TempPath("no/such/folder/x.ini"), false);
   EXPECT_THROW(ini.UpdateFile(), EFileError);
 }
+
+TEST(MemIniFile, ValueGivenFromTheFileItselfIsWrittenWhole) {
+  // A file shorter than a line and a long one: the text a view points into
+  // must not move while the new line is made.
+  for (std::string filler : {std::string(), std::string(5000, 'x')}) {
+    TMemIniFile ini(TempPath("absent.ini"), filler.empty() ? "[S]\na=v1" : "[S]\na=v1\nf=" + filler);
+    for (int i = 0; i < 50; ++i) {
+      std::string key = "k" + std::to_string(i);
+      ini.WriteString("S", key, *ini.ReadValue("S", "a"));
+      ini.WriteString("S", "a", *ini.ReadValue("S", key));
+    }
+    EXPECT_EQ(ini.ReadString("S", "k49", ""), "v1");
+    EXPECT_EQ(ini.ReadString("S", "a", ""), "v1");
+    EXPECT_EQ(ini.ReadString("S", "f", ""), filler);
+  }
+}
+
+TEST(MemIniFile, ManyRewritesKeepOnlyTheLastText) {
+  TMemIniFile ini(TempPath("absent.ini"), "; head\n[S]\nk = 0  \nother=x");
+  for (int i = 0; i <= 20000; ++i) ini.WriteInteger("S", "k", i);
+  ini.WriteString("T", "n", "1");
+  EXPECT_EQ(ini.Text(), "; head\n[S]\nk = 20000  \nother=x\n\n[T]\nn=1");
+}
+
+TEST(MemIniFile, HintedReadsGiveWhatReadValueGives) {
+  TMemIniFile ini(TempPath("absent.ini"),
+                  "[D]\n0=a\n1=b\n; note\n1=duplicate\n2=c\nx\n[E]\n3=other\n[d]\n3=second section\n");
+  EXPECT_EQ(ini.KeyCount("d"), 3u);
+  EXPECT_EQ(ini.KeyCount("E"), 1u);
+  EXPECT_EQ(ini.KeyCount("none"), 0u);
+  struct Case {
+    const char* section;
+    const char* ident;
+  };
+  // In the file's order, backwards, across sections, absent keys.
+  const Case cases[] = {{"D", "0"}, {"D", "1"}, {"D", "2"}, {"D", "3"}, {"D", "1"}, {"D", "0"},
+                        {"E", "3"}, {"d", "2"}, {"X", "0"}, {"D", "x"}, {"D", "0"}, {"D", "1"}};
+  TMemIniFile::TKeyHint hint;
+  for (const Case& c : cases)
+    EXPECT_EQ(ini.ReadValue(c.section, c.ident, hint), ini.ReadValue(c.section, c.ident)) << c.section << c.ident;
+  // A hint kept across changes of the file.
+  ini.DeleteKey("D", "1");
+  EXPECT_EQ(ini.ReadValue("D", "1", hint), std::nullopt);
+  ini.EraseSection("D");
+  EXPECT_EQ(ini.ReadValue("E", "3", hint), "other");
+  EXPECT_EQ(ini.ReadValue("D", "2", hint), std::nullopt);
+}
