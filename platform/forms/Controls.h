@@ -157,15 +157,17 @@ protected:
   void BeginFreeing() { freeing_ = true; }
   void ApplyHint();
   void ApplyVisible();
+  // Gives the widget the control's bounds.
+  virtual void ApplyGeometry();
+  // Qt or the window manager moved or resized the widget (a window dragged
+  // by the user, a page sized by its control): the bounds are taken in and
+  // never pushed back, which would fight the window manager for ever.
+  void FollowWidgetGeometry(int left, int top, int width, int height);
 
 private:
   friend class TWinControl;
   friend struct TControlPeer;
   friend class TControlFilter;
-  void ApplyGeometry();
-  // The widget was resized by Qt (a window by the user, a page by its
-  // control): take the size over without applying it again.
-  void FollowWidgetSize(int width, int height);
   void ParentFontChanged();
   void ParentColorChanged();
 

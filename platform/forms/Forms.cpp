@@ -56,13 +56,12 @@ protected:
   }
   void resizeEvent(QResizeEvent* e) override {
     QMainWindow::resizeEvent(e);
-    if (!form_->Freeing() && (width() != form_->Width() || height() != form_->Height()))
-      form_->TControl::SetBounds(form_->Left(), form_->Top(), width(), height());
+    if (!form_->Freeing()) form_->PlacedByPeer(form_->Left(), form_->Top(), width(), height());
   }
   void moveEvent(QMoveEvent* e) override {
     QMainWindow::moveEvent(e);
-    if (!form_->Freeing() && isVisible() && (x() != form_->Left() || y() != form_->Top()))
-      form_->TControl::SetBounds(x(), y(), form_->Width(), form_->Height());
+    if (!form_->Freeing() && isVisible())
+      form_->PlacedByPeer(x(), y(), form_->Width(), form_->Height());
   }
 };
 
@@ -159,12 +158,19 @@ void TForm::PlaceOnFirstShow() {
         area = s->availableGeometry();
       break;
     }
+    case poDefault:
+    case poDefaultPosOnly:
+      positionSet_ = false;
+      break;
     default:
       break;
   }
-  if (area.isValid())
+  if (area.isValid()) {
+    positionSet_ = true;
     SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2,
               Width(), Height());
+  }
+  if (positionSet_) Widget()->move(Left(), Top());
 }
 
 TModalResult TForm::ShowModal() {
@@ -250,12 +256,24 @@ void TForm::ActivatedByPeer(bool active) {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
+  if (left != Left() || top != Top()) positionSet_ = true;
   TControl::SetBounds(left, top, width, height);
-  if (QWidget* w = Widget()) {
-    w->move(left, top);
-    w->resize(width, height);
-    if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(width, height);
-  }
+}
+
+void TForm::ApplyGeometry() {
+  QWidget* w = Widget();
+  if (!w) return;
+  // Until the window is first shown its position is only remembered: a
+  // window nobody placed is left to the window manager.
+  if (placed_ && positionSet_) w->move(Left(), Top());
+  w->resize(Width(), Height());
+  if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(Width(), Height());
+}
+
+void TForm::PlacedByPeer(int left, int top, int width, int height) {
+  bool resized = width != Width() || height != Height();
+  FollowWidgetGeometry(left, top, width, height);
+  if (resized && OnResize && !Freeing()) OnResize(this);
 }
 
 int TForm::ClientWidth() const {

@@ -43,7 +43,8 @@ constexpr UINT CM_RELEASE = 0xB000 + 33;
 
 class TForm : public TWinControl {
 public:
-  // Created hidden, 320 x 240, at the top-left of the screen.
+  // Created hidden, 320 x 240; placed by the window manager unless given a
+  // position or a Position to follow.
   explicit TForm(TComponent* owner);
   // Fires OnDestroy first, then frees the controls.
   ~TForm() override;
@@ -137,6 +138,7 @@ public:
   void FocusMoved(TWinControl* control);
   void ControlGone(TControl* control);
   void ShownByPeer(bool shown);
+  void PlacedByPeer(int left, int top, int width, int height);
   void CloseRequestedByPeer();
   void ActivatedByPeer(bool active);
   void MenuChanged();
@@ -153,6 +155,7 @@ private:
   std::vector<std::pair<std::string, TMethod>> methods_;
   void ApplyWindowFlags();
   void PlaceOnFirstShow();
+  void ApplyGeometry() override;
 
   HWND handle_ = 0;
   bool modal_ = false;
@@ -163,7 +166,12 @@ private:
   TFormStyle formStyle_ = fsNormal;
   TMainMenu* menu_ = nullptr;
   TWinControl* activeControl_ = nullptr;
+  // Shown at least once: the window is on the screen, where Left and Top
+  // now go at once.
   bool placed_ = false;
+  // Left or Top given by the program (or its form file) rather than left
+  // to the window manager.
+  bool positionSet_ = false;
   bool created_ = false;
   bool closing_ = false;
 };
