@@ -12,7 +12,7 @@
 #include "platform/win/Registry.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FGrilles.h"
 #include "windows/FTraces.h"

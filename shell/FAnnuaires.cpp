@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/Registres.h"
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Messages.h"
-#include "shell/InputQuerys.h"
-#include "shell/Registres.h"
+#include "ui/InputQuerys.h"
+#include "ui/TraductionsFormes.h"
 
 namespace {
 
@@ -50,37 +51,12 @@ std::string AjouterPrefixeModem(const std::string& numero, const std::string& pr
 
 TFAnnuaire::TFAnnuaire(TComponent* owner, const std::string& fichier)
     : TForm(owner), NomFichier(fichier.empty() ? FichierAnnuaire() : fichier) {
-  SetName("FAnnuaire");
-  SetCaption("Saisie d'un numéro de téléphone");
-  SetBorderStyle(bsDialog);
-  SetBorderIcons(0);
-  SetPosition(poScreenCenter);
-  SetClientWidth(330);
-  SetClientHeight(110);
-
-  Image1 = new TImage(this);
-  Image1->SetName("Image1");
-  Image1->SetParent(this);
-  Image1->SetBounds(8, 8, 32, 32);
-
-  lbNumero = new TLabel(this);
-  lbNumero->SetName("lbNumero");
-  lbNumero->SetParent(this);
-  lbNumero->SetCaption("Numéro de téléphone ou identification:");
-  lbNumero->SetBounds(52, 8, 270, 16);
-
-  Combo = new TComboBox(this);
-  Combo->SetName("Combo");
-  Combo->SetParent(this);
-  Combo->Sorted = true;
-  Combo->SetBounds(52, 30, 270, 22);
-
-  btOK = new TButton(this);
-  btOK->SetName("btOK");
-  btOK->SetParent(this);
-  btOK->SetCaption("OK");
-  btOK->SetDefault(true);
-  btOK->SetBounds(84, 72, 75, 25);
+  LoadFormFromResource("FAnnuaire.dfm", this);
+  Image1 = FormComponent<TImage>(this, "Image1");
+  lbNumero = FormComponent<TLabel>(this, "lbNumero");
+  Combo = FormComponent<TComboBox>(this, "Combo");
+  btOK = FormComponent<TButton>(this, "btOK");
+  btAnnuler = FormComponent<TButton>(this, "btAnnuler");
   btOK->OnClick = [this](TComponent* s) {
     // A phone book that cannot be written is reported as any other error,
     // not unwound through the toolkit's click.
@@ -90,15 +66,6 @@ TFAnnuaire::TFAnnuaire(TComponent* owner, const std::string& fichier)
       HandleMessageException(e);
     }
   };
-
-  btAnnuler = new TButton(this);
-  btAnnuler->SetName("btAnnuler");
-  btAnnuler->SetParent(this);
-  btAnnuler->SetCaption("Annuler");
-  btAnnuler->ModalResult = mrCancel;
-  btAnnuler->Cancel = true;
-  btAnnuler->SetBounds(171, 72, 75, 25);
-
   TraduireForme(this);
   if (std::optional<std::string> octets = ReadFileBytes(NomFichier)) {
     TStringList lignes;
@@ -113,7 +80,6 @@ TFAnnuaire::TFAnnuaire(TComponent* owner, const std::string& fichier)
   std::sort(noms.begin(), noms.end(), [](const std::string& a, const std::string& b) { return Minuscules(a) < Minuscules(b); });
   Combo->Items().Assign(noms);
   Combo->SetText(LireRegistre("NumTel"));
-  SetActiveControl(Combo);
 }
 
 void TFAnnuaire::btOKClick(TComponent*) {

@@ -1,11 +1,11 @@
 #include "shell/FJournals.h"
 
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/win/Messages.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
 
 namespace {
 

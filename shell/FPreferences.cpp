@@ -5,15 +5,15 @@
 #include "core/KqdFiles.h"
 #include "core/TextFields.h"
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
-#include "shell/FAbouts.h"
-#include "shell/InputQuerys.h"
-#include "shell/Registres.h"
+#include "ui/FAbouts.h"
+#include "ui/InputQuerys.h"
+#include "core/Registres.h"
 
 TFPreference* FPreference = nullptr;
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/win/Application.h"
 #include "shell/FJournals.h"

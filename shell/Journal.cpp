@@ -9,7 +9,7 @@
 #include "core/Traductions.h"
 #include "platform/forms/Dialogs.h"
 #include "shell/FMotPasses.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
 
 namespace {
 

@@ -20,6 +20,8 @@
 #include "shell/FPrincipales.h"
 #include "shell/KalderServers.h"
 #include "shell/FUtilisateurs.h"
+#include "ui/LinkComSelect.h"
+#include "ui/LinkDeviceSelect.h"
 
 int main(int argc, char** argv) {
   ArgumentsProgramme.assign(argv + 1, argv + argc);
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
   // The language file first: every window is translated as it is made.
   InitialiserTraductions(ArgumentsProgramme, ProgramFolder());
   LoadComPortSettings();
+  // The link asks the user through these forms when a port or a modem line
+  // named in the settings cannot be used.
+  InstallComSelectForm();
+  InstallDeviceSelectionForm();
 
   CreateForm(FPrincipale);
   CreateForm(FUtilisateur);

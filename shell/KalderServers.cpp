@@ -7,7 +7,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/win/Messages.h"
 #include "shell/Arbres.h"
-#include "shell/FAbouts.h"
+#include "ui/FAbouts.h"
 #include "shell/FPrincipales.h"
 #include "windows/FGrilles.h"
 

@@ -3,9 +3,10 @@
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
 #include "core/Variables.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/rtl/Numbers.h"
+#include "ui/TraductionsFormes.h"
 
 namespace {
 
@@ -19,17 +20,8 @@ TVariableDecimal* VariableDefaut(TCustomNoeud* noeud) {
 }  // namespace
 
 TFDefaut::TFDefaut(TComponent* owner) : TForm(owner) {
-  SetName("FDefaut");
-  SetCaption("Liste des défauts");
-  SetPosition(poScreenCenter);
-  SetClientWidth(360);
-  SetClientHeight(420);
-
-  vlDefauts = new TValueListEditor(this);
-  vlDefauts->SetName("vlDefauts");
-  vlDefauts->SetParent(this);
-  vlDefauts->SetAlign(alClient);
-
+  LoadFormFromResource("FDefaut.dfm", this);
+  vlDefauts = FormComponent<TValueListEditor>(this, "vlDefauts");
   TraduireForme(this);
   Titre0 = TraduireTexte("TFDefaut", "Titre0", Titre0);
   Titre1 = TraduireTexte("TFDefaut", "Titre1", Titre1);

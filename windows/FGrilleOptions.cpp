@@ -3,52 +3,26 @@
 #include <unistd.h>
 
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
+#include "ui/TraductionsFormes.h"
 
 const char* const CLE_GRILLES = "\\Software\\Brenmar\\Kalder\\Grilles";
 const char* const CLE_GRILLES_RECENTS = "\\Software\\Brenmar\\Kalder\\Grilles\\Recents";
 
 TFGrilleOption::TFGrilleOption(TComponent* owner) : TForm(owner) {
-  SetName("FGrilleOption");
-  SetCaption("Options");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(biSystemMenu);
-  SetPosition(poScreenCenter);
-  SetBounds(0, 0, 420, 170);
-  cbFondEcran = new TCheckBox(this);
-  cbFondEcran->SetName("cbFondEcran");
-  cbFondEcran->SetParent(this);
-  cbFondEcran->SetBounds(12, 12, 390, 20);
-  cbFondEcran->SetText("Image d'arrière plan (affichage moins rapide)");
-  cbFondEcran->SetChecked(true);
+  LoadFormFromResource("FGrilleOption.dfm", this);
+  cbFondEcran = FormComponent<TCheckBox>(this, "cbFondEcran");
+  cbOptBinaire = FormComponent<TCheckBox>(this, "cbOptBinaire");
+  lbDossierPar = FormComponent<TLabel>(this, "lbDossierPar");
+  DossierPar = FormComponent<TEdit>(this, "DossierPar");
+  btOK = FormComponent<TButton>(this, "btOK");
   cbFondEcran->OnClick = [this](TComponent*) {
     if (OnAppliquer) OnAppliquer();
   };
-  cbOptBinaire = new TCheckBox(this);
-  cbOptBinaire->SetName("cbOptBinaire");
-  cbOptBinaire->SetParent(this);
-  cbOptBinaire->SetBounds(12, 38, 390, 20);
-  cbOptBinaire->SetText("Impression et sauvegarde avec les bits options");
-  lbDossierPar = new TLabel(this);
-  lbDossierPar->SetName("lbDossierPar");
-  lbDossierPar->SetParent(this);
-  lbDossierPar->SetBounds(12, 66, 390, 16);
-  lbDossierPar->SetText("Dossier de sauvegarde des parametres:");
-  DossierPar = new TEdit(this);
-  DossierPar->SetName("DossierPar");
-  DossierPar->SetParent(this);
-  DossierPar->SetBounds(12, 84, 390, 22);
-  btOK = new TButton(this);
-  btOK->SetName("btOK");
-  btOK->SetParent(this);
-  btOK->SetBounds(170, 116, 75, 25);
-  btOK->SetText("OK");
-  btOK->ModalResult = mrOk;
-  btOK->SetDefault(true);
   // Closing always saves, then the grid window takes the new options.
   OnClose = [this](TComponent*, TCloseAction&) {
     Sauver();

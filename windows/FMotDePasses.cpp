@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include "core/TraductionsFormes.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
+#include "platform/forms/FormLoader.h"
+#include "ui/TraductionsFormes.h"
 
 namespace {
 
@@ -18,45 +19,12 @@ bool EstCodeMaitre(const std::string& code) { return code == kCodeMaitre; }
 }  // namespace
 
 TFMotDePasse::TFMotDePasse(TComponent* owner) : TForm(owner) {
-  SetName("FMotDePasse");
-  SetCaption("Accés au système protégé");
-  SetBorderStyle(bsDialog);
-  SetBorderIcons(0);
-  SetPosition(poScreenCenter);
-  SetClientWidth(282);
-  SetClientHeight(104);
-
-  Image1 = new TImage(this);
-  Image1->SetName("Image1");
-  Image1->SetParent(this);
-  Image1->SetBounds(12, 12, 40, 40);
-
-  lbMotDePasse = new TLabel(this);
-  lbMotDePasse->SetName("lbMotDePasse");
-  lbMotDePasse->SetParent(this);
-  lbMotDePasse->SetCaption("Mot de passe :");
-  lbMotDePasse->SetBounds(64, 14, 200, 16);
-
-  Edit = new TEdit(this);
-  Edit->SetName("Edit");
-  Edit->SetParent(this);
-  Edit->SetPasswordChar('*');
-  Edit->SetBounds(64, 34, 206, 22);
-  Edit->SetTabOrder(0);
-
-  btAnnuler = new TBitBtn(this);
-  btAnnuler->SetName("btAnnuler");
-  btAnnuler->SetParent(this);
-  btAnnuler->SetKind(bkCancel);
-  btAnnuler->SetBounds(64, 68, 98, 26);
-
-  btOK = new TBitBtn(this);
-  btOK->SetName("btOK");
-  btOK->SetParent(this);
-  btOK->SetKind(bkOK);
-  btOK->SetBounds(172, 68, 98, 26);
-
-  SetActiveControl(Edit);
+  LoadFormFromResource("FMotDePasse.dfm", this);
+  Image1 = FormComponent<TImage>(this, "Image1");
+  lbMotDePasse = FormComponent<TLabel>(this, "lbMotDePasse");
+  Edit = FormComponent<TEdit>(this, "Edit");
+  btAnnuler = FormComponent<TBitBtn>(this, "btAnnuler");
+  btOK = FormComponent<TBitBtn>(this, "btOK");
   TraduireForme(this);
 }
 

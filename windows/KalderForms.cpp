@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "core/Noeud.h"
-#include "core/OscilloIcon.h"
+#include "ui/OscilloIcon.h"
 #include "core/Pages.h"
 #include "core/Requetes.h"
 #include "core/Traductions.h"
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 #include "core/Utils.h"
 #include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"

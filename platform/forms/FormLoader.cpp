@@ -1,5 +1,7 @@
 #include "FormLoader.h"
 
+#include "platform/win/Resources.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -585,19 +587,41 @@ void ReadComponentRes(const TFormObject& object, TComponent* root) {
   TReader(root).Read(object);
 }
 
-void LoadFormFromFile(const std::string& path, TForm* form) {
-  TFormObject object = LoadFormFile(path);
+namespace {
+
+// The load with the file's name in front of any error, so the user knows
+// which file is at fault.
+void ReadNamedForm(const std::string& name, const TFormObject& object, TForm* form) {
   try {
     ReadComponentRes(object, form);
   } catch (const EClassNotFound& e) {
-    throw EClassNotFound(path + ": " + e.Message());
+    throw EClassNotFound(name + ": " + e.Message());
   } catch (const EPropertyError& e) {
-    throw EPropertyError(path + ": " + e.Message());
+    throw EPropertyError(name + ": " + e.Message());
   } catch (const EFormStreamError& e) {
-    throw EFormStreamError(path + ": " + e.Message());
+    throw EFormStreamError(name + ": " + e.Message());
   } catch (const EComponentError& e) {
-    throw EComponentError(path + ": " + e.Message());
+    throw EComponentError(name + ": " + e.Message());
   }
+}
+
+}  // namespace
+
+void LoadFormFromFile(const std::string& path, TForm* form) {
+  ReadNamedForm(path, LoadFormFile(path), form);
+}
+
+void LoadFormFromResource(const std::string& name, TForm* form) {
+  const std::string path = "forms/" + name;
+  std::optional<std::string> bytes = ReadResource(path);
+  if (!bytes) throw EFileError("The program has no built-in form " + name);
+  TFormObject object;
+  try {
+    object = ParseFormFile(*bytes);
+  } catch (const EFormStreamError& e) {
+    throw EFormStreamError(name + ": " + e.Message());
+  }
+  ReadNamedForm(name, object, form);
 }
 
 TFormObject WriteComponentRes(TComponent* root) {

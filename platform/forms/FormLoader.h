@@ -46,6 +46,20 @@ void ReadComponentRes(const TFormObject& object, TComponent* root);
 // EFileError when it cannot be read, EFormStreamError when it is no form,
 // and what ReadComponentRes raises, each with the file's name in front.
 void LoadFormFromFile(const std::string& path, TForm* form);
+// The same from a layout built into the program (resources/forms/`name`):
+// the program's own windows are described this way. EFileError when there
+// is none of that name.
+void LoadFormFromResource(const std::string& name, TForm* form);
+
+// The component `name` that a loaded form file gave `owner`, as a T; the
+// window's code relies on it, so a missing or mistyped one is an
+// EComponentError naming it rather than a null pointer later.
+template <class T>
+T* FormComponent(TComponent* owner, const std::string& name) {
+  T* c = dynamic_cast<T*>(owner->FindComponent(name));
+  if (!c) throw EComponentError("The form has no component " + name + " of the expected class");
+  return c;
+}
 
 // The object tree of `root` and the components it owns, as the reader takes
 // it back.

@@ -755,16 +755,20 @@ TFormFileKind DetectFormFileKind(std::string_view bytes) {
   return TFormFileKind::Text;
 }
 
+TFormObject ParseFormFile(std::string_view bytes) {
+  switch (DetectFormFileKind(bytes)) {
+    case TFormFileKind::Resource: return ReadResourceFile(bytes);
+    case TFormFileKind::Binary: return ReadBinaryStream(bytes);
+    case TFormFileKind::Text: break;
+  }
+  return ReadTextForm(bytes);
+}
+
 TFormObject LoadFormFile(const std::string& path) {
   std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) throw EFileError("Cannot read the form file " + path);
   try {
-    switch (DetectFormFileKind(*bytes)) {
-      case TFormFileKind::Resource: return ReadResourceFile(*bytes);
-      case TFormFileKind::Binary: return ReadBinaryStream(*bytes);
-      case TFormFileKind::Text: break;
-    }
-    return ReadTextForm(*bytes);
+    return ParseFormFile(*bytes);
   } catch (const EFormStreamError& e) {
     throw EFormStreamError(path + ": " + e.Message());
   }

@@ -148,5 +148,7 @@ enum class TFormFileKind { Resource, Binary, Text };
 TFormFileKind DetectFormFileKind(std::string_view bytes);
 // Raises EFileError when the file cannot be read or written, EFormStreamError
 // (with the file name) when its content is not a form.
+// Any of the three kinds, told apart by DetectFormFileKind.
+TFormObject ParseFormFile(std::string_view bytes);
 TFormObject LoadFormFile(const std::string& path);
 void SaveFormFile(const std::string& path, const TFormObject& object, TFormFileKind kind);

@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMainWindow>
@@ -633,4 +634,12 @@ TForm* ActiveForm() {
   for (TForm* f : AllForms())
     if (f->Active()) return f;
   return nullptr;
+}
+
+TWaitCursor::TWaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+  if (shown_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+TWaitCursor::~TWaitCursor() {
+  if (shown_) QGuiApplication::restoreOverrideCursor();
 }

@@ -220,6 +220,20 @@ public:
   void UpdateExtent();
 };
 
+// The wait cursor over the program's windows while it lives (a slow
+// enumeration, a file being read), put back however the work ends. Does
+// nothing before the application object exists.
+class TWaitCursor {
+public:
+  TWaitCursor();
+  ~TWaitCursor();
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+private:
+  bool shown_;
+};
+
 // Makes the platform's application object: first thing in main, before any
 // form. Application->Run frees it (with the forms) when it returns.
 void InitializeApplication(int& argc, char** argv);

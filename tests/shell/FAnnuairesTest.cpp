@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/rtl/Files.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
 #include "tests/shell/Repondeur.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"

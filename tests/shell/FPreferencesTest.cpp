@@ -15,8 +15,8 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
-#include "shell/FAbouts.h"
-#include "shell/Registres.h"
+#include "ui/FAbouts.h"
+#include "core/Registres.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
 

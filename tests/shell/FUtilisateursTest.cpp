@@ -8,7 +8,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/win/Messages.h"
 #include "shell/FJournals.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
 #include "tests/shell/Repondeur.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"

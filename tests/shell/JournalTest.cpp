@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/forms/StdCtrls.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
 #include "tests/shell/Repondeur.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"

@@ -15,10 +15,10 @@
 #include "platform/win/Timers.h"
 #include "shell/Arbres.h"
 #include "shell/FAutomations.h"
-#include "shell/FAbouts.h"
+#include "ui/FAbouts.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
-#include "shell/Registres.h"
+#include "core/Registres.h"
 #include "tests/support/Installation.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Registres.h"
+#include "core/Registres.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
 

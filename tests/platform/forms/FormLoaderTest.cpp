@@ -302,3 +302,19 @@ TEST(FormLoader, SecondFormFromTheSameFileGetsAUniqueName) {
 }
 
 }  // namespace
+
+TEST(FormLoader, BuiltInLayoutIsReadLikeAFileAndAMissingOneIsNamed) {
+  TForm form(nullptr);
+  for (const char* handler : {"btEnregistrerClick", "bbQuitterClick"})
+    form.DefineMethod(handler, TNotifyEvent([](TComponent*) {}));
+  LoadFormFromResource("FMemo.dfm", &form);
+  EXPECT_EQ(form.Name(), "FMemo");
+  EXPECT_NE(FormComponent<TButton>(&form, "btFermer"), nullptr);
+  EXPECT_THROW(FormComponent<TEdit>(&form, "btFermer"), EComponentError);
+  try {
+    LoadFormFromResource("Absente.dfm", &form);
+    ADD_FAILURE() << "no error";
+  } catch (const EFileError& e) {
+    EXPECT_NE(e.Message().find("Absente.dfm"), std::string::npos) << e.Message();
+  }
+}

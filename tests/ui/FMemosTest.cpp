@@ -1,4 +1,4 @@
-#include "shell/FMemos.h"
+#include "ui/FMemos.h"
 
 #include <gtest/gtest.h>
 

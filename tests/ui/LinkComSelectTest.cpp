@@ -1,6 +1,6 @@
 // The port selection dialog over pseudo-terminals standing for the serial
 // ports: only the COM numbers a test puts there exist.
-#include "link/LinkComSelect.h"
+#include "ui/LinkComSelect.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

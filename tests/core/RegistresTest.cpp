@@ -1,4 +1,4 @@
-#include "shell/Registres.h"
+#include "core/Registres.h"
 
 #include <gtest/gtest.h>
 

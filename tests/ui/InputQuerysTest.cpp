@@ -1,4 +1,4 @@
-#include "shell/InputQuerys.h"
+#include "ui/InputQuerys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/TraductionsFormes.h"
+#include "ui/TraductionsFormes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The device selection form over the loopback telephony provider and
 // pseudo-terminals standing for the serial ports: only the lines and the
 // COM numbers a test makes exist.
-#include "link/LinkDeviceSelect.h"
+#include "ui/LinkDeviceSelect.h"
 
 #include <gtest/gtest.h>
 

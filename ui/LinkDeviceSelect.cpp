@@ -1,64 +1,15 @@
-#include "link/LinkDeviceSelect.h"
-
-#include <QCursor>
-#include <QGuiApplication>
+#include "ui/LinkDeviceSelect.h"
 
 #include "link/LinkTapi.h"
-
-namespace {
-
-// The wait cursor while the devices are probed, put back however the probe
-// ends.
-class TWaitCursor {
-public:
-  TWaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (shown_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  }
-  ~TWaitCursor() {
-    if (shown_) QGuiApplication::restoreOverrideCursor();
-  }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-
-private:
-  bool shown_;
-};
-
-}  // namespace
+#include "platform/forms/FormLoader.h"
 
 TDeviceSelectionForm::TDeviceSelectionForm(TComponent* owner) : TForm(owner) {
-  SetName("DeviceSelectionForm");
-  SetCaption("Device Selection");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(biSystemMenu);
-  SetPosition(poScreenCenter);
-  SetClientWidth(226);
-  SetClientHeight(75);
-
-  dsfComboBox = new TComboBox(this);
-  dsfComboBox->SetName("dsfComboBox");
-  dsfComboBox->SetParent(this);
-  dsfComboBox->SetStyle(csDropDownList);
-  dsfComboBox->SetBounds(8, 8, 209, 24);
-
-  dsfOkBitBtn = new TBitBtn(this);
-  dsfOkBitBtn->SetName("dsfOkBitBtn");
-  dsfOkBitBtn->SetParent(this);
-  dsfOkBitBtn->SetCaption("OK");
-  dsfOkBitBtn->SetBounds(56, 40, 75, 27);
-  dsfOkBitBtn->SetDefault(true);
-  dsfOkBitBtn->ModalResult = mrOk;
-  dsfOkBitBtn->OnClick = [this](TComponent* sender) { dsfOkBitBtnClick(sender); };
-
-  dsfCancelBitBtn = new TBitBtn(this);
-  dsfCancelBitBtn->SetName("dsfCancelBitBtn");
-  dsfCancelBitBtn->SetParent(this);
-  dsfCancelBitBtn->SetCaption("Cancel");
-  dsfCancelBitBtn->SetBounds(140, 40, 75, 27);
-  dsfCancelBitBtn->Cancel = true;
-  dsfCancelBitBtn->ModalResult = mrCancel;
-  dsfCancelBitBtn->OnClick = [this](TComponent* sender) { dsfCancelBitBtnClick(sender); };
-
+  DefineMethod("dsfOkBitBtnClick", TNotifyEvent([this](TComponent* sender) { dsfOkBitBtnClick(sender); }));
+  DefineMethod("dsfCancelBitBtnClick", TNotifyEvent([this](TComponent* sender) { dsfCancelBitBtnClick(sender); }));
+  LoadFormFromResource("DeviceSelectionForm.dfm", this);
+  dsfComboBox = FormComponent<TComboBox>(this, "dsfComboBox");
+  dsfOkBitBtn = FormComponent<TBitBtn>(this, "dsfOkBitBtn");
+  dsfCancelBitBtn = FormComponent<TBitBtn>(this, "dsfCancelBitBtn");
   OnCreate = [this](TComponent* sender) { FormCreate(sender); };
   OnShow = [this](TComponent* sender) { FormShow(sender); };
   OnDestroy = [this](TComponent* sender) { FormDestroy(sender); };

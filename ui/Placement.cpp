@@ -1,4 +1,4 @@
-#include "core/Placement.h"
+#include "ui/Placement.h"
 
 #include "platform/forms/Forms.h"
 #include "platform/win/Registry.h"

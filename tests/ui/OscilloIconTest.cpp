@@ -1,4 +1,4 @@
-#include "core/OscilloIcon.h"
+#include "ui/OscilloIcon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Placement.h"
+#include "ui/Placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "shell/FAbouts.h"
+#include "ui/FAbouts.h"
 
 #include <vector>
 
-#include "core/TraductionsFormes.h"
+#include "platform/forms/FormLoader.h"
+#include "ui/TraductionsFormes.h"
 
 std::string VersionFichier() {
 #ifdef KALDER_VERSION_FICHIER
@@ -62,56 +63,19 @@ const std::vector<std::string> kCredits = {
 }  // namespace
 
 TFAbout::TFAbout(TComponent* owner) : TForm(owner) {
-  SetCaption("A Propos de");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(biSystemMenu);
-  SetPosition(poScreenCenter);
-  SetClientWidth(300);
-  SetClientHeight(220);
-
-  Panel1 = new TPanel(this);
-  Panel1->SetName("Panel1");
-  Panel1->SetParent(this);
-  Panel1->SetCaption("");
-  Panel1->SetHeight(41);
-  Panel1->SetAlign(alBottom);
-
-  btOK = new TButton(this);
-  btOK->SetName("btOK");
-  btOK->SetParent(Panel1);
-  btOK->SetCaption("OK");
-  btOK->SetBounds((ClientWidth() - 75) / 2, 8, 75, 25);
-  btOK->SetDefault(true);
-  btOK->Cancel = true;
-  btOK->ModalResult = mrOk;
-
-  ScrollBox = new TScrollBox(this);
-  ScrollBox->SetName("ScrollBox");
-  ScrollBox->SetParent(this);
-  ScrollBox->SetAlign(alClient);
-  ScrollBox->SetProperty("BorderStyle", TPropertyValue::Ident("bsNone"));
-
-  Memo = new TMemo(this);
-  Memo->SetName("Memo");
-  Memo->SetParent(ScrollBox);
+  // The timer rolls the credits only while the box is shown (OnHide).
+  DefineMethod("Timer1Timer", TNotifyEvent([this](TComponent* sender) { Timer1Timer(sender); }));
+  LoadFormFromResource("FAbout.dfm", this);
+  Panel1 = FormComponent<TPanel>(this, "Panel1");
+  btOK = FormComponent<TButton>(this, "btOK");
+  ScrollBox = FormComponent<TScrollBox>(this, "ScrollBox");
+  Memo = FormComponent<TMemo>(this, "Memo");
+  Timer1 = FormComponent<TTimer>(this, "Timer1");
   // The credits are centred with blanks: every character the same width.
   Memo->Font().SetName("Courier New");
   Memo->Font().SetSize(9);
-  // As a form file would set it: the memo has no setter of its own.
-  Memo->SetProperty("BorderStyle", TPropertyValue::Ident("bsNone"));
-  Memo->SetReadOnly(true);
-  Memo->SetWordWrap(false);
-  Memo->SetTabStop(false);
-  Memo->SetColor(clBtnFace);
   Memo->Lines().Assign(kCredits);
-  Memo->SetBounds(0, 0, ClientWidth(), kHauteurLigneAPropos * Memo->Lines().Count());
-
-  Timer1 = new TTimer(this);
-  Timer1->SetName("Timer1");
-  Timer1->SetInterval(50);
-  Timer1->SetEnabled(false);  // rolls only while the box is shown
-  Timer1->SetOnTimer([this](TComponent* sender) { Timer1Timer(sender); });
-
+  Memo->SetHeight(kHauteurLigneAPropos * Memo->Lines().Count());
   OnShow = [this](TComponent* sender) { FormShow(sender); };
   OnHide = [this](TComponent*) { Timer1->SetEnabled(false); };
 }

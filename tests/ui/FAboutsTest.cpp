@@ -1,4 +1,4 @@
-#include "shell/FAbouts.h"
+#include "ui/FAbouts.h"
 
 #include <gtest/gtest.h>
 
