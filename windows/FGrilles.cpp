@@ -494,7 +494,7 @@ int TGrille::Rechercher(const std::string& texte, bool exact) {
 // ---------------------------------------------------------------- TFGrille
 
 TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
-  SetName("FGrille");
+  SetUniqueName("FGrille");
   SetCaption("Grille");
   KeyPreview = true;
   SetClientWidth(640);
@@ -1039,15 +1039,17 @@ bool TFGrille::ImprimerPage(int page) {
     MessageDlg(e.Message(), mtError, mbOK, 0);
     return false;
   }
+  // The title line names the device and the page.
+  lignes.insert(lignes.begin(), Noeud->Nom + " (" + g->Page->Nom + ")");
   TPrinter* imprimante = Printer();
   imprimante->Title = Caption();
   if (!imprimante->BeginDoc()) {
-    MessageDlg("Impression impossible", mtError, mbOK, 0);
+    if (!imprimante->Cancelled()) MessageDlg("Impression impossible", mtError, mbOK, 0);
     return false;
   }
   TCanvas& c = imprimante->Canvas();
   c.Font.SetName("Courier New");
-  c.Font.SetSize(9);
+  c.Font.SetSize(10);
   int marge = imprimante->PageWidth() / 20;
   int hauteur = std::max(1, c.TextHeight("Xg") + 2);
   int y = marge;

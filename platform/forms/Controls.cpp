@@ -35,7 +35,7 @@ void EnsureFocusTracking() {
   static bool connected = false;
   if (connected || !qApp) return;
   connected = true;
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, &OnFocusChanged);
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, Guarded(&OnFocusChanged));
 }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = Qt::NoButton) {
@@ -107,7 +107,25 @@ void TPaintWidget::paintEvent(QPaintEvent* e) {
   paint(p, e->rect());
 }
 
+bool TPaintWidget::event(QEvent* e) {
+  try {
+    return QWidget::event(e);
+  } catch (...) {
+    ReportCurrentException();
+    return true;
+  }
+}
+
 bool TControlFilter::eventFilter(QObject* watched, QEvent* event) {
+  try {
+    return Filter(watched, event);
+  } catch (...) {
+    ReportCurrentException();
+    return true;
+  }
+}
+
+bool TControlFilter::Filter(QObject* watched, QEvent* event) {
   TControl* c = control_;
   if (c->Freeing()) return false;
   auto* wc = dynamic_cast<TWinControl*>(c);

@@ -4,18 +4,23 @@
 #include <QCursor>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTranslator>
 #include <algorithm>
 #include <vector>
 
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Peers.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/GuardedApplication.h"
 
 TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // Controls.cpp
 
@@ -37,6 +42,14 @@ public:
   TForm* form_;
 
 protected:
+  bool event(QEvent* e) override {
+    try {
+      return QMainWindow::event(e);
+    } catch (...) {
+      ReportCurrentException();
+      return true;
+    }
+  }
   void closeEvent(QCloseEvent* e) override {
     // Whether and how the window goes is the form's decision (OnClose).
     e->ignore();
@@ -600,8 +613,26 @@ QApplication* platformApplication = nullptr;
 
 void InitializeApplication(int& argc, char** argv) {
   if (QCoreApplication::instance()) return;
-  platformApplication = new QApplication(argc, argv);
+  platformApplication = new TGuardedApplication<QApplication>(argc, argv);
+  SetMessageExceptionHandler(&ShowException);
   ApplicationForms();
+}
+
+void SetUiLanguage(const std::string& code) {
+  SetRuntimeLanguage(code);
+  static QTranslator* translator = nullptr;
+  if (translator) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+  }
+  if (!QCoreApplication::instance() || code == "EN") return;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (t->load("qtbase_" + Q(code).toLower(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(t))
+    translator = t;
+  else
+    delete t;
 }
 
 TComponent* ApplicationForms() {

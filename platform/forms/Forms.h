@@ -238,6 +238,11 @@ private:
 // form. Application->Run frees it (with the forms) when it returns.
 void InitializeApplication(int& argc, char** argv);
 
+// The program's language (two upper-case letters) for what the platform
+// shows: the runtime's own texts and Qt's dialogs, with the system's Qt
+// translation for that language when one is installed.
+void SetUiLanguage(const std::string& code);
+
 // The owner of the forms the program makes with CreateForm; they are freed
 // when Run returns (or FreeForms is called).
 TComponent* ApplicationForms();

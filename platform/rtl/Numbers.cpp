@@ -1,5 +1,7 @@
 #include "Numbers.h"
 
+#include "platform/rtl/RuntimeTexts.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -62,7 +64,7 @@ bool TryStrToInt(std::string_view text, int& value) {
 
 int StrToInt(std::string_view s) {
   int v;
-  if (!TryStrToInt(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  if (!TryStrToInt(s, v)) throw EConvertError(RuntimeText(rtInvalidInteger, s));
   return v;
 }
 
@@ -76,7 +78,7 @@ uint32_t HexToInt(std::string_view text) {
   uint32_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
   if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-    throw EConvertError("'" + std::string(text) + "' is not a valid hexadecimal value");
+    throw EConvertError(RuntimeText(rtInvalidHexadecimal, text));
   return v;
 }
 
@@ -96,7 +98,7 @@ bool TryStrToFloat(std::string_view text, double& value) {
 
 double StrToFloat(std::string_view s) {
   double v;
-  if (!TryStrToFloat(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+  if (!TryStrToFloat(s, v)) throw EConvertError(RuntimeText(rtInvalidFloat, s));
   return v;
 }
 
