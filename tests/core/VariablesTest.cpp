@@ -177,6 +177,16 @@ TEST_F(VariableTest, RefusedTextChangesNothing) {
   }
 }
 
+TEST_F(VariableTest, ARefusedDecimalQuotesWhatWasTyped) {
+  TVariable* v = Creer(&noeud, "0020=A,16,D(.##%)");
+  try {
+    v->SetTexte("xyz");
+    ADD_FAILURE() << "accepted";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "'xyz' n'est pas une valeur entière correcte");  // not "xyz00"
+  }
+}
+
 class NoeudSansAdresses : public TNoeud {
 public:
   using TNoeud::TNoeud;

@@ -340,18 +340,60 @@ TEST_F(FenetreGrille, APageSavedFromThePopupReadsBackWithoutDifference) {
   SetDialogHook(ancienDialogue);
 }
 
-TEST_F(FenetreGrille, PrintingAPageToAFileGivesAPdf) {
+// The text of a PDF file, as a reader shows it.
+std::string TexteDuPdf(const std::string& pdf) {
+  std::string texte;
+  if (FILE* f = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
+    char bloc[4096];
+    for (size_t n; (n = fread(bloc, 1, sizeof bloc, f)) > 0;) texte.append(bloc, n);
+    pclose(f);
+  }
+  return texte;
+}
+
+TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
   Ouvrir();
-  std::string pdf = dossier + "page.pdf";
-  Printer()->OutputFileName = pdf;
-  fenetre->PageCourante = 1;
-  fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
-  Printer()->OutputFileName.clear();
-  EXPECT_TRUE(messages.empty());
-  ASSERT_TRUE(FileExists(pdf));
-  std::string octets = ReadFileBytes(pdf).value_or("");
-  EXPECT_GT(octets.size(), 100u);
-  EXPECT_EQ(octets.substr(0, 4), "%PDF");
+  if (!Printer()->Printers().empty()) GTEST_SKIP() << "this machine has a printer";
+  struct Cas {
+    const char* quoi;
+    std::string fichierNomme;  // the program's own choice, else the user's in the dialog
+    bool accepte;
+  };
+  const Cas cas[] = {
+      {"file named by the program", "nomme.pdf", true},
+      {"file chosen in the dialog", "", true},
+      {"dialog cancelled", "", false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    std::string pdf = dossier + (c.fichierNomme.empty() ? std::string("choisi.pdf") : c.fichierNomme);
+    std::remove(pdf.c_str());
+    messages.clear();
+    int dialogues = 0;
+    auto ancien = SetDialogHook([&](TCommonDialog& d) {
+      ++dialogues;
+      static_cast<TOpenDialog&>(d).FileName = pdf;
+      return c.accepte;
+    });
+    if (!c.fichierNomme.empty()) Printer()->OutputFileName = pdf;
+    fenetre->PageCourante = 1;
+    fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+    Printer()->OutputFileName.clear();
+    SetDialogHook(ancien);
+    EXPECT_TRUE(messages.empty());  // a cancel is no error
+    EXPECT_EQ(dialogues, c.fichierNomme.empty() ? 1 : 0);
+    if (!c.accepte) {
+      EXPECT_FALSE(FileExists(pdf));
+      continue;
+    }
+    ASSERT_TRUE(FileExists(pdf));
+    EXPECT_EQ(ReadFileBytes(pdf).value_or("").substr(0, 4), "%PDF");
+    std::string texte = TexteDuPdf(pdf);
+    const TPage& page = *fenetre->Grilles[1]->Page;
+    EXPECT_NE(texte.find(fenetre->Noeud->Nom + " (" + page.Nom + ")"), std::string::npos) << texte;
+    std::string premiere = fenetre->Grilles[1]->Grille->Cells(1, 1);
+    EXPECT_NE(texte.find(Trim(premiere)), std::string::npos) << premiere << " not in\n" << texte;
+  }
 }
 
 struct TransfertGrille : FenetreGrille {
