@@ -105,6 +105,7 @@ void TGrille::Construire() {
   Grille->SetParent(this);
   Grille->SetAlign(alClient);
   Grille->SetColCount(4);
+  Grille->SetScrollBars(ssVertical);
   Grille->SetDefaultRowHeight(16);
   Grille->SetShowHint(true);
   Grille->SetMarge(5);
@@ -140,6 +141,7 @@ void TGrille::Construire() {
     Grille->SetCells(1, i + 1, TrimRight(champs[1]));
     Grille->SetCells(3, i + 1, TrimRight(champs[3]));
   }
+  AjusterColonnes();
   if (liste.Count() > 0) {
     Grille->SetFixedRows(1);
     Grille->SetFixedCols(0);
@@ -156,7 +158,7 @@ void TGrille::Construire() {
     };
   Grille->OnGetEditor = [this](TComponent*, int c, int r) { return ChoisirEditeur(c, r); };
   Grille->OnGetCellHint = [this](TComponent*, int c, int r, std::string& bulle) { BulleCellule(c, r, bulle); };
-  Grille->OnSelectCell = [](TComponent*, int c, int, bool& accepte) { accepte = c == 2; };
+  Grille->OnSelectCell = [this](TComponent*, int c, int, bool& accepte) { SelectionnerCellule(c, accepte); };
   Grille->OnTopLeftChanged = [this](TComponent*) { LireLignes(); };
   Grille->OnDrawCellText = [](TComponent*, int, int r, const TRect&, TGridDrawState, std::string&, bool&) {};
   Grille->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheEnfoncee(key, shift); };
@@ -165,6 +167,7 @@ void TGrille::Construire() {
     Titre->SetColor(clActiveCaption);
   };
   Grille->OnExit = [this](TComponent*) { Titre->SetColor(clInactiveCaption); };
+  BrancherSouris();
 }
 
 std::string TGrille::Adresse(int ligne) const { return Grille->Cells(0, ligne); }
@@ -432,12 +435,6 @@ void TGrille::ReduireTout() {
     if (Marqueur(r) == '-') Reduire(r);
 }
 
-void TGrille::DoubleClic(int col, int ligne) {
-  if (col > 1 || ligne < 1) return;
-  if (Marqueur(ligne) == '+') Developper(ligne);
-  else if (Marqueur(ligne) == '-') Reduire(ligne);
-  Rafraichir();
-}
 
 void TGrille::ToucheEnfoncee(uint16_t& key, TShiftState shift) {
   if (!(shift & ssAlt)) return;
@@ -497,6 +494,7 @@ TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
   SetUniqueName("FGrille");
   SetCaption("Grille");
   KeyPreview = true;
+  OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheFenetre(key, shift); };
   SetClientWidth(640);
   SetClientHeight(420);
   StatusBar = new TStatusBar(this);
@@ -562,11 +560,16 @@ void TFGrille::WndProc(TMessage& message) {
 void TFGrille::Initialiser(TNoeud* noeud) {
   Noeud = noeud;
   if (!Noeud) return;
-  SetCaption(Noeud->Texte + " - " + Noeud->Nom);
+  // Opened from the tree, the window already names its station.
+  if (Caption() == "Grille") SetCaption(Noeud->Texte + " - " + Noeud->Nom);
   for (int i = 0; i < Noeud->NbPages(); ++i) Grilles.push_back(new TGrille(this, i));
   Hints = &Noeud->Hints();
   ValeurDefaut = Noeud->Defaut.empty() ? -1 : 0;
   for (TGrille* g : Grilles) g->SetVisible(true);
+  // Wide enough for every page's columns, within the screen.
+  int largeur = 0;
+  for (TGrille* g : Grilles) largeur += g->LargeurNaturelle();
+  SetClientWidth(std::max(ClientWidth(), std::min(largeur, ScreenWorkArea().Width() - 40)));
   Reorganiser();
   for (size_t i = 0; i < Grilles.size(); ++i) Grilles[i]->SetTabOrder(int(Grilles.size() - 1 - i));
   ConstruireMenusPages();
@@ -587,7 +590,7 @@ void TFGrille::Reorganiser() {
     // The value column takes what the others leave.
     auto* grille = g->Grille;
     int reste = grille->ClientWidth() - grille->ColWidths(0) - grille->ColWidths(1) - grille->ColWidths(3) -
-                5 * grille->GridLineWidth() - 16;
+                5 * grille->GridLineWidth();
     grille->SetColWidths(2, std::max(40, reste));
     // Made current while the grid had no width, the value column scrolled the
     // addresses out of view.

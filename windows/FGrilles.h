@@ -97,7 +97,17 @@ public:
   bool EnErreur = true;
   int LigneQel = 1;
   std::string DerniereAdresse;
+  // Opens the current "+" row a second after it was selected, one at a time.
+  TTimer* Minuterie = nullptr;
+  int DebutAuto = 0, FinAuto = 0;
   HWND Handle() const { return handle_; }
+  // A value is being edited in its cell.
+  bool EnEdition() const;
+  // The width that shows every column whole, with room for the values.
+  int LargeurNaturelle() const;
+  // Opens a "+" row, closes a "-" row.
+  void Basculer(int ligne);
+  void ExpansionAutomatique();
 
 private:
   void Construire();
@@ -108,6 +118,11 @@ private:
   void BulleCellule(int col, int ligne, std::string& bulle);
   void DoubleClic(int col, int ligne);
   void ToucheEnfoncee(uint16_t& key, TShiftState shift);
+  // Double click, selection and its timer.
+  void BrancherSouris();
+  // The address, name and type columns take their widest text.
+  void AjusterColonnes();
+  void SelectionnerCellule(int col, bool& accepte);
   void WndProc(TMessage& message);
   void Liberer(TRequete*& requete);
   std::string Adresse(int ligne) const;
@@ -119,6 +134,7 @@ private:
   std::set<std::string> aRelire_;
   // The bits the read that just ended covered: only those rows count as read.
   int32_t lusDe_ = 0, lusA_ = -1;
+  int sourisX_ = -1, sourisY_ = -1;  // where the last click was
 };
 
 class TFGrille : public TForm {
@@ -211,6 +227,10 @@ public:
   // A command that makes no progress for this long is answered "!".
   unsigned DelaiCommande = 10000;
   TStatusBar* StatusBar = nullptr;
+
+  // The window's own keys (key preview): Alt+Enter opens or closes the
+  // current row's variable, Home and End go to the first and last row.
+  void ToucheFenetre(uint16_t& key, TShiftState shift);
 
 private:
   void ConstruireMenus();

@@ -653,6 +653,13 @@ void FreeForms() {
   formsOwner = nullptr;
 }
 
+TRect ScreenWorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return Rect(0, 0, 1024, 768);
+  QRect r = screen->availableGeometry();
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
 int ScreenFormCount() {
   return int(AllForms().size());
 }

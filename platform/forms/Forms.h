@@ -257,6 +257,9 @@ T* CreateForm(T*& reference) {
   return reference;
 }
 
+// The part of the screen windows may cover (without the desktop's panels).
+TRect ScreenWorkArea();
+
 // Every form that exists, in creation order.
 int ScreenFormCount();
 TForm* ScreenForms(int index);

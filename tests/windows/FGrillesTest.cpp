@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/rtl/Text.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/UserInput.h"
 #include "windows/FDefauts.h"
 #include "windows/FichiersParametres.h"
 
@@ -171,6 +173,79 @@ TEST_F(FenetreGrille, BinaryVariablesOpenIntoTheirNamedBitsAndClose) {
   EXPECT_EQ(p->Rechercher("0009", true), Ligne(p, "Code"));
   EXPECT_EQ(p->Rechercher("Tempo", false), Ligne(p, "Temporisation"));
   EXPECT_EQ(p->Rechercher("Inconnue", false), 0);
+}
+
+TEST_F(FenetreGrille, TheHandOpensAndClosesBinaryVariablesAndMovesToTheEnds) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  fenetre->PageCourante = 1;
+  int lignes = g->RowCount();
+  int o = Ligne(p, "Options");
+  auto ouvert = [&] { return g->Cells(1, o) == "-Options" && g->RowCount() == lignes + 5; };
+  auto ferme = [&] { return g->Cells(1, o) == "+Options" && g->RowCount() == lignes; };
+  auto doubleClic = [&](int col) {
+    TRect r = g->CellRect(col, o);
+    UserDoubleClick(g, r.Left + 3, r.Top + 3);
+  };
+  struct Cas {
+    const char* geste;
+    std::function<void()> faire;
+    bool ouvre;
+  };
+  const Cas cas[] = {
+      {"double click on the name", [&] { doubleClic(1); }, true},
+      {"double click on the name again", [&] { doubleClic(1); }, false},
+      {"double click on the address", [&] { doubleClic(0); }, true},
+      {"Alt+Enter", [&] { UserPressKey(g, VK_RETURN, ssAlt); }, false},
+      {"Alt+Enter again", [&] { UserPressKey(g, VK_RETURN, ssAlt); }, true},
+      {"Alt+Up", [&] { UserPressKey(g, VK_UP, ssAlt); }, false},
+      {"Alt+Down", [&] { UserPressKey(g, VK_DOWN, ssAlt); }, true},
+      {"double click on the value edits it", [&] { doubleClic(2); }, true},
+  };
+  ASSERT_TRUE(g->FocusCell(2, o));
+  for (const Cas& c : cas) {
+    c.faire();
+    EXPECT_TRUE(c.ouvre ? ouvert() : ferme()) << c.geste;
+    EXPECT_EQ(g->Row(), o) << c.geste;
+    EXPECT_TRUE(messages.empty()) << c.geste;
+  }
+  // Home and End belong to the edit while a value is edited.
+  ASSERT_TRUE(p->EnEdition());
+  UserPressKey(g, VK_END, 0);
+  EXPECT_EQ(g->Row(), o);
+  char echap = 27;
+  p->EditeurTexte->InplaceKeyPress(echap);
+  ASSERT_FALSE(p->EnEdition());
+  p->Reduire(o);
+
+  UserPressKey(g, VK_END, 0);
+  EXPECT_EQ(g->Row(), g->RowCount() - 1);
+  UserPressKey(g, VK_HOME, 0);
+  EXPECT_EQ(g->Row(), 1);
+
+  // A "+" row made current opens by itself a second later, and closes once
+  // the current row has left it; the current row stays on its variable.
+  ASSERT_TRUE(g->FocusCell(2, o));
+  Avancer(500);
+  EXPECT_TRUE(ferme());
+  Avancer(600);
+  EXPECT_TRUE(ouvert());
+  int niveaux = Ligne(p, "NbNiveaux");
+  ASSERT_LT(niveaux, o);
+  ASSERT_TRUE(g->FocusCell(2, niveaux));
+  Avancer(1100);
+  EXPECT_TRUE(ferme());
+  EXPECT_EQ(g->Row(), niveaux);
+  int code = Ligne(p, "Code");
+  ASSERT_GT(code, o);
+  ASSERT_TRUE(g->FocusCell(2, o));
+  Avancer(1100);
+  ASSERT_TRUE(ouvert());
+  ASSERT_TRUE(g->FocusCell(2, code + 5));
+  Avancer(1100);
+  EXPECT_TRUE(ferme());
+  EXPECT_EQ(g->Cells(1, g->Row()), "Code");  // still on its variable after the rows above went
 }
 
 TEST_F(FenetreGrille, GridCommandsReplyWithTheirKeyword) {
