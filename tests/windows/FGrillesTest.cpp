@@ -92,9 +92,10 @@ TEST_F(FenetreGrille, OpensOneGridPerPageReadingOnlyAndShowsTheValues) {
   EXPECT_EQ(Ecritures(), 0);
   EXPECT_GT(trames.size(), 0u);
   EXPECT_TRUE(messages.empty());
-  // The node has a fault variable: it is read too and shown in the status bar.
-  EXPECT_NE(fenetre->ValeurDefaut, -1);
-  EXPECT_FALSE(fenetre->TexteDefaut.empty());
+  // The sample board is a healthy lift: it names no fault variable (the
+  // simulator would answer it with random bytes), so no fault is shown.
+  EXPECT_EQ(fenetre->ValeurDefaut, -1);
+  EXPECT_TRUE(fenetre->TexteDefaut.empty());
   TGrille* p = Parametres();
   EXPECT_TRUE(p->EstParametres);
   EXPECT_FALSE(fenetre->Grilles[0]->EstParametres);

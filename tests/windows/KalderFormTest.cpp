@@ -351,6 +351,7 @@ TEST_F(FenetreAppareil, AWriteTheDeviceRefusesIsReportedOnceTheAnswerIsDone) {
 namespace {
 
 TEST_F(FenetreAppareil, TheStatusBarShowsTheDevicesFault) {
+  SimulerDefaut("F8F0");
   TNoeud* noeud = Connecter();
   fiche = new TKalderForm(nullptr);
   auto* barre = new TStatusBar(fiche);
