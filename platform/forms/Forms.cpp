@@ -35,11 +35,29 @@ std::vector<TForm*>& AllForms() {
 class FormWindow : public QMainWindow {
 public:
   explicit FormWindow(TForm* form) : form_(form) {
-    auto* client = new QWidget(this);
+    client = new QWidget(this);
     client->setAutoFillBackground(true);
     setCentralWidget(client);
   }
+  // Puts the client area inside a scroll area, or takes it out again.
+  void SetScrolling(bool on) {
+    auto* area = qobject_cast<QScrollArea*>(centralWidget());
+    if (on == (area != nullptr)) return;
+    if (on) {
+      takeCentralWidget();
+      area = new QScrollArea;
+      area->setFrameShape(QFrame::NoFrame);
+      area->setWidgetResizable(true);
+      area->setWidget(client);
+      setCentralWidget(area);
+    } else {
+      client = area->takeWidget();
+      client->setMinimumSize(0, 0);
+      setCentralWidget(client);  // frees the area
+    }
+  }
   TForm* form_;
+  QWidget* client;
 
 protected:
   bool event(QEvent* e) override {
@@ -156,6 +174,7 @@ void TForm::Show() {
 void TForm::PlaceOnFirstShow() {
   if (placed_) return;
   placed_ = true;
+  UpdateScrollRange();
   QRect area;
   switch (position_) {
     case poScreenCenter:
@@ -401,7 +420,30 @@ void TForm::MenuChanged() {
 }
 
 QWidget* TForm::ClientWidget() const {
-  return WindowOf(this)->centralWidget();
+  return WindowOf(this)->client;
+}
+
+void TForm::SetAutoScroll(bool on) {
+  autoScroll_ = on;
+  WindowOf(this)->SetScrolling(on);
+  UpdateScrollRange();
+}
+
+TPoint TForm::ContentExtent() const {
+  TPoint extent;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (c->Align() != alNone || !c->Visible()) continue;
+    extent.X = std::max(extent.X, c->Left() + c->Width());
+    extent.Y = std::max(extent.Y, c->Top() + c->Height());
+  }
+  return extent;
+}
+
+void TForm::UpdateScrollRange() {
+  if (!autoScroll_) return;
+  TPoint extent = ContentExtent();
+  WindowOf(this)->client->setMinimumSize(extent.X, extent.Y);
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
@@ -540,8 +582,10 @@ TPropertyStatus TForm::SetProperty(const std::string& n, const TPropertyValue& v
     activeControl_ = c;
   } else if (is("Icon.Data")) {
     // Windows icon resources; the program sets its icons itself.
+  } else if (is("AutoScroll")) {
+    SetAutoScroll(v.AsBool(n));
   } else if (is("OldCreateOrder") || is("PixelsPerInch") || is("TextHeight") || is("Scaled") ||
-             is("AutoScroll") || is("DesignSize") || is("HorzScrollBar.Visible") ||
+             is("DesignSize") || is("HorzScrollBar.Visible") ||
              is("VertScrollBar.Visible")) {
   } else
     return TWinControl::SetProperty(n, v);

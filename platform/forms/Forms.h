@@ -97,6 +97,15 @@ public:
   std::string HelpFile;
   void SetIcon(const TBitmap& icon);
 
+  // With AutoScroll, controls placed beyond the client area (not aligned
+  // ones) are reached with scroll bars. Off by default.
+  bool AutoScroll() const { return autoScroll_; }
+  void SetAutoScroll(bool on);
+  // The right and bottom edges of the controls placed by position.
+  TPoint ContentExtent() const;
+  // Takes in where the controls now are (done by itself when first shown).
+  void UpdateScrollRange();
+
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
   // The control of this form that has (or last had) the focus.
@@ -172,6 +181,7 @@ private:
   // Left or Top given by the program (or its form file) rather than left
   // to the window manager.
   bool positionSet_ = false;
+  bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
 };

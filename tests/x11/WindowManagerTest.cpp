@@ -263,6 +263,8 @@ TEST_F(WindowManager, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   QObject::connect(&lecteur, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
       vu = box->text().toStdString();
+      lecteur.stop();  // one key press, once
+      box->activateWindow();
       Executer("xdotool key --window " + std::to_string(box->winId()) + " Return");
     }
   });
