@@ -211,6 +211,14 @@ TEST_F(Principale, DeviceSwitchMatchesTheWholeNameAndConnectsOnce) {
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
 }
 
+TEST_F(Principale, DeviceSwitchTakesTheFirstDeviceItBegins) {
+  // As "/DEVICE:Modem" takes "Modem USB".
+  Demarrer({"/DEVICE:co"});
+  EXPECT_EQ(fenetre->FKalder->Device, "COM1");
+  EXPECT_TRUE(fenetre->FKalder->Actif());  // pressed once, not again for COM10
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Arrêter");
+}
+
 TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   Demarrer({"/DEVICE:COM1"});
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
