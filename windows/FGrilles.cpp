@@ -72,9 +72,15 @@ TGrille::TGrille(TFGrille* owner, int pageIndex)
 }
 
 TGrille::~TGrille() {
-  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Liberer(RequeteLecture);
   Liberer(RequeteEcriture);
   DeallocateHWnd(handle_);
+}
+
+void TGrille::Liberer(TRequeteLecture*& requete) {
+  TRequete* r = requete;
+  Liberer(r);
+  requete = nullptr;
 }
 
 void TGrille::Liberer(TRequete*& requete) {
@@ -198,7 +204,7 @@ void TGrille::PlageLigne(int ligne, int32_t& premier, int32_t& dernier) {
 }
 
 void TGrille::LireLignes() {
-  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Liberer(RequeteLecture);
   if (!Noeud || !Grille->Visible() || Grille->RowCount() < 2) return;
   int32_t premier, dernier;
   try {
@@ -242,7 +248,7 @@ void TGrille::FinLecture(TCustomNoeud* noeud, TRequete* requete) {
     lusDe_ = RequeteLecture->PremierBit;
     lusA_ = RequeteLecture->DernierBit;
   }
-  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Liberer(RequeteLecture);
   Rafraichir();
   lusDe_ = 0;
   lusA_ = -1;

@@ -125,6 +125,7 @@ private:
   void SelectionnerCellule(int col, bool& accepte);
   void WndProc(TMessage& message);
   void Liberer(TRequete*& requete);
+  void Liberer(TRequeteLecture*& requete);
   std::string Adresse(int ligne) const;
   char Marqueur(int ligne) const;
 

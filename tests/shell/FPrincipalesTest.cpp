@@ -393,8 +393,9 @@ TEST_F(Principale, TreeCaptionsAddressesAndWindowEntries) {
                            "0|2:Zed|3", "1||1", "1|%Absent|1", "1|2.1:Alpha|3", "1|2.3:Beta|3", "1|Ecran|1",
                            "1|" + kGrille + "|1", "0|5:Bix|3", "1|" + seul + "|3"}))
         << "automation " << automation;
-    if (automation)
+    if (automation) {
       EXPECT_EQ(fenetre->FResultat, ";Trouve 2:Zed\r;Trouve 2.3:Beta\r;Trouve 2.1:Alpha\r;Trouve 5:Bix\r;Trouve 5.4:Seul");
+    }
   }
   auto* ecran = static_cast<TFicheArbre*>(Noeud("Ecran")->Data);
   EXPECT_EQ(ecran->Nom, "Ecran.dfm");

@@ -384,8 +384,7 @@ TEST_F(FenetreGrille, TheSearchDialogFindsAcrossPagesOrNothingWhenCancelled) {
     fenetre->miRParametre->OnClick(fenetre->miRParametre);
     EXPECT_TRUE(reponse.Fait());
     EXPECT_EQ(fenetre->PageCourante, c.page) << c.texte;
-    if (c.confirme) EXPECT_EQ(Parametres()->Grille->Row(), Ligne(Parametres(), c.nom));
-    else EXPECT_EQ(Parametres()->Grille->Row(), 1);
+    EXPECT_EQ(Parametres()->Grille->Row(), c.confirme ? Ligne(Parametres(), c.nom) : 1);
   }
 }
 
