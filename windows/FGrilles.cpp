@@ -1,4 +1,6 @@
 #include "windows/FGrilles.h"
+
+#include "ui/FMemos.h"
 #include "platform/rtl/Files.h"
 #include "platform/win/Application.h"
 #include "platform/win/Shell.h"
@@ -1158,31 +1160,16 @@ void TFGrille::ListeDefauts() {
   dialogue.ShowModal();
 }
 
-namespace {
-
-// The lines that differ after a transfer, in a box of their own.
-void MontrerDifferences(const std::string& titre, const std::string& texte) {
-  TForm f(nullptr);
-  f.SetName("FDifferences");
-  f.SetCaption(titre);
-  f.SetClientWidth(480);
-  f.SetClientHeight(300);
-  f.SetPosition(poScreenCenter);
-  auto* memo = new TMemo(&f);
-  memo->SetName("Memo");
-  memo->SetParent(&f);
-  memo->SetAlign(alClient);
-  memo->SetText(texte);
-  auto* ok = new TButton(&f);
-  ok->SetName("OK");
-  ok->SetParent(&f);
-  ok->SetAlign(alBottom);
-  ok->SetText("OK");
-  ok->ModalResult = mrOk;
-  f.ShowModal();
+void TFGrille::MontrerDifferences(const TPage* page, const std::string& erreurs) {
+  if (MessageDlg(MessageTraduit(133), mtWarning, mbYes | mbNo, 0) != mrYes) return;
+  // The listing names variables, not bits: the page shows them closed too.
+  for (TGrille* g : Grilles)
+    if (g->Page == page) g->ReduireTout();
+  TFMemo memo(nullptr);
+  memo.SetCaption(MessageTraduit(126));
+  memo.Memo->SetText(ReplaceAll(erreurs, "\r", "\n"));
+  memo.ShowModal();
 }
-
-}  // namespace
 
 bool TFGrille::TransfererFichier(bool differences) {
   if (!Noeud) return false;
@@ -1247,7 +1234,7 @@ bool TFGrille::TransfererFichier(bool differences) {
   switch (erreur) {
     case etLecture: MessageDlg(MessageTraduit(132), mtWarning, mbOK, 0); break;
     case etEcriture: MessageDlg(MessageTraduit(131), mtWarning, mbOK, 0); break;
-    case etDifferences: MontrerDifferences(titre, erreurs); break;
+    case etDifferences: MontrerDifferences(page, erreurs); break;
     default: MessageDlg(erreurs.empty() ? titre : erreurs, mtError, mbOK, 0); break;
   }
   return erreur == etDifferences;

@@ -178,6 +178,9 @@ public:
   // ("Transférer Tout"; only the changed bytes with `differences`), then
   // shows what differs after the read-back. False when nothing was written.
   bool TransfererFichier(bool differences);
+  // After a transfer: asks whether to see the values read back that differ
+  // from the file, and shows them in the text viewer.
+  void MontrerDifferences(const TPage* page, const std::string& erreurs);
   // The node's fault list, modal.
   void ListeDefauts();
   // The search text dialog; false when cancelled.

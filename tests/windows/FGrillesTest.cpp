@@ -21,6 +21,7 @@
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
+#include "ui/FMemos.h"
 #include "windows/FDefauts.h"
 #include "windows/FichiersParametres.h"
 
@@ -468,6 +469,42 @@ TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
     EXPECT_NE(texte.find(fenetre->Noeud->Nom + " (" + page.Nom + ")"), std::string::npos) << texte;
     std::string premiere = fenetre->Grilles[1]->Grille->Cells(1, 1);
     EXPECT_NE(texte.find(Trim(premiere)), std::string::npos) << premiere << " not in\n" << texte;
+  }
+}
+
+TEST_F(FenetreGrille, DifferencesAfterATransferAreOfferedThenShownInTheTextViewer) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  const std::string erreurs = "Erreur! adresse 0000, paramètre NbNiveaux, ecrit : 09, relu 08\r"
+                              "Erreur! adresse 0009, paramètre Code, ecrit : 1235, relu 1234";
+  for (TModalResult reponse : {mrNo, mrYes}) {
+    SCOPED_TRACE(reponse == mrYes ? "yes" : "no");
+    int o = Ligne(p, "Options");
+    p->Developper(o);
+    std::vector<std::string> questions;
+    auto ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r.Text);
+      return reponse;
+    });
+    std::string titre, texte;
+    PendantModal pendant([&](TForm* f) {
+      auto* memo = dynamic_cast<TFMemo*>(f);
+      ASSERT_NE(memo, nullptr);
+      titre = memo->Caption();
+      texte = memo->Memo->Text();
+      EXPECT_EQ(p->Grille->Cells(1, o), "+Options");  // variables, not bits
+    });
+    fenetre->MontrerDifferences(p->Page, erreurs);
+    SetMessageBoxHook(ancien);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Des erreurs on été détectées lors du transfert.\nvoulez vous les consulter ?");
+    EXPECT_EQ(pendant.Fait(), reponse == mrYes);
+    if (reponse == mrYes) {
+      EXPECT_EQ(titre, "Valeurs des paramètres relus après le transfert");
+      EXPECT_NE(texte.find("relu 08"), std::string::npos);
+      EXPECT_NE(texte.find("relu 1234"), std::string::npos);
+    }
+    p->Reduire(o);
   }
 }
 
