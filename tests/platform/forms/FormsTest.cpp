@@ -2,9 +2,13 @@
 // handle, layout by alignment, and who frees what (run under AddressSanitizer).
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCoreApplication>
 #include <memory>
+#include <string>
 
 #include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
@@ -263,6 +267,40 @@ TEST(Menus, ItemChoiceFiresOnClickButCheckedInCodeDoesNot) {
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(item->Checked());
   EXPECT_EQ(menu->FindItem("Montre"), item);
+}
+
+TEST(Menus, ASeparatorIsALineWithoutText) {
+  TForm form(nullptr);
+  auto* item = new TMenuItem(&form);
+  item->SetCaption("-");
+  EXPECT_TRUE(item->Action()->isSeparator());
+  EXPECT_TRUE(item->Action()->text().isEmpty());
+  EXPECT_EQ(item->Caption(), "-");
+  item->SetCaption("&Fichier");
+  EXPECT_FALSE(item->Action()->isSeparator());
+  EXPECT_EQ(item->Action()->text(), "&Fichier");
+}
+
+TEST(UiLanguage, QtsOwnDialogsAndTheRuntimeSpeakTheProgramsLanguage) {
+  struct Cas {
+    const char* langue;
+    const char* annuler;
+    const char* erreur;
+  };
+  const Cas cas[] = {{"FR", "Annuler", "Erreur"}, {"EN", "Cancel", "Error"}};
+  for (const Cas& c : cas) {
+    SetUiLanguage(c.langue);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), c.annuler) << c.langue;
+    std::string legende;
+    auto ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      legende = r.Caption;
+      return mrOk;
+    });
+    MessageDlg("x", mtError, mbOK);
+    SetMessageBoxHook(ancien);
+    EXPECT_EQ(legende, c.erreur) << c.langue;
+  }
+  SetUiLanguage("FR");
 }
 
 }  // namespace
