@@ -168,7 +168,10 @@ void TGrille::Construire() {
   Grille->OnGetCellHint = [this](TComponent*, int c, int r, std::string& bulle) { BulleCellule(c, r, bulle); };
   Grille->OnSelectCell = [this](TComponent*, int c, int, bool& accepte) { SelectionnerCellule(c, accepte); };
   Grille->OnTopLeftChanged = [this](TComponent*) { LireLignes(); };
-  Grille->OnDrawCellText = [](TComponent*, int, int r, const TRect&, TGridDrawState, std::string&, bool&) {};
+  // Bit names stand apart from the variables in purple.
+  Grille->OnDrawCellText = [this](TComponent*, int, int, const TRect&, TGridDrawState, std::string& texte, bool&) {
+    if (!texte.empty() && texte[0] == ' ') Grille->Canvas().Font.SetColor(clPurple);
+  };
   Grille->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheEnfoncee(key, shift); };
   Grille->OnEnter = [this](TComponent*) {
     Fenetre->PageCourante = IndexPage;

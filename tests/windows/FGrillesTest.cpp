@@ -250,6 +250,24 @@ TEST_F(FenetreGrille, TheHandOpensAndClosesBinaryVariablesAndMovesToTheEnds) {
   EXPECT_EQ(g->Cells(1, g->Row()), "Code");  // still on its variable after the rows above went
 }
 
+TEST_F(FenetreGrille, BitNamesAreDrawnInPurple) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  int o = Ligne(p, "Options");
+  p->Developper(o);
+  TBitmap image = GetControlImage(g);
+  auto violet = [&](int ligne) {
+    TRect r = g->CellRect(1, ligne);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (image.Pixel(x, y) == clPurple) return true;
+    return false;
+  };
+  EXPECT_TRUE(violet(o + 1));  // " Anti-nuisance"
+  EXPECT_FALSE(violet(o));     // "-Options"
+}
+
 TEST_F(FenetreGrille, GridCommandsReplyWithTheirKeyword) {
   automation = true;
   Ouvrir();
