@@ -644,6 +644,14 @@ TPropertyStatus TScrollBox::SetProperty(const std::string& n, const TPropertyVal
     AreaOf(this)->setFrameShape(s ? QFrame::StyledPanel : QFrame::NoFrame);
     return psSet;
   }
+  if (SameText(n, "HorzScrollBar.Visible") || SameText(n, "VertScrollBar.Visible")) {
+    Qt::ScrollBarPolicy policy = v.AsBool(n) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (SameText(n, "HorzScrollBar.Visible"))
+      AreaOf(this)->setHorizontalScrollBarPolicy(policy);
+    else
+      AreaOf(this)->setVerticalScrollBarPolicy(policy);
+    return psSet;
+  }
   TPropertyStatus status = TWinControl::SetProperty(n, v);
   return status;
 }
