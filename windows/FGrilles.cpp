@@ -1,6 +1,7 @@
 #include "windows/FGrilles.h"
 
 #include "ui/FMemos.h"
+#include "ui/InputQuerys.h"
 #include "platform/rtl/Files.h"
 #include "platform/win/Application.h"
 #include "platform/win/Shell.h"
@@ -1079,44 +1080,11 @@ bool TFGrille::ImprimerPage(int page) {
   return true;
 }
 
-bool TFGrille::DemanderRecherche(const std::string& titre, const std::string& invite, std::string& texte) {
-  TForm f(nullptr);
-  f.SetName("FRecherche");
-  f.SetCaption(titre);
-  f.SetClientWidth(300);
-  f.SetClientHeight(90);
-  f.SetPosition(poScreenCenter);
-  auto* etiquette = new TLabel(&f);
-  etiquette->SetParent(&f);
-  etiquette->SetBounds(8, 8, 280, 16);
-  etiquette->SetText(invite);
-  auto* edit = new TEdit(&f);
-  edit->SetName("Edit");
-  edit->SetParent(&f);
-  edit->SetBounds(8, 28, 284, 22);
-  edit->SetText(texte);
-  auto* ok = new TButton(&f);
-  ok->SetName("OK");
-  ok->SetParent(&f);
-  ok->SetBounds(130, 58, 75, 25);
-  ok->SetText("OK");
-  ok->ModalResult = mrOk;
-  ok->SetDefault(true);
-  auto* annuler = new TButton(&f);
-  annuler->SetName("Annuler");
-  annuler->SetParent(&f);
-  annuler->SetBounds(215, 58, 75, 25);
-  annuler->SetText("Annuler");
-  annuler->ModalResult = mrCancel;
-  if (f.ShowModal() != mrOk) return false;
-  texte = edit->GetText();
-  return true;
-}
-
 void TFGrille::RechercherParametre(bool toutes) {
   if (Grilles.empty()) return;
   std::string texte;
-  bool ok = DemanderRecherche(MessageTraduit(120), MessageTraduit(121), texte);
+  // Asked over this window.
+  bool ok = DemanderTexte(this, MessageTraduit(120), MessageTraduit(121), texte);
   if (!FenetreExiste(this) || !ok || Trim(texte).empty()) return;
   texte = Trim(texte);
   int n = int(Grilles.size());

@@ -183,8 +183,6 @@ public:
   void MontrerDifferences(const TPage* page, const std::string& erreurs);
   // The node's fault list, modal.
   void ListeDefauts();
-  // The search text dialog; false when cancelled.
-  static bool DemanderRecherche(const std::string& titre, const std::string& invite, std::string& texte);
 
   TMainMenu* MenuPrincipal = nullptr;
   TPopupMenu* PopupGrilles = nullptr;

@@ -395,10 +395,13 @@ TEST_F(FenetreGrille, TheSearchDialogFindsAcrossPagesOrNothingWhenCancelled) {
     fenetre->PageCourante = 0;
     Parametres()->Grille->SetRow(1);
     PendantModal reponse([&](TForm* f) {
-      auto* edit = dynamic_cast<TEdit*>(f->FindComponent("Edit"));
+      // Asked over the grid window.
+      EXPECT_EQ(f->Owner(), fenetre);
+      EXPECT_EQ(f->Position(), poOwnerFormCenter);
+      auto* edit = Premier<TEdit>(f);
       ASSERT_NE(edit, nullptr);
       edit->SetText(c.texte);
-      dynamic_cast<TButton*>(f->FindComponent(c.confirme ? "OK" : "Annuler"))->Click();
+      Premier<TButton>(f, c.confirme ? 0 : 1)->Click();
     });
     fenetre->miRParametre->OnClick(fenetre->miRParametre);
     EXPECT_TRUE(reponse.Fait());
