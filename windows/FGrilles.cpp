@@ -1,5 +1,6 @@
 #include "windows/FGrilles.h"
 
+#include "platform/rtl/RuntimeTexts.h"
 #include "ui/FMemos.h"
 #include "ui/InputQuerys.h"
 #include "platform/rtl/Files.h"
@@ -957,7 +958,8 @@ void TFGrille::ConstruireMenus() {
   Article(this, fichier, "", "-", 0, nullptr);
   miPreferences = Article(this, fichier, "miPreferences", "&Préférences", 0, [this] { MontrerOptions(); });
   miEditer = Article(this, fichier, "miEditer", "&Editer fichier KQD", 0, [this] {
-    if (Noeud && Noeud->Definition) OuvrirDansEditeur(Noeud->Definition->FileName());
+    if (Noeud && Noeud->Definition && !OuvrirDansEditeur(Noeud->Definition->FileName()))
+      MessageDlg(RuntimeText(rtNoEditor, Noeud->Definition->FileName()), mtError, mbOK, 0);
   });
   miFermer = Article(this, fichier, "miFermer", "Fermer", ShortCut(VK_F1 + 3, ssAlt), [this] { Close(); });
   // Quitting goes through the main window, which closes everything in order.
