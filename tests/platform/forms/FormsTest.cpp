@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QWidget>
 #include <QCoreApplication>
 #include <memory>
 #include <string>
@@ -329,6 +330,42 @@ TEST(Form, EnterAndEscapeClickTheDefaultAndCancelButtons) {
   edit->OnKeyPress = [](TComponent*, char& key) { key = 0; };
   UserType(edit, "\r");
   EXPECT_EQ(form.ModalResult(), mrNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
+  TForm proprietaire(nullptr);
+  proprietaire.SetBounds(200, 150, 600, 400);
+  proprietaire.Show();
+  struct Cas {
+    const char* quoi;
+    TPosition position;
+    bool place;  // Left and Top given
+    bool deplacee;  // moved by the program rather than left to the window manager
+  };
+  const Cas cas[] = {
+      {"nothing said", poDesigned, false, false},
+      {"a place given", poDesigned, true, true},
+      {"default position, even with a place", poDefaultPosOnly, true, false},
+      {"centred on its owner", poOwnerFormCenter, false, true},
+  };
+  for (const Cas& c : cas) {
+    TForm f(&proprietaire);
+    f.SetPosition(c.position);
+    if (c.place) f.SetBounds(30, 40, 320, 240);
+    f.Show();
+    EXPECT_EQ(f.Widget()->testAttribute(Qt::WA_Moved), c.deplacee) << c.quoi;
+    if (c.position == poOwnerFormCenter) {
+      EXPECT_EQ(f.Left() + f.Width() / 2, 200 + 600 / 2) << c.quoi;
+      EXPECT_EQ(f.Top() + f.Height() / 2, 150 + 400 / 2) << c.quoi;
+    }
+    if (c.position == poDesigned && c.place) {
+      EXPECT_EQ(f.Widget()->pos(), QPoint(30, 40)) << c.quoi;
+    }
+  }
 }
 
 }  // namespace
