@@ -55,6 +55,8 @@ TRDKalder::TRDKalder(TKalder* racine) : TRDetection(racine, "", nullptr), racine
 }
 
 void TRDKalder::DemarrerSonde() {
+  // Only what answers this probe may name the device.
+  racine_->ViderEntree();
   Reponse.clear();
   caracteres_ = 0;
   switch (racine_->BaudPort()) {
@@ -76,8 +78,7 @@ bool TRDKalder::Recevoir(TCustomNoeud*, const std::string& donnees, int erreur) 
     return true;
   }
   if (!donnees.empty()) {
-    Decompte = TimeOut2;
-    RienRecu = false;
+    RelancerDecompte();
   }
   return Collecter(Reponse, donnees);
 }
@@ -89,6 +90,13 @@ bool TRDKalder::Traiter(TCustomNoeud*) {
   }
   std::string reponse = SansControles(Reponse);
   if (reponse.empty()) {
+    // A round ends with the lowest rate, or with each probe at a fixed rate.
+    if (racine_->Baud != 0 || racine_->BaudPort() == 1200) ++tours_;
+    if (racine_->ToursSonde > 0 && tours_ >= racine_->ToursSonde) {
+      Etat = ETAT_TERMINE;
+      delete this;  // the end of detection follows, with no device
+      return true;
+    }
     if (racine_->Baud == 0) {
       TLinkComPort* port = racine_->Port();
       int baud = racine_->BaudPort();
@@ -157,8 +165,7 @@ bool TRDModem::Recevoir(TCustomNoeud*, const std::string& donnees, int erreur) {
   }
   if (!donnees.empty()) {
     commence_ = true;
-    Decompte = TimeOut2;
-    RienRecu = false;
+    RelancerDecompte();
   }
   return Collecter(Reponse, donnees);
 }

@@ -28,6 +28,7 @@ private:
   void DemarrerSonde();
   TKalder* racine_;
   int caracteres_ = 0;
+  int tours_ = 0;  // full rounds of the rates without an answer
 };
 
 // The node of a modem call: everything below it is reached through the modem.

@@ -99,21 +99,12 @@ bool TDexul::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std
     } else {
       ++Score;
     }
-    if (c == SOH) {
-      TamponJeton.assign(1, SOH);
-      continue;
-    }
-    if (TamponJeton.empty()) continue;
-    TamponJeton += c;
-    if (c == EOT) {
-      std::string trame;
-      trame.swap(TamponJeton);
+    std::string trame;
+    if (!TamponJeton.Ajouter(c, trame)) continue;
+    if (trame.back() == EOT) {
       if (trame.size() > 4 && TrameBus(source, trame)) fini = true;
-    } else if (c == ESC) {
-      if (TamponJeton.size() == 4 && Jeton(TamponJeton[1], TamponJeton[2])) fini = true;
-      TamponJeton.clear();
-    } else if (TamponJeton.size() > REPONSE_MAX) {
-      TamponJeton.clear();
+    } else if (trame.size() == 4 && Jeton(trame[1], trame[2])) {
+      fini = true;
     }
   }
   return fini;
@@ -247,8 +238,7 @@ bool TRDDexul::DerniereTentative() const { return !Noeud() || Noeud()->EssaisRes
 
 bool TRDDexul::Recevoir(TCustomNoeud* source, const std::string& donnees, int erreur) {
   if (!donnees.empty()) {
-    Decompte = TimeOut2;
-    RienRecu = false;
+    RelancerDecompte();
   }
   switch (Phase) {
     case Ecoute:

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/DecoupeurTrames.h"
+#include "core/Detection.h"
 #include "core/Modules.h"
 
 constexpr char ESC = '\x1B';
@@ -57,7 +59,8 @@ public:
   int64_t DernierCalcul = 0;
   int NbCaracteres = 0;
   std::array<TCustomNoeud*, DEXUL_NB_STATIONS> Stations{};
-  std::string TamponJeton;
+  // Bus frames (SOH ... EOT) and tokens (SOH s s ESC).
+  TDecoupeurTrames TamponJeton{SOH, std::string{EOT, ESC}, REPONSE_MAX};
   char PremierJeton = 0;
   std::array<int, DEXUL_NB_STATIONS> DecompteRequete{};
   std::array<int, DEXUL_NB_STATIONS> DecompteAbsence{};

@@ -1,5 +1,7 @@
 #include "Kalder.h"
 
+#include <algorithm>
+
 #include "core/Detection.h"
 #include "core/Noeud.h"
 #include "core/Simulateurs.h"
@@ -41,6 +43,7 @@ TKalder::TKalder(TComponent* owner) : TCustomNoeud(owner, nullptr, "Kalder", -1)
 TKalder::~TKalder() {
   delete timer_;
   Arreter();
+  LibererDiffere();
   // The modem device goes first, without its handlers and without the port,
   // so that hanging up on the way out reaches neither.
   tapi_->ComPort = nullptr;
@@ -85,7 +88,11 @@ bool TKalder::Connecter() {
         port_->SetTapiMode(tmOff);
         port_->SetComNumber(uint16_t(StrToInt(Device.substr(3))));
         port_->SetOpen(true);
+        // What a device said to an earlier session is no answer to this one.
+        ViderEntree();
         port_->SetOnTriggerAvail([this](TComponent* cp, uint16_t nombre) { RecevoirPort(cp, nombre); });
+        // Told from inside the port's own calls: acted on once they are over.
+        port_->SetOnPortLost([this](TComponent*, int) { PostMessage(fenetre_, WM_KALDER, KALDER_LIGNE_PERDUE, 0); });
       } catch (const std::exception& e) {
         Erreurs.Add(e.what());
         return false;
@@ -102,6 +109,7 @@ bool TKalder::Connecter() {
     try {
       port_->SetDTR(true);
     } catch (const std::exception&) {
+      // A port without modem lines (a USB adapter, a pty) still carries data.
     }
   }
   std::string numero;
@@ -157,6 +165,7 @@ bool TKalder::Deconnecter() {
     try {
       tapi_->CancelCall();
     } catch (const std::exception&) {
+      // No call to cancel any more: disconnecting goes on regardless.
     }
     return false;
   }
@@ -168,13 +177,21 @@ void TKalder::Arreter() {
   Annuler();
   Erreurs.Clear();
   Detenteur = nullptr;
+  calme_ = false;
   port_->SetOnTriggerAvail(nullptr);
+  port_->SetOnPortLost(nullptr);
   try {
     port_->SetOpen(false);
   } catch (const std::exception&) {
     // A port lost on the way closes all the same.
   }
-  LibererEnfants();
+  if (dansLArbre_ > 0) {
+    // A node whose call is still on the way back must outlive it.
+    aLiberer_.insert(aLiberer_.end(), Enfants.begin(), Enfants.end());
+    Enfants.clear();
+  } else {
+    LibererEnfants();
+  }
   Notifier(this, evDeconnexion, "");
   detections_ = 0;
   actif_ = false;
@@ -195,8 +212,66 @@ int TKalder::BaudPort() const { return port_->Baud(); }
 bool TKalder::PortOuvert() const { return port_->Open(); }
 void TKalder::SetPortOuvert(bool ouvert) { port_->SetOpen(ouvert); }
 
+namespace {
+// The line must stay silent this long to count as quiet: the time of the
+// longest answer (STX, 32 hex digits, ETX and some slack) at the line's rate.
+constexpr int kCaracteresTrame = 40;
+// A line that never falls silent is given up on after this long.
+constexpr int64_t kCalmeMaxMs = 1000;
+}  // namespace
+
+int64_t TKalder::Horloge() const { return TimerClockMs(); }
+
+void TKalder::ViderEntree() {
+  if (simu_ || !port_->Open()) return;
+  try {
+    port_->FlushInBuffer();
+  } catch (const std::exception&) {
+    // A port lost meanwhile has nothing left to discard.
+  }
+}
+
+void TKalder::ExigerCalme(int32_t silenceMs) {
+  // Only a line through the port can carry a late answer.
+  if (simu_ || !port_->Open() || (EstTapi() && tapi_->EnableVoice())) return;
+  int64_t trame = int64_t(kCaracteresTrame) * 10 * 1000 / std::max(1, port_->Baud());
+  silenceCalme_ = std::max<int64_t>(silenceMs, trame);
+  calme_ = true;
+  debutCalme_ = dernierOctet_ = Horloge();
+}
+
+void TKalder::Sortir() {
+  if (--dansLArbre_ == 0) LibererDiffere();
+}
+
+void TKalder::LibererDiffere() {
+  while (!aLiberer_.empty()) {
+    TCustomNoeud* noeud = aLiberer_.back();
+    aLiberer_.pop_back();
+    delete noeud;
+  }
+}
+
+bool TKalder::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std::string& donnees, int erreur) {
+  Dedans dedans(this);
+  return TCustomNoeud::Recevoir(source, destination, donnees, erreur);
+}
+
+void TKalder::Tick(int ms) {
+  Dedans dedans(this);
+  if (calme_) {
+    int64_t maintenant = Horloge();
+    if (maintenant - dernierOctet_ >= silenceCalme_ || maintenant - debutCalme_ >= kCalmeMaxMs) {
+      calme_ = false;
+      ViderEntree();
+      MessageSuivant();
+    }
+  }
+  TCustomNoeud::Tick(ms);
+}
+
 bool TKalder::Emettre(TCustomNoeud* source, const std::string& trame) {
-  if (Detenteur) return false;
+  if (Detenteur || calme_) return false;
   // An empty frame (the voice probe) sends nothing but still waits for the answer.
   if (!trame.empty()) {
     if (simu_) {
@@ -226,6 +301,10 @@ void TKalder::RecevoirPort(TComponent*, int nombre) {
   texte.reserve(size_t(nombre));
   for (int i = 0; i < nombre; ++i) texte += simu_ ? simu_->LireCaractere() : port_->GetChar();
   Notifier(this, evReception, texte);
+  if (calme_) {
+    dernierOctet_ = Horloge();
+    return;  // the late end of an exchange already over
+  }
   Recevoir(this, nullptr, texte, 0);
 }
 
@@ -276,11 +355,15 @@ void TKalder::SurTapiLog(TComponent* cp, TTapiLogCode log) {
     // A number that never answers is not dialled again for ever: only a
     // call that reached a unit (the wrong one) asks for another.
     if (!appelConnecte_) Rappel = false;
-    Arreter();
     if (Rappel && !annule_) {
+      Arreter();
       PostMessage(fenetre_, WM_KALDER, KALDER_RAPPELER, 0);
       return;
     }
+    // Told first: the windows on the call's nodes close while the nodes exist.
+    if (OnTapiLog) OnTapiLog(cp, log);
+    Arreter();
+    return;
   }
   if (OnTapiLog) OnTapiLog(cp, log);
 }
@@ -296,6 +379,12 @@ void TKalder::WndProc(TMessage& message) {
     case KALDER_CONNECTER:
       Connecter();
       break;
+    case KALDER_LIGNE_PERDUE:
+      // Only the line still in use: a notice overtaken by a disconnection is stale.
+      if (!actif_ || EstTapi() || port_->Open()) break;
+      if (OnLignePerdue) OnLignePerdue(this);
+      else Deconnecter();
+      break;
     // A simulator stands for the modem too: its call ends at once, and
     // dialling again reaches it at once.
     case KALDER_RACCROCHER:
@@ -305,6 +394,7 @@ void TKalder::WndProc(TMessage& message) {
         try {
           tapi_->CancelCall();
         } catch (const std::exception&) {
+          // The call already ended: there is nothing left to hang up.
         }
       }
       break;

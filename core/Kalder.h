@@ -26,6 +26,7 @@ constexpr WPARAM KALDER_FIN_DETECTION = 0;
 constexpr WPARAM KALDER_RAPPELER = 1;
 constexpr WPARAM KALDER_CONNECTER = 3;
 constexpr WPARAM KALDER_RACCROCHER = 4;
+constexpr WPARAM KALDER_LIGNE_PERDUE = 5;
 
 using TNotifyKalder = std::function<void(TComponent* sender)>;
 using TTapiDialEvent = std::function<void(class TKalder* sender, std::string& numero)>;
@@ -54,7 +55,19 @@ public:
   TLinkTapiDevice* Tapi() const { return tapi_; }
 
   bool Emettre(TCustomNoeud* source, const std::string& trame) override;
+  bool Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std::string& donnees, int erreur) override;
+  void Tick(int ms) override;
   void DetectionTerminee() override;
+  // The clock of the line's time-outs: the timers' clock.
+  virtual int64_t Horloge() const;
+  // Discards what the port has received and not yet handed over.
+  void ViderEntree();
+  // An exchange timed out: a late answer may still be on its way. Nothing is
+  // sent until the line has been silent for `silenceMs` (and at least a
+  // frame's time; a whole quiet time is bounded); what arrives meanwhile is
+  // dropped, and the input discarded at the end.
+  void ExigerCalme(int32_t silenceMs);
+  bool EnCalme() const { return calme_; }
   // Count characters are waiting at the port or the simulator.
   void RecevoirPort(TComponent* cp, int nombre);
 
@@ -92,6 +105,13 @@ public:
   TNotifyKalder OnConnection;
   TTapiDialEvent OnTapiDial;
   TTapiLogEvent OnTapiLog;
+  // The direct line was lost (the port went away while open): whoever
+  // handles it closes its windows and disconnects; without a handler the
+  // root stops by itself.
+  TNotifyKalder OnLignePerdue;
+  // Full rounds of the baud rates (or probes, with a fixed rate) the search
+  // of a direct line makes before it gives up; 0 searches until stopped.
+  int ToursSonde = 0;
 
   // Lines "prefix=definition file" of section "Fichiers", sorted by key in
   // descending order without regard to case.
@@ -129,6 +149,22 @@ private:
   bool connecte_ = false;
   bool actif_ = false;
   bool annule_ = false;
+  // Calls into the tree (answers, ticks) now running: a stop asked from
+  // inside one (a callback) frees the nodes only once they have returned.
+  int dansLArbre_ = 0;
+  std::vector<TCustomNoeud*> aLiberer_;
+  struct Dedans {
+    explicit Dedans(TKalder* racine) : racine(racine) { ++racine->dansLArbre_; }
+    ~Dedans() { racine->Sortir(); }
+    TKalder* racine;
+  };
+  void Sortir();
+  void LibererDiffere();
+  // The quiet time after a time-out: when it began and when the last byte came.
+  bool calme_ = false;
+  int64_t debutCalme_ = 0;
+  int64_t dernierOctet_ = 0;
+  int64_t silenceCalme_ = 0;
   // The root's own first-answer time-out, which a voice probe raises.
   int32_t timeOut1Normal_ = 200;
 };

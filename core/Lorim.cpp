@@ -13,6 +13,7 @@
 
 #include "core/Detection.h"
 #include "core/Kalder.h"
+#include "core/Simulateurs.h"
 #include "core/Pavori.h"
 #include "core/Traductions.h"
 #include "core/Utils.h"
@@ -26,8 +27,6 @@ namespace {
 const std::string kCourbe = std::string(1, STX) + "90" + ETX;
 // A curve's first characters are the board's own leftovers: dropped.
 constexpr int64_t kSilenceBrutMs = 500;
-// Collected text that never ends is line noise: dropped past these sizes.
-constexpr size_t kTamponEvenementsMax = 64;
 
 // The byte of two hex digits at `position` (either case), -1 when there are
 // not two hex digits there.
@@ -225,7 +224,14 @@ void TLorim::Initialiser() {
 
 bool TLorim::EnvoyerPort(const std::string& texte) {
   TKalder* racine = Racine();
-  if (!racine || !racine->PortOuvert()) return false;
+  if (!racine) return false;
+  // A simulated bus hears the echo switches and the supervision's frames as
+  // the real one would.
+  if (racine->Simu()) {
+    racine->Simu()->Recevoir(texte);
+    return true;
+  }
+  if (!racine->PortOuvert()) return false;
   try {
     racine->Port()->PutString(texte);
   } catch (const std::exception&) {
@@ -255,7 +261,7 @@ bool TLorim::Emettre(TCustomNoeud* source, const std::string& trame) {
     // the board's own answers must not be mixed with bus traffic.
     if (source == this && FluxCan) SetFluxCan(false);
     else if (source != this && !FluxCan) SetFluxCan(true);
-    Tampon.clear();
+    Tampon.Vider();
     if (trame == kCourbe) {
       DebutBrut = TimerClockMs();
       Brut = source;
@@ -280,19 +286,11 @@ bool TLorim::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std
   // Several exchanges may end within one chunk: any of them frees the line above.
   bool fini = false;
   for (char c : donnees) {
-    if (c == STX) {
-      Tampon.assign(1, STX);
-      continue;
-    }
-    if (Tampon.empty()) continue;
-    Tampon += c;
-    if (c == ETX) {
-      std::string reponse;
-      reponse.swap(Tampon);
-      if (TNoeud::Recevoir(source, this, reponse, 0)) fini = true;
-    } else if (c == EOT) {
-      std::string texte;
-      texte.swap(Tampon);
+    std::string texte;
+    if (!Tampon.Ajouter(c, texte)) continue;
+    if (texte.back() == ETX) {
+      if (TNoeud::Recevoir(source, this, texte, 0)) fini = true;
+    } else {
       TTrameCan trame;
       if (!DecoderTrameCan(texte, trame)) continue;
       if (Enfants.empty() || Enfant(0)->Recevoir(this, nullptr, MessageCan(trame), 0)) {
@@ -300,8 +298,6 @@ bool TLorim::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std
         Detenteur = nullptr;
         MessageSuivant();
       }
-    } else if (Tampon.size() > REPONSE_MAX) {
-      Tampon.clear();
     }
   }
   return fini;
@@ -314,18 +310,8 @@ void TLorim::Annuler() {
 
 void TLorim::SurReception(const std::string& texte) {
   for (char c : texte) {
-    if (c == STX) {
-      TamponEvenements.assign(1, STX);
-      continue;
-    }
-    if (TamponEvenements.empty()) continue;
-    TamponEvenements += c;
-    if (c != EOT) {
-      if (TamponEvenements.size() > kTamponEvenementsMax) TamponEvenements.clear();
-      continue;
-    }
     std::string trame;
-    trame.swap(TamponEvenements);
+    if (!TamponEvenements.Ajouter(c, trame)) continue;
     Notifier(this, evTrameCan, trame);
     if (trame.size() != CAN_LONGUEUR_TRAME) continue;
     if (trame.compare(3, 3, "010") == 0) Trame010 = true;

@@ -12,7 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "core/DecoupeurTrames.h"
+#include "core/Detection.h"
 #include "core/Noeud.h"
+#include "core/Requetes.h"
 
 constexpr char XON = '\x11';
 
@@ -118,9 +121,11 @@ public:
   bool Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std::string& donnees, int erreur) override;
   void Annuler() override;
 
-  // The bus echo on (XON) or off (XOFF); sent only when the port is open.
+  // The bus echo on (XON) or off (XOFF); sent only when the port is open
+  // (or to the simulator in its place).
   void SetFluxCan(bool actif);
-  // A text sent as it stands when the port is open (the supervision's).
+  // A text sent as it stands when the port is open, or to the simulator in
+  // its place (the supervision's).
   void EnvoyerBrut(const std::string& texte);
   // Starts recording under that name, or stops with an empty one. A name
   // without a folder goes into DossierEnregistrements(). A write that fails
@@ -132,8 +137,10 @@ public:
   static std::string DossierEnregistrements();
 
   bool FluxCan = false;
-  std::string Tampon;
-  std::string TamponEvenements;
+  // Answers (STX ... ETX) and CAN frames (STX ... EOT) of an exchange; the
+  // frames the events listen to, apart.
+  TDecoupeurTrames Tampon{STX, std::string{ETX, EOT}, REPONSE_MAX};
+  TDecoupeurTrames TamponEvenements{STX, std::string(1, EOT), 64};
   TCustomNoeud* Brut = nullptr;
   int64_t DebutBrut = 0;
   // A full frame with identifier 010 has been seen (read by the supervision).

@@ -191,7 +191,9 @@ TVariable* TNoeud::TrouverVariable(const std::string& cle) {
       if (SameText(v->Nom(), cle)) return v;
     return nullptr;
   }
-  int32_t bit = TexteVersAdresse(cle);
+  std::optional<int32_t> adresse = AdresseDuTexte(cle);
+  if (!adresse) return nullptr;
+  const int32_t bit = *adresse;
   auto it = std::lower_bound(Variables.begin(), Variables.end(), bit,
                              [](const TVariable* v, int32_t b) { return v->BitAdresse < b; });
   if (it != Variables.end() && (*it)->BitAdresse == bit) return *it;

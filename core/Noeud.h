@@ -26,7 +26,8 @@ public:
   virtual void CalculerAdresseAffichee();
 
   // A variable by name (any case) or, for a key starting with a digit, by the
-  // address of one of its bits; null when none.
+  // address of one of its bits; null when none (a key that is no address
+  // included).
   TVariable* TrouverVariable(const std::string& cle);
   // Through the variable named or, for an address, the default variable;
   // EVariableAbsent otherwise.

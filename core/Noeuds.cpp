@@ -5,6 +5,7 @@
 #include "core/Kalder.h"
 #include "core/KalderExceptions.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Timers.h"
 
 TCustomNoeud::TCustomNoeud(TComponent* owner, TCustomNoeud* parent, const std::string& nom, int32_t adresse)
     : TComponent(owner), Parent(parent), Nom(nom), Adresse(adresse) {
@@ -71,6 +72,8 @@ void TCustomNoeud::AjouterRequete(TRequete* requete) {
   Requetes.push_back(requete);
   MessageSuivant();
 }
+
+int64_t TCustomNoeud::Maintenant() const { return racine_ ? racine_->Horloge() : TimerClockMs(); }
 
 bool TCustomNoeud::EnAttente() const {
   TRequete* tete = Tete();
@@ -216,10 +219,16 @@ void TCustomNoeud::Tick(int ms) {
   }
   TRequete* tete = Tete();
   if (tete && tete->Etat == ETAT_ENVOYE) {
-    if (tete->LibererApres && dynamic_cast<TRequeteCourbe*>(tete)) tete->Decompte = 0;
+    // A curve stream being released ends at this tick.
+    bool arret = tete->LibererApres && dynamic_cast<TRequeteCourbe*>(tete);
+    if (arret) tete->Decompte = 0;
     tete->Decompte -= ms;
-    if (tete->Decompte <= -ms) {
+    // The tick only decides when to look: ticks that come close together
+    // after a busy moment must not cut the time allowed short.
+    if (tete->Decompte <= -ms && (arret || tete->DelaiEcoule(Maintenant()))) {
       int erreur = tete->RienRecu ? reTimeOut1 : reTimeOut2;
+      // Whatever the device still sends belongs to this exchange, not the next.
+      if (racine_) racine_->ExigerCalme(tete->TimeOut1);
       if (Recevoir(this, nullptr, "", erreur)) {
         LibererLigneAuDessus();
         MessageSuivant();

@@ -80,6 +80,8 @@ public:
   void Abonner(TEvenementsNoeud evenements, void* owner, TNotificationNoeud ecouteur);
   void Notifier(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);
   TKalder* Racine() const { return racine_; }
+  // Milliseconds on the clock the line's time-outs are measured on.
+  int64_t Maintenant() const;
 
   TCustomNoeud* Parent;
   std::vector<TCustomNoeud*> Enfants;

@@ -73,7 +73,7 @@ bool TPavori::Emettre(TCustomNoeud* source, const std::string& trame) {
   if (!LigneLibre(this)) return false;
   // Whatever goes out now is answered afresh; a curve left running before
   // must not capture the answers of the next frames.
-  Tampon.clear();
+  Tampon.Vider();
   Brut = trame == kCourbe ? source : nullptr;
   std::string envoi = trame;
   if (trame.find(SOH) == std::string::npos && trame.size() >= 2) {
@@ -96,16 +96,8 @@ bool TPavori::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const st
       if (TNoeud::Recevoir(source, Detenteur ? Detenteur : this, "", reTimeOut1)) fini = true;
       continue;
     }
-    if (c == SOH) {
-      Tampon.assign(1, SOH);
-      continue;
-    }
-    if (Tampon.empty()) continue;
-    Tampon += c;
-    if (c != ETX) continue;
     std::string trame;
-    trame.swap(Tampon);
-    if (trame.size() <= 3) continue;
+    if (!Tampon.Ajouter(c, trame) || trame.size() <= 3) continue;
     int carte = ValeurHexa(char(toupper(uint8_t(trame[1]))));
     if (carte < 0) continue;  // not a board digit: line noise
     std::string reponse = std::string(1, STX) + trame.substr(2);
@@ -158,12 +150,9 @@ void TPavori::ConstruireFenetres() {
     carte->Definition->ReadSectionValues("Variables", lignes);
     size_t listesAvant = Listes.size();
     for (int i = 0; i < lignes.Count(); ++i) {
-      int32_t bit;
-      try {
-        bit = TexteVersAdresse(lignes.Names(i));
-      } catch (const std::exception&) {
-        continue;  // the board's own loading reported the line
-      }
+      std::optional<int32_t> adresse = AdresseDuTexte(lignes.Names(i));
+      if (!adresse) continue;  // the board's own loading reported the line
+      const int32_t bit = *adresse;
       if (bit / 8 < f.premierOctetCarte || bit / 8 > dernierOctetCarte) continue;
       int32_t deplace = bit - f.premierOctetCarte * 8 + f.premierOctet * 8;
       try {

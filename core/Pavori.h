@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/DecoupeurTrames.h"
+#include "core/Detection.h"
 #include "core/Noeud.h"
 #include "core/Requetes.h"
 
@@ -52,7 +54,7 @@ public:
   std::array<uint8_t, PAVORI_NB_FENETRES> Fenetres{};
   // Board byte address = controller byte address + offset.
   std::array<int32_t, PAVORI_NB_CARTES> Decalages{};
-  std::string Tampon;
+  TDecoupeurTrames Tampon{SOH, std::string(1, ETX), REPONSE_MAX};
   TCustomNoeud* Brut = nullptr;
 
 private:

@@ -115,8 +115,7 @@ bool TRequeteLectureQel::Recevoir(TCustomNoeud*, const std::string& donnees, int
     Reponse.clear();
     return true;
   }
-  Decompte = TimeOut2;
-  RienRecu = false;
+  RelancerDecompte();
   Reponse += donnees;
   if (!FinReponse(donnees)) return false;
   // "#", four digits, "*": the value is in the last three digits.
@@ -146,8 +145,7 @@ bool TRequeteEcritureQel::Recevoir(TCustomNoeud*, const std::string& donnees, in
     return true;
   }
   // The unit repeats the value before its "*": only the end matters.
-  Decompte = TimeOut2;
-  RienRecu = false;
+  RelancerDecompte();
   return FinReponse(donnees);
 }
 
@@ -161,8 +159,7 @@ bool TRDQel::Recevoir(TCustomNoeud*, const std::string& donnees, int erreur) {
     Reponse.clear();  // a repeated code is answered in full again
     return true;
   }
-  Decompte = TimeOut2;
-  RienRecu = false;
+  RelancerDecompte();
   Reponse += donnees;
   return Reponse.size() >= LONGUEUR_REPONSE;
 }

@@ -86,7 +86,7 @@ bool TQuorvane::Emettre(TCustomNoeud* source, const std::string& trame) {
   std::string enveloppe = trame;
   if (trame.find(SOH) == std::string::npos) {
     // What the buffer holds belongs to no exchange when none runs here.
-    if (!Detenteur) Tampon.clear();
+    if (!Detenteur) Tampon.Vider();
     enveloppe = EnveloppeQuorvane(source == this ? 0 : source->Adresse, trame);
   }
   bool envoye = TNoeud::Emettre(source, enveloppe);
@@ -99,17 +99,13 @@ bool TQuorvane::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const 
   if (erreur != 0) {
     // Silence or an answer cut short: the exchange ends either way, and
     // what was collected of it is worthless.
-    Tampon.clear();
+    Tampon.Vider();
     return TNoeud::Recevoir(source, nullptr, donnees, erreur);
   }
   bool resultat = false;
   for (char c : donnees) {
-    if (c == SOH) Tampon = SOH;
-    else if (!Tampon.empty()) Tampon += c;
-    if (c != EOT || Tampon.empty()) continue;
     std::string trame;
-    trame.swap(Tampon);
-    if (trame.size() <= 4) continue;
+    if (!Tampon.Ajouter(c, trame) || trame.size() <= 4) continue;
     int station = ChiffreStation(trame[2]);
     if (station < 0) continue;  // garbled on the line: the exchange times out and is sent again
     std::string charge = trame.substr(4, trame.size() - 5);

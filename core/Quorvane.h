@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/DecoupeurTrames.h"
+#include "core/Detection.h"
 #include "core/Noeud.h"
 #include "core/Requetes.h"
 
@@ -32,7 +34,7 @@ public:
   // The count the device reports, kept within what one hex digit addresses.
   void SetNbStations(int nombre);
 
-  std::string Tampon;
+  TDecoupeurTrames Tampon{SOH, std::string(1, EOT), REPONSE_MAX};
   std::array<TNoeud*, 16> Stations{};
   int NbStations = 8;
   int32_t Silence = 0;

@@ -7,6 +7,7 @@
 #include "core/Utils.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/win/Application.h"
+#include "platform/win/Timers.h"
 
 TRequete::TRequete(TComponent* owner, const std::string& commande, TRequeteTerminee onTerminee)
     : Owner(owner), OnTerminee(std::move(onTerminee)) {
@@ -47,7 +48,18 @@ void TRequete::SetEtat(uint8_t etat) {
   if (etat == ETAT_ENVOYE) {
     Decompte = TimeOut1;
     RienRecu = true;
+    DepartDecompte = noeud_ ? noeud_->Maintenant() : TimerClockMs();
   }
+}
+
+void TRequete::RelancerDecompte() {
+  Decompte = TimeOut2;
+  RienRecu = false;
+  DepartDecompte = noeud_ ? noeud_->Maintenant() : TimerClockMs();
+}
+
+bool TRequete::DelaiEcoule(int64_t maintenant) const {
+  return maintenant - DepartDecompte >= (RienRecu ? TimeOut1 : TimeOut2);
 }
 
 bool TRequete::Recevoir(TCustomNoeud* source, const std::string& donnees, int erreur) {
@@ -56,8 +68,7 @@ bool TRequete::Recevoir(TCustomNoeud* source, const std::string& donnees, int er
     Statut = TResultatRequete(erreur);
     return true;
   }
-  Decompte = TimeOut2;
-  RienRecu = false;
+  RelancerDecompte();
   bool fini = false;
   for (char c : donnees) {
     if (c == STX) {
@@ -272,6 +283,7 @@ void TRequeteEcriture::Achever(TCustomNoeud* noeud) {
     try {
       n->AjouterRequete(reinit);
     } catch (...) {
+      // A full queue: the device re-initialises at the next complete write.
       delete reinit;
     }
   }
@@ -299,7 +311,7 @@ bool TRequeteCourbe::Recevoir(TCustomNoeud* source, const std::string& donnees, 
     OnTerminee = nullptr;
     return true;
   }
-  Decompte = TimeOut2;
+  RelancerDecompte();
   Reponse = donnees;
   Terminee(source);
   return false;

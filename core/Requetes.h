@@ -56,6 +56,11 @@ public:
   // with it the function it is running in.
   void Terminee(TCustomNoeud* noeud);
   void SetEtat(uint8_t etat);
+  // Part of the answer arrived: the countdown between characters starts over.
+  void RelancerDecompte();
+  // Whether the time allowed for what is awaited now (the first character,
+  // or the next one) has really passed since it started, on the line's clock.
+  bool DelaiEcoule(int64_t maintenant) const;
   // The answer decoded from hexadecimal text (cached until the next send);
   // empty when a pair is not hexadecimal.
   const std::string& ReponseBinaire();
@@ -76,6 +81,9 @@ public:
   int32_t TimeOut1 = 0;
   int32_t TimeOut2 = 0;
   int32_t Decompte = 0;
+  // When the running countdown started (the frame left, or the last
+  // character arrived), in ms on the line's clock.
+  int64_t DepartDecompte = 0;
   int32_t Essais = 2;
   uint8_t Etat = ETAT_CREE;
   int32_t TypeReponse = 0;

@@ -7,6 +7,7 @@
 #include "core/KqdFiles.h"
 #include "core/Requetes.h"
 #include "core/SimuQel.h"
+#include "core/SimuLorim.h"
 #include "core/SimuQuorvane.h"
 #include "core/SimulateursBus.h"
 #include "core/Utils.h"
@@ -74,23 +75,20 @@ void TSimu::ChargerDefinition() {
   definition.ReadSectionValues("Pages", pages);
   auto bornes = [&](int index, int32_t& premier, int32_t& dernier) {
     std::vector<std::string> champs = SplitString(pages.ValueFromIndex(index), ',');
-    try {
-      premier = TexteVersAdresse("0" + Trim(champs.at(0)));
-      dernier = TexteVersAdresse("0" + Trim(champs.at(1)));
-    } catch (const std::exception&) {
-      premier = 0;
-      dernier = -8;  // a page line the device could not have: an empty page
+    std::optional<int32_t> a, b;
+    if (champs.size() >= 2) {
+      a = AdresseDuTexte("0" + Trim(champs[0]));
+      b = AdresseDuTexte("0" + Trim(champs[1]));
     }
+    // A page line the device could not have: an empty page.
+    premier = a && b ? *a : 0;
+    dernier = a && b ? *b : -8;
   };
   if (pages.Count() > 0) {
     bornes(0, Page1Premier, Page1Dernier);
     bornes(pages.Count() - 1, Page2Premier, Page2Dernier);
   }
-  try {
-    AdresseAleatoire = TexteVersAdresse(definition.ReadString("Kalder", "Defaut", "FFFFFFF"));
-  } catch (const std::exception&) {
-    AdresseAleatoire = -1;
-  }
+  AdresseAleatoire = AdresseDuTexte(definition.ReadString("Kalder", "Defaut", "FFFFFFF")).value_or(-1);
   ChargerImage();
   auto taille = [](int32_t premier, int32_t dernier) {
     return dernier >= premier ? size_t((dernier - premier) / 8 + 1) : size_t(0);
@@ -162,24 +160,50 @@ std::string TSimu::Repondre(const std::string& trame) {
     case '9':
       PasCourbe = 0;
       return {};
-    case '6': {
-      if (t.size() > 4 && t[4] == '2') {
-        int64_t adresse = Hexa(t, 5, 8);
-        if (adresse >= 0) AdresseFlash = uint32_t(adresse);
-      }
-      if (t.compare(1, 4, "605A") == 0) DecompteFlash = 5;
-      if (t.size() > 4 && t[4] == '1') AdresseFlash += 16;
-      if (DecompteFlash <= 0) {
-        uint32_t somme = (AdresseFlash & 0xFF) + ((AdresseFlash >> 8) & 0xFF) + ((AdresseFlash >> 16) & 0xFF) +
-                         ((AdresseFlash >> 24) & 0xFF);
-        return Encadrer(IntToHex(somme % 256, 2));
-      }
-      --DecompteFlash;
-      return Encadrer("2");
-    }
+    case '6':
+      return RepondreFlash(t);
     default:
       return {};
   }
+}
+
+std::string TSimu::RepondreFlash(const std::string& t) {
+  std::string commande = t.substr(1, 4);
+  if (commande == "605A") {
+    // A new update erases the flash: busy for a few polls, then ready.
+    DecompteFlash = 5;
+    FlashPret = false;
+    ImageFlash.clear();
+  }
+  if (commande == "6002") {
+    int64_t adresse = Hexa(t, 5, 8);
+    if (adresse >= 0) AdresseFlash = uint32_t(adresse);
+  }
+  if (DecompteFlash > 0) {
+    --DecompteFlash;
+    return Encadrer("2");
+  }
+  if (!FlashPret) {
+    FlashPret = true;
+    return Encadrer("0");
+  }
+  if (commande == "6001") {
+    // 32 bytes and their sum; a frame damaged on the way is refused.
+    std::string octets;
+    uint32_t somme = 0;
+    for (size_t i = 0; i < 32; ++i) {
+      int64_t octet = Hexa(t, 5 + 2 * i, 2);
+      if (octet < 0) return Encadrer("1");
+      octets += char(octet);
+      somme += uint32_t(octet);
+    }
+    if (Hexa(t, 69, 2) != int64_t(somme % 256)) return Encadrer("1");
+    for (size_t i = 0; i < octets.size(); ++i) ImageFlash[AdresseFlash + uint32_t(i)] = uint8_t(octets[i]);
+    AdresseFlash += 32;
+  }
+  uint32_t somme = (AdresseFlash & 0xFF) + ((AdresseFlash >> 8) & 0xFF) + ((AdresseFlash >> 16) & 0xFF) +
+                   ((AdresseFlash >> 24) & 0xFF);
+  return Encadrer(IntToHex(somme % 256, 2));
 }
 
 void TSimu::Recevoir(const std::string& trame) {
@@ -219,6 +243,8 @@ TSimu* CreerSimulateur(TKalder* racine, const std::string& nom) {
   if (SameText(nom, "TModemQuorvane")) simu = new TSimuModemQuorvane(racine);
   else if (nom == "TQel") simu = new TSimuQel(racine);
   else if (nom.compare(0, 5, "TK208") == 0) simu = new TSimuK208(racine, nom);
+  else if (nom.compare(0, 6, "TLorim") == 0) simu = new TSimuLorim(racine, nom);
+  else if (MemeIdentification(nom.substr(0, 5), TSimuAscenseur::MODELE)) simu = new TSimuAscenseur(racine, nom);
   else simu = new TSimu(racine, nom);
   racine->SetSimu(simu);
   return simu;

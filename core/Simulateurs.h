@@ -4,6 +4,7 @@
 // device would, from a small memory image kept in a file.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 
@@ -34,6 +35,8 @@ public:
   void SauverImage();
   // The reply a plain device gives to a frame ("" for none).
   std::string Repondre(const std::string& trame);
+  // The reply to a firmware update frame (command "6").
+  std::string RepondreFlash(const std::string& trame);
 
   std::string Identite;
   bool DefinitionChargee = false;
@@ -44,8 +47,13 @@ public:
   int32_t Page2Premier = 0, Page2Dernier = -8;
   int32_t AdresseAleatoire = -1;
   int PasCourbe = -1;
+  // The firmware update: polls still answered "busy" after the start, the
+  // address the next data goes to, whether the erase is over, and every
+  // byte received since the last start (kept for comparison).
   int DecompteFlash = 0;
   uint32_t AdresseFlash = 0;
+  bool FlashPret = false;
+  std::map<uint32_t, uint8_t> ImageFlash;
   std::string Reponse;
   TTimer* Timer;
   // Told how many reply characters are ready.

@@ -50,6 +50,8 @@ const MessageIntegre kMessages[] = {
     {117,
      "Voulez vous acquitter l'alarme sur la centrale ?§Cette opération dure 15 à 20 secondes puis le§"
      "transmetteur raccroche pour appeler la centrale.§Pendant toute l'opération, le bouton est grisé."},
+    {118, "%s : liaison perdue"},
+    {119, "%s : aucun appareil n'a répondu"},
     {120, "Recherche d'une variable"},
     {121, "Rechercher :"},
     {122, "Défaut %d : %s"},

@@ -28,16 +28,22 @@ bool MemeIdentification(std::string_view a, std::string_view b) {
   return SameText(a.substr(0, n), b.substr(0, n));
 }
 
-int32_t TexteVersAdresse(std::string_view texte) {
+std::optional<int32_t> AdresseDuTexte(std::string_view texte) {
   std::string t = Trim(texte);
   if (!t.empty() && (t.back() == 'H' || t.back() == 'h')) t.pop_back();
   size_t point = t.find('.');
-  int64_t octet = HexToInt(t.substr(0, point));
-  int64_t bit = point == std::string::npos ? 0 : StrToInt(t.substr(point + 1));
-  int64_t adresse = octet * 8 + bit;
-  if (adresse < 0 || adresse > INT32_MAX)
-    throw EConvertError("'" + std::string(texte) + "' is not a valid address");
+  uint32_t octet = 0;
+  int bit = 0;
+  if (!TryHexToInt(t.substr(0, point), octet)) return std::nullopt;
+  if (point != std::string::npos && !TryStrToInt(t.substr(point + 1), bit)) return std::nullopt;
+  int64_t adresse = int64_t(octet) * 8 + bit;
+  if (adresse < 0 || adresse > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(adresse);
+}
+
+int32_t TexteVersAdresse(std::string_view texte) {
+  if (std::optional<int32_t> adresse = AdresseDuTexte(texte)) return *adresse;
+  throw EConvertError("'" + std::string(texte) + "' is not a valid address");
 }
 
 std::string AdresseVersTexte(int32_t bit) {
@@ -48,15 +54,16 @@ std::string AdresseVersTexte(int32_t bit) {
 }
 
 void TexteVersDroits(std::string_view texte, uint8_t& droits) {
-  if (texte.empty()) return;
-  std::string t(texte);
+  // Blanks around the names are a matter of layout, as before a base letter.
+  std::string t = Trim(texte);
+  if (t.empty()) return;
   if (t[0] != '+' && t[0] != '-') t.insert(0, "+");
   size_t debut = 0;
   while (debut < t.size()) {
     size_t fin = t.find_first_of("+-", debut + 1);
     if (fin == std::string::npos) fin = t.size();
     char signe = t[debut];
-    std::string nom = t.substr(debut + 1, fin - debut - 1);
+    std::string nom = Trim(t.substr(debut + 1, fin - debut - 1));
     for (const NomDroit& d : kDroits) {
       if (SameText(nom, d.nom)) {
         if (signe == '+') droits |= d.bits;

@@ -3,6 +3,7 @@
 // and access rights, hexadecimal and base-49 digits, identification matching,
 // bit copies between byte strings.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ bool MemeIdentification(std::string_view a, std::string_view b);
 // "F870", "10.3H", " 1a ": hexadecimal byte address, optional "." and decimal
 // bit number, optional trailing "H". Raises EConvertError on a bad number.
 int32_t TexteVersAdresse(std::string_view texte);
+// The same as a question: nothing when the text is no address.
+std::optional<int32_t> AdresseDuTexte(std::string_view texte);
 // Four or more upper-case hex digits, "." and the bit when not 0, and a
 // leading "0" when the text would start with a letter.
 std::string AdresseVersTexte(int32_t bit);

@@ -91,6 +91,7 @@ TdskTrayIcon::~TdskTrayIcon() {
     try {
       DeleteEntry();
     } catch (const std::exception&) {
+      // A destructor must not throw; the shell drops the icon with the process.
     }
     visible_ = false;
   }

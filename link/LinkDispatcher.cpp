@@ -990,91 +990,66 @@ void TLinkBaseDispatcher::RestoreTriggers(const TTriggerSave& save) {
 
 // ---- Trace and log ----
 
-int TLinkBaseDispatcher::InitTracing(uint32_t entries) {
+std::atomic<bool>& TLinkBaseDispatcher::HistoryOn(THistoryChannel channel) {
+  return channel == THistoryChannel::Trace ? traceOn_ : logOn_;
+}
+
+int TLinkBaseDispatcher::InitHistory(THistoryChannel channel, uint32_t size) {
   std::lock_guard lock(historyLock_);
-  int r = trace_.Init(entries);
-  if (r == 0) traceOn_ = true;
+  int r = 0;
+  if (channel == THistoryChannel::Trace)
+    r = trace_.Init(size);  // refuses a size beyond its maximum
+  else
+    log_.Init(std::min(size, TLinkLog::MaxSize));
+  if (r == 0) HistoryOn(channel) = true;
   return r;
 }
 
-int TLinkBaseDispatcher::WriteTrace(const std::string& name, bool append, bool hex, bool allHex) {
+int TLinkBaseDispatcher::WriteHistory(THistoryChannel channel, const std::string& name, bool append, bool hex,
+                                      bool allHex) {
   std::string text;
   {
     std::lock_guard lock(historyLock_);
-    text = trace_.Text(hex, allHex);
+    if (channel == THistoryChannel::Trace) {
+      text = trace_.Text(hex, allHex);
+      trace_.Discard();
+    } else {
+      // An empty log writes no file, not even its header.
+      if (log_.Allocated() && !log_.Entries().empty())
+        text = TLinkLog::Header(DeviceName, NowText()) + log_.Text(hex, allHex);
+      log_.Discard();
+    }
+    HistoryOn(channel) = false;
+  }
+  if (text.empty()) return 0;
+  return WriteLinkFile(LinkFilePath(name), text, append);
+}
+
+void TLinkBaseDispatcher::ClearHistory(THistoryChannel channel) {
+  std::lock_guard lock(historyLock_);
+  if (channel == THistoryChannel::Trace)
+    trace_.Clear();
+  else
+    log_.Clear();
+}
+
+void TLinkBaseDispatcher::AbortHistory(THistoryChannel channel) {
+  std::lock_guard lock(historyLock_);
+  if (channel == THistoryChannel::Trace)
     trace_.Discard();
-    traceOn_ = false;
-  }
-  if (text.empty()) return 0;
-  return WriteLinkFile(LinkFilePath(name), text, append);
-}
-
-int TLinkBaseDispatcher::DumpTrace(const std::string& name, bool inHex, bool allHex) {
-  return WriteTrace(name, false, inHex, allHex);
-}
-int TLinkBaseDispatcher::AppendTrace(const std::string& name, bool inHex, bool allHex) {
-  return WriteTrace(name, true, inHex, allHex);
-}
-void TLinkBaseDispatcher::ClearTracing() {
-  std::lock_guard lock(historyLock_);
-  trace_.Clear();
-}
-void TLinkBaseDispatcher::AbortTracing() {
-  std::lock_guard lock(historyLock_);
-  trace_.Discard();
-  traceOn_ = false;
-}
-void TLinkBaseDispatcher::StartTracing() {
-  std::lock_guard lock(historyLock_);
-  traceOn_ = trace_.Allocated();
-}
-void TLinkBaseDispatcher::StopTracing() {
-  std::lock_guard lock(historyLock_);
-  traceOn_ = false;
-}
-
-int TLinkBaseDispatcher::InitLogging(uint32_t size) {
-  std::lock_guard lock(historyLock_);
-  log_.Init(std::min(size, TLinkLog::MaxSize));
-  logOn_ = true;
-  return 0;
-}
-
-int TLinkBaseDispatcher::WriteLog(const std::string& name, bool append, bool hex, bool allHex) {
-  std::string text;
-  {
-    std::lock_guard lock(historyLock_);
-    if (log_.Allocated() && !log_.Entries().empty())
-      text = TLinkLog::Header(DeviceName, NowText()) + log_.Text(hex, allHex);
+  else
     log_.Discard();
-    logOn_ = false;
-  }
-  if (text.empty()) return 0;
-  return WriteLinkFile(LinkFilePath(name), text, append);
+  HistoryOn(channel) = false;
 }
 
-int TLinkBaseDispatcher::DumpLog(const std::string& name, bool inHex, bool allHex) {
-  return WriteLog(name, false, inHex, allHex);
-}
-int TLinkBaseDispatcher::AppendLog(const std::string& name, bool inHex, bool allHex) {
-  return WriteLog(name, true, inHex, allHex);
-}
-void TLinkBaseDispatcher::ClearLogging() {
+void TLinkBaseDispatcher::StartHistory(THistoryChannel channel) {
   std::lock_guard lock(historyLock_);
-  log_.Clear();
+  HistoryOn(channel) = channel == THistoryChannel::Trace ? trace_.Allocated() : log_.Allocated();
 }
-void TLinkBaseDispatcher::AbortLogging() {
+
+void TLinkBaseDispatcher::StopHistory(THistoryChannel channel) {
   std::lock_guard lock(historyLock_);
-  log_.Discard();
-  logOn_ = false;
-}
-void TLinkBaseDispatcher::StartLogging() {
-  std::lock_guard lock(historyLock_);
-  logOn_ = log_.Allocated();
-}
-void TLinkBaseDispatcher::StopLogging() {
-  std::lock_guard lock(historyLock_);
-  logOn_ = false;
+  HistoryOn(channel) = false;
 }
 
 std::string TLinkBaseDispatcher::TraceText(bool hex, bool allHex) {

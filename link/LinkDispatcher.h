@@ -199,20 +199,37 @@ public:
   void RestoreTriggers(const TTriggerSave& save);
 
   // ---- Trace and log ----
-  int InitTracing(uint32_t entries);
-  int DumpTrace(const std::string& name, bool inHex, bool allHex);
-  int AppendTrace(const std::string& name, bool inHex, bool allHex);
-  void ClearTracing();
-  void AbortTracing();
-  void StartTracing();
-  void StopTracing();
-  int InitLogging(uint32_t size);
-  int DumpLog(const std::string& name, bool inHex, bool allHex);
-  int AppendLog(const std::string& name, bool inHex, bool allHex);
-  void ClearLogging();
-  void AbortLogging();
-  void StartLogging();
-  void StopLogging();
+  // The two histories are one kind of channel: the named operations below
+  // are the two faces of these.
+  int InitHistory(THistoryChannel channel, uint32_t size);
+  int WriteHistory(THistoryChannel channel, const std::string& name, bool append, bool hex, bool allHex);
+  void ClearHistory(THistoryChannel channel);
+  void AbortHistory(THistoryChannel channel);
+  void StartHistory(THistoryChannel channel);
+  void StopHistory(THistoryChannel channel);
+
+  int InitTracing(uint32_t entries) { return InitHistory(THistoryChannel::Trace, entries); }
+  int DumpTrace(const std::string& name, bool inHex, bool allHex) {
+    return WriteHistory(THistoryChannel::Trace, name, false, inHex, allHex);
+  }
+  int AppendTrace(const std::string& name, bool inHex, bool allHex) {
+    return WriteHistory(THistoryChannel::Trace, name, true, inHex, allHex);
+  }
+  void ClearTracing() { ClearHistory(THistoryChannel::Trace); }
+  void AbortTracing() { AbortHistory(THistoryChannel::Trace); }
+  void StartTracing() { StartHistory(THistoryChannel::Trace); }
+  void StopTracing() { StopHistory(THistoryChannel::Trace); }
+  int InitLogging(uint32_t size) { return InitHistory(THistoryChannel::Log, size); }
+  int DumpLog(const std::string& name, bool inHex, bool allHex) {
+    return WriteHistory(THistoryChannel::Log, name, false, inHex, allHex);
+  }
+  int AppendLog(const std::string& name, bool inHex, bool allHex) {
+    return WriteHistory(THistoryChannel::Log, name, true, inHex, allHex);
+  }
+  void ClearLogging() { ClearHistory(THistoryChannel::Log); }
+  void AbortLogging() { AbortHistory(THistoryChannel::Log); }
+  void StartLogging() { StartHistory(THistoryChannel::Log); }
+  void StopLogging() { StopHistory(THistoryChannel::Log); }
   // For tests: the histories as they would be written.
   std::string TraceText(bool hex, bool allHex);
   std::vector<TLinkLog::Entry> LogEntries();
@@ -267,8 +284,7 @@ private:
   bool FireTimerTrigger();
   void ScanData(const uint8_t* bytes, size_t length);
   int ApplyState(TDCB& dcb);
-  int WriteTrace(const std::string& name, bool append, bool hex, bool allHex);
-  int WriteLog(const std::string& name, bool append, bool hex, bool allHex);
+  std::atomic<bool>& HistoryOn(THistoryChannel channel);
   uint16_t NewHandle(uint8_t kind);
 
   TLinkCustomComPort* owner_;

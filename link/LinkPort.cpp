@@ -39,10 +39,14 @@ struct TLinkCustomComPort::Impl {
   TSWFlowOptions sw = swfNone;
   char xon = 17, xoff = 19;
   uint16_t bufferFull = 0, bufferResume = 0;
-  TTraceLogState tracing = tlOff, logging = tlOff;
-  uint32_t traceSize = 10000, logSize = 10000;
-  std::string traceName = "LINK.TRC", logName = "LINK.LOG";
-  bool traceHex = true, traceAllHex = false, logHex = true, logAllHex = false;
+  // The character trace and the dispatch log: one kind of switch, twice.
+  struct THistorySwitch {
+    TTraceLogState state = tlOff;
+    uint32_t size = 10000;
+    std::string name;
+    bool hex = true, allHex = false;
+  };
+  THistorySwitch trace{tlOff, 10000, "LINK.TRC"}, log{tlOff, 10000, "LINK.LOG"};
   bool useEventWord = true;
   uint16_t commNotificationLevel = 10;
   TTapiMode tapiMode = tmAuto;
@@ -76,6 +80,17 @@ struct TLinkCustomComPort::Impl {
 
   bool IsOpen() const { return state == TPortState::psOpen && dispatcher; }
   static TLinkBaseDispatcher* Need(TLinkCustomComPort* port, bool checkLost);
+
+  THistorySwitch& Switch(THistoryChannel c) { return c == THistoryChannel::Trace ? trace : log; }
+  const THistorySwitch& Switch(THistoryChannel c) const { return c == THistoryChannel::Trace ? trace : log; }
+  // The operations behind both histories' properties and methods.
+  static void InitHistory(TLinkCustomComPort* port, THistoryChannel c, uint32_t size);
+  static void WriteHistory(TLinkCustomComPort* port, THistoryChannel c, const std::string& name, bool hex,
+                           bool append);
+  static void SetHistoryState(TLinkCustomComPort* port, THistoryChannel c, TTraceLogState now,
+                              void (TLinkBaseDispatcher::*op)(THistoryChannel));
+  static void SetHistory(TLinkCustomComPort* port, THistoryChannel c, TTraceLogState value);
+  static void SetHistorySize(TLinkCustomComPort* port, THistoryChannel c, uint32_t size);
   [[noreturn]] static void Lost(TLinkCustomComPort* port);
 };
 
@@ -119,14 +134,12 @@ void TLinkCustomComPort::Assign(const TLinkCustomComPort& source) {
   d.xoff = s.xoff;
   d.bufferFull = s.bufferFull;
   d.bufferResume = s.bufferResume;
-  d.traceSize = s.traceSize;
-  d.traceName = s.traceName;
-  d.traceHex = s.traceHex;
-  d.traceAllHex = s.traceAllHex;
-  d.logSize = s.logSize;
-  d.logName = s.logName;
-  d.logHex = s.logHex;
-  d.logAllHex = s.logAllHex;
+  // The histories' settings, not whether they run.
+  for (THistoryChannel c : {THistoryChannel::Trace, THistoryChannel::Log}) {
+    TTraceLogState running = d.Switch(c).state;
+    d.Switch(c) = s.Switch(c);
+    d.Switch(c).state = running;
+  }
   d.useEventWord = s.useEventWord;
   d.commNotificationLevel = s.commNotificationLevel;
   d.tapiMode = s.tapiMode;
@@ -274,8 +287,8 @@ void TLinkCustomComPort::OpenPort() {
   UpdateHandlerFlags();
   d.force = true;
   try {
-    SetTracing(d.tracing);
-    SetLogging(d.logging);
+    SetTracing(d.trace.state);
+    SetLogging(d.log.state);
     SetHWFlowOptions(d.hw);
     SetSWFlowOptions(d.sw);
     SetXOnChar(d.xon);
@@ -549,206 +562,156 @@ void TLinkCustomComPort::ProcessCommunications() {
 
 // ---- Trace and log operations ----
 
-void TLinkCustomComPort::InitTracing(uint32_t Entries) {
-  if (d_->state == TPortState::psClosing) return;
-  TLinkBaseDispatcher* disp = Impl::Need(this, false);
+namespace {
+uint32_t MaxHistorySize(THistoryChannel c) {
+  return c == THistoryChannel::Trace ? TLinkTrace::MaxEntries : TLinkLog::MaxSize;
+}
+}  // namespace
+
+void TLinkCustomComPort::Impl::InitHistory(TLinkCustomComPort* port, THistoryChannel c, uint32_t size) {
+  if (port->d_->state == TPortState::psClosing) return;
+  TLinkBaseDispatcher* disp = Need(port, false);
   if (!disp) return;
-  if (Entries) d_->traceSize = std::min(Entries, TLinkTrace::MaxEntries);
-  if (CheckException(this, disp->InitTracing(Entries ? Entries : d_->traceSize)) == 0) d_->tracing = tlOn;
-}
-void TLinkCustomComPort::DumpTrace(const std::string& Name, bool InHex) {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) {
-    d_->tracing = tlOff;
-    CheckException(this, disp->DumpTrace(Name, InHex, d_->traceAllHex));
-  }
-}
-void TLinkCustomComPort::AppendTrace(const std::string& Name, bool InHex) {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) {
-    d_->tracing = tlOff;
-    CheckException(this, disp->AppendTrace(Name, InHex, d_->traceAllHex));
-  }
-}
-void TLinkCustomComPort::ClearTracing() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->ClearTracing();
-}
-void TLinkCustomComPort::AbortTracing() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->AbortTracing();
-  d_->tracing = tlOff;
-}
-void TLinkCustomComPort::StartTracing() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->StartTracing();
-  d_->tracing = tlOn;
-}
-void TLinkCustomComPort::StopTracing() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->StopTracing();
-  d_->tracing = tlPause;
+  THistorySwitch& sw = port->d_->Switch(c);
+  if (size) sw.size = std::min(size, MaxHistorySize(c));
+  // A trace asked beyond its maximum is refused by the dispatcher, not cut.
+  uint32_t asked = c == THistoryChannel::Trace && size ? size : sw.size;
+  if (CheckException(port, disp->InitHistory(c, asked)) == 0) sw.state = tlOn;
 }
 
-void TLinkCustomComPort::InitLogging(uint32_t Size) {
-  if (d_->state == TPortState::psClosing) return;
-  TLinkBaseDispatcher* disp = Impl::Need(this, false);
-  if (!disp) return;
-  if (Size) d_->logSize = std::min(Size, TLinkLog::MaxSize);
-  if (CheckException(this, disp->InitLogging(d_->logSize)) == 0) d_->logging = tlOn;
-}
-void TLinkCustomComPort::DumpLog(const std::string& Name, bool InHex) {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) {
-    d_->logging = tlOff;
-    CheckException(this, disp->DumpLog(Name, InHex, d_->logAllHex));
+void TLinkCustomComPort::Impl::WriteHistory(TLinkCustomComPort* port, THistoryChannel c, const std::string& name,
+                                            bool hex, bool append) {
+  if (port->d_->state == TPortState::psClosing) return;
+  if (TLinkBaseDispatcher* disp = Need(port, false)) {
+    THistorySwitch& sw = port->d_->Switch(c);
+    sw.state = tlOff;
+    CheckException(port, disp->WriteHistory(c, name, append, hex, sw.allHex));
   }
+}
+
+void TLinkCustomComPort::Impl::SetHistoryState(TLinkCustomComPort* port, THistoryChannel c, TTraceLogState now,
+                                               void (TLinkBaseDispatcher::*op)(THistoryChannel)) {
+  if (port->d_->state == TPortState::psClosing) return;
+  if (TLinkBaseDispatcher* disp = Need(port, false)) (disp->*op)(c);
+  if (now != tlClear) port->d_->Switch(c).state = now;
+}
+
+void TLinkCustomComPort::InitTracing(uint32_t Entries) { Impl::InitHistory(this, THistoryChannel::Trace, Entries); }
+void TLinkCustomComPort::DumpTrace(const std::string& Name, bool InHex) {
+  Impl::WriteHistory(this, THistoryChannel::Trace, Name, InHex, false);
+}
+void TLinkCustomComPort::AppendTrace(const std::string& Name, bool InHex) {
+  Impl::WriteHistory(this, THistoryChannel::Trace, Name, InHex, true);
+}
+void TLinkCustomComPort::ClearTracing() {
+  Impl::SetHistoryState(this, THistoryChannel::Trace, tlClear, &TLinkBaseDispatcher::ClearHistory);
+}
+void TLinkCustomComPort::AbortTracing() {
+  Impl::SetHistoryState(this, THistoryChannel::Trace, tlOff, &TLinkBaseDispatcher::AbortHistory);
+}
+void TLinkCustomComPort::StartTracing() {
+  Impl::SetHistoryState(this, THistoryChannel::Trace, tlOn, &TLinkBaseDispatcher::StartHistory);
+}
+void TLinkCustomComPort::StopTracing() {
+  Impl::SetHistoryState(this, THistoryChannel::Trace, tlPause, &TLinkBaseDispatcher::StopHistory);
+}
+
+void TLinkCustomComPort::InitLogging(uint32_t Size) { Impl::InitHistory(this, THistoryChannel::Log, Size); }
+void TLinkCustomComPort::DumpLog(const std::string& Name, bool InHex) {
+  Impl::WriteHistory(this, THistoryChannel::Log, Name, InHex, false);
 }
 void TLinkCustomComPort::AppendLog(const std::string& Name, bool InHex) {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) {
-    d_->logging = tlOff;
-    CheckException(this, disp->AppendLog(Name, InHex, d_->logAllHex));
-  }
+  Impl::WriteHistory(this, THistoryChannel::Log, Name, InHex, true);
 }
 void TLinkCustomComPort::ClearLogging() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->ClearLogging();
+  Impl::SetHistoryState(this, THistoryChannel::Log, tlClear, &TLinkBaseDispatcher::ClearHistory);
 }
 void TLinkCustomComPort::AbortLogging() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->AbortLogging();
-  d_->logging = tlOff;
+  Impl::SetHistoryState(this, THistoryChannel::Log, tlOff, &TLinkBaseDispatcher::AbortHistory);
 }
 void TLinkCustomComPort::StartLogging() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->StartLogging();
-  d_->logging = tlOn;
+  Impl::SetHistoryState(this, THistoryChannel::Log, tlOn, &TLinkBaseDispatcher::StartHistory);
 }
 void TLinkCustomComPort::StopLogging() {
-  if (d_->state == TPortState::psClosing) return;
-  if (TLinkBaseDispatcher* disp = Impl::Need(this, false)) disp->StopLogging();
-  d_->logging = tlPause;
+  Impl::SetHistoryState(this, THistoryChannel::Log, tlPause, &TLinkBaseDispatcher::StopHistory);
 }
 
 // ---- Trace and log switches ----
 
-void TLinkCustomComPort::SetTracing(TTraceLogState value) {
-  Impl& d = *d_;
+void TLinkCustomComPort::Impl::SetHistory(TLinkCustomComPort* port, THistoryChannel c, TTraceLogState value) {
+  Impl& d = *port->d_;
+  THistorySwitch& sw = d.Switch(c);
   if (d.state == TPortState::psClosing) return;
   if (!d.IsOpen()) {
-    d.tracing = value == tlOn ? tlOn : tlOff;
+    sw.state = value == tlOn ? tlOn : tlOff;
     return;
   }
-  if (value == d.tracing && !d.force) return;
+  if (value == sw.state && !d.force) return;
   TLinkBaseDispatcher* disp = d.dispatcher.get();
-  TTraceLogState now = d.tracing;
-  // While forced (the open sequence) the trace is not running yet.
+  TTraceLogState now = sw.state;
+  // While forced (the open sequence) the history is not running yet.
   bool running = Running(now) && !d.force;
   switch (value) {
     case tlOn:
-      if (now == tlPause && !d.force) disp->StartTracing();
-      else CheckException(this, disp->InitTracing(d.traceSize));
-      d.tracing = tlOn;
+      if (now == tlPause && !d.force) disp->StartHistory(c);
+      else CheckException(port, disp->InitHistory(c, sw.size));
+      sw.state = tlOn;
       break;
     case tlOff:
-      if (running) disp->AbortTracing();
-      d.tracing = tlOff;
+      if (running) disp->AbortHistory(c);
+      sw.state = tlOff;
       break;
     case tlDump:
     case tlAppend:
       if (!running) break;
-      d.tracing = tlOff;
-      CheckException(this, value == tlDump ? disp->DumpTrace(d.traceName, d.traceHex, d.traceAllHex)
-                                           : disp->AppendTrace(d.traceName, d.traceHex, d.traceAllHex));
+      sw.state = tlOff;
+      CheckException(port, disp->WriteHistory(c, sw.name, value == tlAppend, sw.hex, sw.allHex));
       break;
     case tlClear:
-      if (running) disp->ClearTracing();
+      if (running) disp->ClearHistory(c);
       break;
     case tlPause:
       if (now == tlOn && !d.force) {
-        disp->StopTracing();
-        d.tracing = tlPause;
+        disp->StopHistory(c);
+        sw.state = tlPause;
       }
       break;
   }
 }
 
-void TLinkCustomComPort::SetLogging(TTraceLogState value) {
-  Impl& d = *d_;
-  if (d.state == TPortState::psClosing) return;
-  if (!d.IsOpen()) {
-    d.logging = value == tlOn ? tlOn : tlOff;
-    return;
-  }
-  if (value == d.logging && !d.force) return;
-  TLinkBaseDispatcher* disp = d.dispatcher.get();
-  TTraceLogState now = d.logging;
-  bool running = Running(now) && !d.force;
-  switch (value) {
-    case tlOn:
-      if (now == tlPause && !d.force) disp->StartLogging();
-      else CheckException(this, disp->InitLogging(d.logSize));
-      d.logging = tlOn;
-      break;
-    case tlOff:
-      if (running) disp->AbortLogging();
-      d.logging = tlOff;
-      break;
-    case tlDump:
-    case tlAppend:
-      if (!running) break;
-      d.logging = tlOff;
-      CheckException(this, value == tlDump ? disp->DumpLog(d.logName, d.logHex, d.logAllHex)
-                                           : disp->AppendLog(d.logName, d.logHex, d.logAllHex));
-      break;
-    case tlClear:
-      if (running) disp->ClearLogging();
-      break;
-    case tlPause:
-      if (now == tlOn && !d.force) {
-        disp->StopLogging();
-        d.logging = tlPause;
-      }
-      break;
+void TLinkCustomComPort::SetTracing(TTraceLogState value) { Impl::SetHistory(this, THistoryChannel::Trace, value); }
+void TLinkCustomComPort::SetLogging(TTraceLogState value) { Impl::SetHistory(this, THistoryChannel::Log, value); }
+
+void TLinkCustomComPort::Impl::SetHistorySize(TLinkCustomComPort* port, THistoryChannel c, uint32_t size) {
+  Impl& d = *port->d_;
+  THistorySwitch& sw = d.Switch(c);
+  sw.size = std::min(size, MaxHistorySize(c));
+  if (d.IsOpen() && Running(sw.state)) {
+    d.dispatcher->AbortHistory(c);
+    CheckException(port, d.dispatcher->InitHistory(c, sw.size));
+    sw.state = tlOn;
   }
 }
 
-TTraceLogState TLinkCustomComPort::Tracing() const { return d_->tracing; }
-TTraceLogState TLinkCustomComPort::Logging() const { return d_->logging; }
-uint32_t TLinkCustomComPort::TraceSize() const { return d_->traceSize; }
-uint32_t TLinkCustomComPort::LogSize() const { return d_->logSize; }
+TTraceLogState TLinkCustomComPort::Tracing() const { return d_->trace.state; }
+TTraceLogState TLinkCustomComPort::Logging() const { return d_->log.state; }
+uint32_t TLinkCustomComPort::TraceSize() const { return d_->trace.size; }
+uint32_t TLinkCustomComPort::LogSize() const { return d_->log.size; }
+void TLinkCustomComPort::SetTraceSize(uint32_t value) { Impl::SetHistorySize(this, THistoryChannel::Trace, value); }
+void TLinkCustomComPort::SetLogSize(uint32_t value) { Impl::SetHistorySize(this, THistoryChannel::Log, value); }
 
-void TLinkCustomComPort::SetTraceSize(uint32_t value) {
-  d_->traceSize = std::min(value, TLinkTrace::MaxEntries);
-  if (d_->IsOpen() && Running(d_->tracing)) {
-    d_->dispatcher->AbortTracing();
-    CheckException(this, d_->dispatcher->InitTracing(d_->traceSize));
-    d_->tracing = tlOn;
-  }
-}
-
-void TLinkCustomComPort::SetLogSize(uint32_t value) {
-  d_->logSize = std::min(value, TLinkLog::MaxSize);
-  if (d_->IsOpen() && Running(d_->logging)) {
-    d_->dispatcher->AbortLogging();
-    CheckException(this, d_->dispatcher->InitLogging(d_->logSize));
-    d_->logging = tlOn;
-  }
-}
-
-std::string TLinkCustomComPort::TraceName() const { return d_->traceName; }
-void TLinkCustomComPort::SetTraceName(const std::string& value) { d_->traceName = value; }
-bool TLinkCustomComPort::TraceHex() const { return d_->traceHex; }
-void TLinkCustomComPort::SetTraceHex(bool value) { d_->traceHex = value; }
-bool TLinkCustomComPort::TraceAllHex() const { return d_->traceAllHex; }
-void TLinkCustomComPort::SetTraceAllHex(bool value) { d_->traceAllHex = value; }
-std::string TLinkCustomComPort::LogName() const { return d_->logName; }
-void TLinkCustomComPort::SetLogName(const std::string& value) { d_->logName = value; }
-bool TLinkCustomComPort::LogHex() const { return d_->logHex; }
-void TLinkCustomComPort::SetLogHex(bool value) { d_->logHex = value; }
-bool TLinkCustomComPort::LogAllHex() const { return d_->logAllHex; }
-void TLinkCustomComPort::SetLogAllHex(bool value) { d_->logAllHex = value; }
+std::string TLinkCustomComPort::TraceName() const { return d_->trace.name; }
+void TLinkCustomComPort::SetTraceName(const std::string& value) { d_->trace.name = value; }
+bool TLinkCustomComPort::TraceHex() const { return d_->trace.hex; }
+void TLinkCustomComPort::SetTraceHex(bool value) { d_->trace.hex = value; }
+bool TLinkCustomComPort::TraceAllHex() const { return d_->trace.allHex; }
+void TLinkCustomComPort::SetTraceAllHex(bool value) { d_->trace.allHex = value; }
+std::string TLinkCustomComPort::LogName() const { return d_->log.name; }
+void TLinkCustomComPort::SetLogName(const std::string& value) { d_->log.name = value; }
+bool TLinkCustomComPort::LogHex() const { return d_->log.hex; }
+void TLinkCustomComPort::SetLogHex(bool value) { d_->log.hex = value; }
+bool TLinkCustomComPort::LogAllHex() const { return d_->log.allHex; }
+void TLinkCustomComPort::SetLogAllHex(bool value) { d_->log.allHex = value; }
 
 // ---- Line properties ----
 
@@ -769,7 +732,7 @@ void TLinkCustomComPort::SetComNumber(uint16_t value) {
   }
   TTriggerSave save;
   d.dispatcher->SaveTriggers(save);
-  TTraceLogState tracing = d.tracing, logging = d.logging;
+  TTraceLogState tracing = d.trace.state, logging = d.log.state;
   SetOpen(false);
   d.comNumber = value;
   SetTracing(tracing);

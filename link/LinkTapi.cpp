@@ -271,6 +271,7 @@ bool TLinkCustomTapiDevice::ShutdownTapi() {
     TRegistry reg;
     if (reg.OpenKey(TapiRegistryKey, false)) reg.DeleteValue(ProcessValueName(long(getpid())));
   } catch (const std::exception&) {
+    // A settings file that cannot be saved must not keep the line open.
   }
   CheckTapi(this, r);
   return false;
@@ -335,12 +336,12 @@ uint32_t TLinkCustomTapiDevice::SelectDeviceId() {
     selectedDevice_ = deviceList_[0];
     return deviceIds_[0];
   }
-  if (!ShowTapiDevices && !ShowPorts) CheckException(this, -13930);
+  if (!ShowTapiDevices && !ShowPorts) CheckException(this, ecTapiNoSelect);
   std::string chosen;
-  if (!SelectDialog() || !SelectDialog()(chosen)) CheckException(this, -13930);
+  if (!SelectDialog() || !SelectDialog()(chosen)) CheckException(this, ecTapiNoSelect);
   selectedDevice_ = chosen;
   id = DeviceIdFromName();
-  if (id < 0) CheckException(this, -13930);
+  if (id < 0) CheckException(this, ecTapiNoSelect);
   return uint32_t(id);
 }
 
@@ -368,10 +369,10 @@ void TLinkCustomTapiDevice::OpenLine(bool open) {
 }
 
 void TLinkCustomTapiDevice::CheckDialState() {
-  if (!ComPort) CheckException(this, -1005);
+  if (!ComPort) CheckException(this, ecPortNotAssigned);
   if (ComPort->TapiMode() == tmAuto) ComPort->SetTapiMode(tmOn);
-  if (ComPort->TapiMode() != tmOn) CheckException(this, -13929);
-  if (GetCallState() != 0 || callLineOpen_) CheckException(this, -13928);
+  if (ComPort->TapiMode() != tmOn) CheckException(this, ecTapiNotSet);
+  if (GetCallState() != 0 || callLineOpen_) CheckException(this, ecTapiBusy);
 }
 
 void TLinkCustomTapiDevice::Dial(const std::string& number) {
@@ -586,6 +587,7 @@ bool TLinkCustomTapiDevice::CloseTapiPort() {
   try {
     ComPort->SetOpen(false);
   } catch (const std::exception&) {
+    // The call is over either way; a port that fails to close is closed.
   }
   ComPort->SetComHandle(-1);
   return wasOpen;
@@ -644,11 +646,11 @@ void TLinkCustomTapiDevice::CheckVoiceSupport() {
   }
   if (temp) lineShutdown(temp);
   enableVoice_ = ok;
-  if (!ok) CheckException(this, -13935);
+  if (!ok) CheckException(this, ecTapiVoiceNotSupported);
 }
 
 void TLinkCustomTapiDevice::StartDigitMonitor() {
-  if (lineMonitorDigits(call_, LINEDIGITMODE_DTMF) != 0 && !OnTapiDTMF) CheckException(this, -13935);
+  if (lineMonitorDigits(call_, LINEDIGITMODE_DTMF) != 0 && !OnTapiDTMF) CheckException(this, ecTapiVoiceNotSupported);
 }
 
 void TLinkCustomTapiDevice::CancelCall() {
@@ -706,7 +708,7 @@ void TLinkCustomTapiDevice::LineCallState(int Device, uintptr_t Param1, uintptr_
     case LINECALLSTATE_OFFERING: {
       // Our providers offer no incoming calls; an offer is looked at and left.
       UpdateCallInfo();
-      if (!callInfo_) CheckException(this, -13934);
+      if (!callInfo_) CheckException(this, ecTapiUnexpected);
       uint32_t accepted = enableVoice_ ? 0x3A : 0x32;
       if (!(callInfo_->MediaMode & accepted)) break;
       call_ = HCALL(Device);
@@ -734,7 +736,7 @@ void TLinkCustomTapiDevice::LineCallState(int Device, uintptr_t Param1, uintptr_
       if (!enableVoice_ && !OpenTapiPort()) {
         // A paid call with no data path is no connection: end it as a
         // failed dial, without another attempt.
-        lastError_ = -13805;
+        lastError_ = ecTapiCallUnavail;
         status(false, false);
         DoLog(ltapiDialFail);
         retryPending_ = false;
@@ -792,8 +794,8 @@ void TLinkCustomTapiDevice::LineCallInfo(int Device, uintptr_t Param1, uintptr_t
     if (callInfo_) {
       uint32_t flags = callInfo_->CallerIDFlags;
       auto special = [&](std::string& text) {
-        if (flags & LINECALLPARTYID_BLOCKED) text = ErrorMsg(-13937);
-        else if (flags & LINECALLPARTYID_OUTOFAREA) text = ErrorMsg(-13938);
+        if (flags & LINECALLPARTYID_BLOCKED) text = ErrorMsg(ecTapiCallerIdBlocked);
+        else if (flags & LINECALLPARTYID_OUTOFAREA) text = ErrorMsg(ecTapiOutOfArea);
         else if (flags & LINECALLPARTYID_UNKNOWN) text = "Unknown";
         else if (flags & LINECALLPARTYID_UNAVAIL) text = "Unavailable";
         else return false;

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Which of the two a port operation is about: they are switched, sized,
+// named and written the same way.
+enum class THistoryChannel : uint8_t { Trace, Log };
+
 // Where a trace or log named as on Windows goes: an absolute Linux path stays;
 // any other name ("LINK.LOG", "c:\Link.log") keeps only its last component
 // and lands in the user's data folder, $XDG_DATA_HOME/kalder/.

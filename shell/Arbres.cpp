@@ -10,10 +10,13 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
+#include "shell/FFlashNecs.h"
+#include "shell/FFlashs.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
+#include "supervision/FSuperviseurs.h"
 #include "windows/FGrilles.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
@@ -55,6 +58,11 @@ void EnregistrerFichesConstruites() {
   enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
   enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
   enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
+  enregistrer("TFSuperviseur", [](TComponent* owner, const std::string&) { return CreerFSuperviseur(owner); });
+  enregistrer("TFFlash", [](TComponent* owner, const std::string&) { return CreerFFlash(owner); });
+  enregistrer("TFFlashNec", [](TComponent* owner, const std::string&) -> TForm* {
+    return FPrincipale ? new TFFlashNec(owner, FPrincipale->FKalder, FPrincipale->Devices->Text()) : nullptr;
+  });
 }
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {
@@ -211,6 +219,8 @@ void TFPrincipale::FermerFenetres() {
   bool fermees = false;
   for (auto& fiche : fiches_)
     if (fiche->Fenetre) {
+      // A grid command still waiting gets its reply before its window goes.
+      if (auto* grille = dynamic_cast<TFGrille*>(fiche->Fenetre)) grille->EchecCommande();
       fiche->Fenetre->Close();
       fermees = true;
     }
@@ -240,29 +250,35 @@ TForm* TFPrincipale::OuvrirFiche(TNoeud* n, const TClasseFiche* classe, bool fer
 }
 
 TForm* TFPrincipale::OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe) {
-  TForm* resultat = nullptr;
+  if (!classe) return nullptr;
+  // The entry of that window under the device's group.
+  TTreeNode* cible = nullptr;
   TTreeNodes& noeuds = TreeView->Items();
+  for (int i = 0; i < noeuds.Count() && !cible; ++i) {
+    TTreeNode* t = noeuds.Item(i);
+    if (Fiche(t) || !StartsText(adresse + ":", t->Text())) continue;
+    for (int j = 0; j < t->Count() && !cible; ++j) {
+      TFicheArbre* f = Fiche(t->Item(j));
+      if (f && f->Classe == classe) cible = t->Item(j);
+    }
+  }
+  // Every other window goes first, and is gone before the one asked for opens.
+  bool fermees = false;
   for (int i = 0; i < noeuds.Count(); ++i) {
     TTreeNode* t = noeuds.Item(i);
     TFicheArbre* fiche = Fiche(t);
-    if (fiche) {
-      if (t->StateIndex() == ETAT_OUVERTE && fiche->Fenetre && fiche->Fenetre != resultat) CliquerNoeud(t);
-      continue;
-    }
-    if (!StartsText(adresse + ":", t->Text())) continue;
-    for (int j = 0; j < t->Count(); ++j) {
-      TTreeNode* w = t->Item(j);
-      TFicheArbre* f = Fiche(w);
-      if (!f || f->Classe != classe || !classe) continue;
-      if (w->StateIndex() == ETAT_FERMEE) {
-        CliquerNoeud(w);
-        Application->ProcessMessages();
-      }
-      resultat = f->Fenetre;
-      break;
-    }
+    if (!fiche || t == cible || t->StateIndex() != ETAT_OUVERTE || !fiche->Fenetre) continue;
+    if (auto* grille = dynamic_cast<TFGrille*>(fiche->Fenetre)) grille->EchecCommande();
+    CliquerNoeud(t);
+    fermees = true;
   }
-  return resultat;
+  if (fermees) Application->ProcessMessages();
+  if (!cible) return nullptr;
+  if (cible->StateIndex() == ETAT_FERMEE) {
+    CliquerNoeud(cible);
+    Application->ProcessMessages();
+  }
+  return Fiche(cible) ? Fiche(cible)->Fenetre : nullptr;
 }
 
 TNoeud* TFPrincipale::ChercherNoeud(TCustomNoeud* n, const std::string& nom) {

@@ -1,6 +1,7 @@
 #include "shell/FAutomations.h"
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/FormLoader.h"
 #include "shell/FPrincipales.h"
 
 TFAutomation* FAutomation = nullptr;
@@ -23,17 +24,12 @@ const char* const kScript =
 }  // namespace
 
 TFAutomation::TFAutomation(TComponent* owner, TFPrincipale* principale) : TForm(owner), principale_(principale) {
-  SetName("FAutomation");
-  SetCaption("FAutomation");
-  Memo = new TMemo(this);
-  Memo->SetParent(this);
-  Memo->SetName("Memo");
-  Memo->SetAlign(alClient);
-  Memo->SetWordWrap(false);
-  Memo->OnKeyPress = [this](TComponent*, char& key) {
-    if (key == '\r') EnvoyerDerniereLigne();
-  };
-  Memo->OnDblClick = [this](TComponent*) { LigneSuivante(); };
+  DefineMethod("MemoKeyPress", TKeyPressEvent([this](TComponent*, char& key) {
+                 if (key == '\r') EnvoyerDerniereLigne();
+               }));
+  DefineMethod("MemoDblClick", TNotifyEvent([this](TComponent*) { LigneSuivante(); }));
+  LoadFormFromResource("FAutomation.dfm", this);
+  Memo = FormComponent<TMemo>(this, "Memo");
   OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
   FScript = kScript;
   // Through the global: the console may go first, the main window keeps

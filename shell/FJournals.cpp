@@ -1,6 +1,7 @@
 #include "shell/FJournals.h"
 
 #include "core/Traductions.h"
+#include "platform/forms/FormLoader.h"
 #include "ui/TraductionsFormes.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -23,43 +24,18 @@ void Signale(F action) {
 }  // namespace
 
 TFJournal::TFJournal(TComponent* owner) : TForm(owner) {
-  SetName("FJournal");
-  SetCaption("Journal");
-  SetBorderStyle(bsSizeable);
-  SetPosition(poScreenCenter);
-  SetClientWidth(480);
-  SetClientHeight(340);
-
-  ValueListEditor = new TValueListEditor(this);
-  ValueListEditor->SetName("ValueListEditor");
-  ValueListEditor->SetParent(this);
-  ValueListEditor->SetBounds(8, 8, 464, 286);
-
-  auto bouton = [this](const char* nom, const char* texte, int x) {
-    auto* b = new TButton(this);
-    b->SetName(nom);
-    b->SetParent(this);
-    b->SetCaption(texte);
-    b->SetBounds(x, 304, 75, 25);
-    return b;
-  };
-  btOK = bouton("btOK", "OK", 397);
-  btOK->ModalResult = mrOk;
-  btOK->Cancel = true;
-  btExport = bouton("btExport", "Exporter", 8);
-  btExport->OnClick = [this](TComponent* s) { Signale([&] { btExportClick(s); }); };
-  btImport = bouton("btImport", "Importer", 91);
-  btImport->OnClick = [this](TComponent* s) { Signale([&] { btImportClick(s); }); };
-  btEfface = bouton("btEfface", "Effacer", 174);
-  btEfface->OnClick = [this](TComponent* s) { btEffaceClick(s); };
-
-  SaveDialog = new TSaveDialog(this);
-  SaveDialog->SetName("SaveDialog");
-  SaveDialog->Filter = "*.txt|*.txt";
-  SaveDialog->DefaultExt = "txt";
-  OpenDialog = new TOpenDialog(this);
-  OpenDialog->SetName("OpenDialog");
-  OpenDialog->Filter = "*.txt|*.txt";
+  // Export and import report a file that cannot be used (Signale).
+  DefineMethod("btExportClick", TNotifyEvent([this](TComponent* s) { Signale([&] { btExportClick(s); }); }));
+  DefineMethod("btImportClick", TNotifyEvent([this](TComponent* s) { Signale([&] { btImportClick(s); }); }));
+  DefineMethod("btEffaceClick", TNotifyEvent([this](TComponent* s) { btEffaceClick(s); }));
+  LoadFormFromResource("FJournal.dfm", this);
+  ValueListEditor = FormComponent<TValueListEditor>(this, "ValueListEditor");
+  btOK = FormComponent<TButton>(this, "btOK");
+  btExport = FormComponent<TButton>(this, "btExport");
+  btImport = FormComponent<TButton>(this, "btImport");
+  btEfface = FormComponent<TButton>(this, "btEfface");
+  SaveDialog = FormComponent<TSaveDialog>(this, "SaveDialog");
+  OpenDialog = FormComponent<TOpenDialog>(this, "OpenDialog");
 
   TraduireForme(this);
   ValueListEditor->SetTitles(TraduireTexte(NomClasseForme(this), "Titre0", "Date Heure"),

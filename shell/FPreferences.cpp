@@ -6,12 +6,14 @@
 #include "core/TextFields.h"
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
+#include "shell/FSams.h"
 #include "ui/FAbouts.h"
 #include "ui/InputQuerys.h"
 #include "core/Registres.h"
@@ -19,35 +21,6 @@
 TFPreference* FPreference = nullptr;
 
 namespace {
-
-TLabel* Etiquette(TComponent* owner, TWinControl* parent, const std::string& nom,
-                  const std::string& texte, int left, int top) {
-  auto* label = new TLabel(owner);
-  label->SetName(nom);
-  label->SetParent(parent);
-  label->SetCaption(texte);
-  label->SetLeft(left);
-  label->SetTop(top);
-  return label;
-}
-
-TCheckBox* CaseACocher(TComponent* owner, TWinControl* parent, const std::string& nom,
-                       const std::string& texte, int left, int top, int width) {
-  auto* box = new TCheckBox(owner);
-  box->SetName(nom);
-  box->SetParent(parent);
-  box->SetCaption(texte);
-  box->SetBounds(left, top, width, 20);
-  return box;
-}
-
-TTabSheet* Onglet(TComponent* owner, TPageControl* pages, const std::string& nom, const std::string& texte) {
-  auto* sheet = new TTabSheet(owner);
-  sheet->SetName(nom);
-  sheet->SetPageControl(pages);
-  sheet->SetCaption(texte);
-  return sheet;
-}
 
 // The old files compare a line and a word on the shorter of the two, so
 // "Ram" stands for "Ram_min" and "o" for "oui".
@@ -73,127 +46,37 @@ const char* const kMotsCles[] = {"Ram_min", "Ram_max", "Par_min", "Par_max",
 }  // namespace
 
 TFPreference::TFPreference(TComponent* owner) : TForm(owner) {
-  SetName("FPreference");
-  SetCaption("Préferences");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(biSystemMenu);
-  SetPosition(poScreenCenter);
-  SetClientWidth(480);
-  SetClientHeight(300);
-
-  Pages = new TPageControl(this);
-  Pages->SetName("Pages");
-  Pages->SetParent(this);
-  Pages->SetBounds(8, 8, 464, 248);
-
-  tsStandard = Onglet(this, Pages, "tsStandard", "Standard");
-  gbCommunication = new TGroupBox(this);
-  gbCommunication->SetName("gbCommunication");
-  gbCommunication->SetParent(tsStandard);
-  gbCommunication->SetCaption("Communication");
-  gbCommunication->SetBounds(8, 4, 440, 124);
-  Etiquette(this, gbCommunication, "lbEssais", "Nombre d'essais Modem", 12, 22);
-  TapiEssais = new TSpinEdit(this);
-  TapiEssais->SetName("TapiEssais");
-  TapiEssais->SetParent(gbCommunication);
-  TapiEssais->SetBounds(180, 18, 64, 22);
-  TapiEssais->SetMinValue(0);
-  TapiEssais->SetMaxValue(99);
-  TapiEssais->SetValue(3);
-  Etiquette(this, gbCommunication, "lbAttente", "Delai entre les essais", 12, 48);
-  TapiAttente = new TSpinEdit(this);
-  TapiAttente->SetName("TapiAttente");
-  TapiAttente->SetParent(gbCommunication);
-  TapiAttente->SetBounds(180, 44, 64, 22);
-  TapiAttente->SetMinValue(0);
-  TapiAttente->SetMaxValue(9999);
-  TapiAttente->SetValue(60);
-  Etiquette(this, gbCommunication, "lbSecondes", "s", 250, 48);
-  Etiquette(this, gbCommunication, "lbPeripherique", "Périphérique", 12, 74);
-  Device = new TComboBox(this);
-  Device->SetName("Device");
-  Device->SetParent(gbCommunication);
-  Device->SetStyle(csDropDownList);
-  Device->SetBounds(120, 70, 308, 22);
-  Device->OnChange = [this](TComponent* sender) { DeviceChange(sender); };
-  Etiquette(this, gbCommunication, "lbPrefixe", "Préfixe modem", 12, 100);
-  PrefixeModem = new TEdit(this);
-  PrefixeModem->SetName("PrefixeModem");
-  PrefixeModem->SetParent(gbCommunication);
-  PrefixeModem->SetBounds(120, 96, 120, 22);
-  PrefixeModem->SetText("");
-  cbTjVisible = CaseACocher(this, tsStandard, "cbTjVisible", "Explorateur toujours Visible", 8, 136, 300);
-  cbSauveMotDePasse =
-      CaseACocher(this, tsStandard, "cbSauveMotDePasse", "Sauvegarder le mot de passe", 8, 158, 300);
-  cbAnnuaire = CaseACocher(this, tsStandard, "cbAnnuaire", "Utiliser l'annuaire", 8, 180, 300);
-  LBRegion = Etiquette(this, tsStandard, "LBRegion", "FR", 420, 184);
-  LBRegion->OnClick = [this](TComponent* sender) { LBRegionClick(sender); };
-
-  tsTechnicien = Onglet(this, Pages, "tsTechnicien", "Technicien");
-  cbHistorique = CaseACocher(
-      this, tsTechnicien, "cbHistorique",
-      "Utilisation du module de base de données d'historique (logiciel séparé).", 8, 12, 444);
-
-  TSBrenmar = Onglet(this, Pages, "TSBrenmar", "Brenmar");
-  Etiquette(this, TSBrenmar, "lbBauds", "Bauds", 8, 16);
-  Baud = new TComboBox(this);
-  Baud->SetName("Baud");
-  Baud->SetParent(TSBrenmar);
-  Baud->SetStyle(csDropDownList);
-  Baud->SetBounds(90, 12, 100, 22);
-  Baud->Items().Assign(std::vector<std::string>{"Auto", "1200", "2400", "4800", "9600"});
-  Baud->SetItemIndex(0);
-  Etiquette(this, TSBrenmar, "lbSimulation", "Simulation", 8, 44);
-  Simulation = new TComboBox(this);
-  Simulation->SetName("Simulation");
-  Simulation->SetParent(TSBrenmar);
-  Simulation->SetBounds(90, 40, 200, 22);
-  Simulation->Items().Assign(
-      std::vector<std::string>{"Orve-V02 16/01/2003", "TModemQuorvane", "TQel", "TK208"});
-  Simulation->SetText("");
-  Trace = CaseACocher(this, TSBrenmar, "Trace", "Trace", 8, 72, 200);
-  BTConversion = new TButton(this);
-  BTConversion->SetName("BTConversion");
-  BTConversion->SetParent(TSBrenmar);
-  BTConversion->SetCaption("Conversion d'un fichier Dos");
-  BTConversion->SetBounds(8, 104, 200, 25);
-  BTConversion->OnClick = [this](TComponent* sender) { BTConversionClick(sender); };
-
-  TSRetD = Onglet(this, Pages, "TSRetD", "R&&D");
-  TestAutomation = CaseACocher(this, TSRetD, "TestAutomation", "FAutomation", 8, 12, 200);
-  Button1 = new TButton(this);
-  Button1->SetName("Button1");
-  Button1->SetParent(TSRetD);
-  Button1->SetCaption("Création d'un fichier SAM");
-  Button1->SetBounds(8, 44, 200, 25);
-  // The SAM file encoder comes with its own window; until then the button
-  // says what it is for but does nothing.
-  Button1->SetEnabled(false);
-  Button1->OnClick = [this](TComponent* sender) { Button1Click(sender); };
-
-  btOK = new TButton(this);
-  btOK->SetName("btOK");
-  btOK->SetParent(this);
-  btOK->SetCaption("OK");
-  btOK->SetBounds(312, 266, 75, 25);
-  btOK->SetDefault(true);
-  btOK->ModalResult = mrOk;
-  btOK->OnClick = [this](TComponent* sender) { btOKClick(sender); };
-
-  btAnnuler = new TButton(this);
-  btAnnuler->SetName("btAnnuler");
-  btAnnuler->SetParent(this);
-  btAnnuler->SetCaption("Annuler");
-  btAnnuler->SetBounds(397, 266, 75, 25);
-  btAnnuler->Cancel = true;
-  btAnnuler->ModalResult = mrCancel;
-  btAnnuler->OnClick = [this](TComponent* sender) { btAnnulerClick(sender); };
-
-  OpenDialog = new TOpenDialog(this);
-  OpenDialog->SetName("OpenDialog");
-  OpenDialog->Filter = "*.kqd|*.kqd|*.*|*.*";
-
-  Pages->SetActivePage(tsStandard);
+  DefineMethod("DeviceChange", TNotifyEvent([this](TComponent* sender) { DeviceChange(sender); }));
+  DefineMethod("LBRegionClick", TNotifyEvent([this](TComponent* sender) { LBRegionClick(sender); }));
+  DefineMethod("BTConversionClick", TNotifyEvent([this](TComponent* sender) { BTConversionClick(sender); }));
+  DefineMethod("Button1Click", TNotifyEvent([this](TComponent* sender) { Button1Click(sender); }));
+  DefineMethod("btOKClick", TNotifyEvent([this](TComponent* sender) { btOKClick(sender); }));
+  DefineMethod("btAnnulerClick", TNotifyEvent([this](TComponent* sender) { btAnnulerClick(sender); }));
+  LoadFormFromResource("FPreference.dfm", this);
+  Pages = FormComponent<TPageControl>(this, "Pages");
+  tsStandard = FormComponent<TTabSheet>(this, "tsStandard");
+  gbCommunication = FormComponent<TGroupBox>(this, "gbCommunication");
+  TapiEssais = FormComponent<TSpinEdit>(this, "TapiEssais");
+  TapiAttente = FormComponent<TSpinEdit>(this, "TapiAttente");
+  Device = FormComponent<TComboBox>(this, "Device");
+  PrefixeModem = FormComponent<TEdit>(this, "PrefixeModem");
+  cbTjVisible = FormComponent<TCheckBox>(this, "cbTjVisible");
+  cbSauveMotDePasse = FormComponent<TCheckBox>(this, "cbSauveMotDePasse");
+  cbAnnuaire = FormComponent<TCheckBox>(this, "cbAnnuaire");
+  LBRegion = FormComponent<TLabel>(this, "LBRegion");
+  tsTechnicien = FormComponent<TTabSheet>(this, "tsTechnicien");
+  cbHistorique = FormComponent<TCheckBox>(this, "cbHistorique");
+  TSBrenmar = FormComponent<TTabSheet>(this, "TSBrenmar");
+  Baud = FormComponent<TComboBox>(this, "Baud");
+  Simulation = FormComponent<TComboBox>(this, "Simulation");
+  Trace = FormComponent<TCheckBox>(this, "Trace");
+  BTConversion = FormComponent<TButton>(this, "BTConversion");
+  TSRetD = FormComponent<TTabSheet>(this, "TSRetD");
+  TestAutomation = FormComponent<TCheckBox>(this, "TestAutomation");
+  Button1 = FormComponent<TButton>(this, "Button1");
+  btOK = FormComponent<TButton>(this, "btOK");
+  btAnnuler = FormComponent<TButton>(this, "btAnnuler");
+  OpenDialog = FormComponent<TOpenDialog>(this, "OpenDialog");
   OnShow = [this](TComponent* sender) { FormShow(sender); };
   OnClose = [this](TComponent* sender, TCloseAction& action) { FormClose(sender, action); };
 }
@@ -305,7 +188,10 @@ void TFPreference::LBRegionClick(TComponent*) {
   }
 }
 
-void TFPreference::Button1Click(TComponent*) {}
+void TFPreference::Button1Click(TComponent*) {
+  TFSam encodeur(this);
+  encodeur.ShowModal();
+}
 
 std::string TFPreference::NomFichierConverti(const std::string& fichierDos) {
   if (SameText(ExtractFileExt(fichierDos), ".kqd")) return ChangeFileExt(fichierDos, ".converti.kqd");

@@ -16,6 +16,7 @@
 #include "shell/Arbres.h"
 
 class TdskTrayIcon;
+class TFHistorique;
 class TRegistry;
 class TSimu;
 
@@ -31,6 +32,8 @@ inline constexpr int MSG_ERREURS_DETECTEES = 107; // "Des erreurs on été déte
 inline constexpr int MSG_LISTE_ERREURS = 108;     // "Liste des erreurs"
 inline constexpr int MSG_CONNECTER = 109;         // "Connecter"
 inline constexpr int MSG_ARRETER = 110;           // "Arrêter"
+inline constexpr int MSG_LIAISON_PERDUE = 118;    // "%s : liaison perdue"
+inline constexpr int MSG_AUCUNE_REPONSE = 119;    // "%s : aucun appareil n'a répondu"
 
 // The message posted to each window opened from the tree, with the device
 // node as LParam.
@@ -66,6 +69,7 @@ public:
   TMenuItem* miPreferences;
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
+  TMenuItem* miFlashJov50;  // the board flashing tool, for a serial line only
   TMenuItem* miUtilisateurs;
   TMenuItem* miAide;
   TMenuItem* miAPropos;
@@ -88,14 +92,25 @@ public:
   std::string FCommandeEnCours;
   std::string FLibelleArreter;
   std::string FLibelleConnecter;
+  // Connected, or connecting: the button stops rather than connects.
+  bool FEnLigne = false;
+  void DefinirEnLigne(bool enLigne);
   // The language code "/COUNTRY:" gave ("" without one).
   std::string FCodePays;
+  // The parameter-history client, null when the setting is off or the
+  // history program cannot be reached.
+  TFHistorique* FHistorique = nullptr;
+  // The history program drives the connection: no dialogs, no desktop.
+  bool HistoriqueActif() const;
 
   void FormCreate(TComponent* sender);
   void FormClose(TComponent* sender, TCloseAction& action);
   // Connect, or stop the connection.
   void BoutonClick(TComponent* sender);
+  void DevicesChange(TComponent* sender);
   void SurConnexion(TComponent* sender);
+  // The line went away under the connection: said, windows closed, disconnected.
+  void LignePerdue();
   void SurTapiDial(TKalder* sender, std::string& numero);
   void SurTapiLog(TComponent* sender, TTapiLogCode code);
   void SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);

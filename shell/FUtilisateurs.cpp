@@ -5,6 +5,7 @@
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/win/Application.h"
 #include "shell/FJournals.h"
 #include "shell/FMotPasses.h"
@@ -24,64 +25,23 @@ void Refuser(const std::string& raison) {
   MessageDlg(raison, mtError, mbOK);
 }
 
-TButton* Bouton(TForm* forme, const char* nom, const char* texte, int x, int y) {
-  auto* b = new TButton(forme);
-  b->SetName(nom);
-  b->SetParent(forme);
-  b->SetCaption(texte);
-  b->SetBounds(x, y, 75, 25);
-  return b;
-}
-
-TEdit* Edition(TForm* forme, const char* nom, int x, int y) {
-  auto* e = new TEdit(forme);
-  e->SetName(nom);
-  e->SetParent(forme);
-  e->SetBounds(x, y, 150, 22);
-  e->SetText("");
-  return e;
-}
-
-TLabel* Etiquette(TForm* forme, const char* nom, const char* texte, int x, int y) {
-  auto* l = new TLabel(forme);
-  l->SetName(nom);
-  l->SetParent(forme);
-  l->SetCaption(texte);
-  l->SetBounds(x, y, 150, 16);
-  return l;
-}
-
 }  // namespace
 
 TFUtilisateur::TFUtilisateur(TComponent* owner) : TForm(owner) {
-  SetName("FUtilisateur");
-  SetCaption("Gestion des utilisateurs");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(biSystemMenu);
-  SetPosition(poScreenCenter);
-  SetClientWidth(340);
-  SetClientHeight(330);
-
-  ValueListEditor = new TValueListEditor(this);
-  ValueListEditor->SetName("ValueListEditor");
-  ValueListEditor->SetParent(this);
-  ValueListEditor->SetBounds(8, 8, 324, 180);
-
-  lbNom = Etiquette(this, "lbNom", "Nom utilisateur", 8, 196);
-  edNom = Edition(this, "edNom", 8, 214);
-  lbMotDePasse = Etiquette(this, "lbMotDePasse", "Nouveau mot de passe", 170, 196);
-  edMotDePasse = Edition(this, "edMotDePasse", 170, 214);
-  edMotDePasse->SetPasswordChar('*');
-  btAjouter = Bouton(this, "btAjouter", "Ajouter", 8, 244);
-  btAjouter->OnClick = [this](TComponent* s) { btAjouterClick(s); };
-  btSupprimer = Bouton(this, "btSupprimer", "Supprimer", 91, 244);
-  btSupprimer->OnClick = [this](TComponent* s) { btSupprimerClick(s); };
-
-  btOK = Bouton(this, "btOK", "OK", 174, 296);
-  btOK->SetDefault(true);
-  btOK->OnClick = [this](TComponent* s) { btOKClick(s); };
-  btJournal = Bouton(this, "btJournal", "Journal", 257, 296);
-  btJournal->OnClick = [this](TComponent* s) { btJournalClick(s); };
+  DefineMethod("btAjouterClick", TNotifyEvent([this](TComponent* s) { btAjouterClick(s); }));
+  DefineMethod("btSupprimerClick", TNotifyEvent([this](TComponent* s) { btSupprimerClick(s); }));
+  DefineMethod("btOKClick", TNotifyEvent([this](TComponent* s) { btOKClick(s); }));
+  DefineMethod("btJournalClick", TNotifyEvent([this](TComponent* s) { btJournalClick(s); }));
+  LoadFormFromResource("FUtilisateur.dfm", this);
+  ValueListEditor = FormComponent<TValueListEditor>(this, "ValueListEditor");
+  lbNom = FormComponent<TLabel>(this, "lbNom");
+  edNom = FormComponent<TEdit>(this, "edNom");
+  lbMotDePasse = FormComponent<TLabel>(this, "lbMotDePasse");
+  edMotDePasse = FormComponent<TEdit>(this, "edMotDePasse");
+  btAjouter = FormComponent<TButton>(this, "btAjouter");
+  btSupprimer = FormComponent<TButton>(this, "btSupprimer");
+  btOK = FormComponent<TButton>(this, "btOK");
+  btJournal = FormComponent<TButton>(this, "btJournal");
 
   TraduireForme(this);
   ValueListEditor->SetTitles(TraduireTexte(NomClasseForme(this), "Titre0", "Mot de passe"),

@@ -1,9 +1,11 @@
 #include "shell/KalderServers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "platform/automation/ServeurAutomation.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Messages.h"
 #include "shell/Arbres.h"
@@ -75,7 +77,22 @@ void TFPrincipale::TraiterCommande() {
   FTraitementEnCours = false;
 }
 
+namespace {
+// No command needs more: a longer line is refused, not interpreted.
+constexpr size_t kLongueurCommandeMax = 64 * 1024;
+// How much of a refused line's first word the reply repeats.
+constexpr size_t kMotRepete = 32;
+}  // namespace
+
 void TFPrincipale::TraiterLigne() {
+  if (FCommande.size() > kLongueurCommandeMax) {
+    std::string mot = FCommande.substr(0, std::min({FCommande.find(' '), FCommande.find(','), kMotRepete}));
+    std::string taille = std::to_string(FCommande.size());
+    std::string().swap(FCommande);
+    EnvoyerReponse(Format(";Commande trop longue (%s octets, %s au plus)", {taille, std::to_string(kLongueurCommandeMax)}));
+    EnvoyerReponse("!" + mot);
+    return;
+  }
   const std::string ligne = FCommande;
   std::string reste;
   auto motCle = [&](const char* mot) {
@@ -116,7 +133,7 @@ void TFPrincipale::TraiterLigne() {
       }
       Devices->SetItemIndex(choisi);
     }
-    if (Bouton->Caption() == FLibelleConnecter && Devices->ItemIndex() < 0) {
+    if (!FEnLigne && Devices->ItemIndex() < 0) {
       EnvoyerReponse("!Ouvre");
       return;
     }
@@ -130,16 +147,21 @@ void TFPrincipale::TraiterLigne() {
     EnvoyerReponse(".Cache");
     MontrerFenetres(this, false);
   } else if (motCle("Ferme")) {
-    Bouton->SetCaption(FLibelleArreter);
-    BoutonClick(this);
+    Arreter();
   } else if (motCle("LitVersFichier") || motCle("EcritParametres") || motCle("LitParametres")) {
     std::string mot = FCommandeEnCours;
-    TForm* grille = ouvrirFenetre("TFGrille");
-    if (!grille) {
+    // Whatever goes wrong on the way, the command is answered.
+    try {
+      TForm* grille = ouvrirFenetre("TFGrille");
+      if (!grille) {
+        EnvoyerReponse("!" + mot);
+        return;
+      }
+      ExecuteurGrille()(grille, FCommande);
+    } catch (const std::exception& e) {
+      EnvoyerReponse(";" + std::string(e.what()));
       EnvoyerReponse("!" + mot);
-      return;
     }
-    ExecuteurGrille()(grille, FCommande);
   } else if (motCle("Superviseur")) {
     TForm* superviseur = ouvrirFenetre("TFSuperviseur");
     if (!superviseur) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/forms/FormLoader.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 
@@ -48,47 +49,30 @@ int LignesRepliees(TCanvas& canvas, const std::string& texte, int largeur) {
 
 bool DemanderTexte(TComponent* owner, const std::string& titre, const std::string& invite, std::string& valeur) {
   std::unique_ptr<TForm> forme(new TForm(owner));
+  LoadFormFromResource("InputQuery.dfm", forme.get());
+  auto* etiquette = FormComponent<TLabel>(forme.get(), "Invite");
+  auto* edition = FormComponent<TEdit>(forme.get(), "Edition");
+  auto* ok = FormComponent<TButton>(forme.get(), "OK");
+  auto* annuler = FormComponent<TButton>(forme.get(), "Annuler");
   forme->SetCaption(titre);
-  forme->SetBorderStyle(bsDialog);
-  forme->SetPosition(poOwnerFormCenter);
+  etiquette->SetCaption(invite);
+  edition->SetMaxLength(kLongueurMaxTexte);
+  edition->SetText(valeur);
+  edition->SelectAll();
 
+  // Sized in dialog units of the form's font, the prompt wrapped to fit.
   TBitmap mesure(1, 1);
   TCanvas& canvas = mesure.Canvas();
   canvas.Font.Assign(forme->Font());
   UnitesDialogue du(canvas);
   forme->SetClientWidth(du.X(180));
-
-  auto* etiquette = new TLabel(forme.get());
-  etiquette->SetParent(forme.get());
-  etiquette->SetWordWrap(true);
-  etiquette->SetCaption(invite);
   int lignes = LignesRepliees(canvas, PlainCaption(invite), du.X(164));
   etiquette->SetBounds(du.X(8), du.Y(8), du.X(164), lignes * canvas.TextHeight("Ag"));
-
-  auto* edition = new TEdit(forme.get());
-  edition->SetParent(forme.get());
-  edition->SetMaxLength(kLongueurMaxTexte);
   edition->SetBounds(etiquette->Left(), etiquette->Top() + etiquette->Height() + du.Y(4), du.X(164), du.Y(12));
-  edition->SetText(valeur);
-  edition->SelectAll();
-
   const int hautBoutons = edition->Top() + edition->Height() + du.Y(15);
-  auto* ok = new TButton(forme.get());
-  ok->SetParent(forme.get());
-  ok->SetCaption("OK");
-  ok->ModalResult = mrOk;
-  ok->SetDefault(true);
   ok->SetBounds(du.X(38), hautBoutons, du.X(50), du.Y(14));
-
-  auto* annuler = new TButton(forme.get());
-  annuler->SetParent(forme.get());
-  annuler->SetCaption("Annuler");
-  annuler->ModalResult = mrCancel;
-  annuler->Cancel = true;
   annuler->SetBounds(du.X(92), hautBoutons, du.X(50), du.Y(14));
-
   forme->SetClientHeight(hautBoutons + ok->Height() + du.Y(13));
-  forme->SetActiveControl(edition);
 
   if (forme->ShowModal() != mrOk) return false;
   valeur = edition->Text();

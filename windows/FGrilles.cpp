@@ -24,11 +24,13 @@
 #include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
 #include "windows/FDefauts.h"
 #include "windows/FGrillesTransferts.h"
+#include "windows/Historiques.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -38,6 +40,8 @@
 namespace {
 
 constexpr UINT WM_OUVRIR_GRILLE = WM_USER + 256;
+// Posted to a page panel: say that a write failed (out of the request's callback).
+constexpr UINT WM_ECHEC_ECRITURE = WM_USER + 2;
 constexpr TColor kFondVariables = 0xA59D43;
 const char* const kLit = "LitParametres";
 const char* const kEcrit = "EcritParametres";
@@ -242,6 +246,7 @@ void TGrille::LireLignes() {
   RequeteLecture = Noeud->ClasseLecture ? Noeud->ClasseLecture(this, Noeud, premier, dernier, fin)
                                         : new TRequeteLecture(this, Noeud, premier, dernier, fin);
   RequeteLecture->OnProgression = [this](TRequete*) { Fenetre->Activite(); };
+  numeroLecture_ = ++lecturesCreees_;
   Noeud->AjouterRequete(RequeteLecture);
 }
 
@@ -252,13 +257,16 @@ void TGrille::FinLecture(TCustomNoeud* noeud, TRequete* requete) {
   if (statut == reFormat && Noeud) Noeud->SetPause(2000);
   if (statut == reNoeudDetruit || !noeud) Noeud = nullptr;
   if (!EnErreur) {
-    lusDe_ = RequeteLecture->PremierBit;
-    lusA_ = RequeteLecture->DernierBit;
+    // What the read really covered: whole bytes, up to where it stopped.
+    lusDe_ = RequeteLecture->PremierBit & ~7;
+    lusA_ = RequeteLecture->BitCourant - 1;
+    numeroLu_ = numeroLecture_;
   }
   Liberer(RequeteLecture);
   Rafraichir();
   lusDe_ = 0;
   lusA_ = -1;
+  numeroLu_ = 0;
   if (EnErreur && !Fenetre->Commande.empty()) Fenetre->EchecCommande();
   Fenetre->Planifier();
 }
@@ -284,16 +292,24 @@ void TGrille::Rafraichir() {
     }
     if (Grille->Cells(2, r) != texte) Grille->SetCells(2, r, texte);
     // A value shown from the buffer is not a value read: a command answers
-    // only from a read that covered the row.
-    int32_t bit = -1;
+    // only from a read that covered every bit of the row and, after a
+    // write, that was queued behind it.
+    int32_t premier = -1, dernier = -1;
     try {
-      bit = TexteVersAdresse(adresse);
+      PlageLigne(r, premier, dernier);
     } catch (const Exception&) {
+      continue;
     }
-    if (bit < lusDe_ || bit > lusA_) continue;
+    if (premier < lusDe_ || dernier > lusA_) continue;
+    auto ecrite = aRelire_.find(adresse);
+    if (ecrite != aRelire_.end() && numeroLu_ <= ecrite->second) continue;
     lues_.insert(adresse);
-    aRelire_.erase(adresse);
-    if (adresse == DerniereAdresse) DerniereAdresse.clear();
+    if (ecrite != aRelire_.end()) aRelire_.erase(ecrite);
+    if (adresse == DerniereAdresse) {
+      // The value written, as read back, goes to the parameter history.
+      if (THistoriqueFenetres* historique = Historique()) historique->NoterEcriture(Noeud, DerniereAdresse, texte);
+      DerniereAdresse.clear();
+    }
   }
 }
 
@@ -301,6 +317,8 @@ bool TGrille::ValeurFraiche(int ligne) const {
   std::string adresse = Adresse(ligne);
   return lues_.count(adresse) && !aRelire_.count(adresse);
 }
+
+void TGrille::MarquerARelire(int ligne) { aRelire_[Adresse(ligne)] = UINT64_MAX; }
 
 std::string TGrille::LireValeur(int ligne) {
   std::string adresse = Adresse(ligne);
@@ -323,8 +341,9 @@ void TGrille::EcrireValeur(int ligne, const std::string& texte) {
 void TGrille::Ecrire(int ligne) {
   if (ligne < 1 || ligne >= Grille->RowCount()) return;
   Grille->SetCells(2, ligne, "");
-  // The value shown until the read-back is no answer to the write.
-  aRelire_.insert(Adresse(ligne));
+  // The value shown until the read-back is no answer to the write: only a
+  // read queued from now on, behind the write, comes after its acknowledgement.
+  aRelire_[Adresse(ligne)] = lecturesCreees_;
   int32_t premier, dernier;
   PlageLigne(ligne, premier, dernier);
   if (Noeud) {
@@ -346,14 +365,27 @@ void TGrille::FinEcriture(TCustomNoeud* noeud, TRequete* requete) {
   if (statut == reNoeudDetruit || !noeud) Noeud = nullptr;
   Liberer(RequeteEcriture);
   if (statut == reAucune) return;
+  // Driven by a script, the reply says it: no dialog nobody could close.
   if (!Fenetre->Commande.empty())
     Fenetre->EchecCommande();
-  else
-    MessageDlg(Message(131, "Erreur d'écriture : le système connecté n'a pas répondu !"), mtWarning, mbOK, 0);
+  else if (!Fenetre->ModeAutomation())
+    PostMessage(handle_, WM_ECHEC_ECRITURE, 0, 0);
+}
+
+void TGrille::AbandonnerEcriture() {
+  if (!RequeteEcriture) return;
+  Liberer(RequeteEcriture);
+  if (Noeud) {
+    AnnulerEdition(*Noeud, *Page);
+    Noeud->Modifie = false;
+  }
 }
 
 void TGrille::WndProc(TMessage& message) {
   if (message.Msg == WM_ECRIRE) Ecrire(int(message.LParam));
+  // Shown out of the request's callback: the line goes on while it is up.
+  if (message.Msg == WM_ECHEC_ECRITURE)
+    MessageDlg(Message(131, "Erreur d'écriture : le système connecté n'a pas répondu !"), mtWarning, mbOK, 0);
 }
 
 TCellEditor* TGrille::ChoisirEditeur(int col, int ligne) {
@@ -504,7 +536,8 @@ int TGrille::Rechercher(const std::string& texte, bool exact) {
 // ---------------------------------------------------------------- TFGrille
 
 TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
-  SetUniqueName("FGrille");
+  // The grids of two devices may be open at once.
+  SetName(UniqueRootName(this, "FGrille"));
   SetCaption("Grille");
   KeyPreview = true;
   OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheFenetre(key, shift); };
@@ -587,6 +620,10 @@ void TFGrille::Initialiser(TNoeud* noeud) {
   for (size_t i = 0; i < Grilles.size(); ++i) Grilles[i]->SetTabOrder(int(Grilles.size() - 1 - i));
   ConstruireMenusPages();
   Planifier();
+  if (THistoriqueFenetres* historique = Historique()) {
+    historique->AjouterMenuHistorique(this, Noeud, miFermer->Parent(), miFermer->MenuIndex());
+    historique->VerifierParametres(Noeud);
+  }
 }
 
 void TFGrille::Reorganiser() {
@@ -739,6 +776,9 @@ void TFGrille::AbandonnerCommande() {
 void TFGrille::EchecCommande() {
   std::string motCle = pageFichier_ >= 0 ? kFichier : Commence(Commande, kLit) ? kLit : Commence(Commande, kEcrit) ? kEcrit : "";
   if (motCle.empty()) return;
+  // A write answered as failed must not reach the device later on.
+  if (motCle == kEcrit)
+    for (TGrille* g : Grilles) g->AbandonnerEcriture();
   AbandonnerCommande();
   Repondre("!" + motCle);
 }
@@ -755,7 +795,7 @@ void TFGrille::ExecuterCommande(const std::string& commande) {
     }
     for (size_t i = 0; i < Grilles.size(); ++i)
       if (SameText(Grilles[i]->Page->Nom, page)) {
-        AbandonnerCommande();
+        EchecCommande();  // the command it replaces is answered
         pageFichier_ = int(i);
         fichierCommande_ = fichier;
         FixerCommande("");
@@ -774,7 +814,15 @@ void TFGrille::ExecuterCommande(const std::string& commande) {
     Repondre("!" + motCle);
     return;
   }
-  AbandonnerCommande();
+  // "=" marks the values this window fills in: an item that brings its own
+  // would be taken as answered without being read or written.
+  for (const std::string& item : SplitString(reste, ','))
+    if (item.find('=') != std::string::npos) {
+      Repondre(Format(";Parametre invalide: %s", {Trim(item)}));
+      Repondre("!" + motCle);
+      return;
+    }
+  EchecCommande();  // the command it replaces is answered
   FixerCommande(std::string(Commence(commande, kLit) ? kLit : kEcrit) + " " + reste);
   CommandeLitParametres();
   CommandeEcritParametres();
@@ -870,6 +918,7 @@ void TFGrille::CommandeEcritParametres() {
       Commande.replace(e.debut, e.fin - e.debut, nom);
       // Each write has its own time to be read back.
       FixerCommande(Commande);
+      trouvee->MarquerARelire(ligne);
       PostMessage(trouvee->Handle(), WM_ECRIRE, 0, ligne);
       return;
     }

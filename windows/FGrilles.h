@@ -12,6 +12,7 @@
 // comes through DefinirContexteGrilles, which the main window sets at start.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ public:
   void EcrireValeur(int ligne, const std::string& texte);
   // Writes the row (all its bytes) and reads it back.
   void Ecrire(int ligne);
+  // Drops the pending write, if any, and the edit it carried.
+  void AbandonnerEcriture();
   // Values of the rows in view from the read buffer.
   void Rafraichir();
   // First and last bit of the variable of the row, with all its bits.
@@ -80,6 +83,8 @@ public:
   // True when the row's value came from a good read made after its last
   // write started: an automation command may answer with it.
   bool ValeurFraiche(int ligne) const;
+  // The row is about to be written: its value is no answer until read back.
+  void MarquerARelire(int ligne);
 
   TFGrille* Fenetre;
   int IndexPage;
@@ -132,9 +137,15 @@ private:
   HWND handle_ = 0;
   // Addresses whose value came from a good read, and those written since.
   std::set<std::string> lues_;
-  std::set<std::string> aRelire_;
-  // The bits the read that just ended covered: only those rows count as read.
+  // Rows written, with the number of the last read queued before their
+  // write: only a later read gives their new value.
+  std::map<std::string, uint64_t> aRelire_;
+  // Reads queued so far, and the number of the one pending.
+  uint64_t lecturesCreees_ = 0, numeroLecture_ = 0;
+  // The bits the read that just ended covered, and its number: only those
+  // rows count as read.
   int32_t lusDe_ = 0, lusA_ = -1;
+  uint64_t numeroLu_ = 0;
   int sourisX_ = -1, sourisY_ = -1;  // where the last click was
 };
 

@@ -28,11 +28,7 @@ TFGrilleTransfert::TFGrilleTransfert(TComponent* owner, const TRangeesPage& rang
   bool parentGarde = true;
   for (const TRangee& r : rangees_->Rangees) {
     if (!r.EstBit()) {
-      TVariable* v = nullptr;
-      try {
-        v = noeud_.TrouverVariable(Trim(r.Adresse));
-      } catch (const std::exception&) {
-      }
+      TVariable* v = noeud_.TrouverVariable(Trim(r.Adresse));
       parentGarde = !v || v->Modifiable();
     }
     if (parentGarde) gardees.push_back(r);

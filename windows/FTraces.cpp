@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/forms/FormLoader.h"
 #include "platform/forms/Graphics.h"
 
 namespace {
@@ -60,13 +61,18 @@ void TEcranTrace::Ecrire(const std::string& texte) {
 }
 
 TFTrace::TFTrace(TComponent* owner) : TForm(owner) {
-  SetName("FTrace");
-  SetCaption("Trace");
-  SetBorderStyle(bsSingle);
-  SetColor(clBlack);
-  Font().SetName("Terminal");
-  Font().SetHeight(-10);
-  Font().SetColor(clSilver);
+  DefineMethod("AffichagePaint", TNotifyEvent([this](TComponent*) { Peindre(); }));
+  // The screen covers the client area and takes the clicks alone: a click
+  // the form saw as well would stop and resume at once.
+  DefineMethod("AffichageClick", TNotifyEvent([this](TComponent*) { Basculer(); }));
+  // Notifications only write into the screen; bursts of traffic cost one
+  // repaint here.
+  DefineMethod("TmUpdateTimer", TNotifyEvent([this](TComponent*) {
+                 if (ecran_.Sale) Affichage->Repaint();
+               }));
+  LoadFormFromResource("FTrace.dfm", this);
+  Affichage = FormComponent<TPaintBox>(this, "Affichage");
+  TmUpdate = FormComponent<TTimer>(this, "TmUpdate");
 
   // The cell is measured once: the font does not change afterwards.
   TBitmap mesure(1, 1);
@@ -75,24 +81,6 @@ TFTrace::TFTrace(TComponent* owner) : TForm(owner) {
   if (int h = mesure.Canvas().TextHeight("W"); h > 0) hauteur_ = h;
   SetClientWidth(TEcranTrace::COLONNES * largeur_);
   SetClientHeight(TEcranTrace::LIGNES * hauteur_);
-
-  Affichage = new TPaintBox(this);
-  Affichage->SetName("Affichage");
-  Affichage->SetParent(this);
-  Affichage->SetAlign(alClient);
-  Affichage->OnPaint = [this](TComponent*) { Peindre(); };
-  // The screen covers the client area and takes the clicks alone: a click
-  // the form saw as well would stop and resume at once.
-  Affichage->OnClick = [this](TComponent*) { Basculer(); };
-
-  TmUpdate = new TTimer(this);
-  TmUpdate->SetName("TmUpdate");
-  TmUpdate->SetInterval(200);
-  // Notifications only write into the screen; bursts of traffic cost one
-  // repaint here.
-  TmUpdate->SetOnTimer([this](TComponent*) {
-    if (ecran_.Sale) Affichage->Repaint();
-  });
 }
 
 TFTrace::~TFTrace() {

@@ -177,16 +177,14 @@ int TRangeesPage::Chercher(const std::string& adresse, const std::string& type, 
   bool bit = type == "B1";
   int32_t numero = 0;
   if (bit) {
-    try {
-      numero = TexteVersAdresse(adresse);
-    } catch (const std::exception&) {
-      return -1;
-    }
+    std::optional<int32_t> a = AdresseDuTexte(adresse);
+    if (!a) return -1;
+    numero = *a;
   }
   for (int i = depuis; i < int(Rangees.size()); ++i) {
     const TRangee& r = Rangees[size_t(i)];
     if (r.Type != type) continue;
-    if (bit ? TexteVersAdresse(r.Adresse) == numero : r.Adresse == adresse) return i;
+    if (bit ? AdresseDuTexte(r.Adresse) == numero : r.Adresse == adresse) return i;
   }
   return -1;
 }

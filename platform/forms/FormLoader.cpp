@@ -15,6 +15,18 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Text.h"
 
+std::string UniqueRootName(const TComponent* root, const std::string& name) {
+  const TComponent* owner = root->Owner();
+  auto taken = [&](const std::string& n) {
+    if (!owner) return false;
+    TComponent* other = owner->FindComponent(n);
+    return other && other != root;
+  };
+  if (!taken(name)) return name;
+  for (int i = 1;; ++i)
+    if (!taken(name + "_" + std::to_string(i))) return name + "_" + std::to_string(i);
+}
+
 namespace {
 
 // ----- what was read, kept for writing back
@@ -72,6 +84,7 @@ TPropertyValue ToPropertyValue(const TFormValue& v) {
     case T::vaString:
     case T::vaLString:
     case T::vaWString:
+    case T::vaUString:
     case T::vaUTF8String:
       return TPropertyValue::String(v.Text);
     case T::vaIdent:
@@ -153,7 +166,7 @@ public:
 
   void Read(const TFormObject& object) {
     try {
-      if (!object.Name.empty()) root_->SetUniqueName(object.Name);
+      if (!object.Name.empty()) root_->SetName(UniqueRootName(root_, object.Name));
       ApplyProperties(root_, object, pending_);
       Remember(root_, object);
       ReadChildren(object, root_);
@@ -263,6 +276,11 @@ void Add(std::vector<TLive>& out, const char* name, TFormValue value, bool addab
 }
 
 std::vector<TLive> LiveProperties(TComponent* c);
+
+std::vector<std::pair<std::type_index, TStoredProperties>>& StoredPropertyTable() {
+  static std::vector<std::pair<std::type_index, TStoredProperties>> table;
+  return table;
+}
 
 std::vector<TFormProperty> Merge(const std::vector<TFormProperty>* recorded,
                                  const std::vector<TLive>& live,
@@ -390,6 +408,9 @@ std::vector<TLive> LiveProperties(TComponent* c) {
     Add(out, "Caption", TFormValue::String(item->Caption()));
   }
   Add(out, "Tag", TFormValue::Integer(int64_t(c->Tag)));
+  for (const auto& [type, stored] : StoredPropertyTable())
+    if (type == std::type_index(typeid(*c)))
+      for (TFormProperty& p : stored(c)) out.push_back(TLive{std::move(p), true});
   return out;
 }
 
@@ -608,6 +629,10 @@ void LoadFormFromResource(const std::string& name, TForm* form) {
     throw EFormStreamError(name + ": " + e.Message());
   }
   ReadNamedForm(name, object, form);
+}
+
+void RegisterStoredProperties(std::type_index type, TStoredProperties stored) {
+  StoredPropertyTable().emplace_back(type, std::move(stored));
 }
 
 TFormObject WriteComponentRes(TComponent* root) {

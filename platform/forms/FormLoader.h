@@ -30,7 +30,10 @@
 // A component created in code is thus written with what differs from its
 // class's defaults. Components of a class the registry does not know are not
 // written: they could not be read back.
+#include <functional>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 #include "platform/forms/Classes.h"
 #include "platform/forms/FormStreams.h"
@@ -46,6 +49,11 @@ void ReadComponentRes(const TFormObject& object, TComponent* root);
 // EFileError when it cannot be read, EFormStreamError when it is no form,
 // and what ReadComponentRes raises, each with the file's name in front.
 void LoadFormFromFile(const std::string& path, TForm* form);
+
+// The name itself when the root's owner has no other component of that
+// name, else the name with "_1", "_2", ... as the class library names a
+// second instance of a form.
+std::string UniqueRootName(const TComponent* root, const std::string& name);
 // The same from a layout built into the program (resources/forms/`name`):
 // the program's own windows are described this way. EFileError when there
 // is none of that name.
@@ -60,6 +68,12 @@ T* FormComponent(TComponent* owner, const std::string& name) {
   if (!c) throw EComponentError("The form has no component " + name + " of the expected class");
   return c;
 }
+
+// Properties that a component class of another layer keeps in form files
+// besides those this layer reads back (a file's bytes as "FileData"): written
+// with every component of exactly that type.
+using TStoredProperties = std::function<std::vector<TFormProperty>(const TComponent*)>;
+void RegisterStoredProperties(std::type_index type, TStoredProperties stored);
 
 // The object tree of `root` and the components it owns, as the reader takes
 // it back.

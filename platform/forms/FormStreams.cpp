@@ -19,7 +19,7 @@ TFormValue TFormValue::Integer(int64_t v) {
   return r;
 }
 
-TFormValue TFormValue::Extended(double v) {
+TFormValue TFormValue::Extended(long double v) {
   TFormValue r;
   r.Type = vaExtended;
   r.Float = v;
@@ -114,13 +114,13 @@ bool TFormValue::IsFloat() const {
 }
 
 bool TFormValue::IsString() const {
-  return Type == vaString || Type == vaLString || Type == vaWString || Type == vaUTF8String;
+  return Type == vaString || Type == vaLString || Type == vaWString || Type == vaUTF8String || Type == vaUString;
 }
 
 double TFormValue::AsDouble() const {
   if (IsInteger()) return double(Int);
   if (Type == vaCurrency) return double(Int) / 10000.0;
-  return Float;
+  return double(Float);
 }
 
 bool TFormValue::operator==(const TFormValue& o) const {
@@ -136,10 +136,11 @@ bool TFormValue::operator==(const TFormValue& o) const {
     case vaSingle:
     case vaDate:
       // Bitwise, so that 0 and -0 differ and a NaN equals itself.
-      return std::memcmp(&Float, &o.Float, sizeof Float) == 0;
+      return ExtendedBytes(Float) == ExtendedBytes(o.Float);
     case vaString:
     case vaLString:
     case vaWString:
+    case vaUString:
     case vaUTF8String:
     case vaIdent:
     case vaBinary:
@@ -192,42 +193,17 @@ TFormValueType FormIntegerType(int64_t v) {
   return vaInt64;
 }
 
-double ExtendedToDouble(const unsigned char* b) {
-  uint64_t mantissa = 0;
-  for (int i = 7; i >= 0; --i) mantissa = (mantissa << 8) | b[i];
-  int exponent = ((b[9] & 0x7F) << 8) | b[8];
-  bool negative = b[9] & 0x80;
-  double v;
-  if (exponent == 0x7FFF)
-    v = (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
-  else if (mantissa == 0)
-    v = 0;
-  else
-    // The conversion of the 64-bit mantissa rounds it to the nearest double;
-    // ldexp then only moves the exponent (or underflows to 0 / overflows to
-    // infinity where a double cannot follow an extended).
-    v = std::ldexp(double(mantissa), (exponent == 0 ? 1 : exponent) - 16383 - 63);
-  return negative ? -v : v;
+static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10,
+              "form streams hold extended values in an x87 long double");
+
+long double ExtendedFromBytes(std::string_view tenBytes) {
+  long double v = 0;  // the padding beyond the ten bytes stays zero
+  std::memcpy(&v, tenBytes.data(), 10);
+  return v;
 }
 
-void DoubleToExtended(double v, unsigned char* b) {
-  uint64_t mantissa = 0;
-  int exponent = 0;
-  if (std::isnan(v)) {
-    mantissa = 0xC000000000000000ull;
-    exponent = 0x7FFF;
-  } else if (std::isinf(v)) {
-    mantissa = 0x8000000000000000ull;
-    exponent = 0x7FFF;
-  } else if (v != 0) {
-    int e;
-    double m = std::frexp(std::fabs(v), &e);  // [0.5, 1): exact, also for subnormal doubles
-    mantissa = uint64_t(std::ldexp(m, 64));
-    exponent = e - 1 + 16383;
-  }
-  for (int i = 0; i < 8; ++i) b[i] = uint8_t(mantissa >> (8 * i));
-  b[8] = uint8_t(exponent);
-  b[9] = uint8_t((exponent >> 8) | (std::signbit(v) ? 0x80 : 0));
+std::string ExtendedBytes(long double v) {
+  return std::string(reinterpret_cast<const char*>(&v), 10);
 }
 
 std::string ShortStringToUtf8(std::string_view bytes) {
@@ -349,7 +325,7 @@ private:
     CheckDepth(depth);
     size_t at = Pos;
     uint8_t typeByte = Byte("value type");
-    if (typeByte > uint8_t(vaUTF8String))
+    if (typeByte > uint8_t(vaUString))
       Fail("unknown value type " + std::to_string(typeByte), at);
     TFormValue v;
     v.Type = TFormValueType(typeByte);
@@ -366,9 +342,7 @@ private:
         v.Int = IntegerOf(v.Type, "integer");
         break;
       case vaExtended: {
-        std::string_view raw = Raw(10, "extended");
-        v.Float = ExtendedToDouble(reinterpret_cast<const unsigned char*>(raw.data()));
-        v.ExtendedBytes = raw;
+        v.Float = ExtendedFromBytes(Raw(10, "extended"));
         break;
       }
       case vaSingle: {
@@ -383,7 +357,9 @@ private:
         break;
       case vaDate: {
         uint64_t bits = Unsigned(8, "date");
-        std::memcpy(&v.Float, &bits, 8);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        v.Float = d;
         break;
       }
       case vaString:
@@ -398,7 +374,8 @@ private:
       case vaUTF8String:
         v.Text = Raw(Unsigned(4, "string length"), "UTF-8 string");
         break;
-      case vaWString: {
+      case vaWString:
+      case vaUString: {
         uint64_t count = Unsigned(4, "wide string length");
         v.Text = Utf16ToUtf8(Raw(count * 2, "wide string"));
         break;
@@ -524,16 +501,7 @@ private:
         break;
       case vaExtended: {
         Type(vaExtended);
-        unsigned char b[10];
-        if (v.ExtendedBytes.size() == 10) {
-          double cached = ExtendedToDouble(reinterpret_cast<const unsigned char*>(v.ExtendedBytes.data()));
-          if (std::memcmp(&cached, &v.Float, sizeof cached) == 0 || (std::isnan(cached) && std::isnan(v.Float))) {
-            Out += v.ExtendedBytes;
-            break;
-          }
-        }
-        DoubleToExtended(v.Float, b);
-        Out.append(reinterpret_cast<const char*>(b), 10);
+        Out += ExtendedBytes(v.Float);
         break;
       }
       case vaSingle: {
@@ -550,8 +518,9 @@ private:
         break;
       case vaDate: {
         Type(vaDate);
+        const double d = double(v.Float);
         uint64_t bits;
-        std::memcpy(&bits, &v.Float, 8);
+        std::memcpy(&bits, &d, 8);
         Le(bits, 8);
         break;
       }
@@ -571,7 +540,8 @@ private:
         break;
       }
       case vaWString:
-        WideString(v.Text);
+      case vaUString:
+        WideString(v.Text, v.Type);
         break;
       case vaUTF8String:
         Type(vaUTF8String);
@@ -614,9 +584,9 @@ private:
     }
   }
 
-  void WideString(const std::string& utf8) {
+  void WideString(const std::string& utf8, TFormValueType type = vaWString) {
     std::string units = Utf8ToUtf16(utf8);
-    Type(vaWString);
+    Type(type);
     Le(units.size() / 2, 4);
     Out += units;
   }

@@ -33,7 +33,7 @@ enum class TFormValueType : uint8_t {
   vaInt8 = 2,
   vaInt16 = 3,
   vaInt32 = 4,
-  vaExtended = 5,  // 10-byte x87 extended, held as a double
+  vaExtended = 5,  // 10-byte x87 extended, held whole in a long double
   vaString = 6,    // Windows-1252, at most 255 bytes
   vaIdent = 7,     // identifier: an enumeration value, a colour name, a component or an event handler
   vaFalse = 8,
@@ -49,6 +49,7 @@ enum class TFormValueType : uint8_t {
   vaWString = 18,   // UTF-16LE
   vaInt64 = 19,
   vaUTF8String = 20,
+  vaUString = 21,  // UTF-16LE, as vaWString
 };
 
 struct TFormValue;
@@ -63,19 +64,18 @@ struct TFormCollectionItem {
 struct TFormValue {
   TFormValueType Type = TFormValueType::vaNull;
   int64_t Int = 0;                       // integers; currency: the value times 10000
-  double Float = 0;                      // extended, single, date
+  // Extended, single, date. A long double is the x87 extended itself on
+  // x86-64, so the ten bytes of a file come back exactly.
+  long double Float = 0;
   std::string Text;                      // strings and identifiers (UTF-8); binary data (bytes)
   std::vector<std::string> Names;        // set
   std::vector<TFormValue> Items;         // list
   std::vector<TFormCollectionItem> Collection;
-  // The ten bytes of an extended read from a binary stream, written back as
-  // they were while `Float` is unchanged: a double cannot hold every extended.
-  std::string ExtendedBytes;
 
   // Values as the class library would write them: the smallest integer type,
   // an 8-bit string (a long or a wide one when it does not fit), ...
   static TFormValue Integer(int64_t v);
-  static TFormValue Extended(double v);
+  static TFormValue Extended(long double v);
   static TFormValue Single(float v);
   static TFormValue Currency(int64_t timesTenThousand);
   static TFormValue Date(double v);
@@ -95,7 +95,7 @@ struct TFormValue {
   // The value as a double: integers and floats (currency divided by 10000).
   double AsDouble() const;
 
-  // Same value and type; ExtendedBytes is a cache and is not compared.
+  // Same value and type (floats bit for bit).
   bool operator==(const TFormValue& other) const;
 };
 

@@ -12,9 +12,10 @@ bool SameFormName(std::string_view a, std::string_view b);
 // The smallest integer value type that holds `v`, as the writers choose it.
 TFormValueType FormIntegerType(int64_t v);
 
-// The 10-byte x87 extended (little-endian) to the nearest double and back.
-double ExtendedToDouble(const unsigned char* bytes);
-void DoubleToExtended(double v, unsigned char* bytes);
+// The 10-byte x87 extended of a stream (little-endian) and back: the bytes
+// of a long double on x86-64.
+long double ExtendedFromBytes(std::string_view tenBytes);
+std::string ExtendedBytes(long double v);
 
 // A name of a stream (class, object, property, identifier) to UTF-8: ASCII
 // as it is, anything else read as Windows-1252.

@@ -94,11 +94,12 @@ void WriteValue(std::string& out, const TFormValue& v, int indent) {
     case vaExtended: out += FloatText(v.Float); break;
     case vaSingle: out += FloatText(float(v.Float)) + "s"; break;
     case vaCurrency: out += std::to_string(v.Int) + "c"; break;  // the class library writes the value times 10000
-    case vaDate: out += FloatText(v.Float) + "d"; break;
+    case vaDate: out += FloatText(double(v.Float)) + "d"; break;
     case vaIdent: out += v.Text; break;
     case vaString:
     case vaLString:
     case vaWString:
+    case vaUString:
     case vaUTF8String: {
       std::vector<std::string> parts = StringParts(v.Text);
       for (size_t i = 0; i < parts.size(); ++i) {
@@ -455,10 +456,12 @@ private:
       if (ec != std::errc()) Fail("number out of range");
       return TFormValue::Single(f);
     }
-    double d;
+    // Read at the extended's full precision: "0.1" gives the ten bytes the
+    // class library writes for it, not a double widened.
+    long double d;
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), d);
     if (ec != std::errc()) Fail("number out of range");
-    if (suffix == 'd') return TFormValue::Date(d);
+    if (suffix == 'd') return TFormValue::Date(double(d));
     if (suffix == 'c') {
       if (!(std::fabs(d) < 9.2e18)) Fail("currency out of range");
       return TFormValue::Currency(std::llround(d));

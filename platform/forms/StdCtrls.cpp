@@ -1,5 +1,6 @@
 #include "StdCtrls.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include <QCheckBox>
@@ -349,18 +350,16 @@ void TEdit::SetText(const std::string& text) {
   Change();
 }
 
-bool TEdit::ReadOnly() const {
-  return EditOf(this)->isReadOnly();
-}
+bool TEdit::ReadOnly() const { return readOnly_; }
 void TEdit::SetReadOnly(bool v) {
+  readOnly_ = v;
   EditOf(this)->setReadOnly(v);
 }
-int TEdit::MaxLength() const {
-  int n = EditOf(this)->maxLength();
-  return n == 32767 ? 0 : n;
-}
+int TEdit::MaxLength() const { return maxLength_; }
 void TEdit::SetMaxLength(int n) {
-  EditOf(this)->setMaxLength(n > 0 ? n : 32767);
+  maxLength_ = std::max(n, 0);
+  // The widget's own "no limit" is its largest length.
+  EditOf(this)->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
 }
 void TEdit::SetPasswordChar(char c) {
   passwordChar_ = c;
@@ -481,10 +480,9 @@ void TMemo::SetText(const std::string& text) {
   Change();
 }
 
-bool TMemo::ReadOnly() const {
-  return MemoOf(this)->isReadOnly();
-}
+bool TMemo::ReadOnly() const { return readOnly_; }
 void TMemo::SetReadOnly(bool v) {
+  readOnly_ = v;
   MemoOf(this)->setReadOnly(v);
 }
 bool TMemo::WordWrap() const {

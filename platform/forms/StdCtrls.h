@@ -77,6 +77,8 @@ protected:
 
 private:
   char passwordChar_ = 0;
+  bool readOnly_ = false;
+  int maxLength_ = 0;  // 0: no limit
 };
 
 enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
@@ -121,6 +123,7 @@ public:
 
 private:
   std::unique_ptr<TStrings> lines_;
+  bool readOnly_ = false;
 };
 
 class TButton : public TWinControl {

@@ -73,12 +73,18 @@ int StrToIntDef(std::string_view s, int def) {
   return TryStrToInt(s, v) ? v : def;
 }
 
-uint32_t HexToInt(std::string_view text) {
+bool TryHexToInt(std::string_view text, uint32_t& value) {
   std::string s = Trim(text);
   uint32_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-    throw EConvertError(RuntimeText(rtInvalidHexadecimal, text));
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return false;
+  value = v;
+  return true;
+}
+
+uint32_t HexToInt(std::string_view text) {
+  uint32_t v = 0;
+  if (!TryHexToInt(text, v)) throw EConvertError(RuntimeText(rtInvalidHexadecimal, text));
   return v;
 }
 

@@ -18,8 +18,10 @@ int StrToInt(std::string_view s);
 int StrToIntDef(std::string_view s, int def);
 bool TryStrToInt(std::string_view s, int& value);
 bool TryStrToInt64(std::string_view s, int64_t& value);
-// Hexadecimal digits only (either case); raises EConvertError otherwise.
+// Hexadecimal digits only (either case), blanks around allowed; raises
+// EConvertError otherwise.
 uint32_t HexToInt(std::string_view s);
+bool TryHexToInt(std::string_view s, uint32_t& value);
 
 std::string FloatToStr(double v);
 double StrToFloat(std::string_view s);

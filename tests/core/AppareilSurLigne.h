@@ -1,33 +1,133 @@
 #pragma once
-// A simulated device at the far end of a pseudo-terminal: the root opens the
-// slave as a COM port, and a thread on the master side answers each frame as
-// the simulator would. The simulator is owned by the root (it reads its
-// identification table) but never plugged in: the real line carries it all.
+// A device at the far end of a pseudo-terminal, written from the line
+// protocol alone: its own memory, the identification, 2- and 16-byte reads
+// and byte writes. The root opens the slave as a COM port; a thread on the
+// master side answers each frame. Its memory starts as the sample
+// installation's image of that device (the simulator only lends the image,
+// it never answers). The line's faults are the test's to choose: an answer
+// delay (longer than the time-out: the answer arrives late), answers sent a
+// byte at a time, silence, and bytes left in the line.
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/Kalder.h"
 #include "core/Requetes.h"
 #include "core/Simulateurs.h"
+#include "platform/rtl/Numbers.h"
 #include "tests/support/PtyLine.h"
 
 class AppareilSurLigne {
 public:
   AppareilSurLigne(TKalder* racine, int comNumber, const std::string& identite)
-      : ligne(comNumber), simu(new TSimu(racine, identite)) {
+      : AppareilSurLigne(comNumber, identite) {
+    Charger(racine);
     racine->Device = "COM" + std::to_string(comNumber);
-    appareil = std::make_unique<TPtyDevice>(ligne, [this](std::string& entree, TPtyLine&) {
-      std::string reponses;
-      for (size_t fin; (fin = entree.find(ETX)) != std::string::npos;) {
-        reponses += simu->Repondre(entree.substr(0, fin + 1));
-        entree.erase(0, fin + 1);
-      }
-      return reponses;
-    });
+  }
+  // For a program that makes its own root: the image comes through a root of
+  // the test's own on that configuration file.
+  AppareilSurLigne(const std::string& fichierConfig, int comNumber, const std::string& identite)
+      : AppareilSurLigne(comNumber, identite) {
+    std::unique_ptr<TKalder> racine(CreerNoeud<TKalder>(nullptr));
+    racine->NomFichierConfig = fichierConfig;
+    Charger(racine.get());
   }
   ~AppareilSurLigne() { appareil->Stop(); }
 
+  uint8_t Octet(int adresse) {
+    std::lock_guard<std::mutex> verrou(mutex_);
+    return memoire_[size_t(adresse) & 0xFFFF];
+  }
+  void SetOctet(int adresse, uint8_t valeur) {
+    std::lock_guard<std::mutex> verrou(mutex_);
+    memoire_[size_t(adresse) & 0xFFFF] = valeur;
+  }
+  // Little-endian, as the devices keep their words.
+  void SetValeur(int adresse, uint32_t valeur, int octets) {
+    for (int i = 0; i < octets; ++i) SetOctet(adresse + i, uint8_t(valeur >> (8 * i)));
+  }
+  // Bytes that wait in the line before anything is asked.
+  void LaisserDansLaLigne(const std::string& octets) { ligne.Write(octets); }
+
+  std::atomic<int> RetardMs{0};
+  std::atomic<bool> OctetParOctet{false};
+  std::atomic<bool> Muet{false};
+  // Frames received, and answers sent in full.
+  std::atomic<int> Trames{0};
+  std::atomic<int> Reponses{0};
+  // Byte address that the short write form ("80" aa vv) counts from.
+  int BaseEcriture = 0;
+
   TPtyLine ligne;
-  TSimu* simu;
   std::unique_ptr<TPtyDevice> appareil;
+
+private:
+  AppareilSurLigne(int comNumber, const std::string& identite)
+      : ligne(comNumber), identite_(identite), memoire_(0x10000, 0) {
+    appareil = std::make_unique<TPtyDevice>(ligne, [this](std::string& entree, TPtyLine& l) {
+      for (size_t fin; (fin = entree.find(ETX)) != std::string::npos;) {
+        std::string trame = entree.substr(0, fin + 1);
+        entree.erase(0, fin + 1);
+        ++Trames;
+        std::string reponse = Repondre(trame);
+        if (reponse.empty() || Muet) continue;
+        // The device's own slowness, in its own thread.
+        if (int retard = RetardMs) std::this_thread::sleep_for(std::chrono::milliseconds(retard));
+        if (OctetParOctet) {
+          for (char c : reponse) l.Write(std::string(1, c));
+        } else {
+          l.Write(reponse);
+        }
+        ++Reponses;
+      }
+      return std::string();
+    });
+  }
+
+  static std::string Encadrer(const std::string& texte) { return std::string(1, STX) + texte + ETX; }
+
+  // The memory image the sample installation keeps for this device.
+  void Charger(TKalder* racine) {
+    // Without a device name, connecting only reads the configuration.
+    racine->Device.clear();
+    racine->Connecter();
+    TSimu image(racine, identite_);
+    image.ChargerDefinition();
+    auto copier = [this](const std::string& octets, int32_t premierBit) {
+      for (size_t i = 0; i < octets.size(); ++i) memoire_[(size_t(premierBit / 8) + i) & 0xFFFF] = uint8_t(octets[i]);
+    };
+    copier(image.Page1, image.Page1Premier);
+    copier(image.Page2, image.Page2Premier);
+    BaseEcriture = image.Page2Premier / 8;
+  }
+
+  std::string Repondre(const std::string& trame) {
+    size_t stx = trame.rfind(STX);
+    if (stx == std::string::npos) return {};
+    std::string t = trame.substr(stx + 1, trame.size() - stx - 2);
+    auto hexa = [&](size_t debut, size_t n) { return int(HexToInt(t.substr(debut, n))); };
+    std::lock_guard<std::mutex> verrou(mutex_);
+    if (t == "50") return Encadrer(identite_);
+    if ((t.rfind("20", 0) == 0 || t.rfind("30", 0) == 0) && t.size() == 6) {
+      int adresse = hexa(2, 4), n = t[0] == '2' ? 2 : 16;
+      std::string texte;
+      for (int i = 0; i < n; ++i) texte += IntToHex(memoire_[size_t(adresse + i) & 0xFFFF], 2);
+      return Encadrer(texte);
+    }
+    if (t.rfind("80", 0) == 0 && (t.size() == 6 || t.size() == 8 || t.size() == 10)) {
+      bool longue = t.size() == 10;
+      int adresse = longue ? hexa(2, 4) : BaseEcriture + hexa(2, 2);
+      memoire_[size_t(adresse) & 0xFFFF] = uint8_t(hexa(longue ? 6 : 4, 2));
+      return "\x06";
+    }
+    return {};
+  }
+
+  std::string identite_;
+  std::mutex mutex_;
+  std::vector<uint8_t> memoire_;
 };

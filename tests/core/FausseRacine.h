@@ -19,12 +19,18 @@ public:
 
   // Characters from the line, routed to whoever holds it.
   bool Repondre(const std::string& texte) { return Recevoir(this, nullptr, texte, 0); }
+  // Time passes on the root's own clock, one tick at a time.
   void Ticks(int nombre) {
-    for (int i = 0; i < nombre; ++i) Tick(100);
+    for (int i = 0; i < nombre; ++i) {
+      Temps += 100;
+      Tick(100);
+    }
   }
+  int64_t Horloge() const override { return Temps; }
   std::string Derniere() const { return Trames.empty() ? std::string() : Trames.back(); }
 
   std::vector<std::string> Trames;
+  int64_t Temps = 0;
 };
 
 // STX + text + ETX, as frames and answers are written.

@@ -10,6 +10,7 @@
 #include "tests/core/AppareilSurLigne.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/Installation.h"
+#include "platform/win/Timers.h"
 
 TEST(RacineSurLigne, DetectsReadsAndWritesOverASerialLine) {
   std::string dossier = UserDataFolder() + "/installation/";
@@ -58,4 +59,140 @@ TEST(RacineSurLigne, DetectsReadsAndWritesOverASerialLine) {
   EXPECT_TRUE(racine->Deconnecter());
   EXPECT_FALSE(racine->PortOuvert());
   EXPECT_EQ(connexions, 1);
+}
+
+namespace {
+
+// A root on the sample installation, and a device from the protocol on its line.
+struct Session {
+  explicit Session(const std::string& identite = "Orve-V02 16/01/2003") {
+    CopierInstallation(dossier);
+    racine.reset(CreerNoeud<TKalder>(nullptr));
+    creee = TimerClockMs();
+    racine->NomFichierConfig = dossier + "Kalder.kqd";
+    appareil = std::make_unique<AppareilSurLigne>(racine.get(), 7, identite);
+    racine->OnConnection = [this](TComponent*) { ++connexions; };
+  }
+  ~Session() {
+    if (racine) racine->Deconnecter();
+  }
+
+  // Connects at `phase` ms after one of the root's ticks, and waits for the end of detection.
+  bool Connecter(int phase = 0) {
+    int avant = connexions;
+    int64_t depuis = (TimerClockMs() - creee) / 100 * 100 + 100 + phase;
+    ProcessEventsUntil([&] { return TimerClockMs() - creee >= depuis; }, 1000);
+    return racine->Connecter() && ProcessEventsUntil([&] { return connexions > avant; }, 15000);
+  }
+  TNoeud* Appareil() const { return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr; }
+
+  // Reads two bytes at a byte address; the status, and the bytes the node now holds.
+  TResultatRequete Lire(int adresse, std::string& octets) {
+    TNoeud* noeud = Appareil();
+    TPage* page = noeud->Page(noeud->NbPages() - 1);  // the parameters
+    size_t position = size_t(adresse * 8 - page->PremierBit) / 8;
+    page->Lecture.replace(position, 2, "\xEE\xEE");  // what was there before proves nothing
+    TResultatRequete statut = reDétruit;
+    auto* lecture = new TRequeteLecture(nullptr, noeud, adresse * 8, adresse * 8 + 15,
+                                        [&](TCustomNoeud*, TRequete* r) { statut = r->Statut; });
+    noeud->AjouterRequete(lecture);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return statut != reDétruit; }, 15000));
+    octets = page->Lecture.substr(position, 2);
+    LibererRequete(lecture);
+    return statut;
+  }
+
+  std::string dossier = UserDataFolder() + "/installation/";
+  std::unique_ptr<TKalder> racine;
+  int64_t creee = 0;
+  std::unique_ptr<AppareilSurLigne> appareil;
+  int connexions = 0;
+};
+
+// Addresses of the parameter page with bytes of their own: a value read
+// from another address shows.
+constexpr int kAdresses[] = {0x30, 0x32, 0x34, 0x36, 0x38, 0x3A};
+void Marquer(AppareilSurLigne& a) {
+  for (int adresse : kAdresses) {
+    a.SetOctet(adresse, uint8_t(adresse));
+    a.SetOctet(adresse + 1, uint8_t(0xC0 + adresse));
+  }
+}
+std::string Attendu(int adresse) { return {char(adresse), char(0xC0 + adresse)}; }
+
+}  // namespace
+
+TEST(RacineSurLigne, ADeviceThatAnswersLateNeverGivesAnotherAddressesValue) {
+  struct Cas {
+    int retardMs;  // 150: within the time-out; 350: after it
+    int phase;     // where, between two ticks, the connection starts
+    bool detecte;  // the device is found at 9600 baud
+  } cas[] = {{150, 10, true}, {150, 40, true}, {150, 70, true}, {150, 95, true}, {350, 30, false}, {350, 80, false}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE("retard " + std::to_string(c.retardMs) + " phase " + std::to_string(c.phase));
+    Session s;
+    Marquer(*s.appareil);
+    if (!c.detecte) {
+      // Found first, then slow: every answer comes after its time-out.
+      ASSERT_TRUE(s.Connecter(c.phase));
+      s.appareil->RetardMs = c.retardMs;
+    } else {
+      s.appareil->RetardMs = c.retardMs;
+      ASSERT_TRUE(s.Connecter(c.phase));
+    }
+    ASSERT_NE(s.Appareil(), nullptr);
+    EXPECT_EQ(s.Appareil()->Nom, "Orve-V02 16/01/2003");
+    // A read may fail on a busy machine; one that succeeds has the device's bytes.
+    // Late answers fail slowly: fewer reads tell as much.
+    int lectures = c.detecte ? 2 * int(std::size(kAdresses)) : 4;
+    bool unBon = false;
+    for (int i = 0; i < lectures; ++i) {
+      int adresse = kAdresses[size_t(i) % std::size(kAdresses)];
+      std::string octets;
+      if (s.Lire(adresse, octets) != reAucune) continue;
+      unBon = true;
+      EXPECT_EQ(octets, Attendu(adresse)) << adresse;
+    }
+    if (c.detecte) EXPECT_TRUE(unBon);
+  }
+}
+
+TEST(RacineSurLigne, WhatWaitsInTheLineIsNeverTakenForTheIdentity) {
+  enum Origine { avantOuverture, reponseEnVol };
+  for (Origine origine : {avantOuverture, reponseEnVol}) {
+    SCOPED_TRACE(origine == avantOuverture ? "left in the line" : "answer in flight at the close");
+    Session s;
+    if (origine == avantOuverture) {
+      s.appareil->LaisserDansLaLigne("\x02" "4950\x03");
+    } else {
+      ASSERT_TRUE(s.Connecter());
+      // A read leaves, and the line is closed before the slow answer comes back.
+      s.appareil->RetardMs = 150;
+      int trames = s.appareil->Trames;
+      auto* lecture = new TRequeteLecture(nullptr, s.Appareil(), 0x30 * 8, 0x30 * 8 + 15, nullptr);
+      s.Appareil()->AjouterRequete(lecture);
+      ASSERT_TRUE(ProcessEventsUntil([&] { return s.appareil->Trames > trames; }));
+      int reponses = s.appareil->Reponses;
+      ASSERT_TRUE(s.racine->Deconnecter());
+      LibererRequete(lecture);
+      ASSERT_TRUE(ProcessEventsUntil([&] { return s.appareil->Reponses > reponses; }));
+      s.appareil->RetardMs = 0;
+    }
+    ASSERT_TRUE(s.Connecter());
+    ASSERT_NE(s.Appareil(), nullptr);
+    EXPECT_EQ(s.Appareil()->Nom, "Orve-V02 16/01/2003");
+    EXPECT_EQ(s.racine->Erreurs.Text(), "");
+  }
+}
+
+TEST(RacineSurLigne, AnswersInSingleBytesAreWhole) {
+  Session s;
+  Marquer(*s.appareil);
+  s.appareil->OctetParOctet = true;
+  ASSERT_TRUE(s.Connecter());
+  for (int adresse : kAdresses) {
+    std::string octets;
+    EXPECT_EQ(s.Lire(adresse, octets), reAucune);
+    EXPECT_EQ(octets, Attendu(adresse));
+  }
 }

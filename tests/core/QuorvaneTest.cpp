@@ -301,3 +301,17 @@ TEST(SimuModemQuorvane, RoutesFramesByStationAndCommandDigit) {
     EXPECT_EQ(simu->Reponse, c.reponse);
   }
 }
+
+// Whoever is told the call ended closes its windows on the call's nodes:
+// they still exist then, and go right after.
+TEST_F(QuorvaneSimule, TheEndOfTheCallIsToldBeforeItsNodesGo) {
+  int noeudsAuMoment = -1;
+  racine->OnTapiLog = [&](TComponent*, TTapiLogCode code) {
+    if (code == ltapiCallFinish) noeudsAuMoment = racine->NbEnfants();
+  };
+  racine->Raccrocher();
+  ASSERT_TRUE(Attendre(*this, [&] { return noeudsAuMoment >= 0; }, 5000));
+  EXPECT_EQ(noeudsAuMoment, 1);
+  EXPECT_EQ(racine->NbEnfants(), 0);
+  EXPECT_FALSE(racine->Actif());
+}

@@ -354,3 +354,48 @@ TEST_F(Requetes, CurveStreamsUntilSilence) {
   EXPECT_EQ(dernier, reTimeOut2);
   LibererRequete(courbe);
 }
+
+// A callback that stops the line (a script's "Ferme" handled while it runs)
+// frees the node whose answer or time-out is still on its way back.
+TEST(ArretDansUnRappel, TheNodeOutlivesTheCallThatEndedIt) {
+  enum Fin { reponse, delaiDepasse };
+  for (Fin fin : {reponse, delaiDepasse}) {
+    std::unique_ptr<FausseRacine> racine(CreerRacine());
+    auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "Plain", 0);
+    racine->AjouterEnfant(noeud);
+    TResultatRequete statut = reDétruit;
+    auto* lecture = new TRequeteLecture(nullptr, noeud, 0, 15, [&](TCustomNoeud*, TRequete* r) {
+      statut = r->Statut;
+      racine->Arreter();
+    });
+    noeud->AjouterRequete(lecture);
+    if (fin == reponse) racine->Repondre(Trame("1234"));
+    else racine->Ticks(8);
+    EXPECT_EQ(statut, fin == reponse ? reAucune : reTimeOut1);
+    EXPECT_EQ(racine->NbEnfants(), 0);
+    EXPECT_EQ(lecture->Noeud(), nullptr);
+    LibererRequete(lecture);
+  }
+}
+
+// An answer that cannot be the waiting read's (another length, or not hex)
+// is a format error: the frame goes again, and twice is a failure.
+TEST_F(Requetes, AnswersOfTheWrongFormAreRetriedThenFail) {
+  struct Cas {
+    std::string mauvaise;
+  } cas[] = {{"00112233445566778899AABBCCDDEEFF"}, {"12G4"}, {"12"}, {"ORVE-V02"}};
+  for (const Cas& c : cas) {
+    for (bool deuxFois : {false, true}) {
+      Fin fin;
+      auto* lecture = new TRequeteLecture(nullptr, noeud, 0, 15, fin.rappel());
+      noeud->AjouterRequete(lecture);
+      size_t trames = racine->Trames.size();
+      racine->Repondre(Trame(c.mauvaise));
+      EXPECT_EQ(racine->Trames.size(), trames + 1) << c.mauvaise;  // sent again
+      racine->Repondre(Trame(deuxFois ? c.mauvaise : "1234"));
+      EXPECT_EQ(fin.appels, 1) << c.mauvaise;
+      EXPECT_EQ(fin.statut, deuxFois ? reFormat : reAucune) << c.mauvaise;
+      LibererRequete(lecture);
+    }
+  }
+}

@@ -12,12 +12,17 @@ TEST(Adresses, TextToBitAddress) {
       {"F870", 0xF870 * 8}, {"10.3H", 0x83}, {" 1a ", 0xD0},     {"0010", 0x80},
       {"10.9", 0x80 + 9},   {"0A000", 0xA000 * 8}, {"10h", 0x80},
   };
-  for (const Cas& c : cas) EXPECT_EQ(TexteVersAdresse(c.texte), c.bit) << c.texte;
+  for (const Cas& c : cas) {
+    EXPECT_EQ(TexteVersAdresse(c.texte), c.bit) << c.texte;
+    EXPECT_EQ(AdresseDuTexte(c.texte), c.bit) << c.texte;
+  }
 }
 
-TEST(Adresses, BadTextRaisesConversionError) {
-  for (const char* texte : {"", "XYZ", "10.x", "H", "FFFFFFFFF"})
+TEST(Adresses, BadTextRaisesConversionErrorOrAnswersNothing) {
+  for (const char* texte : {"", "XYZ", "10.x", "H", "FFFFFFFFF", "FFFFFFF.8"}) {
     EXPECT_THROW(TexteVersAdresse(texte), EConvertError) << texte;
+    EXPECT_EQ(AdresseDuTexte(texte), std::nullopt) << texte;
+  }
 }
 
 TEST(Adresses, BitAddressToText) {
@@ -43,6 +48,7 @@ TEST(Droits, TextAppliedToRights) {
   } cas[] = {
       {"R+W", 0, 0x0F}, {"-LW", 0x0F, 0x0D}, {"LR", 0, 0x01}, {"w", 0, 0x0A},
       {"+X", 0x05, 0x05}, {"", 0x05, 0x05}, {"+MR-LR", 0, 0x04}, {"-R+MW", 0x0F, 0x0A},
+      {" R+W", 0, 0x0F}, {"R + W ", 0, 0x0F}, {" - LW", 0x0F, 0x0D}, {"  ", 0x05, 0x05},
   };
   for (const Cas& c : cas) {
     uint8_t droits = c.avant;

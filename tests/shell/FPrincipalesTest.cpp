@@ -17,7 +17,10 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
+#include "tests/support/ProgrammeEssai.h"
 #include "ui/FAbouts.h"
+#include "shell/FFlashNecs.h"
+#include "shell/FFlashs.h"
 #include "shell/FPreferences.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
@@ -61,37 +64,12 @@ public:
 // The main window on the sample installation (copied into the test's own
 // program folder), the ports COM1 and COM10 that cannot be opened, a fake
 // clock, and settings made of the values the test gives only.
-class Principale : public testing::Test {
+class Principale : public ProgrammeEssai {
 protected:
-  Principale() {
-    CopierInstallation(dossier);
-    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
-    TComPortTable ports;
-    ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});
-    SetComPortTable(ports);
-    TRegistry registre;
-    registre.DeleteKey(CLE_KALDER);
-    registre.OpenKey(CLE_KALDER, true);
-    registre.WriteString("Simulation", "");
-    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
-      boites.push_back(r.Text);
-      return reponse;
-    });
-  }
-  ~Principale() override {
-    delete fenetre;
-    RetirerClasseFiche("TFGrille");
-    SetMessageBoxHook(precedent);
-    ArgumentsProgramme.clear();
-    TerminerTraductions();
-  }
+  ~Principale() override { RetirerClasseFiche("TFGrille"); }
 
   TFPrincipale* Demarrer(std::vector<std::string> arguments, const std::string& simulation = kOrve) {
-    ArgumentsProgramme = std::move(arguments);
-    EcrireRegistre("Simulation", simulation);
-    fenetre = new TFPrincipale(nullptr);
-    fenetre->DoCreate();
-    return fenetre;
+    return ProgrammeEssai::Demarrer(std::move(arguments), simulation);
   }
 
   // Time passes: timers fire, then the messages they posted are handled.
@@ -131,11 +109,6 @@ protected:
   }
 
   TFakeClock horloge;
-  std::string dossier = UserDataFolder() + "/programme/";
-  TFPrincipale* fenetre = nullptr;
-  std::vector<std::string> boites;
-  TModalResult reponse = mrNo;
-  TMessageBoxHook precedent;
 };
 
 }  // namespace
@@ -225,7 +198,7 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   Avancer(300);
   ASSERT_TRUE(fenetre->FKalder->Connecte());
   EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Fenêtre de la carte|1",
-                                               "1|" + kGrille + "|1"}));
+                                               "1|Mise à jour programme|1", "1|" + kGrille + "|1"}));
   EXPECT_TRUE(fenetre->TreeView->Visible());
   EXPECT_FALSE(fenetre->Memo->Visible());
   EXPECT_FALSE(fenetre->Panel->Visible());
@@ -329,7 +302,7 @@ TEST_F(Principale, AFailingConnectionLeavesTheButtonEnabledAndShowsTheError) {
 TEST_F(Principale, StoppingAModemLineWithNoCallStopsAtOnce) {
   Demarrer({"-embedding"});
   fenetre->FKalder->Port()->SetTapiMode(tmOn);
-  fenetre->Bouton->SetCaption(fenetre->FLibelleArreter);  // as after a call that never started
+  fenetre->DefinirEnLigne(true);  // as after a call that never started
   fenetre->Bouton->Click();
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
   EXPECT_TRUE(fenetre->Bouton->Enabled());
@@ -585,4 +558,41 @@ TEST_F(Principale, TreeOpensTheBoardsFormFileWindowWithLiveValues) {
   EXPECT_EQ(etat->Caption(), "Arrêt");  // read from the simulated board
   Cliquer(cabine);  // a second click closes it
   EXPECT_EQ(cabine->StateIndex(), ETAT_FERMEE);
+}
+
+TEST_F(Principale, FlashJov50IsForASerialLineAndItsWindowGoesBeforeTheRoot) {
+  Demarrer({});
+  fenetre->Devices->Items().Add("Modem USB");
+  fenetre->Devices->SetItemIndex(fenetre->Devices->Items().Count() - 1);
+  fenetre->DevicesChange(nullptr);
+  EXPECT_FALSE(fenetre->miFlashJov50->Enabled());
+  fenetre->Devices->SetItemIndex(fenetre->Devices->Items().IndexOf("COM1"));
+  fenetre->DevicesChange(nullptr);
+  EXPECT_TRUE(fenetre->miFlashJov50->Enabled());
+  fenetre->miFlashJov50->Click();
+  TFFlashNec* flash = nullptr;
+  for (int i = 0; i < fenetre->ComponentCount(); ++i)
+    if (auto* f = dynamic_cast<TFFlashNec*>(fenetre->Component(i))) flash = f;
+  ASSERT_NE(flash, nullptr);
+  EXPECT_TRUE(flash->Visible());
+  EXPECT_EQ(flash->PortCom(), 1);
+  fenetre->miFlashJov50->Click();  // the same window again, not a second one
+  int fenetres = 0;
+  for (int i = 0; i < fenetre->ComponentCount(); ++i) fenetres += dynamic_cast<TFFlashNec*>(fenetre->Component(i)) != nullptr;
+  EXPECT_EQ(fenetres, 1);
+  // Freed with the main window, while the root it borrowed from still exists.
+}
+
+TEST_F(Principale, TheTreeOpensTheFirmwareUpdateForTheDevice) {
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  TTreeNode* entree = Noeud("Mise à jour programme");
+  ASSERT_NE(entree, nullptr);
+  Cliquer(entree);
+  auto* fiche = static_cast<TFicheArbre*>(entree->Data);
+  auto* flash = dynamic_cast<TFFlash*>(fiche->Fenetre);
+  ASSERT_NE(flash, nullptr);
+  Avancer(10);
+  EXPECT_EQ(flash->Noeud(), fiche->Noeud);
+  EXPECT_TRUE(flash->Visible());
 }

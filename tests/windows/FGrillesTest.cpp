@@ -310,6 +310,27 @@ TEST_F(FenetreGrille, AWriteIsAnsweredWithItsReadBackOneAfterTheOther) {
   EXPECT_EQ(Ecritures(), 2);
 }
 
+TEST_F(FenetreGrille, AWriteIsNotAnsweredFromAReadThatEndsBeforeItIsSent) {
+  automation = true;
+  Ouvrir();
+  std::string n = noeud->LireTexte("NbNiveaux") == "6" ? "8" : "6";
+  ASSERT_TRUE(noeud->EnAttente());  // the grids' polling has a read on the line
+  trames.clear();
+  reponses.clear();
+  fenetre->ExecuterCommande("EcritParametres 1,NbNiveaux:" + n);
+  // That read ends before the write leaves: it says nothing of the new value.
+  int trameLecture = int(trames.size());
+  horloge.Advance(100);
+  ASSERT_GT(int(trames.size()), trameLecture);  // the next read went out: the one on the line ended
+  EXPECT_TRUE(reponses.empty()) << reponses.front();
+  EXPECT_EQ(Ecritures(), 0);
+  for (int t = 0; t < 5000 && reponses.empty(); t += 100) Avancer(100);
+  ASSERT_EQ(reponses.size(), 1u);
+  EXPECT_EQ(reponses[0], ".EcritParametres NbNiveaux=" + Trim(noeud->LireAffichage("NbNiveaux")));
+  EXPECT_EQ(StrToIntDef(noeud->LireTexte("NbNiveaux"), -1), StrToIntDef(n, -2));
+  EXPECT_EQ(Ecritures(), 1);
+}
+
 TEST_F(FenetreGrille, ARefusedValueIsAnsweredAndLeavesNothingEdited) {
   automation = true;
   Ouvrir();

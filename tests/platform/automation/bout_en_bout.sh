@@ -2,9 +2,10 @@
 # A client script drives the program over a private session bus, the way a
 # user's script would: the program started as the automation server on the
 # simulated board, the real gdbus client.
-#   bout_en_bout.sh KALDER_BINARY   (run inside dbus-run-session)
+#   bout_en_bout.sh KALDER_BINARY CLIENT_LONG   (run inside dbus-run-session)
 set -u
 kalder=$1
+client_long=$2
 export QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME=$(mktemp -d)
 export XDG_DATA_HOME=$XDG_CONFIG_HOME
@@ -75,6 +76,13 @@ r=$(attendre); [ "$r" = '!LitParametres' ] || echec "no such address: $r"
 
 commande "Bidule 42"
 r=$(attendre); [ "$r" = '?Bidule 42' ] || echec "unknown: $r"
+
+# A line far over the length a command may have is refused at once, and the
+# server goes on answering, the bus's own ping included.
+r=$(timeout 60 "$client_long" 67108864) || echec "64 MiB line: $r"
+[[ "$r" == ';Commande trop longue'*'!xxxx'* ]] || echec "64 MiB line refused: $r"
+gdbus call --session -d com.brenmar.Kalder -o /KalderServer -m org.freedesktop.DBus.Peer.Ping >/dev/null \
+  || echec "no ping after a long line"
 
 # Two lines before any reply is read: both run, in turn.
 commande "ChargeNumero 0123456789"

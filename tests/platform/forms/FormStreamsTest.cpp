@@ -188,14 +188,14 @@ TEST(FormStreams, BinaryKeepsTypesTheTextFormCannotShow) {
   EXPECT_EQ(o.Properties[0].Value.Type, vaLString);
   EXPECT_EQ(o.Properties[1].Value.Text, "\u00E9");
   EXPECT_EQ(o.Properties[2].Value.Type, vaInt32);
-  EXPECT_EQ(o.Properties[3].Value.Float, 0.1);
+  EXPECT_EQ(o.Properties[3].Value.Float, 0.1L);
 
   // A class name of 240 bytes or more is not taken for a flags byte.
   TFormObject longClass;
   longClass.ClassName = std::string(240, 'T');
   EXPECT_EQ(ReadBinaryStream(WriteBinaryStream(longClass)), longClass);
 
-  // Once changed, the value is written from the double.
+  // Once changed, the value is written from the new one.
   o.Properties[3].Value.Float = 1.5;
   o.Properties[2].Value.Int = 1 << 20;
   EXPECT_EQ(Hex(WriteBinaryStream(o).substr(stream.size() - 20)),
@@ -251,23 +251,43 @@ TEST(FormStreams, ValueEncodings) {
   }
 }
 
-TEST(FormStreams, ExtendedOutsideDoubleRange) {
+// An extended is kept to its last bit: in a text form the number reads as
+// the ten bytes the class library gives it, and a binary value survives
+// binary -> text -> binary.
+TEST(FormStreams, ExtendedValuesKeepTheirTenBytes) {
   struct Case {
+    const char* text;
     const char* bytes;
-    double value;
   };
   const Case cases[] = {
-      {"FF FF FF FF FF FF FF FF FE 7F", std::numeric_limits<double>::infinity()},  // largest extended
-      {"00 00 00 00 00 00 00 80 01 00", 0.0},                                         // smallest normal
-      {"00 00 00 00 00 00 00 80 FF BF", -1.0},
-      {"00 00 00 00 00 00 00 80 FF FF", -std::numeric_limits<double>::infinity()},
+      {"0.1", "CD CC CC CC CC CC CC CC FB 3F"},
+      {"1.5", "00 00 00 00 00 00 00 C0 FF 3F"},
+      {"-1.0", "00 00 00 00 00 00 00 80 FF BF"},
+      {"3.14159265358979323851", "35 C2 68 21 A2 DA 0F C9 00 40"},
+      {"1.18973149535723176502E+4932", "FF FF FF FF FF FF FF FF FE 7F"},  // largest, beyond a double
+      {"3.36210314311209350626E-4932", "00 00 00 00 00 00 00 80 01 00"},  // smallest normal
   };
   for (const Case& c : cases) {
-    TFormObject o = ReadBinaryStream(StreamWithValue(Bytes("05 ") + Bytes(c.bytes)));
-    EXPECT_EQ(o.Properties[0].Value.Float, c.value) << c.bytes;
+    SCOPED_TRACE(c.text);
+    const std::string stream = StreamWithValue(Bytes("05 ") + Bytes(c.bytes));
+    TFormObject fromText = ReadTextForm(std::string("object T\n  P = ") + c.text + "\nend\n");
+    EXPECT_EQ(Hex(WriteBinaryStream(fromText)), Hex(stream));
+    const std::string text = WriteTextForm(ReadBinaryStream(stream));
+    EXPECT_EQ(Hex(WriteBinaryStream(ReadTextForm(text))), Hex(stream)) << text;
   }
-  TFormObject nan = ReadBinaryStream(StreamWithValue(Bytes("05 00 00 00 00 00 00 00 C0 FF 7F")));
-  EXPECT_TRUE(std::isnan(nan.Properties[0].Value.Float));
+  // Infinities and NaNs too, bit for bit.
+  for (const char* bytes : {"00 00 00 00 00 00 00 80 FF 7F", "00 00 00 00 00 00 00 C0 FF FF"}) {
+    const std::string stream = StreamWithValue(Bytes("05 ") + Bytes(bytes));
+    EXPECT_EQ(Hex(WriteBinaryStream(ReadBinaryStream(stream))), Hex(stream));
+  }
+}
+
+TEST(FormStreams, Utf16StringOfTypeTwentyOneReadsAndWritesBack) {
+  const std::string stream = StreamWithValue(Bytes("15 03 00 00 00 E9 00 41 00 AC 20"));
+  TFormObject o = ReadBinaryStream(stream);
+  EXPECT_EQ(o.Properties[0].Value.Text, "\u00E9A\u20AC");
+  EXPECT_EQ(Hex(WriteBinaryStream(o)), Hex(stream));
+  EXPECT_THROW(ReadBinaryStream(StreamWithValue(Bytes("16 00"))), EFormStreamError);
 }
 
 TEST(FormStreams, ResourceHeaderBytes) {
@@ -302,7 +322,7 @@ TEST(FormStreams, BinaryErrors) {
   };
   const Case cases[] = {
       {Bytes("'TPF1' 01 'T' 00 00 00"), "bad signature at offset 0"},
-      {StreamWithValue(Bytes("15")), "unknown value type 21 at offset 9"},
+      {StreamWithValue(Bytes("16")), "unknown value type 22 at offset 9"},
       {StreamWithValue(Bytes("FF")), "unknown value type 255 at offset 9"},
       {StreamWithValue(Bytes("0C FF FF FF 7F 'abc'")), "truncated stream, string cut short at offset 14"},
       {StreamWithValue(Bytes("0E 06 01 'x' 00")), "collection item does not start with a list at offset 10"},

@@ -1,0 +1,68 @@
+#pragma once
+// Flashing the Jov board's microcontroller over a serial port ("Mise à jour
+// programme"): the board is put in programming mode with a jumper and a
+// reset, and an Intel HEX file is programmed by the worker thread
+// TFlashThread (shell/FlashThreads.h) on a port of its own.
+//
+// The window borrows the root's serial line: the root's port is closed for
+// the window's whole life and given back, as it was, once the thread has
+// been stopped and joined. A 500 ms timer shows what the thread does; the
+// window only ever writes "cancelled" into the shared state. The byte log
+// goes to Flashlog.txt in the user's data folder, and only when that file
+// already exists when a run starts.
+//
+// User-interface thread only.
+#include <memory>
+#include <string>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/StringLists.h"
+#include "platform/win/Timers.h"
+#include "shell/FlashThreads.h"
+
+class TKalder;
+
+class TFFlashNec : public TForm {
+public:
+  // `device` is the main window's device text ("COM2", ...), for the port
+  // number when the root's port is not open.
+  TFFlashNec(TComponent* owner, TKalder* racine, const std::string& device);
+  // Stops the thread, saves the log, gives the root its port back.
+  ~TFFlashNec() override;
+
+  void btParcourirClick(TComponent* sender);
+  void btProgrammerClick(TComponent* sender);
+  void btAbandonClick(TComponent* sender);
+  void TimerTimer(TComponent* sender);
+
+  TEdit* edFichier;
+  TButton* btParcourir;
+  TButton* btProgrammer;
+  TButton* btAbandon;
+  TProgressBar* ProgressBar;
+  TLabel* lbEtat;
+  TTimer* Timer;
+  TOpenDialog* OpenDialog;
+
+  int PortCom() const { return etat_->PortCom; }
+  uint8_t Etat() const { return etat_->Etat.load(); }
+  const TStringList& Log() const { return log_; }
+  // $XDG_DATA_HOME/kalder/Flashlog.txt
+  static std::string FichierLog();
+
+private:
+  // Once: stops and joins the thread, saves the log, gives the port back.
+  // With `signaler`, a port that cannot be reopened is reported.
+  void Rendre(bool signaler);
+
+  TKalder* racine_;
+  bool portOuvert_ = false;
+  bool rendu_ = false;
+  std::shared_ptr<TEtatFlashNec> etat_ = std::make_shared<TEtatFlashNec>();
+  std::unique_ptr<TFlashThread> fil_;
+  TStringList log_;
+  std::string msgComplet_, msgPrepare_, msgErreurFlash_, msgErreurFichier_;
+};

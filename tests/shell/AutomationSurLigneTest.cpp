@@ -1,0 +1,164 @@
+// The program driven by automation over a real line: the main window started
+// as the server ("-Embedding"), a device written from the protocol at the far
+// end of a pseudo-terminal on COM7, and real time.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Registres.h"
+#include "core/Traductions.h"
+#include "platform/comm/ComPorts.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/win/Registry.h"
+#include "shell/FPrincipales.h"
+#include "shell/KalderServers.h"
+#include "tests/core/AppareilSurLigne.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ProgrammeEssai.h"
+
+namespace {
+
+const char* const kOrve = "Orve-V02 16/01/2003";
+
+class AutomationSurLigne : public ProgrammeEssai {
+protected:
+  AutomationSurLigne() : ProgrammeEssai(TComPortTable()) {
+    reponse = mrOk;
+    NouvelAppareil();
+    Demarrer({"-Embedding"}, "");
+    fenetre->LireResultat();
+    serveur = std::make_unique<TKalderServer>(fenetre);
+  }
+  ~AutomationSurLigne() override {
+    serveur.reset();
+    delete fenetre;
+    fenetre = nullptr;
+  }
+
+  void NouvelAppareil() {
+    appareil.reset();
+    appareil = std::make_unique<AppareilSurLigne>(dossier + "Kalder.kqd", 7, kOrve);
+  }
+
+  // Sends the line as the bus does and gathers the replies until `finales`
+  // final ones (".", "!" or "?" first) have come.
+  std::string Envoyer(const std::string& ligne, int finales = 1, int delaiMs = 20000) {
+    serveur->SetCommande(ligne);
+    std::string tout;
+    auto nombreFinales = [&] {
+      int n = 0;
+      for (size_t debut = 0; debut < tout.size();) {
+        size_t fin = tout.find('\r', debut);
+        if (fin == std::string::npos) fin = tout.size();
+        if (fin > debut && std::string(".!?").find(tout[debut]) != std::string::npos) ++n;
+        debut = fin + 1;
+      }
+      return n;
+    };
+    ProcessEventsUntil(
+        [&] {
+          std::string r = serveur->GetResultat();
+          if (!r.empty()) tout += (tout.empty() ? "" : "\r") + r;
+          return nombreFinales() >= finales;
+        },
+        delaiMs);
+    return tout;
+  }
+  // The last reply line.
+  static std::string Derniere(const std::string& reponses) {
+    size_t cr = reponses.rfind('\r');
+    return cr == std::string::npos ? reponses : reponses.substr(cr + 1);
+  }
+  void Ouvrir() {
+    std::string r = Envoyer("Ouvre COM7");
+    ASSERT_EQ(Derniere(r), ".Ouvre COM7") << r;
+    ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
+  }
+
+  std::unique_ptr<AppareilSurLigne> appareil;
+  std::unique_ptr<TKalderServer> serveur;
+};
+
+}  // namespace
+
+TEST_F(AutomationSurLigne, ALostLineIsNamedAndALaterOuvreWorks) {
+  Ouvrir();
+  EXPECT_EQ(Derniere(Envoyer("LitParametres 0,NbNiveaux")).rfind(".LitParametres NbNiveaux=", 0), 0u);
+  appareil->ligne.CloseMaster();
+  // The grid's polling meets the loss.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !fenetre->FKalder->Actif(); }, 10000));
+  std::string r = serveur->GetResultat();
+  EXPECT_EQ(r, ";COM7 : liaison perdue");
+  EXPECT_EQ(Envoyer("LitParametres 0,NbNiveaux"), "!LitParametres");
+  EXPECT_NE(fenetre->Memo->Lines().Text().find("COM7 : liaison perdue"), std::string::npos);
+
+  NouvelAppareil();
+  Ouvrir();
+  EXPECT_EQ(Derniere(Envoyer("LitParametres 0,NbNiveaux")).rfind(".LitParametres NbNiveaux=", 0), 0u);
+  EXPECT_TRUE(boites.empty());
+}
+
+TEST_F(AutomationSurLigne, AFailedWriteOpensNoDialogAndLaterCommandsAreAnswered) {
+  Ouvrir();
+  appareil->Muet = true;
+  EXPECT_EQ(Derniere(Envoyer("LitParametres 0,NbNiveaux")), "!LitParametres");
+  EXPECT_EQ(Derniere(Envoyer("EcritParametres 0,NbNiveaux:12")), "!EcritParametres");
+  appareil->SetOctet(0, 9);
+  appareil->Muet = false;
+  // The write answered as failed never reaches the device, and the next
+  // reply is the device's value.
+  std::string r = Envoyer("LitParametres 0,NbNiveaux");
+  EXPECT_EQ(Derniere(r), ".LitParametres NbNiveaux=09 niv.") << r;
+  EXPECT_EQ(appareil->Octet(0), 9);
+  EXPECT_EQ(Derniere(Envoyer("Ferme")), ".Ferme");
+  EXPECT_TRUE(boites.empty()) << boites.front();
+}
+
+TEST_F(AutomationSurLigne, OuvreOnASilentLineGivesUpAfterTwoRounds) {
+  appareil->Muet = true;
+  std::string r = Envoyer("Ouvre COM7", 1, 30000);
+  EXPECT_EQ(Derniere(r), "!Ouvre") << r;
+  EXPECT_NE(r.find(";COM7 : aucun appareil n'a répondu"), std::string::npos) << r;
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+  // Eight probes: four rates, twice.
+  EXPECT_EQ(appareil->Trames, 8);
+  appareil->Muet = false;
+  Ouvrir();
+}
+
+TEST_F(AutomationSurLigne, EachWriteIsAnsweredWithTheValueWritten) {
+  Ouvrir();
+  appareil->RetardMs = 20;
+  for (int valeur = 1; valeur <= 15; ++valeur) {
+    std::string texte = (valeur < 10 ? "0" : "") + std::to_string(valeur);
+    std::string r = Envoyer("EcritParametres 0,NbNiveaux:" + texte);
+    EXPECT_EQ(Derniere(r), ".EcritParametres NbNiveaux=" + texte + " niv.") << r;
+    EXPECT_EQ(appareil->Octet(0), valeur);
+  }
+}
+
+TEST_F(AutomationSurLigne, ReadsOfAdjacentRowsAnswerOnlyWhatWasReadWhole) {
+  appareil->SetValeur(0xF806, 1111176237, 4);  // Departs
+  appareil->SetValeur(0xF80A, 12345, 2);       // Heures
+  Ouvrir();
+  appareil->RetardMs = 20;
+  std::string r = Envoyer("LitParametres 0,Vitesse,Departs,Heures");
+  EXPECT_NE(r.find(",Departs=1111176237 dep.,Heures=12345 h"), std::string::npos) << r;
+}
+
+TEST_F(AutomationSurLigne, ItemsThatBringAValueOfTheirOwnAreRefused) {
+  Ouvrir();
+  struct Cas {
+    std::string ligne;
+    std::string reponse;
+  } cas[] = {
+      {"EcritParametres 0,NbNiveaux=7", ";Parametre invalide: NbNiveaux=7\r!EcritParametres"},
+      {"EcritParametres 0,NbNiveaux:4,TempsPorte=3", ";Parametre invalide: TempsPorte=3\r!EcritParametres"},
+      {"LitParametres 0,NbNiveaux=7", ";Parametre invalide: NbNiveaux=7\r!LitParametres"},
+  };
+  uint8_t avant = appareil->Octet(0);
+  for (const Cas& c : cas) EXPECT_EQ(Envoyer(c.ligne), c.reponse) << c.ligne;
+  EXPECT_EQ(appareil->Octet(0), avant);  // nothing written
+}

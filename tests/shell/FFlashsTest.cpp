@@ -1,0 +1,239 @@
+#include "shell/FFlashs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "core/Noeud.h"
+#include "platform/forms/Dialogs.h"
+#include "shell/TramesFlash.h"
+#include "tests/core/InstallationSimulee.h"
+
+namespace {
+
+const std::string kOrve = "Orve-V02 16/01/2003";
+const std::string kSucces = "Programmation réssie !";
+const std::string kErreur500 = "Erreur de programmation";
+const std::string kVersion600 = "Cette version de programme ne peut pas être mise à jour par Kalder.";
+
+std::string Cadre(const std::string& texte) { return STX + texte + ETX; }
+
+// The simulated device, with a fault on demand: for a frame, the reply to
+// give instead of its own (an empty reply is silence).
+class SimuEnPanne : public TSimu {
+public:
+  using TSimu::TSimu;
+  void Recevoir(const std::string& trame) override {
+    std::optional<std::string> remplacement = Panne ? Panne(trame) : std::nullopt;
+    if (!remplacement) {
+      TSimu::Recevoir(trame);
+      return;
+    }
+    Reponse = *remplacement;
+    Timer->SetEnabled(true);
+  }
+  std::function<std::optional<std::string>(const std::string& trame)> Panne;
+};
+
+bool Commence(const std::string& trame, const std::string& commande) {
+  return trame.compare(0, commande.size() + 1, STX + commande) == 0;
+}
+
+struct MiseAJour : testing::Test, InstallationSimulee {
+  MiseAJour() {
+    ancien = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+      messages.push_back(r);
+      return reponseConfirmation && r.Type == mtConfirmation ? *reponseConfirmation : mrOk;
+    });
+    simu = new SimuEnPanne(racine.get(), kOrve);
+    simu->Identite = kOrve;
+    racine->SetSimu(simu);
+    EXPECT_TRUE(racine->Connecter());
+    Avancer(300);
+    noeud = racine->NbEnfants() > 0 ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;
+    EXPECT_NE(noeud, nullptr);
+    fenetre = static_cast<TFFlash*>(CreerFFlash(nullptr));
+    PostMessage(fenetre->Handle(), WM_USER + 256, 0, reinterpret_cast<LPARAM>(noeud));
+    Avancer(10);
+    trames.clear();
+  }
+  ~MiseAJour() override {
+    delete fenetre;
+    SetMessageBoxHook(ancien);
+  }
+
+  // A SAM file of two blocks: 40 bytes at 0x1000 and 100 at 0x8000.
+  void Fichier(const std::string& equipement = "Carte Orve V3") {
+    std::string a, b;
+    for (int i = 0; i < 40; ++i) a += char(i + 1);
+    for (int i = 0; i < 100; ++i) b += char(0xA0 + i);
+    blocs = {{0x1000, a}, {0x8000, b}};
+    nom = dossier + "orve.sam";
+    EcrireFichierSam(nom, 0x1234, equipement, {}, blocs);
+    fenetre->edFichier->SetText(nom);
+  }
+  void Programmer() {
+    fenetre->btProgrammerClick(nullptr);
+    for (int t = 0; t < 600000 && fenetre->Visible(); t += 100) Avancer(100);
+  }
+  // The last message shown that is not the confirmation.
+  std::string Fin() const {
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+      if (it->Type != mtConfirmation) return it->Text;
+    return "";
+  }
+  // What the device received, each block up to its last 32-byte frame.
+  std::map<uint32_t, uint8_t> Attendu() const {
+    std::map<uint32_t, uint8_t> image;
+    for (const TBlocSam& b : blocs)
+      for (size_t i = 0; i < (b.Octets.size() + 31) / 32 * 32; ++i)
+        image[b.Adresse + uint32_t(i)] = i < b.Octets.size() ? uint8_t(b.Octets[i]) : 0xFF;
+    return image;
+  }
+  int Combien(const std::string& trame) const { return int(std::count(trames.begin(), trames.end(), trame)); }
+
+  TMessageBoxHook ancien;
+  std::vector<TMessageBoxRequest> messages;
+  std::optional<TModalResult> reponseConfirmation;
+  SimuEnPanne* simu;
+  TNoeud* noeud = nullptr;
+  TFFlash* fenetre = nullptr;
+  TBlocsSam blocs;
+  std::string nom;
+};
+
+}  // namespace
+
+TEST_F(MiseAJour, AWholeUpdateRunsToTheEndAndTheDeviceHoldsTheFile) {
+  Fichier();
+  Programmer();
+  EXPECT_EQ(Fin(), kSucces);
+  EXPECT_FALSE(fenetre->Visible());
+  EXPECT_EQ(simu->ImageFlash, Attendu());
+  ASSERT_FALSE(trames.empty());
+  EXPECT_EQ(trames.front(), Cadre("605A123446"));
+  // Busy for a while after the start: the ready poll goes again and again.
+  EXPECT_GE(Combien(Cadre("60020000000000")), 2);
+  EXPECT_EQ(trames.back(), Cadre("6003"));
+  // The 40-byte block: one whole frame, then 8 bytes and 24 of 0xFF.
+  EXPECT_EQ(Combien(TrameDonneesFlash(blocs[0].Octets.substr(32))), 1);
+  EXPECT_EQ(fenetre->ProgressBar->Position(), 140);
+  EXPECT_EQ(fenetre->ProgressBar->Max(), 140);
+}
+
+TEST_F(MiseAJour, TheEquipmentOfTheFileIsShownAndConfirmedBeforeAnythingIsErased) {
+  Fichier("Carte Orve V3 seulement");
+  reponseConfirmation = mrCancel;
+  Programmer();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0].Type, mtConfirmation);
+  EXPECT_NE(messages[0].Text.find("Carte Orve V3 seulement"), std::string::npos);
+  EXPECT_EQ(fenetre->lbEquipement->Caption(), "Carte Orve V3 seulement");
+  EXPECT_TRUE(trames.empty());
+  EXPECT_TRUE(fenetre->Visible());
+  EXPECT_TRUE(fenetre->btProgrammer->Enabled());
+}
+
+TEST_F(MiseAJour, AFileThatCannotBeReadIsReportedAndTheButtonComesBack) {
+  nom = dossier + "abime.sam";
+  WriteFileAtomic(nom, ">x\r\nS0000\r\nA00001000\r\nM0102FF\r\n");
+  fenetre->edFichier->SetText(nom);
+  fenetre->btProgrammer->SetEnabled(true);
+  fenetre->btProgrammerClick(nullptr);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Text, "Erreur CRC!");
+  EXPECT_EQ(messages[0].Type, mtError);
+  EXPECT_TRUE(fenetre->btProgrammer->Enabled());
+  EXPECT_TRUE(trames.empty());
+}
+
+TEST_F(MiseAJour, ADeviceAskingForTheBlockAgainGetsItFromItsStart) {
+  Fichier();
+  int donnees = 0;
+  simu->Panne = [&](const std::string& trame) -> std::optional<std::string> {
+    if (Commence(trame, "6001") && ++donnees == 2) return Cadre("2");
+    return std::nullopt;
+  };
+  Programmer();
+  EXPECT_EQ(Fin(), kSucces);
+  EXPECT_EQ(Combien(TrameBlocFlash(0x1000)), 2);
+  EXPECT_EQ(Combien(TrameDonneesFlash(blocs[0].Octets.substr(0, 32))), 2);
+  EXPECT_EQ(simu->ImageFlash, Attendu());
+  EXPECT_EQ(fenetre->ProgressBar->Position(), 140);
+}
+
+TEST_F(MiseAJour, EachWayAnUpdateFailsEndsWithItsMessage) {
+  struct Cas {
+    const char* nom;
+    std::function<std::optional<std::string>(const std::string&)> panne;
+    std::string message;
+  } cas[] = {
+      {"no answer to the start frame",
+       [](const std::string& t) -> std::optional<std::string> {
+         if (Commence(t, "605A")) return "";
+         return std::nullopt;
+       },
+       kVersion600},
+      {"a block refused",
+       [](const std::string& t) -> std::optional<std::string> {
+         if (t == TrameBlocFlash(0x8000)) return Cadre("1");
+         return std::nullopt;
+       },
+       kErreur500},
+      {"busy for ever, then silent",
+       [n = 0](const std::string& t) mutable -> std::optional<std::string> {
+         if (Commence(t, "6002")) return ++n < 20 ? Cadre("2") : "";
+         return std::nullopt;
+       },
+       kErreur500},
+      {"a wrong sum for a data frame",
+       [](const std::string& t) -> std::optional<std::string> {
+         if (Commence(t, "6001")) return Cadre("77");
+         return std::nullopt;
+       },
+       kErreur500},
+      {"an answer cut short",
+       [](const std::string& t) -> std::optional<std::string> {
+         if (Commence(t, "6001")) return STX + std::string("3");
+         return std::nullopt;
+       },
+       kErreur500},
+      {"the end refused",
+       [](const std::string& t) -> std::optional<std::string> {
+         if (Commence(t, "6003")) return Cadre("3");
+         return std::nullopt;
+       },
+       kErreur500},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    messages.clear();
+    simu->Panne = c.panne;
+    Fichier();
+    fenetre->Show();
+    Programmer();
+    EXPECT_FALSE(fenetre->Visible());
+    EXPECT_EQ(Fin().substr(0, c.message.size()), c.message);
+  }
+}
+
+TEST_F(MiseAJour, ADeviceThatGoesAwayClosesTheWindowWithoutAMessage) {
+  Fichier();
+  fenetre->btProgrammerClick(nullptr);
+  for (int t = 0; t < 10000 && simu->ImageFlash.size() < 64; t += 10) Avancer(10);
+  ASSERT_GE(simu->ImageFlash.size(), 64u);
+  racine->Deconnecter();
+  Avancer(5000);
+  EXPECT_FALSE(fenetre->Visible());
+  EXPECT_EQ(Fin(), "");
+  EXPECT_EQ(fenetre->Noeud(), nullptr);
+}
+
+TEST(TempsRestant, ShownOnceMoreThanThreeSecondsHavePassed) {
+  EXPECT_EQ(TexteTempsRestant(1000, 100, 3000), "");
+  EXPECT_EQ(TexteTempsRestant(1000, 0, 5000), "");
+  EXPECT_EQ(TexteTempsRestant(1000, 100, 4000), "0 mn, 40 s");
+  EXPECT_EQ(TexteTempsRestant(9000, 100, 10000), "15 mn, 0 s");
+}
