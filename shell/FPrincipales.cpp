@@ -1,5 +1,6 @@
 #include "shell/FPrincipales.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "core/Kalder.h"
@@ -21,6 +22,9 @@
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
+#include "shell/Journal.h"
+#include "windows/ContexteFenetres.h"
+#include "windows/FGraphs.h"
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FTraces.h"
@@ -72,6 +76,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
     if (FPreference && FPreference->ShowModal() == mrOk) AppliquerConfig();
   });
   methode("miArretKalderClick", [this](TComponent*) { Close(); });
+  methode("miGraphiquesClick", [this](TComponent*) {
+    // A curve window for files only: no device.
+    PostMessage(CreerFGraph(this)->Handle(), WM_OUVRIR_GRAPH, 0, 0);
+  });
   methode("miFlashJov50Click", [this](TComponent*) {
     // One at a time: a second would lend the root's line while the first uses it.
     for (int i = 0; i < ComponentCount(); ++i)
@@ -86,6 +94,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
     PostMessage(CreerFSuperviseur(this)->Handle(), WM_OUVRIR, 0, 0);
   });
   methode("miUtilisateursClick", [](TComponent*) { GererUtilisateurs(); });
+  methode("miChercherParametreClick", [this](TComponent*) { ChercherParametre(); });
   methode("miAProposClick", [this](TComponent*) {
     TFAbout boite(this);
     boite.ShowModal();
@@ -112,8 +121,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miPreferences = FormComponent<TMenuItem>(this, "miPreferences");
   miArretKalder = FormComponent<TMenuItem>(this, "miArretKalder");
   miOutils = FormComponent<TMenuItem>(this, "miOutils");
+  miGraphiques = FormComponent<TMenuItem>(this, "miGraphiques");
   miFlashJov50 = FormComponent<TMenuItem>(this, "miFlashJov50");
   miUtilisateurs = FormComponent<TMenuItem>(this, "miUtilisateurs");
+  miChercherParametre = FormComponent<TMenuItem>(this, "miChercherParametre");
   miAide = FormComponent<TMenuItem>(this, "miAide");
   miAPropos = FormComponent<TMenuItem>(this, "miAPropos");
   TrayMenu = FormComponent<TPopupMenu>(this, "TrayMenu");
@@ -169,9 +180,14 @@ TFPrincipale::~TFPrincipale() {
 
 void TFPrincipale::FormCreate(TComponent*) {
   FPrincipale = this;
+  // What the settings met so far (the ports' table, say) is told as well.
+  avisReglages_ = std::make_unique<TAvisReglages>([this](const std::string& m) { SignalerReglages(m); });
   EnregistrerFichesConstruites();
   DefinirContexteGrilles({[this] { return ModeAutomation; }, [this](const std::string& l) { EnvoyerReponse(l); },
                           [this] { return Visible(); }});
+  DefinirContexteFenetres({Journaliser, [this](TNoeud* n, const std::string& classe) {
+                             return OuvrirFiche(n, ClasseFiche(classe), false);
+                           }});
   TrayIcon->SetIcon(ImageList1->Images(ETAT_GROUPE));
   OnMessage = nullptr;
 
@@ -249,6 +265,13 @@ void TFPrincipale::FormCreate(TComponent*) {
                                                                : miFlashJov50->MenuIndex();
     FHistorique->AjouterMenuHistorique(this, nullptr, miOutils, index);
   }
+}
+
+void TFPrincipale::SignalerReglages(const std::string& message) {
+  Memo->Lines().Add(message);
+  std::fprintf(stderr, "kalder: %s\n", message.c_str());
+  // Driven by automation nobody could close a box.
+  if (!ModeAutomation) MessageDlgOver(this, message, mtWarning, mbOK);
 }
 
 bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }

@@ -4,6 +4,7 @@
 // progress of a connection in a memo and, once the line has been scanned,
 // the tree of the devices' windows in its place.
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "shell/Arbres.h"
+#include "shell/AvisReglages.h"
 
 class TdskTrayIcon;
 class TFHistorique;
@@ -69,8 +71,10 @@ public:
   TMenuItem* miPreferences;
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
+  TMenuItem* miGraphiques;
   TMenuItem* miFlashJov50;  // the board flashing tool, for a serial line only
   TMenuItem* miUtilisateurs;
+  TMenuItem* miChercherParametre = nullptr;
   TMenuItem* miAide;
   TMenuItem* miAPropos;
   TdskTrayIcon* TrayIcon;  // shown in automation mode only
@@ -124,6 +128,9 @@ public:
   void FenetreSuivante();
   // One automation reply line, added to FResultat; then OnMessage.
   void EnvoyerReponse(const std::string& ligne);
+  // A settings file cannot be read or saved, or holds lines not understood:
+  // a memo line and stderr, and a warning box unless driven by automation.
+  void SignalerReglages(const std::string& message);
 
   // Automation (shell/KalderServers.cpp). Queues one command line and posts
   // WM_COMMANDE; returns at once.
@@ -142,6 +149,10 @@ public:
   TForm* OuvrirFiche(TNoeud* noeud, const TClasseFiche* classe, bool fermerAutres);
   TForm* OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe);
   TNoeud* ChercherNoeud(TCustomNoeud* noeud, const std::string& nom);
+  // The quick search over the connected tree, or over every definition file.
+  void ChercherParametre();
+  // A parameter the search sent: shown in its device's window or grid.
+  void MontrerVariable(LPARAM numero);
   void EnregistrerBureau();
   void RestaurerFenetre(TForm* fenetre);
   // The desktop's registry key ("" when the tree is empty).
@@ -164,6 +175,7 @@ private:
   std::deque<std::string> FFileCommandes;
   bool FTraitementEnCours = false;
   void TraiterLigne();
+  std::unique_ptr<TAvisReglages> avisReglages_;
 };
 
 extern TFPrincipale* FPrincipale;

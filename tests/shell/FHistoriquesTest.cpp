@@ -332,7 +332,7 @@ TEST_F(Historique, AFormFileWindowVerifiesOnOpeningAndRecordsItsWrites) {
   EXPECT_EQ(Appels("EnvoyerParametres")[0],
             LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4", Listing(station4), "0"}));
   ASSERT_NE(fiche->PopupMenu(), nullptr);
-  EXPECT_EQ(Items(fiche->PopupMenu()->Items()).size(), 6u);
+  EXPECT_EQ(Items(fiche->PopupMenu()->Items()).size(), 7u);  // the keyword search and the history's six
 
   serveur.ViderJournal();
   auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
