@@ -160,7 +160,6 @@ bool IsEventName(const std::string& property) {
          (property[1] == 'n' || property[1] == 'N');
 }
 
-
 class TReader {
 public:
   explicit TReader(TComponent* root) : root_(root) {}
