@@ -95,6 +95,7 @@ TFAscenseur::TFAscenseur(TComponent* owner) : TKalderForm(owner) {
   UTPRAU = FormComponent<TLabel>(this, "UTPRAU");
   UTPRAU2 = FormComponent<TLabel>(this, "UTPRAU2");
   NBOPER = FormComponent<TSpinEdit>(this, "NBOPER");
+  NIVRAU = FormComponent<TComboBox>(this, "NIVRAU");
   tsOper1 = FormComponent<TTabSheet>(this, "tsOper1");
   tsOper2 = FormComponent<TTabSheet>(this, "tsOper2");
   tsGroupe = FormComponent<TTabSheet>(this, "tsGroupe");
@@ -102,6 +103,7 @@ TFAscenseur::TFAscenseur(TComponent* owner) : TKalderForm(owner) {
   // The landing buttons heading the columns of landing calls.
   if (auto octets = ReadResource("pictures/btpalm1.bmp")) imPalM->Picture().LoadFromStream(*octets);
   if (auto octets = ReadResource("pictures/btpald1.bmp")) imPalD->Picture().LoadFromStream(*octets);
+  for (int niveau = 0; niveau <= 63; ++niveau) NIVRAU->Items().Add(std::to_string(niveau));
   cbPaysRept->SetItemIndex(1);
   cbLangCrep->SetItemIndex(1);
   PageControl1->SetActivePageIndex(0);
@@ -302,6 +304,12 @@ void TFAscenseur::AfficherTexte(TControl* control, std::string& texte) {
     if (r->Niveau == 0) cbDefilant->SetChecked(Defilant(octet));
     auto index = IndexAfficheur(octet, cbPaysRept->ItemIndex() <= 0, combo->Items().Count());
     texte = index ? combo->Items()[*index] : std::string();
+    return;
+  }
+  if (combo == NIVRAU) {
+    // The floor as a number, whatever padding the definition gives it.
+    int niveau = StrToIntDef(Trim(texte), -1);
+    texte = niveau >= 0 && niveau < combo->Items().Count() ? combo->Items()[niveau] : std::string();
     return;
   }
   if (combo == cbMsgHS) {

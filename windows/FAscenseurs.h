@@ -91,6 +91,7 @@ public:
   TLabel* UTPRAU;
   TLabel* UTPRAU2;
   TSpinEdit* NBOPER;
+  TComboBox* NIVRAU;  // a floor, "0" to "63"
   TTabSheet* tsOper1;
   TTabSheet* tsOper2;
   TTabSheet* tsGroupe;

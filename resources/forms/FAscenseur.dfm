@@ -598,6 +598,24 @@ object FAscenseur: TFAscenseur
           MaxValue = 2
           OnChange = NBOPERChange
         end
+        object LNIVRAU: TLabel
+          Left = 12
+          Top = 122
+          Caption = 'NIVRAU'
+          AutoSize = False
+          Width = 150
+          Height = 13
+          Tag = 1
+          FocusControl = NIVRAU
+        end
+        object NIVRAU: TComboBox
+          Left = 170
+          Top = 118
+          Width = 60
+          Height = 21
+          Style = csDropDownList
+          Hint = 'E004'
+        end
       end
     end
     object tsOper1: TTabSheet

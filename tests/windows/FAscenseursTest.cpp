@@ -185,6 +185,21 @@ TEST_F(FenetreAscenseur, FloorDisplayCodesRoundTrip) {
   EXPECT_EQ(aff->ItemIndex(), -1);
 }
 
+TEST_F(FenetreAscenseur, MainFloorIsChosenAmongFloorsZeroToSixtyThree) {
+  Ouvrir();
+  ASSERT_EQ(f->NIVRAU->Items().Count(), 64);
+  EXPECT_EQ(f->NIVRAU->Items()[63], "63");
+  Appareil("NIVRAU", "7");
+  EXPECT_EQ(f->NIVRAU->ItemIndex(), 7);
+  Appareil("NIVRAU", "70");  // no such floor: nothing chosen rather than a wrong one
+  EXPECT_EQ(f->NIVRAU->ItemIndex(), -1);
+  size_t depuis = trames.size();
+  f->NIVRAU->SetItemIndex(12);
+  f->Changer(f->NIVRAU);
+  Avancer(2000);
+  EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{"\x02" "80040C\x03"});
+}
+
 TEST_F(FenetreAscenseur, CopyButtonFillsTheTableWithTheFirstFloorsValue) {
   Ouvrir();
   size_t depuis = trames.size();
