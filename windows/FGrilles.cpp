@@ -1122,11 +1122,13 @@ void TFGrille::CreerFichier(int page) {
       return;
     }
   }
+  // The file holds the page as the device has it now, not as last polled.
+  if (!LirePage(page, false)) return;
   SauverPage(page, nom);
 }
 
 bool TFGrille::ImprimerPage(int page) {
-  if (page < 0 || page >= int(Grilles.size()) || !Noeud) return false;
+  if (!LirePage(page, true)) return false;
   TGrille* g = Grilles[size_t(page)];
   std::vector<std::string> lignes;
   try {
@@ -1223,6 +1225,47 @@ void TFGrille::MontrerDifferences(const TPage* page, const std::string& erreurs)
   memo.ShowModal();
 }
 
+
+bool TFGrille::MontrerTransfert(TFGrilleTransfert* t, const char* image) {
+  TForm f(nullptr);
+  LoadFormFromResource("FGrilleTransfert.dfm", &f);
+  TraduireForme(&f);
+  auto* texte = FormComponent<TLabel>(&f, "Label1");
+  auto* barre = FormComponent<TProgressBar>(&f, "ProgressBar");
+  if (auto octets = ReadResource(image)) FormComponent<TImage>(&f, "Image")->Picture().LoadFromStream(*octets);
+  FormComponent<TButton>(&f, "btAnnuler")->OnClick = [t](TComponent*) { t->Annuler(); };
+  t->OnChangement = [&f, texte, barre](TFGrilleTransfert* x) {
+    f.SetCaption(x->Titre);
+    texte->SetText(x->Texte);
+    barre->SetPosition(x->Position);
+  };
+  t->OnActivite = [this](TFGrilleTransfert*) { Activite(); };
+  t->OnFin = [&f](TFGrilleTransfert* x) {
+    f.SetModalResult(x->ResultatModal == mrTransfertOk ? mrOk : mrCancel);
+  };
+  t->Demarrer();
+  if (t->ResultatModal == 0) f.ShowModal();
+  // The dialog's loop may have let a disconnect free this window (and the
+  // transfer it owns): touch nothing of it then.
+  if (!FenetreExiste(this)) return false;
+  if (t->ResultatModal == 0) t->Annuler();  // closed otherwise than by its end
+  // The dialog goes now; the transfer may outlive it.
+  t->OnChangement = nullptr;
+  t->OnFin = nullptr;
+  return true;
+}
+
+bool TFGrille::LirePage(int page, bool impression) {
+  if (page < 0 || page >= int(Grilles.size()) || !Noeud) return false;
+  auto* t = new TFGrilleTransfert(this, *Noeud, *Grilles[size_t(page)]->Page, impression);
+  if (!MontrerTransfert(t, impression ? "pictures/grille-impression.bmp" : "pictures/grille-sauvegarde.bmp"))
+    return false;
+  int resultat = t->ResultatModal;
+  delete t;
+  if (resultat == mrTransfertAbandon) MessageDlg(MessageTraduit(132), mtWarning, mbOK, 0);
+  return resultat == mrTransfertOk;
+}
+
 bool TFGrille::TransfererFichier(bool differences) {
   if (!Noeud) return false;
   // The last file transferred into a device of this type is offered first.
@@ -1247,29 +1290,7 @@ bool TFGrille::TransfererFichier(bool differences) {
     return false;
   }
   auto* t = new TFGrilleTransfert(this, TRangeesPage(*Noeud, *page), lignes, differences);
-  TForm f(nullptr);
-  LoadFormFromResource("FGrilleTransfert.dfm", &f);
-  TraduireForme(&f);
-  auto* texte = FormComponent<TLabel>(&f, "Label1");
-  auto* barre = FormComponent<TProgressBar>(&f, "ProgressBar");
-  if (auto image = ReadResource("pictures/grille-transfert.bmp"))
-    FormComponent<TImage>(&f, "Image")->Picture().LoadFromStream(*image);
-  FormComponent<TButton>(&f, "btAnnuler")->OnClick = [t](TComponent*) { t->Annuler(); };
-  t->OnChangement = [&f, texte, barre](TFGrilleTransfert* x) {
-    f.SetCaption(x->Titre);
-    texte->SetText(x->Texte);
-    barre->SetPosition(x->Position);
-  };
-  t->OnActivite = [this](TFGrilleTransfert*) { Activite(); };
-  t->OnFin = [&f](TFGrilleTransfert* x) {
-    f.SetModalResult(x->ResultatModal == mrTransfertOk ? mrOk : mrCancel);
-  };
-  t->Demarrer();
-  if (t->ResultatModal == 0) f.ShowModal();
-  // The dialog's loop may have let a disconnect free this window (and the
-  // transfer it owns): touch nothing of it then.
-  if (!FenetreExiste(this)) return false;
-  if (t->ResultatModal == 0) t->Annuler();  // closed otherwise than by its end
+  if (!MontrerTransfert(t, "pictures/grille-transfert.bmp")) return false;
   int resultat = t->ResultatModal;
   int erreur = t->Tag;
   std::string erreurs = t->Erreurs;
