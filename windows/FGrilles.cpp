@@ -55,23 +55,13 @@ void DefinirContexteGrilles(TContexteGrilles contexte) { Contexte() = std::move(
 TForm* CreerFGrille(TComponent* owner) { return new TFGrille(owner); }
 
 TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
-  // The grids of two devices may be open at once.
-  SetName(UniqueRootName(this, "FGrille"));
-  SetCaption("Grille");
-  KeyPreview = true;
+  DefinirMethodesMenus();
+  // The grids of two devices may be open at once: the loader names the
+  // second window apart.
+  LoadFormFromResource("FGrille.dfm", this);
+  TrouverMenus();
+  StatusBar = FormComponent<TStatusBar>(this, "StatusBar");
   OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheFenetre(key, shift); };
-  SetClientWidth(640);
-  SetClientHeight(420);
-  StatusBar = new TStatusBar(this);
-  StatusBar->SetName("StatusBar");
-  StatusBar->SetParent(this);
-  StatusBar->SetAlign(alBottom);
-  for (int i = 0; i < 2; ++i) {
-    TStatusPanel* p = StatusBar->AddPanel();
-    p->Width = 50;
-    p->Style = psOwnerDraw;
-  }
-  StatusBar->Panels(1)->Alignment = taRightJustify;
   StatusBar->OnDrawPanel = [this](TStatusBar* barre, TStatusPanel* panneau, const TRect& r) {
     TCanvas& c = barre->Canvas();
     if (panneau->Index == 0) {
@@ -91,7 +81,6 @@ TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
     if (!Commande.empty() || pageFichier_ >= 0) EchecCommande();
   });
   OnResize = [this](TComponent*) { Reorganiser(); };
-  ConstruireMenus();
   TraduireForme(this);
 }
 

@@ -258,7 +258,10 @@ private:
   // Runs a transfer in the transfer dialog until it ends; false when the
   // dialog's loop let this window be freed (then nothing of it is touched).
   bool MontrerTransfert(TFGrilleTransfert* t, const char* image);
-  void ConstruireMenus();
+  // The menus come from the layout: their handlers are defined before it
+  // loads, their items found after.
+  void DefinirMethodesMenus();
+  void TrouverMenus();
   void ConstruireMenusPages();
   void LireDefaut();
   void FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete);

@@ -64,64 +64,63 @@ bool FenetreExiste(const TForm* f) {
 
 }  // namespace
 
-void TFGrille::ConstruireMenus() {
-  MenuPrincipal = new TMainMenu(this);
-  MenuPrincipal->SetName("MainMenu");
-  TMenuItem* racine = MenuPrincipal->Items();
-  TMenuItem* fichier = Article(this, racine, "miFichier", "&Fichier", 0, nullptr);
-  miCreer = Article(this, fichier, "miCreer", "&Créer un fichier", 0, nullptr);
-  miTransfererTout = Article(this, fichier, "miTransfererTout", "Transférer &Tout", ShortCut('O', ssCtrl),
-                             [this] { TransfererFichier(false); });
-  miTransfererDif = Article(this, fichier, "miTransfererDif", "Transférer &Différences", 0,
-                            [this] { TransfererFichier(true); });
-  miTransfererDif->Tag = 1;
-  miImprimer = Article(this, fichier, "miImprimer", "Imprimer", ShortCut('P', ssCtrl), nullptr);
-  Article(this, fichier, "", "-", 0, nullptr);
-  miPreferences = Article(this, fichier, "miPreferences", "&Préférences", 0, [this] { MontrerOptions(); });
-  miEditer = Article(this, fichier, "miEditer", "&Editer fichier KQD", 0, [this] {
+void TFGrille::DefinirMethodesMenus() {
+  auto methode = [this](const char* nom, std::function<void()> action) {
+    DefineMethod(nom, TNotifyEvent([action](TComponent*) { action(); }));
+  };
+  methode("miTransfererToutClick", [this] { TransfererFichier(false); });
+  methode("miTransfererDifClick", [this] { TransfererFichier(true); });
+  methode("miPreferencesClick", [this] { MontrerOptions(); });
+  methode("miEditerClick", [this] {
     if (Noeud && Noeud->Definition && !OuvrirDansEditeur(Noeud->Definition->FileName()))
       MessageDlg(RuntimeText(rtNoEditor, Noeud->Definition->FileName()), mtError, mbOK, 0);
   });
-  miFermer = Article(this, fichier, "miFermer", "Fermer", ShortCut(VK_F1 + 3, ssAlt), [this] { Close(); });
+  methode("miFermerClick", [this] { Close(); });
   // Quitting goes through the main window, which closes everything in order.
-  miArretKalder = Article(this, fichier, "miArretKalder", "&Quitter Kalder", ShortCut('X', ssAlt), [] {
+  methode("miArretKalderClick", [] {
     if (Application->MainForm()) Application->MainForm()->Close();
   });
-  TMenuItem* rechercher = Article(this, racine, "miRechercher", "&Rechercher", 0, nullptr);
-  miRParametre = Article(this, rechercher, "miRParametre", "Paramètre ...", ShortCut(VK_F1 + 2, 0),
-                         [this] { RechercherParametre(true); });
-  miRRapide = Article(this, rechercher, "miRRapide", "Par &mots clefs...", 0,
-                      [this] { AfficherRechercheParametres(Noeud, this, std::string()); });
-  miFenetre = Article(this, racine, "miFenetre", "Fe&nêtre", 0, nullptr);
-  Article(this, miFenetre, "_Separateur", "-", 0, nullptr);
-  miDevelopper = Article(this, miFenetre, "miDevelopper", "&Developper", 0, [this] { DevelopperPage(); });
-  miReduire = Article(this, miFenetre, "miReduire", "&Reduire", 0, [this] { ReduirePage(); });
-  miFenetre->OnClick = [this](TComponent*) {
+  methode("miRParametreClick", [this] { RechercherParametre(true); });
+  methode("miRRapideClick", [this] { AfficherRechercheParametres(Noeud, this, std::string()); });
+  methode("miFenetreClick", [this] {
     for (int i = 0; i < miFenetre->Count(); ++i) {
       TMenuItem* m = miFenetre->Items(i);
       if (m->Tag >= 0 && m->Tag < int(Grilles.size()) && m->Name().rfind("miPage", 0) == 0)
         m->SetChecked(Grilles[size_t(m->Tag)]->Visible());
     }
-  };
-  TMenuItem* aide = Article(this, racine, "miAide", "&Aide", 0, nullptr);
-  miListeDefauts = Article(this, aide, "miListeDefauts", "Liste des défauts", 0, [this] { ListeDefauts(); });
-  SetMenu(MenuPrincipal);
+  });
+  methode("miDevelopperClick", [this] { DevelopperPage(); });
+  methode("miReduireClick", [this] { ReduirePage(); });
+  methode("miListeDefautsClick", [this] { ListeDefauts(); });
+  methode("pmRechercherClick", [this] { RechercherParametre(false); });
+  methode("pmCreerFichierClick", [this] { CreerFichier(PageCourante); });
+  methode("pmImprimerClick", [this] { ImprimerPage(PageCourante); });
+}
 
-  PopupGrilles = new TPopupMenu(this);
-  PopupGrilles->SetName("PopupMenu");
-  TMenuItem* p = PopupGrilles->Items();
-  pmRechercher = Article(this, p, "pmRechercher", "&Rechercher", 0, [this] { RechercherParametre(false); });
-  pmCreerFichier = Article(this, p, "pmCreerFichier", "&Créer un fichier", 0, [this] { CreerFichier(PageCourante); });
-  pmImprimer = Article(this, p, "pmImprimer", "&Imprimer", 0, [this] { ImprimerPage(PageCourante); });
-
-  dgEnregistrer = new TSaveDialog(this);
-  dgEnregistrer->SetName("dgEnregistrer");
-  dgEnregistrer->DefaultExt = "par";
-  dgEnregistrer->Filter =
-      "Fichiers de paramètres (*.par)|*.par|Fichiers de variables (*.var)|*.var|Tous les fichiers (*.*)|*.*";
-  DgOuvrir = new TOpenDialog(this);
-  DgOuvrir->SetName("DgOuvrir");
-  DgOuvrir->Filter = dgEnregistrer->Filter;
+void TFGrille::TrouverMenus() {
+  MenuPrincipal = FormComponent<TMainMenu>(this, "MainMenu");
+  PopupGrilles = FormComponent<TPopupMenu>(this, "PopupMenu");
+  for (auto [champ, nom] : std::initializer_list<std::pair<TMenuItem**, const char*>>{
+           {&miCreer, "miCreer"},
+           {&miImprimer, "miImprimer"},
+           {&miFermer, "miFermer"},
+           {&miTransfererTout, "miTransfererTout"},
+           {&miTransfererDif, "miTransfererDif"},
+           {&miRParametre, "miRParametre"},
+           {&miRRapide, "miRRapide"},
+           {&miFenetre, "miFenetre"},
+           {&miDevelopper, "miDevelopper"},
+           {&miReduire, "miReduire"},
+           {&miListeDefauts, "miListeDefauts"},
+           {&miPreferences, "miPreferences"},
+           {&miEditer, "miEditer"},
+           {&miArretKalder, "miArretKalder"},
+           {&pmRechercher, "pmRechercher"},
+           {&pmCreerFichier, "pmCreerFichier"},
+           {&pmImprimer, "pmImprimer"}})
+    *champ = FormComponent<TMenuItem>(this, nom);
+  dgEnregistrer = FormComponent<TSaveDialog>(this, "dgEnregistrer");
+  DgOuvrir = FormComponent<TOpenDialog>(this, "DgOuvrir");
 }
 
 // One item per page in "Créer un fichier", "Imprimer" and "Fenêtre" (the
