@@ -76,6 +76,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   SetPosition(poScreenCenter);
   SetClientWidth(354);
   SetClientHeight(250);
+  // The trace made at start by the saved setting comes up with the window.
+  OnShow = [this](TComponent*) {
+    if (FTrace && !FTrace->Visible()) FTrace->Show();
+  };
 
   StatusBar = new TStatusBar(this);
   StatusBar->SetName("StatusBar");

@@ -108,6 +108,7 @@ void TGrille::Construire() {
   Grille->SetParent(this);
   Grille->SetAlign(alClient);
   Grille->SetColCount(4);
+  Grille->SetScrollBars(ssVertical);
   Grille->SetDefaultRowHeight(16);
   Grille->SetShowHint(true);
   Grille->SetMarge(5);
@@ -143,6 +144,7 @@ void TGrille::Construire() {
     Grille->SetCells(1, i + 1, TrimRight(champs[1]));
     Grille->SetCells(3, i + 1, TrimRight(champs[3]));
   }
+  AjusterColonnes();
   if (liste.Count() > 0) {
     Grille->SetFixedRows(1);
     Grille->SetFixedCols(0);
@@ -159,7 +161,7 @@ void TGrille::Construire() {
     };
   Grille->OnGetEditor = [this](TComponent*, int c, int r) { return ChoisirEditeur(c, r); };
   Grille->OnGetCellHint = [this](TComponent*, int c, int r, std::string& bulle) { BulleCellule(c, r, bulle); };
-  Grille->OnSelectCell = [](TComponent*, int c, int, bool& accepte) { accepte = c == 2; };
+  Grille->OnSelectCell = [this](TComponent*, int c, int, bool& accepte) { SelectionnerCellule(c, accepte); };
   Grille->OnTopLeftChanged = [this](TComponent*) { LireLignes(); };
   Grille->OnDrawCellText = [](TComponent*, int, int r, const TRect&, TGridDrawState, std::string&, bool&) {};
   Grille->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheEnfoncee(key, shift); };
@@ -168,6 +170,7 @@ void TGrille::Construire() {
     Titre->SetColor(clActiveCaption);
   };
   Grille->OnExit = [this](TComponent*) { Titre->SetColor(clInactiveCaption); };
+  BrancherSouris();
 }
 
 std::string TGrille::Adresse(int ligne) const { return Grille->Cells(0, ligne); }
@@ -459,12 +462,6 @@ void TGrille::ReduireTout() {
     if (Marqueur(r) == '-') Reduire(r);
 }
 
-void TGrille::DoubleClic(int col, int ligne) {
-  if (col > 1 || ligne < 1) return;
-  if (Marqueur(ligne) == '+') Developper(ligne);
-  else if (Marqueur(ligne) == '-') Reduire(ligne);
-  Rafraichir();
-}
 
 void TGrille::ToucheEnfoncee(uint16_t& key, TShiftState shift) {
   if (!(shift & ssAlt)) return;
@@ -521,10 +518,10 @@ int TGrille::Rechercher(const std::string& texte, bool exact) {
 // ---------------------------------------------------------------- TFGrille
 
 TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
-  // The grids of two devices may be open at once.
-  SetName(UniqueRootName(this, "FGrille"));
+  SetUniqueName("FGrille");
   SetCaption("Grille");
   KeyPreview = true;
+  OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheFenetre(key, shift); };
   SetClientWidth(640);
   SetClientHeight(420);
   StatusBar = new TStatusBar(this);
@@ -590,11 +587,16 @@ void TFGrille::WndProc(TMessage& message) {
 void TFGrille::Initialiser(TNoeud* noeud) {
   Noeud = noeud;
   if (!Noeud) return;
-  SetCaption(Noeud->Texte + " - " + Noeud->Nom);
+  // Opened from the tree, the window already names its station.
+  if (Caption() == "Grille") SetCaption(Noeud->Texte + " - " + Noeud->Nom);
   for (int i = 0; i < Noeud->NbPages(); ++i) Grilles.push_back(new TGrille(this, i));
   Hints = &Noeud->Hints();
   ValeurDefaut = Noeud->Defaut.empty() ? -1 : 0;
   for (TGrille* g : Grilles) g->SetVisible(true);
+  // Wide enough for every page's columns, within the screen.
+  int largeur = 0;
+  for (TGrille* g : Grilles) largeur += g->LargeurNaturelle();
+  SetClientWidth(std::max(ClientWidth(), std::min(largeur, ScreenWorkArea().Width() - 40)));
   Reorganiser();
   for (size_t i = 0; i < Grilles.size(); ++i) Grilles[i]->SetTabOrder(int(Grilles.size() - 1 - i));
   ConstruireMenusPages();
@@ -615,7 +617,7 @@ void TFGrille::Reorganiser() {
     // The value column takes what the others leave.
     auto* grille = g->Grille;
     int reste = grille->ClientWidth() - grille->ColWidths(0) - grille->ColWidths(1) - grille->ColWidths(3) -
-                5 * grille->GridLineWidth() - 16;
+                5 * grille->GridLineWidth();
     grille->SetColWidths(2, std::max(40, reste));
     // Made current while the grid had no width, the value column scrolled the
     // addresses out of view.
@@ -1079,15 +1081,17 @@ bool TFGrille::ImprimerPage(int page) {
     MessageDlg(e.Message(), mtError, mbOK, 0);
     return false;
   }
+  // The title line names the device and the page.
+  lignes.insert(lignes.begin(), Noeud->Nom + " (" + g->Page->Nom + ")");
   TPrinter* imprimante = Printer();
   imprimante->Title = Caption();
   if (!imprimante->BeginDoc()) {
-    MessageDlg("Impression impossible", mtError, mbOK, 0);
+    if (!imprimante->Cancelled()) MessageDlg("Impression impossible", mtError, mbOK, 0);
     return false;
   }
   TCanvas& c = imprimante->Canvas();
   c.Font.SetName("Courier New");
-  c.Font.SetSize(9);
+  c.Font.SetSize(10);
   int marge = imprimante->PageWidth() / 20;
   int hauteur = std::max(1, c.TextHeight("Xg") + 2);
   int y = marge;

@@ -102,7 +102,17 @@ public:
   bool EnErreur = true;
   int LigneQel = 1;
   std::string DerniereAdresse;
+  // Opens the current "+" row a second after it was selected, one at a time.
+  TTimer* Minuterie = nullptr;
+  int DebutAuto = 0, FinAuto = 0;
   HWND Handle() const { return handle_; }
+  // A value is being edited in its cell.
+  bool EnEdition() const;
+  // The width that shows every column whole, with room for the values.
+  int LargeurNaturelle() const;
+  // Opens a "+" row, closes a "-" row.
+  void Basculer(int ligne);
+  void ExpansionAutomatique();
 
 private:
   void Construire();
@@ -113,6 +123,11 @@ private:
   void BulleCellule(int col, int ligne, std::string& bulle);
   void DoubleClic(int col, int ligne);
   void ToucheEnfoncee(uint16_t& key, TShiftState shift);
+  // Double click, selection and its timer.
+  void BrancherSouris();
+  // The address, name and type columns take their widest text.
+  void AjusterColonnes();
+  void SelectionnerCellule(int col, bool& accepte);
   void WndProc(TMessage& message);
   void Liberer(TRequete*& requete);
   std::string Adresse(int ligne) const;
@@ -130,6 +145,7 @@ private:
   // rows count as read.
   int32_t lusDe_ = 0, lusA_ = -1;
   uint64_t numeroLu_ = 0;
+  int sourisX_ = -1, sourisY_ = -1;  // where the last click was
 };
 
 class TFGrille : public TForm {
@@ -222,6 +238,10 @@ public:
   // A command that makes no progress for this long is answered "!".
   unsigned DelaiCommande = 10000;
   TStatusBar* StatusBar = nullptr;
+
+  // The window's own keys (key preview): Alt+Enter opens or closes the
+  // current row's variable, Home and End go to the first and last row.
+  void ToucheFenetre(uint16_t& key, TShiftState shift);
 
 private:
   void ConstruireMenus();

@@ -97,7 +97,7 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
   auto* w = new QTabWidget;
   SetWidget(w);
   SetBounds(0, 0, 289, 193);
-  QObject::connect(w, &QTabWidget::currentChanged, w, [this](int index) {
+  QObject::connect(w, &QTabWidget::currentChanged, w, Guarded([this](int index) {
     if (Freeing()) return;
     TTabSheet* next = nullptr;
     if (QWidget* page = TabsOf(this)->widget(index))
@@ -113,7 +113,7 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
     active_ = next;
     shownIndex_ = index;
     Change();
-  });
+  }));
 }
 
 TPageControl::~TPageControl() {
@@ -388,7 +388,7 @@ TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner) {
   w->setTickPosition(QSlider::TicksBelow);
   SetWidget(w);
   SetBounds(0, 0, 150, 45);
-  QObject::connect(w, &QSlider::valueChanged, w, [this](int v) { SetPosition(v); });
+  QObject::connect(w, &QSlider::valueChanged, w, Guarded([this](int v) { SetPosition(v); }));
 }
 
 int TTrackBar::Min() const {
@@ -700,17 +700,17 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), items_(this) {
                 : nullptr;
   };
   QObject::connect(w, &QTreeWidget::currentItemChanged, w,
-                   [this, nodeOf](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                   Guarded([this, nodeOf](QTreeWidgetItem* current, QTreeWidgetItem*) {
                      if (Freeing()) return;
                      TTreeNode* node = nodeOf(current);
                      if (node == selected_) return;
                      selected_ = node;
                      if (OnChange) OnChange(this, node);
-                   });
-  QObject::connect(w, &QTreeWidget::itemClicked, w, [this](QTreeWidgetItem*, int) {
+                   }));
+  QObject::connect(w, &QTreeWidget::itemClicked, w, Guarded([this](QTreeWidgetItem*, int) {
     if (!Freeing()) Click();
-  });
-  QObject::connect(w, &QTreeWidget::itemExpanded, w, [this, nodeOf](QTreeWidgetItem* item) {
+  }));
+  QObject::connect(w, &QTreeWidget::itemExpanded, w, Guarded([this, nodeOf](QTreeWidgetItem* item) {
     if (Freeing() || !OnExpanding) return;
     bool allow = true;
     OnExpanding(this, nodeOf(item), allow);
@@ -718,7 +718,7 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), items_(this) {
       Quiet q(TreeOf(this));
       item->setExpanded(false);
     }
-  });
+  }));
 }
 
 TTreeView::~TTreeView() {
@@ -881,10 +881,10 @@ TValueListEditor::TValueListEditor(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 306, 300);
   SetColor(clWindow);
   strings_ = std::make_unique<GridStrings>(this);
-  QObject::connect(w, &QTableWidget::itemChanged, w, [this](QTableWidgetItem*) {
+  QObject::connect(w, &QTableWidget::itemChanged, w, Guarded([this](QTableWidgetItem*) {
     if (Freeing()) return;
     if (OnStringsChange) OnStringsChange(this);
-  });
+  }));
 }
 
 TValueListEditor::~TValueListEditor() {

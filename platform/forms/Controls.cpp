@@ -35,7 +35,7 @@ void EnsureFocusTracking() {
   static bool connected = false;
   if (connected || !qApp) return;
   connected = true;
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, &OnFocusChanged);
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, Guarded(&OnFocusChanged));
 }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = Qt::NoButton) {
@@ -107,18 +107,36 @@ void TPaintWidget::paintEvent(QPaintEvent* e) {
   paint(p, e->rect());
 }
 
+bool TPaintWidget::event(QEvent* e) {
+  try {
+    return QWidget::event(e);
+  } catch (...) {
+    ReportCurrentException();
+    return true;
+  }
+}
+
 bool TControlFilter::eventFilter(QObject* watched, QEvent* event) {
+  try {
+    return Filter(watched, event);
+  } catch (...) {
+    ReportCurrentException();
+    return true;
+  }
+}
+
+bool TControlFilter::Filter(QObject* watched, QEvent* event) {
   TControl* c = control_;
   if (c->Freeing()) return false;
   auto* wc = dynamic_cast<TWinControl*>(c);
   switch (event->type()) {
     case QEvent::Resize:
       if (watched == c->Widget()) {
-        QSize size = c->Widget()->size();
-        if (size.width() != c->Width() || size.height() != c->Height())
-          c->FollowWidgetSize(size.width(), size.height());
-        if (wc) wc->AlignControls();
-        if (c->OnResize) c->OnResize(c);
+        // A form hears of its window's geometry from the window itself.
+        QWidget* w = c->Widget();
+        if (w->isWindow()) break;
+        c->FollowWidgetGeometry(c->Left(), c->Top(), w->width(), w->height());
+        if (c->OnResize && !c->Freeing()) c->OnResize(c);
       }
       break;
     case QEvent::MouseButtonPress:
@@ -285,10 +303,15 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Placed();
 }
 
-void TControl::FollowWidgetSize(int width, int height) {
-  if (dynamic_cast<TForm*>(this)) return;  // the window follows its own rules
+void TControl::FollowWidgetGeometry(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  bool resized = width != width_ || height != height_;
+  left_ = left;
+  top_ = top;
   width_ = width;
   height_ = height;
+  if (resized)
+    if (auto* wc = dynamic_cast<TWinControl*>(this)) wc->AlignControls();
   Placed();
 }
 

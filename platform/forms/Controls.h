@@ -20,6 +20,8 @@ class TForm;
 class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// The scroll bars a memo or a grid shows.
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 using TShiftState = unsigned;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
@@ -157,15 +159,17 @@ protected:
   void BeginFreeing() { freeing_ = true; }
   void ApplyHint();
   void ApplyVisible();
+  // Gives the widget the control's bounds.
+  virtual void ApplyGeometry();
+  // Qt or the window manager moved or resized the widget (a window dragged
+  // by the user, a page sized by its control): the bounds are taken in and
+  // never pushed back, which would fight the window manager for ever.
+  void FollowWidgetGeometry(int left, int top, int width, int height);
 
 private:
   friend class TWinControl;
   friend struct TControlPeer;
   friend class TControlFilter;
-  void ApplyGeometry();
-  // The widget was resized by Qt (a window by the user, a page by its
-  // control): take the size over without applying it again.
-  void FollowWidgetSize(int width, int height);
   void ParentFontChanged();
   void ParentColorChanged();
 

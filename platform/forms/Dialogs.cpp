@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "platform/forms/Peers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -75,13 +76,13 @@ TModalResult ShowBox(const TMessageBoxRequest& request) {
 std::string TypeCaption(TMsgDlgType type) {
   switch (type) {
     case mtWarning:
-      return "Warning";
+      return RuntimeText(rtWarning);
     case mtError:
-      return "Error";
+      return RuntimeText(rtError);
     case mtInformation:
-      return "Information";
+      return RuntimeText(rtInformation);
     case mtConfirmation:
-      return "Confirmation";
+      return RuntimeText(rtConfirmation);
     case mtCustom:
       break;
   }
@@ -107,6 +108,10 @@ TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType ty
 
 void ShowMessage(const std::string& text) {
   ShowBox(TMessageBoxRequest{Application->Title, text, mtCustom, mbOK, 0, nullptr});
+}
+
+void ShowException(const std::exception& e) {
+  ShowBox(TMessageBoxRequest{Application->Title, e.what(), mtError, mbOK, 0, nullptr});
 }
 
 TDialogHook SetDialogHook(TDialogHook hook) {

@@ -11,6 +11,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/forms/Peers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // Controls.cpp
@@ -376,12 +377,13 @@ TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {}
 
 void TBitBtn::SetKind(TBitBtnKind kind) {
   kind_ = kind;
-  static const char* captions[] = {"",       "OK",    "Cancel", "&Help",   "&Yes", "&No",
-                                   "&Close", "Abort", "&Retry", "&Ignore", "&All"};
+  static const TRuntimeText captions[] = {rtButtonOK,    rtButtonOK,    rtButtonCancel, rtButtonHelp,
+                                          rtButtonYes,   rtButtonNo,    rtButtonClose,  rtButtonAbort,
+                                          rtButtonRetry, rtButtonIgnore, rtButtonAll};
   static const int results[] = {mrNone, mrOk,    mrCancel, mrNone,   mrYes, mrNo,
                                 mrNone, mrAbort, mrRetry,  mrIgnore, mrAll};
   if (kind == bkCustom) return;
-  if (Text().empty()) SetText(captions[kind]);
+  if (Text().empty()) SetText(RuntimeText(captions[kind]));
   ModalResult = results[kind];
   if (kind == bkOK || kind == bkYes) SetDefault(true);
   if (kind == bkCancel || kind == bkNo) Cancel = true;
@@ -433,7 +435,7 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner) {
   w->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   SetWidget(w);
   SetBounds(0, 0, 23, 22);
-  QObject::connect(w, &QToolButton::clicked, w, [this] { Click(); });
+  QObject::connect(w, &QToolButton::clicked, w, Guarded([this] { Click(); }));
 }
 
 void TSpeedButton::SetText(const std::string& text) {
@@ -512,11 +514,11 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 121, 22);
   SetColor(clWindow);
   ApplyRange();
-  QObject::connect(w, &QSpinBox::valueChanged, w, [this](int v) {
+  QObject::connect(w, &QSpinBox::valueChanged, w, Guarded([this](int v) {
     if (Freeing() || v == value_) return;
     value_ = v;
     Change();
-  });
+  }));
 }
 
 int TSpinEdit::Checked(int v) const {

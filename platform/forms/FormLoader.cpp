@@ -15,18 +15,6 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Text.h"
 
-std::string UniqueRootName(const TComponent* root, const std::string& name) {
-  const TComponent* owner = root->Owner();
-  auto taken = [&](const std::string& n) {
-    if (!owner) return false;
-    TComponent* other = owner->FindComponent(n);
-    return other && other != root;
-  };
-  if (!taken(name)) return name;
-  for (int i = 1;; ++i)
-    if (!taken(name + "_" + std::to_string(i))) return name + "_" + std::to_string(i);
-}
-
 namespace {
 
 // ----- what was read, kept for writing back
@@ -160,14 +148,13 @@ bool IsEventName(const std::string& property) {
          (property[1] == 'n' || property[1] == 'N');
 }
 
-
 class TReader {
 public:
   explicit TReader(TComponent* root) : root_(root) {}
 
   void Read(const TFormObject& object) {
     try {
-      if (!object.Name.empty()) root_->SetName(UniqueRootName(root_, object.Name));
+      if (!object.Name.empty()) root_->SetUniqueName(object.Name);
       ApplyProperties(root_, object, pending_);
       Remember(root_, object);
       ReadChildren(object, root_);

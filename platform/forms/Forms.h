@@ -43,7 +43,8 @@ constexpr UINT CM_RELEASE = 0xB000 + 33;
 
 class TForm : public TWinControl {
 public:
-  // Created hidden, 320 x 240, at the top-left of the screen.
+  // Created hidden, 320 x 240; placed by the window manager unless given a
+  // position or a Position to follow.
   explicit TForm(TComponent* owner);
   // Fires OnDestroy first, then frees the controls.
   ~TForm() override;
@@ -96,6 +97,15 @@ public:
   std::string HelpFile;
   void SetIcon(const TBitmap& icon);
 
+  // With AutoScroll, controls placed beyond the client area (not aligned
+  // ones) are reached with scroll bars. Off by default.
+  bool AutoScroll() const { return autoScroll_; }
+  void SetAutoScroll(bool on);
+  // The right and bottom edges of the controls placed by position.
+  TPoint ContentExtent() const;
+  // Takes in where the controls now are (done by itself when first shown).
+  void UpdateScrollRange();
+
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
   // The control of this form that has (or last had) the focus.
@@ -137,6 +147,7 @@ public:
   void FocusMoved(TWinControl* control);
   void ControlGone(TControl* control);
   void ShownByPeer(bool shown);
+  void PlacedByPeer(int left, int top, int width, int height);
   void CloseRequestedByPeer();
   void ActivatedByPeer(bool active);
   void MenuChanged();
@@ -153,6 +164,7 @@ private:
   std::vector<std::pair<std::string, TMethod>> methods_;
   void ApplyWindowFlags();
   void PlaceOnFirstShow();
+  void ApplyGeometry() override;
 
   HWND handle_ = 0;
   bool modal_ = false;
@@ -163,7 +175,13 @@ private:
   TFormStyle formStyle_ = fsNormal;
   TMainMenu* menu_ = nullptr;
   TWinControl* activeControl_ = nullptr;
+  // Shown at least once: the window is on the screen, where Left and Top
+  // now go at once.
   bool placed_ = false;
+  // Left or Top given by the program (or its form file) rather than left
+  // to the window manager.
+  bool positionSet_ = false;
+  bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
 };
@@ -230,6 +248,11 @@ private:
 // form. Application->Run frees it (with the forms) when it returns.
 void InitializeApplication(int& argc, char** argv);
 
+// The program's language (two upper-case letters) for what the platform
+// shows: the runtime's own texts and Qt's dialogs, with the system's Qt
+// translation for that language when one is installed.
+void SetUiLanguage(const std::string& code);
+
 // The owner of the forms the program makes with CreateForm; they are freed
 // when Run returns (or FreeForms is called).
 TComponent* ApplicationForms();
@@ -243,6 +266,9 @@ T* CreateForm(T*& reference) {
   reference->DoCreate();
   return reference;
 }
+
+// The part of the screen windows may cover (without the desktop's panels).
+TRect ScreenWorkArea();
 
 // Every form that exists, in creation order.
 int ScreenFormCount();

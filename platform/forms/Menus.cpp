@@ -117,7 +117,7 @@ std::string ShortCutToText(TShortCut sc) {
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {
   action_ = new QAction;
-  QObject::connect(action_, &QAction::triggered, action_, [this] { Click(); });
+  QObject::connect(action_, &QAction::triggered, action_, Guarded([this] { Click(); }));
 }
 
 TMenuItem::~TMenuItem() {

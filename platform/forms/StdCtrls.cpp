@@ -321,7 +321,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
   SetWidget(w);
   SetBounds(0, 0, 121, 21);
   SetColor(clWindow);
-  QObject::connect(w, &QLineEdit::textEdited, w, [this](const QString& t) {
+  QObject::connect(w, &QLineEdit::textEdited, w, Guarded([this](const QString& t) {
     QString cased = CharCase == ecUpperCase   ? t.toUpper()
                     : CharCase == ecLowerCase ? t.toLower()
                                               : t;
@@ -333,7 +333,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
     }
     Modified = true;
     Change();
-  });
+  }));
 }
 
 std::string TEdit::GetText() const {
@@ -459,7 +459,7 @@ TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 185, 89);
   SetColor(clWindow);
   lines_ = std::make_unique<MemoLines>(this, w);
-  QObject::connect(w, &QPlainTextEdit::textChanged, w, [this] { Change(); });
+  QObject::connect(w, &QPlainTextEdit::textChanged, w, Guarded([this] { Change(); }));
 }
 
 TMemo::~TMemo() {
@@ -524,7 +524,7 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
   w->setAutoDefault(false);
   SetWidget(w);
   SetBounds(0, 0, 75, 25);
-  QObject::connect(w, &QPushButton::clicked, w, [this] { Click(); });
+  QObject::connect(w, &QPushButton::clicked, w, Guarded([this] { Click(); }));
 }
 
 void TButton::SetText(const std::string& text) {
@@ -569,12 +569,12 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
   SetWidget(w);
   SetBounds(0, 0, 97, 17);
   SetParentColor(true);
-  QObject::connect(w, &QCheckBox::clicked, w, [this] {
+  QObject::connect(w, &QCheckBox::clicked, w, Guarded([this] {
     auto* box = static_cast<QCheckBox*>(Widget());
     SetState(TCheckBoxState(box->checkState() == Qt::Checked            ? cbChecked
                             : box->checkState() == Qt::PartiallyChecked ? cbGrayed
                                                                         : cbUnchecked));
-  });
+  }));
 }
 
 void TCheckBox::SetText(const std::string& text) {
@@ -621,7 +621,7 @@ TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
   SetWidget(w);
   SetBounds(0, 0, 113, 17);
   SetParentColor(true);
-  QObject::connect(w, &QRadioButton::clicked, w, [this](bool) { SetChecked(true); });
+  QObject::connect(w, &QRadioButton::clicked, w, Guarded([this](bool) { SetChecked(true); }));
 }
 
 void TRadioButton::SetText(const std::string& text) {
@@ -665,11 +665,11 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
   SetColor(clWindow);
   items_ = std::make_unique<WidgetItems<QComboBox>>(w);
   SetStyle(csDropDown);
-  QObject::connect(w, &QComboBox::activated, w, [this](int index) {
+  QObject::connect(w, &QComboBox::activated, w, Guarded([this](int index) {
     if (Freeing()) return;
     Click();
     Change();
-  });
+  }));
 }
 
 TComboBox::~TComboBox() {
@@ -721,7 +721,7 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
     w->setCompleter(nullptr);
     QLineEdit* edit = w->lineEdit();
     Peer().Watch(edit);
-    QObject::connect(edit, &QLineEdit::textEdited, w, [this](const QString&) { Change(); });
+    QObject::connect(edit, &QLineEdit::textEdited, w, Guarded([this](const QString&) { Change(); }));
     w->setEditText(Q(text));
   }
 }
@@ -757,9 +757,9 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 121, 97);
   SetColor(clWindow);
   items_ = std::make_unique<WidgetItems<QListWidget>>(w);
-  QObject::connect(w, &QListWidget::itemClicked, w, [this](QListWidgetItem*) {
+  QObject::connect(w, &QListWidget::itemClicked, w, Guarded([this](QListWidgetItem*) {
     if (!Freeing()) Click();
-  });
+  }));
 }
 
 TListBox::~TListBox() {

@@ -103,7 +103,6 @@ private:
   int labelSpacing_ = 3;
 };
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TMemo : public TWinControl {
 public:

@@ -548,6 +548,18 @@ TEST_F(Principale, TheTraceSettingMakesAndFreesTheTraceWindowOnTheRoot) {
   EXPECT_EQ(fenetre->FTrace, nullptr);
 }
 
+TEST_F(Principale, TheSavedTraceSettingShowsTheTraceWithTheWindowAtStart) {
+  TRegistry registre;
+  registre.OpenKey(CLE_KALDER, true);
+  registre.WriteInteger("Trace", 1);
+  Demarrer({});
+  ASSERT_NE(fenetre->FTrace, nullptr);
+  EXPECT_FALSE(fenetre->FTrace->Visible());  // nothing shows before the main window
+  fenetre->Show();
+  EXPECT_TRUE(fenetre->FTrace->Visible());
+  EXPECT_EQ(dynamic_cast<TFTrace*>(fenetre->FTrace)->Noeud(), fenetre->FKalder);
+}
+
 TEST_F(Principale, TreeOpensTheBoardsFormFileWindowWithLiveValues) {
   Demarrer({"/DEVICE:COM1"});
   Avancer(300);

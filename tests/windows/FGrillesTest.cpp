@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/rtl/Text.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/UserInput.h"
 #include "windows/FDefauts.h"
 #include "windows/FichiersParametres.h"
 
@@ -90,9 +92,10 @@ TEST_F(FenetreGrille, OpensOneGridPerPageReadingOnlyAndShowsTheValues) {
   EXPECT_EQ(Ecritures(), 0);
   EXPECT_GT(trames.size(), 0u);
   EXPECT_TRUE(messages.empty());
-  // The node has a fault variable: it is read too and shown in the status bar.
-  EXPECT_NE(fenetre->ValeurDefaut, -1);
-  EXPECT_FALSE(fenetre->TexteDefaut.empty());
+  // The sample board is a healthy lift: it names no fault variable (the
+  // simulator would answer it with random bytes), so no fault is shown.
+  EXPECT_EQ(fenetre->ValeurDefaut, -1);
+  EXPECT_TRUE(fenetre->TexteDefaut.empty());
   TGrille* p = Parametres();
   EXPECT_TRUE(p->EstParametres);
   EXPECT_FALSE(fenetre->Grilles[0]->EstParametres);
@@ -171,6 +174,79 @@ TEST_F(FenetreGrille, BinaryVariablesOpenIntoTheirNamedBitsAndClose) {
   EXPECT_EQ(p->Rechercher("0009", true), Ligne(p, "Code"));
   EXPECT_EQ(p->Rechercher("Tempo", false), Ligne(p, "Temporisation"));
   EXPECT_EQ(p->Rechercher("Inconnue", false), 0);
+}
+
+TEST_F(FenetreGrille, TheHandOpensAndClosesBinaryVariablesAndMovesToTheEnds) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  fenetre->PageCourante = 1;
+  int lignes = g->RowCount();
+  int o = Ligne(p, "Options");
+  auto ouvert = [&] { return g->Cells(1, o) == "-Options" && g->RowCount() == lignes + 5; };
+  auto ferme = [&] { return g->Cells(1, o) == "+Options" && g->RowCount() == lignes; };
+  auto doubleClic = [&](int col) {
+    TRect r = g->CellRect(col, o);
+    UserDoubleClick(g, r.Left + 3, r.Top + 3);
+  };
+  struct Cas {
+    const char* geste;
+    std::function<void()> faire;
+    bool ouvre;
+  };
+  const Cas cas[] = {
+      {"double click on the name", [&] { doubleClic(1); }, true},
+      {"double click on the name again", [&] { doubleClic(1); }, false},
+      {"double click on the address", [&] { doubleClic(0); }, true},
+      {"Alt+Enter", [&] { UserPressKey(g, VK_RETURN, ssAlt); }, false},
+      {"Alt+Enter again", [&] { UserPressKey(g, VK_RETURN, ssAlt); }, true},
+      {"Alt+Up", [&] { UserPressKey(g, VK_UP, ssAlt); }, false},
+      {"Alt+Down", [&] { UserPressKey(g, VK_DOWN, ssAlt); }, true},
+      {"double click on the value edits it", [&] { doubleClic(2); }, true},
+  };
+  ASSERT_TRUE(g->FocusCell(2, o));
+  for (const Cas& c : cas) {
+    c.faire();
+    EXPECT_TRUE(c.ouvre ? ouvert() : ferme()) << c.geste;
+    EXPECT_EQ(g->Row(), o) << c.geste;
+    EXPECT_TRUE(messages.empty()) << c.geste;
+  }
+  // Home and End belong to the edit while a value is edited.
+  ASSERT_TRUE(p->EnEdition());
+  UserPressKey(g, VK_END, 0);
+  EXPECT_EQ(g->Row(), o);
+  char echap = 27;
+  p->EditeurTexte->InplaceKeyPress(echap);
+  ASSERT_FALSE(p->EnEdition());
+  p->Reduire(o);
+
+  UserPressKey(g, VK_END, 0);
+  EXPECT_EQ(g->Row(), g->RowCount() - 1);
+  UserPressKey(g, VK_HOME, 0);
+  EXPECT_EQ(g->Row(), 1);
+
+  // A "+" row made current opens by itself a second later, and closes once
+  // the current row has left it; the current row stays on its variable.
+  ASSERT_TRUE(g->FocusCell(2, o));
+  Avancer(500);
+  EXPECT_TRUE(ferme());
+  Avancer(600);
+  EXPECT_TRUE(ouvert());
+  int niveaux = Ligne(p, "NbNiveaux");
+  ASSERT_LT(niveaux, o);
+  ASSERT_TRUE(g->FocusCell(2, niveaux));
+  Avancer(1100);
+  EXPECT_TRUE(ferme());
+  EXPECT_EQ(g->Row(), niveaux);
+  int code = Ligne(p, "Code");
+  ASSERT_GT(code, o);
+  ASSERT_TRUE(g->FocusCell(2, o));
+  Avancer(1100);
+  ASSERT_TRUE(ouvert());
+  ASSERT_TRUE(g->FocusCell(2, code + 5));
+  Avancer(1100);
+  EXPECT_TRUE(ferme());
+  EXPECT_EQ(g->Cells(1, g->Row()), "Code");  // still on its variable after the rows above went
 }
 
 TEST_F(FenetreGrille, GridCommandsReplyWithTheirKeyword) {
@@ -361,18 +437,60 @@ TEST_F(FenetreGrille, APageSavedFromThePopupReadsBackWithoutDifference) {
   SetDialogHook(ancienDialogue);
 }
 
-TEST_F(FenetreGrille, PrintingAPageToAFileGivesAPdf) {
+// The text of a PDF file, as a reader shows it.
+std::string TexteDuPdf(const std::string& pdf) {
+  std::string texte;
+  if (FILE* f = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
+    char bloc[4096];
+    for (size_t n; (n = fread(bloc, 1, sizeof bloc, f)) > 0;) texte.append(bloc, n);
+    pclose(f);
+  }
+  return texte;
+}
+
+TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
   Ouvrir();
-  std::string pdf = dossier + "page.pdf";
-  Printer()->OutputFileName = pdf;
-  fenetre->PageCourante = 1;
-  fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
-  Printer()->OutputFileName.clear();
-  EXPECT_TRUE(messages.empty());
-  ASSERT_TRUE(FileExists(pdf));
-  std::string octets = ReadFileBytes(pdf).value_or("");
-  EXPECT_GT(octets.size(), 100u);
-  EXPECT_EQ(octets.substr(0, 4), "%PDF");
+  if (!Printer()->Printers().empty()) GTEST_SKIP() << "this machine has a printer";
+  struct Cas {
+    const char* quoi;
+    std::string fichierNomme;  // the program's own choice, else the user's in the dialog
+    bool accepte;
+  };
+  const Cas cas[] = {
+      {"file named by the program", "nomme.pdf", true},
+      {"file chosen in the dialog", "", true},
+      {"dialog cancelled", "", false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    std::string pdf = dossier + (c.fichierNomme.empty() ? std::string("choisi.pdf") : c.fichierNomme);
+    std::remove(pdf.c_str());
+    messages.clear();
+    int dialogues = 0;
+    auto ancien = SetDialogHook([&](TCommonDialog& d) {
+      ++dialogues;
+      static_cast<TOpenDialog&>(d).FileName = pdf;
+      return c.accepte;
+    });
+    if (!c.fichierNomme.empty()) Printer()->OutputFileName = pdf;
+    fenetre->PageCourante = 1;
+    fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+    Printer()->OutputFileName.clear();
+    SetDialogHook(ancien);
+    EXPECT_TRUE(messages.empty());  // a cancel is no error
+    EXPECT_EQ(dialogues, c.fichierNomme.empty() ? 1 : 0);
+    if (!c.accepte) {
+      EXPECT_FALSE(FileExists(pdf));
+      continue;
+    }
+    ASSERT_TRUE(FileExists(pdf));
+    EXPECT_EQ(ReadFileBytes(pdf).value_or("").substr(0, 4), "%PDF");
+    std::string texte = TexteDuPdf(pdf);
+    const TPage& page = *fenetre->Grilles[1]->Page;
+    EXPECT_NE(texte.find(fenetre->Noeud->Nom + " (" + page.Nom + ")"), std::string::npos) << texte;
+    std::string premiere = fenetre->Grilles[1]->Grille->Cells(1, 1);
+    EXPECT_NE(texte.find(Trim(premiere)), std::string::npos) << premiere << " not in\n" << texte;
+  }
 }
 
 struct TransfertGrille : FenetreGrille {
