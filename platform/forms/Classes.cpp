@@ -1,6 +1,5 @@
 #include "Classes.h"
 
-#include <cmath>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -10,34 +9,41 @@
 
 namespace {
 
-const char* KindName(TPropertyValue::TKind kind) {
-  switch (kind) {
-    case TPropertyValue::vkInteger:
-      return "an integer";
-    case TPropertyValue::vkFloat:
-      return "a number";
-    case TPropertyValue::vkString:
-      return "a string";
-    case TPropertyValue::vkBoolean:
-      return "a boolean";
-    case TPropertyValue::vkIdent:
-      return "an identifier";
-    case TPropertyValue::vkSet:
-      return "a set";
-    case TPropertyValue::vkStrings:
-      return "a list of strings";
-    case TPropertyValue::vkBinary:
-      return "binary data";
-    case TPropertyValue::vkCollection:
-      return "a collection";
-  }
-  return "a value";
-}
-
-[[noreturn]] void WrongKind(const TPropertyValue& v, const std::string& property,
-                            const char* wanted) {
-  throw EPropertyError("Property " + property + " wants " + wanted + ", not " + KindName(v.Kind));
-}
+// Properties the form files from the field carry and no class acts on.
+const char* const ignoredProperties[] = {
+    // The Windows look the platform's style draws itself: 3-D borders,
+    // bevels of panels, edges, repainting and docking, image lists of menus
+    // and tabs, the glyph layout of speed buttons, flat or popup alignment.
+    "Ctl3D", "ParentCtl3D", "BorderWidth", "BorderStyle", "FullRepaint", "UseDockManager",
+    "Locked", "ParentBackground", "Images", "AutoHotkeys", "ImageIndex", "NumGlyphs", "Layout",
+    "Margin", "Spacing", "Style", "Transparent", "Smooth", "Orientation", "UseSystemFont",
+    "IncrementalDisplay", "ShowAccelChar", "WordWrap", "Alignment", "Highlighted",
+    "MultiLine", "TabPosition", "TabHeight", "TabWidth", "TickMarks", "TickStyle", "Indent",
+    "ShowButtons", "RowSelect", "HotTrack", "ItemHeight", "Columns", "Default", "Break",
+    // Fonts: the platform's fonts carry their own character sets and pitch.
+    "Font.Charset", "Font.Pitch",
+    // Text input the platform handles: input methods, OEM conversion,
+    // selection kept on leaving, completion, and what a memo, a combo box
+    // or a spin edit limits that the program limits itself.
+    "ImeMode", "ImeName", "OEMConvert", "AutoSelect", "HideSelection", "WantReturns",
+    "WantTabs", "AutoComplete", "AutoDropDown", "CharCase", "MaxLength", "ReadOnly",
+    "EditorEnabled", "ExtendedSelect", "Sorted", "SortType", "AutoExpand", "AutoSize",
+    "PageSize", "LineSize", "AutoHint",
+    // Dragging, docking, cursors, anchors, size limits and right-to-left
+    // reading: the program's windows use none of them.
+    "Cursor", "DragCursor", "DragMode", "DragKind", "Anchors", "Constraints.MinWidth",
+    "Constraints.MinHeight", "Constraints.MaxWidth", "Constraints.MaxHeight", "BiDiMode",
+    "ParentBiDiMode",
+    // What the designer kept for itself: creation order, the design
+    // resolution and size, the tab's place (the order of the file gives it).
+    "OldCreateOrder", "PixelsPerInch", "TextHeight", "Scaled", "DesignSize", "PageIndex",
+    "HorzScrollBar.Visible", "VertScrollBar.Visible",
+    // Windows icon and image data: the program sets its icons and pictures
+    // in code.
+    "Icon.Data", "Bitmap", "DrawingStyle", "ImageType", "BkColor", "Masked",
+    // A value list editor's columns and options: its own layout is fixed.
+    "DefaultColWidth", "KeyOptions", "Options", "DisplayOptions", "ColWidths",
+};
 
 struct Registry {
   std::map<std::string, TComponentClass> byName;  // upper-case name
@@ -56,99 +62,58 @@ void EnsureStandard() {
 
 }  // namespace
 
-TPropertyValue TPropertyValue::Integer(int64_t v) {
-  TPropertyValue p;
-  p.Kind = vkInteger;
-  p.Int = v;
-  return p;
-}
-TPropertyValue TPropertyValue::FloatValue(double v) {
-  TPropertyValue p;
-  p.Kind = vkFloat;
-  p.Float = v;
-  return p;
-}
-TPropertyValue TPropertyValue::String(std::string v) {
-  TPropertyValue p;
-  p.Kind = vkString;
-  p.Str = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Boolean(bool v) {
-  TPropertyValue p;
-  p.Kind = vkBoolean;
-  p.Bool = v;
-  return p;
-}
-TPropertyValue TPropertyValue::Ident(std::string v) {
-  TPropertyValue p;
-  p.Kind = vkIdent;
-  p.Str = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Set(std::vector<std::string> v) {
-  TPropertyValue p;
-  p.Kind = vkSet;
-  p.List = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Strings(std::vector<std::string> v) {
-  TPropertyValue p;
-  p.Kind = vkStrings;
-  p.List = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Binary(std::string bytes) {
-  TPropertyValue p;
-  p.Kind = vkBinary;
-  p.Str = std::move(bytes);
-  return p;
-}
-TPropertyValue TPropertyValue::Collection(std::vector<std::vector<TNamedValue>> items) {
-  TPropertyValue p;
-  p.Kind = vkCollection;
-  p.Items = std::move(items);
-  return p;
+// ----- property tables
+
+TPropertyTable::TPropertyTable(
+    const TPropertyTable* base,
+    std::initializer_list<std::pair<const char*, TPropertySetter>> setters,
+    std::function<void(TComponent&)> after)
+    : base_(base) {
+  for (const auto& [name, setter] : setters) {
+    TPropertySetter s = setter;
+    if (after)
+      s = [setter, after](TComponent& c, const TFormValue& v, const std::string& n) {
+        TPropertyStatus status = setter(c, v, n);
+        if (status == psSet) after(c);
+        return status;
+      };
+    setters_.emplace(UpperCase(name), std::move(s));
+  }
 }
 
-int64_t TPropertyValue::AsInt(const std::string& property) const {
-  if (Kind == vkInteger) return Int;
-  if (Kind == vkFloat && std::floor(Float) == Float) return int64_t(Float);
-  WrongKind(*this, property, "an integer");
+const TPropertySetter* TPropertyTable::FindOwn(const std::string& upperName) const {
+  auto it = setters_.find(upperName);
+  if (it != setters_.end()) return &it->second;
+  // A property of a part: "EditLabel.Caption" by "EditLabel.".
+  size_t dot = upperName.find('.');
+  if (dot == std::string::npos) return nullptr;
+  it = setters_.find(upperName.substr(0, dot + 1));
+  return it == setters_.end() ? nullptr : &it->second;
 }
 
-double TPropertyValue::AsFloat(const std::string& property) const {
-  if (Kind == vkFloat) return Float;
-  if (Kind == vkInteger) return double(Int);
-  WrongKind(*this, property, "a number");
+const TPropertySetter* TPropertyTable::Find(const std::string& name) const {
+  std::string upper = UpperCase(name);
+  for (const TPropertyTable* t = this; t; t = t->base_)
+    if (const TPropertySetter* s = t->FindOwn(upper)) return s;
+  return nullptr;
 }
 
-std::string TPropertyValue::AsString(const std::string& property) const {
-  // Binary data too: the bytes of a picture or glyph, for its property to read.
-  if (Kind == vkString || Kind == vkIdent || Kind == vkBinary) return Str;
-  WrongKind(*this, property, "a string");
+TPropertyStatus TPropertyTable::Set(TComponent& component, const std::string& name,
+                                    const TFormValue& value) const {
+  if (const TPropertySetter* s = Find(name)) return (*s)(component, value, name);
+  return IsIgnoredProperty(name) ? psSet : psUnknown;
 }
 
-bool TPropertyValue::AsBool(const std::string& property) const {
-  if (Kind == vkBoolean) return Bool;
-  if (Kind == vkIdent && SameText(Str, "True")) return true;
-  if (Kind == vkIdent && SameText(Str, "False")) return false;
-  WrongKind(*this, property, "a boolean");
+std::vector<std::string> TPropertyTable::OwnNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : setters_) names.push_back(entry.first);
+  return names;
 }
 
-const std::string& TPropertyValue::AsIdent(const std::string& property) const {
-  if (Kind == vkIdent) return Str;
-  WrongKind(*this, property, "an identifier");
-}
-
-const std::vector<std::string>& TPropertyValue::AsSet(const std::string& property) const {
-  if (Kind == vkSet) return List;
-  WrongKind(*this, property, "a set");
-}
-
-const std::vector<std::string>& TPropertyValue::AsStrings(const std::string& property) const {
-  if (Kind == vkStrings) return List;
-  WrongKind(*this, property, "a list of strings");
+bool IsIgnoredProperty(const std::string& name) {
+  for (const char* ignored : ignoredProperties)
+    if (SameText(name, ignored)) return true;
+  return false;
 }
 
 // ----- registry
@@ -165,6 +130,13 @@ const TComponentClass* FindClass(const std::string& className) {
   Registry& r = R();
   auto it = r.byName.find(UpperCase(className));
   return it == r.byName.end() ? nullptr : &it->second;
+}
+
+std::vector<const TComponentClass*> RegisteredClasses() {
+  EnsureStandard();
+  std::vector<const TComponentClass*> classes;
+  for (const auto& entry : R().byName) classes.push_back(&entry.second);
+  return classes;
 }
 
 const TComponentClass* ClassOf(const TComponent* component) {
@@ -187,7 +159,7 @@ TComponent* CreateComponent(const std::string& className, TComponent* owner) {
 }
 
 TPropertyStatus SetComponentProperty(TComponent* component, const std::string& name,
-                                     const TPropertyValue& value) {
+                                     const TFormValue& value) {
   if (SameText(name, "Name")) {
     component->SetName(value.AsString(name));
     return psSet;
@@ -197,7 +169,7 @@ TPropertyStatus SetComponentProperty(TComponent* component, const std::string& n
     return psSet;
   }
   const TComponentClass* c = ClassOf(component);
-  if (c && c->SetProperty) return c->SetProperty(component, name, value);
+  if (c) return c->Properties(*component).Set(*component, name, value);
   // A class of the program's own, derived from a control and not registered
   // (a device window read from its form file): the control's properties.
   if (auto* control = dynamic_cast<TControl*>(component)) return control->SetProperty(name, value);
@@ -305,14 +277,19 @@ int TStrings::IndexOfName(const std::string& name) const {
   return -1;
 }
 
-int IdentValue(const TPropertyValue& value, const std::string& property,
-               std::initializer_list<const char*> names) {
-  if (value.Kind == TPropertyValue::vkInteger) return int(value.Int);
+int IdentValue(const TFormValue& value, const std::string& property,
+               const std::vector<const char*>& names) {
+  if (value.IsInteger()) return int(value.Int);
   const std::string& ident = value.AsIdent(property);
-  int i = 0;
-  for (const char* n : names) {
-    if (SameText(ident, n)) return i;
-    ++i;
-  }
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameText(ident, names[i])) return int(i);
   throw EPropertyError("Invalid value " + ident + " for property " + property);
+}
+
+unsigned SetBits(const TFormValue& value, const std::string& property,
+                 const std::vector<const char*>& names) {
+  unsigned bits = 0;
+  for (const std::string& ident : value.AsSet(property))
+    bits |= 1u << IdentValue(TFormValue::Ident(ident), property, names);
+  return bits;
 }
