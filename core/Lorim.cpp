@@ -13,6 +13,7 @@
 
 #include "core/Detection.h"
 #include "core/Kalder.h"
+#include "core/Simulateurs.h"
 #include "core/Pavori.h"
 #include "core/Traductions.h"
 #include "core/Utils.h"
@@ -223,7 +224,14 @@ void TLorim::Initialiser() {
 
 bool TLorim::EnvoyerPort(const std::string& texte) {
   TKalder* racine = Racine();
-  if (!racine || !racine->PortOuvert()) return false;
+  if (!racine) return false;
+  // A simulated bus hears the echo switches and the supervision's frames as
+  // the real one would.
+  if (racine->Simu()) {
+    racine->Simu()->Recevoir(texte);
+    return true;
+  }
+  if (!racine->PortOuvert()) return false;
   try {
     racine->Port()->PutString(texte);
   } catch (const std::exception&) {

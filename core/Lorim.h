@@ -121,9 +121,11 @@ public:
   bool Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const std::string& donnees, int erreur) override;
   void Annuler() override;
 
-  // The bus echo on (XON) or off (XOFF); sent only when the port is open.
+  // The bus echo on (XON) or off (XOFF); sent only when the port is open
+  // (or to the simulator in its place).
   void SetFluxCan(bool actif);
-  // A text sent as it stands when the port is open (the supervision's).
+  // A text sent as it stands when the port is open, or to the simulator in
+  // its place (the supervision's).
   void EnvoyerBrut(const std::string& texte);
   // Starts recording under that name, or stops with an empty one. A name
   // without a folder goes into DossierEnregistrements(). A write that fails

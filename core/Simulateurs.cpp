@@ -7,6 +7,7 @@
 #include "core/KqdFiles.h"
 #include "core/Requetes.h"
 #include "core/SimuQel.h"
+#include "core/SimuLorim.h"
 #include "core/SimuQuorvane.h"
 #include "core/SimulateursBus.h"
 #include "core/Utils.h"
@@ -242,6 +243,8 @@ TSimu* CreerSimulateur(TKalder* racine, const std::string& nom) {
   if (SameText(nom, "TModemQuorvane")) simu = new TSimuModemQuorvane(racine);
   else if (nom == "TQel") simu = new TSimuQel(racine);
   else if (nom.compare(0, 5, "TK208") == 0) simu = new TSimuK208(racine, nom);
+  else if (nom.compare(0, 6, "TLorim") == 0) simu = new TSimuLorim(racine, nom);
+  else if (MemeIdentification(nom.substr(0, 5), TSimuAscenseur::MODELE)) simu = new TSimuAscenseur(racine, nom);
   else simu = new TSimu(racine, nom);
   racine->SetSimu(simu);
   return simu;

@@ -90,4 +90,5 @@ void dskRegisterComponents() {
   // A class a form file names already (registered by someone else) is left
   // as it is.
   if (!FindClass("TdskTrayIcon")) RegisterComponentClass<TdskTrayIcon>("TdskTrayIcon");
+  dskRegisterFurtherComponents();
 }

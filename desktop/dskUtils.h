@@ -53,7 +53,10 @@ void dskHideApplication();
 // the components are registered.
 UINT dskTaskbarCreatedMessage();
 
-// Registers the desktop components built so far with the class registry
+// Registers the desktop components and their bases with the class registry
 // (a form file may name them), each only when no class of that name is
 // registered yet. Harmless to call again.
 void dskRegisterComponents();
+// The part of it that registers the components besides the tray icon
+// (dskRegistration.cpp).
+void dskRegisterFurtherComponents();

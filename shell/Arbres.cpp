@@ -16,6 +16,7 @@
 #include "shell/FPrincipales.h"
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
+#include "supervision/FSuperviseurs.h"
 #include "windows/FGrilles.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
@@ -57,6 +58,7 @@ void EnregistrerFichesConstruites() {
   enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
   enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
   enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
+  enregistrer("TFSuperviseur", [](TComponent* owner, const std::string&) { return CreerFSuperviseur(owner); });
   enregistrer("TFFlash", [](TComponent* owner, const std::string&) { return CreerFFlash(owner); });
   enregistrer("TFFlashNec", [](TComponent* owner, const std::string&) -> TForm* {
     return FPrincipale ? new TFFlashNec(owner, FPrincipale->FKalder, FPrincipale->Devices->Text()) : nullptr;

@@ -49,6 +49,13 @@ std::string AjouterPrefixeModem(const std::string& numero, const std::string& pr
   return numero.substr(0, deuxPoints + 1) + prefixe + numero.substr(deuxPoints + 1);
 }
 
+std::string RetirerPrefixeModem(const std::string& numero, const std::string& prefixe) {
+  size_t deuxPoints = numero.find(':');
+  size_t debut = deuxPoints == std::string::npos ? 0 : deuxPoints + 1;
+  if (prefixe.empty() || numero.compare(debut, prefixe.size(), prefixe) != 0) return numero;
+  return numero.substr(0, debut) + numero.substr(debut + prefixe.size());
+}
+
 TFAnnuaire::TFAnnuaire(TComponent* owner, const std::string& fichier)
     : TForm(owner), NomFichier(fichier.empty() ? FichierAnnuaire() : fichier) {
   LoadFormFromResource("FAnnuaire.dfm", this);

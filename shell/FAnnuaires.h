@@ -41,6 +41,10 @@ public:
 // right after the first ":" ("QEL<unit>:<number>"), else in front; an
 // empty number stays empty.
 std::string AjouterPrefixeModem(const std::string& numero, const std::string& prefixe);
+// The number as it was before AjouterPrefixeModem: the prefix taken out of
+// where it went (after the first ":", else in front); a number without it
+// is returned as it is.
+std::string RetirerPrefixeModem(const std::string& numero, const std::string& prefixe);
 
 // Shows the dialog modally; on OK sets `numero` and returns true.
 bool DemanderNumero(TComponent* owner, bool annuaire, std::string& numero);

@@ -8,12 +8,15 @@
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
 #include "desktop/dskTrayIcons.h"
+#include "supervision/FSuperviseurs.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FormLoader.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "ui/FAbouts.h"
 #include "shell/FAnnuaires.h"
+#include "shell/FHistoriques.h"
 #include "shell/FFlashNecs.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
@@ -56,99 +59,20 @@ void DessinerImages(TImageList* images) {
   }
 }
 
-TMenuItem* Element(TComponent* owner, TMenuItem* parent, const std::string& nom, const std::string& libelle,
-                   TNotifyEvent clic = nullptr) {
-  auto* m = new TMenuItem(owner);
-  m->SetName(nom);
-  m->SetCaption(libelle);
-  m->OnClick = std::move(clic);
-  parent->Add(m);
-  return m;
-}
-
 }  // namespace
 
 TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
-  SetName("FPrincipale");
-  SetCaption("Kalder Explorer");
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(biSystemMenu | biMinimize);
-  SetPosition(poScreenCenter);
-  SetClientWidth(354);
-  SetClientHeight(250);
-  // The trace made at start by the saved setting comes up with the window.
-  OnShow = [this](TComponent*) {
-    if (FTrace && !FTrace->Visible()) FTrace->Show();
-  };
-
-  StatusBar = new TStatusBar(this);
-  StatusBar->SetName("StatusBar");
-  StatusBar->SetParent(this);
-  StatusBar->SetSimplePanel(true);
-  StatusBar->SetVisible(false);
-
-  Panel = new TPanel(this);
-  Panel->SetName("Panel");
-  Panel->SetParent(this);
-  Panel->SetCaption("");
-  Panel->SetHeight(39);
-  Panel->SetAlign(alBottom);
-
-  Devices = new TComboBox(this);
-  Devices->SetName("Devices");
-  Devices->SetParent(Panel);
-  Devices->SetStyle(csDropDownList);
-  Devices->SetBounds(8, 9, 240, 21);
-  Devices->OnChange = [this](TComponent* s) { DevicesChange(s); };
-
-  Bouton = new TButton(this);
-  Bouton->SetName("Bouton");
-  Bouton->SetParent(Panel);
-  Bouton->SetCaption("Demarrer");
-  Bouton->SetDefault(true);
-  Bouton->SetBounds(262, 7, 84, 25);
-  Bouton->OnClick = [this](TComponent* s) { BoutonClick(s); };
-
-  Memo = new TMemo(this);
-  Memo->SetName("Memo");
-  Memo->SetParent(this);
-  Memo->SetAlign(alClient);
-  Memo->SetReadOnly(true);
-  Memo->SetColor(TColor(12648447));
-  Memo->SetTabStop(false);
-
-  ImageList1 = new TImageList(this);
-  ImageList1->SetName("ImageList1");
-  DessinerImages(ImageList1);
-
-  TreeView = new TTreeView(this);
-  TreeView->SetName("TreeView");
-  TreeView->SetParent(this);
-  TreeView->SetAlign(alClient);
-  TreeView->ReadOnly = true;
-  TreeView->StateImages = ImageList1;
-  TreeView->SetShowHint(true);
-  TreeView->SetVisible(false);
-  TreeView->OnClick = [this](TComponent* s) { TreeViewClick(s); };
-
-  MainMenu1 = new TMainMenu(this);
-  MainMenu1->SetName("MainMenu1");
-  TMenuItem* racine = MainMenu1->Items();
-  miFichier = Element(this, racine, "miFichier", "&Fichier");
-  miReduire = Element(this, miFichier, "miReduire", "&Réduire",
-                      [this](TComponent*) { SetWindowState(wsMinimized); });
-  miDeconnecter = Element(this, miFichier, "miDeconnecter", "Déconnecter",
-                          [this](TComponent* s) { BoutonClick(s); });
-  miDeconnecter->SetEnabled(false);
-  miEnregistrerBureau = Element(this, miFichier, "miEnregistrerBureau", "Enregistrer le &Bureau",
-                                [this](TComponent*) { EnregistrerBureau(); });
-  miPreferences = Element(this, miFichier, "miPreferences", "&Préférences ...", [this](TComponent*) {
+  auto methode = [this](const char* nom, TNotifyEvent clic) { DefineMethod(nom, std::move(clic)); };
+  methode("DevicesChange", [this](TComponent* s) { DevicesChange(s); });
+  methode("BoutonClick", [this](TComponent* s) { BoutonClick(s); });
+  methode("TreeViewClick", [this](TComponent* s) { TreeViewClick(s); });
+  methode("miReduireClick", [this](TComponent*) { SetWindowState(wsMinimized); });
+  methode("miEnregistrerBureauClick", [this](TComponent*) { EnregistrerBureau(); });
+  methode("miPreferencesClick", [this](TComponent*) {
     if (FPreference && FPreference->ShowModal() == mrOk) AppliquerConfig();
   });
-  miArretKalder = Element(this, miFichier, "miArretKalder", "&Quitter Kalder", [this](TComponent*) { Close(); });
-  miArretKalder->SetShortCut(TextToShortCut("Alt+X"));
-  miOutils = Element(this, racine, "miOutils", "&Outils");
-  miFlashJov50 = Element(this, miOutils, "miFlashJov50", "Flash Jov50", [this](TComponent*) {
+  methode("miArretKalderClick", [this](TComponent*) { Close(); });
+  methode("miFlashJov50Click", [this](TComponent*) {
     // One at a time: a second would lend the root's line while the first uses it.
     for (int i = 0; i < ComponentCount(); ++i)
       if (auto* ouverte = dynamic_cast<TFFlashNec*>(Component(i)); ouverte && ouverte->Visible()) {
@@ -157,22 +81,43 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
       }
     (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
   });
-  miUtilisateurs = Element(this, miOutils, "miUtilisateurs", "Gestion des utilisateurs",
-                           [](TComponent*) { GererUtilisateurs(); });
-  miAide = Element(this, racine, "miAide", "&Aide");
-  miAPropos = Element(this, miAide, "miAPropos", "A &Propos", [this](TComponent*) {
+  // A recording of CAN frames replayed into a supervision window of its own.
+  methode("miAnalysePavoriClick", [this](TComponent*) {
+    PostMessage(CreerFSuperviseur(this)->Handle(), WM_OUVRIR, 0, 0);
+  });
+  methode("miUtilisateursClick", [](TComponent*) { GererUtilisateurs(); });
+  methode("miAProposClick", [this](TComponent*) {
     TFAbout boite(this);
     boite.ShowModal();
   });
-  SetMenu(MainMenu1);
-
-  TrayMenu = new TPopupMenu(this);
-  TrayMenu->SetName("TrayMenu");
-  miCache = Element(this, TrayMenu->Items(), "miCache", "Cache",
-                    [this](TComponent*) { MontrerFenetres(this, false); });
-  miMontre = Element(this, TrayMenu->Items(), "miMontre", "Montre",
-                     [this](TComponent*) { MontrerFenetres(this, true); });
-  miQuitte = Element(this, TrayMenu->Items(), "miQuitte", "Quitte", [this](TComponent*) { Close(); });
+  methode("miCacheClick", [this](TComponent*) { MontrerFenetres(this, false); });
+  methode("miMontreClick", [this](TComponent*) { MontrerFenetres(this, true); });
+  LoadFormFromResource("FPrincipale.dfm", this);
+  StatusBar = FormComponent<TStatusBar>(this, "StatusBar");
+  Panel = FormComponent<TPanel>(this, "Panel");
+  Devices = FormComponent<TComboBox>(this, "Devices");
+  Bouton = FormComponent<TButton>(this, "Bouton");
+  Memo = FormComponent<TMemo>(this, "Memo");
+  ImageList1 = FormComponent<TImageList>(this, "ImageList1");
+  TreeView = FormComponent<TTreeView>(this, "TreeView");
+  MainMenu1 = FormComponent<TMainMenu>(this, "MainMenu1");
+  miFichier = FormComponent<TMenuItem>(this, "miFichier");
+  miReduire = FormComponent<TMenuItem>(this, "miReduire");
+  miDeconnecter = FormComponent<TMenuItem>(this, "miDeconnecter");
+  miEnregistrerBureau = FormComponent<TMenuItem>(this, "miEnregistrerBureau");
+  miPreferences = FormComponent<TMenuItem>(this, "miPreferences");
+  miArretKalder = FormComponent<TMenuItem>(this, "miArretKalder");
+  miOutils = FormComponent<TMenuItem>(this, "miOutils");
+  miFlashJov50 = FormComponent<TMenuItem>(this, "miFlashJov50");
+  miUtilisateurs = FormComponent<TMenuItem>(this, "miUtilisateurs");
+  miAide = FormComponent<TMenuItem>(this, "miAide");
+  miAPropos = FormComponent<TMenuItem>(this, "miAPropos");
+  TrayMenu = FormComponent<TPopupMenu>(this, "TrayMenu");
+  miCache = FormComponent<TMenuItem>(this, "miCache");
+  miMontre = FormComponent<TMenuItem>(this, "miMontre");
+  miQuitte = FormComponent<TMenuItem>(this, "miQuitte");
+  // The state icons of the tree are drawn, not stored.
+  DessinerImages(ImageList1);
 
   TrayIcon = new TdskTrayIcon(this);
   TrayIcon->SetName("TrayIcon");
@@ -190,6 +135,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   };
 
   OnCreate = [this](TComponent* s) { FormCreate(s); };
+  // The trace made at start by the saved setting comes up with the window.
+  OnShow = [this](TComponent*) {
+    if (FTrace && !FTrace->Visible()) FTrace->Show();
+  };
   OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
 }
 
@@ -206,6 +155,9 @@ TFPrincipale::~TFPrincipale() {
   // while the root is still there.
   for (int i = ComponentCount() - 1; i >= 0; --i)
     if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i))) delete flash;
+  // Its pending reads are on the root's nodes: released before they go.
+  delete FHistorique;
+  FHistorique = nullptr;
   // It listens to the root: it goes first.
   delete FTrace;
   FTrace = nullptr;
@@ -288,7 +240,18 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   DevicesChange(this);
   LireParametre("/DEVICE:");
+
+  FHistorique = CreerHistorique(this);
+  if (FHistorique) {
+    // Right after "&Graphiques ...", that is before "Flash Jov50".
+    auto* graphiques = dynamic_cast<TMenuItem*>(FindComponent("miGraphiques"));
+    int index = graphiques && graphiques->Parent() == miOutils ? graphiques->MenuIndex() + 1
+                                                               : miFlashJov50->MenuIndex();
+    FHistorique->AjouterMenuHistorique(this, nullptr, miOutils, index);
+  }
 }
+
+bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }
 
 void TFPrincipale::DevicesChange(TComponent*) {
   miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
@@ -371,6 +334,8 @@ void TFPrincipale::LibererSimulateur() {
 void TFPrincipale::DefinirEnLigne(bool enLigne) {
   FEnLigne = enLigne;
   Bouton->SetCaption(enLigne ? FLibelleArreter : FLibelleConnecter);
+  // However a connection the history drove ends, the history polls again.
+  if (!enLigne && HistoriqueActif()) FHistorique->Connexion(nullptr);
 }
 
 void TFPrincipale::BoutonClick(TComponent*) {
@@ -451,7 +416,7 @@ void TFPrincipale::SurConnexion(TComponent*) {
     if (ModeAutomation) {
       EnvoyerReponse("");
       for (const std::string& e : FKalder->Erreurs) EnvoyerReponse(";ErreurSysteme : " + e);
-    } else {
+    } else if (!HistoriqueActif()) {
       VoirErreurs();
     }
   }
@@ -465,10 +430,11 @@ void TFPrincipale::SurConnexion(TComponent*) {
   TreeView->FullExpand();
 
   Application->ProcessMessages();
-  if (!ModeAutomation) RestaurerFenetre(nullptr);
+  if (!ModeAutomation && !HistoriqueActif()) RestaurerFenetre(nullptr);
   AfficherArbre(true);
   Application->ProcessMessages();
   if (ModeAutomation) EnvoyerReponse("." + FCommande);
+  if (HistoriqueActif()) FHistorique->Connexion(FKalder);
 }
 
 void TFPrincipale::LignePerdue() {
@@ -506,7 +472,9 @@ void TFPrincipale::AfficherArbre(bool visible) {
 }
 
 void TFPrincipale::SurTapiDial(TKalder*, std::string& numero) {
-  if (ModeAutomation) {
+  if (HistoriqueActif() && !FHistorique->FNumero.empty()) {
+    numero = FHistorique->FNumero;
+  } else if (ModeAutomation) {
     numero = FNumero;
     DefinirCodeAcces(FCodeAcces);
   } else if (!DemanderNumero(this, FPreference->cbAnnuaire->Checked(), numero)) {
@@ -523,6 +491,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
     case ltapiCallFinish: {
       Memo->Lines().Add(MessageTraduit(MSG_APPEL_ABANDONNE));
       ViderArbre();
+      const bool pilote = HistoriqueActif();
       DefinirEnLigne(false);
       Bouton->SetEnabled(true);
       if (!FKalder->IdentiteAttendue.empty()) {
@@ -530,7 +499,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
             Format(MessageTraduit(MSG_QEL_INTROUVABLE), {FKalder->IdentiteAttendue, FKalder->NumeroCompose});
         if (ModeAutomation)
           EnvoyerReponse(";" + texte);
-        else
+        else if (!pilote)
           MessageDlgOver(this, texte, mtWarning, mbOK);
       }
       if (!FCommandeEnCours.empty()) EnvoyerReponse(FCommandeEnCours == "Ferme" ? ".Ferme" : "!" + FCommandeEnCours);
@@ -562,7 +531,9 @@ void TFPrincipale::MontrerFenetres(TComponent* c, bool montrer) {
   if (dynamic_cast<TFPreference*>(c)) return;
   if (auto* forme = dynamic_cast<TForm*>(c)) {
     const std::string classe = NomClasseForme(forme);
-    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption")
+    // The history's progress window shows only while it works.
+    if (classe == "TFTrace" || classe == "TFAutomation" || classe == "TFGraphOption" || classe == "TFGrilleOption" ||
+        classe == "TFHistorique")
       return;
     forme->SetVisible(montrer);
   }

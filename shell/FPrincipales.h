@@ -16,6 +16,7 @@
 #include "shell/Arbres.h"
 
 class TdskTrayIcon;
+class TFHistorique;
 class TRegistry;
 class TSimu;
 
@@ -96,6 +97,11 @@ public:
   void DefinirEnLigne(bool enLigne);
   // The language code "/COUNTRY:" gave ("" without one).
   std::string FCodePays;
+  // The parameter-history client, null when the setting is off or the
+  // history program cannot be reached.
+  TFHistorique* FHistorique = nullptr;
+  // The history program drives the connection: no dialogs, no desktop.
+  bool HistoriqueActif() const;
 
   void FormCreate(TComponent* sender);
   void FormClose(TComponent* sender, TCloseAction& action);

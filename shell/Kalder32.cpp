@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Traductions.h"
+#include "desktop/dskUtils.h"
 #include "link/LinkProbe.h"
 #include "platform/automation/ServeurAutomation.h"
 #include "platform/forms/Forms.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
   Application->QuitOnTerminationSignals();
   std::setlocale(LC_NUMERIC, "C");
   Application->Title = "Kalder";
+  // The desktop components a form file may name, and the notification
+  // area's restart message.
+  dskRegisterComponents();
   // The language file first: every window is translated as it is made.
   InitialiserTraductions(ArgumentsProgramme, ProgramFolder());
   SetUiLanguage(LangueDesTextes());

@@ -26,6 +26,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "windows/FDefauts.h"
 #include "windows/FGrillesTransferts.h"
+#include "windows/Historiques.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -291,7 +292,11 @@ void TGrille::Rafraichir() {
     if (ecrite != aRelire_.end() && numeroLu_ <= ecrite->second) continue;
     lues_.insert(adresse);
     if (ecrite != aRelire_.end()) aRelire_.erase(ecrite);
-    if (adresse == DerniereAdresse) DerniereAdresse.clear();
+    if (adresse == DerniereAdresse) {
+      // The value written, as read back, goes to the parameter history.
+      if (THistoriqueFenetres* historique = Historique()) historique->NoterEcriture(Noeud, DerniereAdresse, texte);
+      DerniereAdresse.clear();
+    }
   }
 }
 
@@ -601,6 +606,10 @@ void TFGrille::Initialiser(TNoeud* noeud) {
   for (size_t i = 0; i < Grilles.size(); ++i) Grilles[i]->SetTabOrder(int(Grilles.size() - 1 - i));
   ConstruireMenusPages();
   Planifier();
+  if (THistoriqueFenetres* historique = Historique()) {
+    historique->AjouterMenuHistorique(this, Noeud, miFermer->Parent(), miFermer->MenuIndex());
+    historique->VerifierParametres(Noeud);
+  }
 }
 
 void TFGrille::Reorganiser() {

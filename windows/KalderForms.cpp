@@ -17,11 +17,13 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/Graphics.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Application.h"
+#include "windows/Historiques.h"
 
 namespace {
 
@@ -397,6 +399,13 @@ void TKalderForm::Ouvrir(TNoeud* noeud) {
   else Scruter();
   // Hidden while the program runs as an automation server (main window hidden).
   if (!Application->MainForm() || Application->MainForm() == this || Application->MainForm()->Visible()) Show();
+  if (THistoriqueFenetres* historique = Historique(); historique && Noeud) {
+    // The history's items go to the window's context menu, made when the
+    // form file has none.
+    if (!PopupMenu()) SetPopupMenu(new TPopupMenu(this));
+    historique->AjouterMenuHistorique(this, Noeud, PopupMenu()->Items(), 0);
+    historique->VerifierParametres(Noeud);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -492,6 +501,27 @@ void TKalderForm::Afficher(TControl* control) {
     IconeRouge = etat();
     SetIcon(IconeRouge ? *RondRouge : *RondVert);
   }
+  if (l->Variable == derniereEcrite_) NoterEcriture(control, l);
+}
+
+void TKalderForm::NoterEcriture(TControl* control, TLiaison* l) {
+  derniereEcrite_ = nullptr;
+  THistoriqueFenetres* historique = Historique();
+  if (!historique || !Noeud) return;
+  const bool etat = dynamic_cast<TCheckBox*>(control) || dynamic_cast<TRadioButton*>(control) || control == this ||
+                    (dynamic_cast<TPanel*>(control) && dynamic_cast<TVariableBinaire*>(l->Variable));
+  if (!etat) {
+    historique->NoterEcriture(Noeud, AdresseVersTexte(l->Variable->BitAdresse), TexteValeur(control, l));
+    return;
+  }
+  std::string adresse = l->Adresse.find('.') == std::string::npos ? l->Adresse + ".0" : l->Adresse;
+  if (!dynamic_cast<TVariableBinaire*>(l->Variable)) {
+    historique->NoterEcriture(Noeud, adresse, l->Valeur);
+    return;
+  }
+  // The bit as the device holds it, whatever way the control shows it.
+  bool bit = l->Variable->Page && l->Variable->Page->GetBit(TexteVersAdresse(l->Adresse));
+  historique->NoterEcriture(Noeud, adresse, bit ? "1" : "0");
 }
 
 void TKalderForm::Rafraichir() {
@@ -618,6 +648,7 @@ void TKalderForm::Changer(TControl* control) {
       if (texte && SansBlancAffichage(control->Text()) == l->Affiche) return;
       premier = l->Variable->BitAdresse;
       dernier = premier + l->Variable->NbBits() - 1;
+      derniereEcrite_ = l->Variable;
       for (auto* autre : Liees) {
         TLiaison* la = LiaisonDe(autre);
         if (autre == control || !la || !la->Variable) continue;

@@ -134,6 +134,10 @@ private:
   void Liberer(TRequete* requete);
   void MontrerControle(TWinControl* control);
   std::string NomUnique(const std::string& base);
+  // The value of the variable last written, once read back, goes to the
+  // parameter history.
+  void NoterEcriture(TControl* control, TLiaison* l);
+  TVariable* derniereEcrite_ = nullptr;
 
   TRequete* scrutation_ = nullptr;
   std::set<TRequete*> ecritures_;

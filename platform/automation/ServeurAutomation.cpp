@@ -1,5 +1,7 @@
 #include "platform/automation/ServeurAutomation.h"
 
+#include "platform/automation/AppelsDBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,35 +18,6 @@
 #include <dbus/dbus.h>
 
 namespace {
-
-// Device names may come from an 8-bit code page: a reply that is not valid
-// UTF-8 is taken as Latin-1 so that the client always gets readable text.
-bool Utf8Valide(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t suite;
-    if (c < 0x80)
-      suite = 0;
-    else if (c >= 0xC2 && c <= 0xDF)
-      suite = 1;
-    else if (c >= 0xE0 && c <= 0xEF)
-      suite = 2;
-    else if (c >= 0xF0 && c <= 0xF4)
-      suite = 3;
-    else
-      return false;
-    if (i + suite >= s.size() && suite > 0) return false;
-    for (size_t k = 1; k <= suite; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += suite + 1;
-  }
-  return true;
-}
-
-QString VersQString(const std::string& s) {
-  return Utf8Valide(s) ? QString::fromStdString(s) : QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
 
 const char* kIntrospection =
     "  <interface name=\"com.brenmar.Kalder.IKalderServer\">\n"

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -66,7 +67,7 @@ void EnsureStandard() {
 
 TPropertyTable::TPropertyTable(
     const TPropertyTable* base,
-    std::initializer_list<std::pair<const char*, TPropertySetter>> setters,
+    std::vector<std::pair<const char*, TPropertySetter>> setters,
     std::function<void(TComponent&)> after)
     : base_(base) {
   for (const auto& [name, setter] : setters) {
@@ -177,8 +178,10 @@ TPropertyStatus SetComponentProperty(TComponent* component, const std::string& n
 }
 
 TComponent* FindReference(const TComponent* component, const std::string& name) {
+  // Within the form the component belongs to: a window owned by another
+  // never takes its owner's component of the same name.
   const TComponent* root = component;
-  while (root->Owner()) root = root->Owner();
+  while (root->Owner() && !dynamic_cast<const TForm*>(root)) root = root->Owner();
   if (SameText(root->Name(), name)) return const_cast<TComponent*>(root);
   // Breadth first: the form's own components before those of frames in it.
   std::vector<const TComponent*> level{root};

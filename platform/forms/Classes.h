@@ -44,7 +44,7 @@ public:
   // `after` runs after each setter of this table (not of its bases): a
   // class that repaints whenever one of its own properties changes.
   TPropertyTable(const TPropertyTable* base,
-                 std::initializer_list<std::pair<const char*, TPropertySetter>> setters,
+                 std::vector<std::pair<const char*, TPropertySetter>> setters,
                  std::function<void(TComponent&)> after = {});
 
   // The setter of `name` here or in a base table, or null.

@@ -318,6 +318,13 @@ void TControl::FollowWidgetGeometry(int left, int top, int width, int height) {
 void TControl::ApplyGeometry() {
   QWidget* w = peer_->widget;
   if (!w || GeometryFromParent()) return;
+  if (w->isWindow()) {
+    // A window's position is its frame's, as x() and y() report it: moving
+    // by the client area would drift by the frame at every move event.
+    w->move(left_, top_);
+    w->resize(width_, height_);
+    return;
+  }
   w->setGeometry(left_, top_, width_, height_);
 }
 
@@ -448,6 +455,10 @@ void TControl::Click() {
 
 void TControl::Invalidate() {
   if (QWidget* w = peer_->widget) w->update();
+}
+
+void TControl::InvalidateRect(const TRect& r) {
+  if (QWidget* w = peer_->widget) w->update(r.Left, r.Top, r.Width(), r.Height());
 }
 
 void TControl::Repaint() {

@@ -123,6 +123,8 @@ public:
   // Fires OnClick, as a click of the user does.
   virtual void Click();
   void Invalidate();
+  // Only that part of the control is painted again.
+  void InvalidateRect(const TRect& r);
   void Repaint();
   void BringToFront();
   void SendToBack();

@@ -210,6 +210,11 @@ void Add(std::vector<TLive>& out, const char* name, TFormValue value, bool addab
 
 std::vector<TLive> LiveProperties(TComponent* c);
 
+std::vector<std::pair<std::type_index, TStoredProperties>>& StoredPropertyTable() {
+  static std::vector<std::pair<std::type_index, TStoredProperties>> table;
+  return table;
+}
+
 std::vector<TFormProperty> Merge(const std::vector<TFormProperty>* recorded,
                                  const std::vector<TLive>& live,
                                  const std::vector<TLive>& defaults);
@@ -336,6 +341,9 @@ std::vector<TLive> LiveProperties(TComponent* c) {
     Add(out, "Caption", TFormValue::String(item->Caption()));
   }
   Add(out, "Tag", TFormValue::Integer(int64_t(c->Tag)));
+  for (const auto& [type, stored] : StoredPropertyTable())
+    if (type == std::type_index(typeid(*c)))
+      for (TFormProperty& p : stored(c)) out.push_back(TLive{std::move(p), true});
   return out;
 }
 
@@ -554,6 +562,10 @@ void LoadFormFromResource(const std::string& name, TForm* form) {
     throw EFormStreamError(name + ": " + e.Message());
   }
   ReadNamedForm(name, object, form);
+}
+
+void RegisterStoredProperties(std::type_index type, TStoredProperties stored) {
+  StoredPropertyTable().emplace_back(type, std::move(stored));
 }
 
 TFormObject WriteComponentRes(TComponent* root) {

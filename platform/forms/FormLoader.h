@@ -30,7 +30,10 @@
 // A component created in code is thus written with what differs from its
 // class's defaults. Components of a class the registry does not know are not
 // written: they could not be read back.
+#include <functional>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 #include "platform/forms/Classes.h"
 #include "platform/forms/FormStreams.h"
@@ -61,6 +64,12 @@ T* FormComponent(TComponent* owner, const std::string& name) {
   if (!c) throw EComponentError("The form has no component " + name + " of the expected class");
   return c;
 }
+
+// Properties that a component class of another layer keeps in form files
+// besides those this layer reads back (a file's bytes as "FileData"): written
+// with every component of exactly that type.
+using TStoredProperties = std::function<std::vector<TFormProperty>(const TComponent*)>;
+void RegisterStoredProperties(std::type_index type, TStoredProperties stored);
 
 // The object tree of `root` and the components it owns, as the reader takes
 // it back.

@@ -674,6 +674,12 @@ TRect ScreenWorkArea() {
   return Bounds(r.x(), r.y(), r.width(), r.height());
 }
 
+TPoint ScreenSize() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return {1024, 768};
+  return {s->geometry().width(), s->geometry().height()};
+}
+
 int ScreenFormCount() {
   return int(AllForms().size());
 }

@@ -279,6 +279,8 @@ T* CreateForm(T*& reference) {
 TRect ScreenWorkArea();
 
 // Every form that exists, in creation order.
+// Width and height of the primary screen, in pixels.
+TPoint ScreenSize();
 int ScreenFormCount();
 TForm* ScreenForms(int index);
 TForm* ActiveForm();

@@ -1,6 +1,10 @@
 #include "Graphics.h"
 
 #include <QBuffer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
@@ -554,4 +558,16 @@ TCanvasBinding::TCanvasBinding(TCanvas& canvas, QPainter& painter, const QRect& 
 
 TCanvasBinding::~TCanvasBinding() {
   canvas_.Data().painter = nullptr;
+}
+
+std::optional<TColor> ScreenColorAtCursor() {
+  const QPoint point = QCursor::pos();
+  QScreen* ecran = QGuiApplication::screenAt(point);
+  if (!ecran) return std::nullopt;
+  const QPoint local = point - ecran->geometry().topLeft();
+  QImage image = ecran->grabWindow(0, local.x(), local.y(), 1, 1).toImage();
+  if (image.isNull() || image.width() < 1 || image.height() < 1) return std::nullopt;
+  QRgb p = image.pixel(0, 0);
+  // TColor: red in the low byte.
+  return TColor(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ bool IdentToColor(const std::string& ident, TColor& color);
 std::string ColorToIdent(TColor color);
 // A colour as a form file writes it: its name when it has one, else a number.
 std::string ColorToString(TColor color);
+// The colour of the screen pixel under the mouse pointer; none where the
+// display does not let a program read it (no screen, a display server that
+// refuses).
+std::optional<TColor> ScreenColorAtCursor();
 
 struct TPoint {
   int X = 0, Y = 0;

@@ -233,6 +233,17 @@ void DeallocateHWnd(HWND wnd) {
   KillWindowTimers(wnd);
 }
 
+TWndMethod SetWindowProc(HWND wnd, TWndMethod method) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  auto it = s.windows.find(wnd);
+  if (it == s.windows.end()) return nullptr;
+  TWndMethod previous = *it->second;
+  // A new cell: a call running the old procedure keeps it alive.
+  it->second = std::make_shared<TWndMethod>(std::move(method));
+  return previous;
+}
+
 bool IsWindow(HWND wnd) {
   State& s = S();
   std::lock_guard lock(s.mutex);

@@ -47,6 +47,10 @@ HWND AllocateHWnd(TWndMethod method);
 // are killed. Safe from inside the window's own procedure (the method stays
 // alive until that call returns). User-interface thread only.
 void DeallocateHWnd(HWND wnd);
+// Puts `method` in the place of the window's procedure and returns the one
+// it replaces (null when wnd is not a window): a subclass calls the returned
+// procedure for what it does not handle itself. User-interface thread only.
+TWndMethod SetWindowProc(HWND wnd, TWndMethod method);
 // Any thread.
 bool IsWindow(HWND wnd);
 

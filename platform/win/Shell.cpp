@@ -1,5 +1,9 @@
 #include "Shell.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,4 +54,13 @@ bool OuvrirDansEditeur(const std::string& fichier) {
     }
   }).detach();
   return true;
+}
+
+bool MoveToTrash(const std::string& path, std::string* error) {
+  // The user's trash lives in the data folder, which may not exist yet.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  QFile file(QString::fromStdString(path));
+  if (file.moveToTrash()) return true;
+  if (error) *error = path + ": " + (file.errorString().isEmpty() ? std::string("no trash") : file.errorString().toStdString());
+  return false;
 }

@@ -7,3 +7,8 @@
 // argument, never through a shell, so spaces and quotes in it are harmless.
 // False when xdg-open could not be started (not installed, say).
 bool OuvrirDansEditeur(const std::string& fichier);
+
+// Moves a file or folder to the desktop's trash (the freedesktop.org trash
+// of the user's data folder), from where the user can restore it. False,
+// with the reason, when there is no trash for it or the move failed.
+bool MoveToTrash(const std::string& path, std::string* error = nullptr);

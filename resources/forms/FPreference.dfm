@@ -151,7 +151,10 @@ object FPreference: TFPreference
           'Orve-V02 16/01/2003'
           'TModemQuorvane'
           'TQel'
-          'TK208')
+          'TK208'
+          'TK208:3'
+          'AXIOR-V03 110203'
+          'TLorim:3')
         Text = ''
       end
       object Trace: TCheckBox

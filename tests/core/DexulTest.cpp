@@ -295,7 +295,7 @@ TEST_F(BusSimule, ThreeStationsWithTheirLifts) {
   ASSERT_EQ(Echanger(ascenseur, false, parametres->PremierBit, parametres->DernierBit), reAucune);
   EXPECT_EQ(ascenseur->LireAffichage("NiveauHaut"), "7");
   EXPECT_EQ(ascenseur->LireTexte("NiveauxMontee"), "01111111");
-  ASSERT_EQ(Echanger(ascenseur, false, 9 * 8, 9 * 8 + 7), reAucune);
+  ASSERT_EQ(Echanger(ascenseur, false, 0xFF09 * 8, 0xFF09 * 8 + 7), reAucune);
   EXPECT_EQ(ascenseur->LireTexte("Securites"), "11111111");
 
   ascenseur->EcrireTexte("TempsPorte", "4.5");
@@ -327,7 +327,7 @@ TEST_F(BusSimule, SpyModeHearsEverythingAndNeverBlocksTheLine) {
   // One exchange waiting does not keep another node from sending.
   TResultatRequete statuts[2] = {reDétruit, reDétruit};
   TRequete* lectures[2] = {
-      ascenseur->ClasseLecture(nullptr, ascenseur, 0x104 * 8, 0x104 * 8 + 7,
+      ascenseur->ClasseLecture(nullptr, ascenseur, 0xE004 * 8, 0xE004 * 8 + 7,
                                [&](TCustomNoeud*, TRequete* r) { statuts[0] = r->Statut; }),
       dexul->ClasseLecture(nullptr, dexul, 0x08 * 8, 0x0F * 8 + 7,
                            [&](TCustomNoeud*, TRequete* r) { statuts[1] = r->Statut; }),

@@ -16,38 +16,25 @@
 #include "shell/KalderServers.h"
 #include "tests/core/AppareilSurLigne.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/Installation.h"
+#include "tests/support/ProgrammeEssai.h"
 
 namespace {
 
 const char* const kOrve = "Orve-V02 16/01/2003";
 
-class AutomationSurLigne : public testing::Test {
+class AutomationSurLigne : public ProgrammeEssai {
 protected:
-  AutomationSurLigne() {
-    CopierInstallation(dossier);
-    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
-    SetComPortTable(TComPortTable());
-    TRegistry registre;
-    registre.DeleteKey(CLE_KALDER);
-    registre.OpenKey(CLE_KALDER, true);
-    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
-      boites.push_back(r.Text);
-      return mrOk;
-    });
+  AutomationSurLigne() : ProgrammeEssai(TComPortTable()) {
+    reponse = mrOk;
     NouvelAppareil();
-    ArgumentsProgramme = {"-Embedding"};
-    fenetre = new TFPrincipale(nullptr);
-    fenetre->DoCreate();
+    Demarrer({"-Embedding"}, "");
     fenetre->LireResultat();
     serveur = std::make_unique<TKalderServer>(fenetre);
   }
   ~AutomationSurLigne() override {
     serveur.reset();
     delete fenetre;
-    SetMessageBoxHook(precedent);
-    ArgumentsProgramme.clear();
-    TerminerTraductions();
+    fenetre = nullptr;
   }
 
   void NouvelAppareil() {
@@ -90,12 +77,8 @@ protected:
     ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
   }
 
-  std::string dossier = UserDataFolder() + "/programme/";
   std::unique_ptr<AppareilSurLigne> appareil;
-  TFPrincipale* fenetre = nullptr;
   std::unique_ptr<TKalderServer> serveur;
-  std::vector<std::string> boites;
-  TMessageBoxHook precedent;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
+#include "tests/support/ProgrammeEssai.h"
 #include "ui/FAbouts.h"
 #include "shell/FFlashNecs.h"
 #include "shell/FFlashs.h"
@@ -63,37 +64,12 @@ public:
 // The main window on the sample installation (copied into the test's own
 // program folder), the ports COM1 and COM10 that cannot be opened, a fake
 // clock, and settings made of the values the test gives only.
-class Principale : public testing::Test {
+class Principale : public ProgrammeEssai {
 protected:
-  Principale() {
-    CopierInstallation(dossier);
-    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
-    TComPortTable ports;
-    ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});
-    SetComPortTable(ports);
-    TRegistry registre;
-    registre.DeleteKey(CLE_KALDER);
-    registre.OpenKey(CLE_KALDER, true);
-    registre.WriteString("Simulation", "");
-    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
-      boites.push_back(r.Text);
-      return reponse;
-    });
-  }
-  ~Principale() override {
-    delete fenetre;
-    RetirerClasseFiche("TFGrille");
-    SetMessageBoxHook(precedent);
-    ArgumentsProgramme.clear();
-    TerminerTraductions();
-  }
+  ~Principale() override { RetirerClasseFiche("TFGrille"); }
 
   TFPrincipale* Demarrer(std::vector<std::string> arguments, const std::string& simulation = kOrve) {
-    ArgumentsProgramme = std::move(arguments);
-    EcrireRegistre("Simulation", simulation);
-    fenetre = new TFPrincipale(nullptr);
-    fenetre->DoCreate();
-    return fenetre;
+    return ProgrammeEssai::Demarrer(std::move(arguments), simulation);
   }
 
   // Time passes: timers fire, then the messages they posted are handled.
@@ -133,11 +109,6 @@ protected:
   }
 
   TFakeClock horloge;
-  std::string dossier = UserDataFolder() + "/programme/";
-  TFPrincipale* fenetre = nullptr;
-  std::vector<std::string> boites;
-  TModalResult reponse = mrNo;
-  TMessageBoxHook precedent;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SimulateursBus.h"
 #include "core/Traductions.h"
 #include "platform/comm/ComPorts.h"
 #include "platform/forms/Dialogs.h"
@@ -18,45 +19,29 @@
 #include "ui/FAbouts.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
+#include "supervision/FSuperviseurs.h"
+#include "supervision/SuperviseurSeries.h"
 #include "windows/FGrilles.h"
 #include "core/Registres.h"
-#include "tests/support/Installation.h"
+#include "tests/support/ProgrammeEssai.h"
 
 namespace {
 
 // The main window started as the automation server ("-Embedding") on the
 // sample installation, COM1 and COM10 that cannot be opened, the simulated
 // board on the line, and a fake clock.
-class Automation : public testing::Test {
+class Automation : public ProgrammeEssai {
 protected:
-  Automation() {
-    CopierInstallation(dossier);
-    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
-    TComPortTable ports;
-    ports.Build({}, {{1, "/nonexistent/ttyK1"}, {10, "/nonexistent/ttyK10"}});
-    SetComPortTable(ports);
-    TRegistry registre;
-    registre.DeleteKey(CLE_KALDER);
-    registre.OpenKey(CLE_KALDER, true);
-    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
-      boites.push_back(r.Text);
-      return mrNo;
-    });
-  }
   ~Automation() override {
+    serveur_.reset();
     delete fenetre;
+    fenetre = nullptr;
     RetirerClasseFiche("TFGrille");
     DefinirExecuteurGrille(nullptr);
-    SetMessageBoxHook(precedent);
-    ArgumentsProgramme.clear();
-    TerminerTraductions();
   }
 
   void Demarrer(const std::string& simulation = "Orve-V02 16/01/2003") {
-    ArgumentsProgramme = {"-Embedding"};
-    EcrireRegistre("Simulation", simulation);
-    fenetre = new TFPrincipale(nullptr);
-    fenetre->DoCreate();
+    ProgrammeEssai::Demarrer({"-Embedding"}, simulation);
     fenetre->LireResultat();
   }
 
@@ -78,11 +63,7 @@ protected:
   }
 
   TFakeClock horloge;
-  std::string dossier = UserDataFolder() + "/programme/";
-  TFPrincipale* fenetre = nullptr;
   std::unique_ptr<TKalderServer> serveur_;
-  std::vector<std::string> boites;
-  TMessageBoxHook precedent;
 };
 
 }  // namespace
@@ -228,6 +209,25 @@ TEST_F(Automation, TheTestConsoleSendsTheScriptOrTheLastLineAndShowsTheReplies) 
   EXPECT_EQ(FAutomation, nullptr);
   // Replies wait in the buffer again with the console gone.
   EXPECT_EQ(Envoyer("Version"), ".Version " + VersionCourte());
+}
+
+TEST_F(Automation, SuperviseurOpensTheSupervisionOfTheLiftAtThatAddress) {
+  Demarrer(TSimuAscenseur::MODELE);
+  std::string r = Envoyer("Ouvre COM1");
+  ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
+  size_t t = r.find(";Trouve ");
+  ASSERT_NE(t, std::string::npos) << r;
+  std::string adresse = r.substr(t + 8, r.find(':', t) - t - 8);
+
+  EXPECT_EQ(Envoyer("Superviseur " + adresse), ".Superviseur");
+  TFSuperviseur* superviseur = nullptr;
+  for (int i = 0; i < ScreenFormCount(); ++i)
+    if (auto* f = dynamic_cast<TFSuperviseur*>(ScreenForms(i))) superviseur = f;
+  ASSERT_NE(superviseur, nullptr);
+  ASSERT_NE(superviseur->Superviseur, nullptr);
+  EXPECT_EQ(superviseur->Superviseur->NbAscenseurs(), 1);
+  EXPECT_FALSE(superviseur->Visible());  // hidden with the main window
+  EXPECT_EQ(Envoyer("Superviseur 9"), "!Superviseur");
 }
 
 TEST_F(Automation, GridCommandsReachEachDeviceOfABusTree) {

@@ -5,6 +5,7 @@
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
@@ -317,4 +318,17 @@ TEST(FormLoader, BuiltInLayoutIsReadLikeAFileAndAMissingOneIsNamed) {
   } catch (const EFileError& e) {
     EXPECT_NE(e.Message().find("Absente.dfm"), std::string::npos) << e.Message();
   }
+}
+
+TEST(FormLoader, AWindowOwnedByAnotherTakesItsOwnComponentsOfTheSameName) {
+  TForm principale(nullptr);
+  auto* menuPrincipal = new TMainMenu(&principale);
+  menuPrincipal->SetName("MainMenu1");
+  principale.SetMenu(menuPrincipal);
+  auto* fenetre = new TForm(&principale);
+  ReadComponentRes(ReadTextForm("object F: TForm\n  Menu = MainMenu1\n  object MainMenu1: TMainMenu\n  end\nend\n"),
+                   fenetre);
+  ASSERT_NE(fenetre->Menu(), nullptr);
+  EXPECT_NE(fenetre->Menu(), menuPrincipal);
+  EXPECT_EQ(fenetre->Menu()->Owner(), fenetre);
 }

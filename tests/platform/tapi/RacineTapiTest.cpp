@@ -25,34 +25,17 @@ struct AvecBoucle {
   TTapiLoopback boucle;
 };
 
-struct RacineTapi : testing::Test, AvecBoucle, InstallationSimulee {
+struct RacineTapi : testing::Test, AvecBoucle, AppelSimule {
   RacineTapi() {
     racine->Device = "Loopback Modem";
-    racine->Abonner(Evenements({evReception}), &recus,
-                    [this](TCustomNoeud*, TEvenementNoeud, const std::string& t) { recus += t.size(); });
     racine->OnTapiLog = [this](TComponent*, TTapiLogCode c) { relayes.push_back(c); };
-    boucle.PeerFactory = [this](const std::string&, bool vocal) {
-      return std::make_unique<SimulateurAuBout>(simu, vocal, &tramesVues, &octetsEnvoyes);
-    };
+    boucle.PeerFactory = [this](const std::string&, bool vocal) { return Bout(simu, vocal); };
   }
   ~RacineTapi() override { racine->OnTapiLog = nullptr; }
   void Composer(const std::string& numero) {
     racine->OnTapiDial = [numero](TKalder*, std::string& n) { n = numero; };
   }
-  // Time moves only while the line is quiet: every frame sent has been
-  // answered and every answer has reached the root.
-  bool Mener(const std::function<bool()>& fini, int maxMs) {
-    for (int fait = 0; fait < maxMs; fait += 100) {
-      if (!ProcessEventsUntil([&] { return fini() || (tramesVues >= trames.size() && recus == octetsEnvoyes); }))
-        return false;
-      if (fini()) return true;
-      Avancer(100);
-    }
-    return fini();
-  }
-
   TSimu* simu = nullptr;
-  size_t tramesVues = 0, octetsEnvoyes = 0, recus = 0;
   std::vector<TTapiLogCode> relayes;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 // A device simulator at the far end of a modem call, for the root's tests.
+#include <functional>
 #include <string>
 
 #include "core/Simulateurs.h"
 #include "platform/tapi/TapiLoopback.h"
+#include "tests/core/InstallationSimulee.h"
+#include "tests/support/EventLoop.h"
 
 namespace {
 
@@ -49,6 +52,32 @@ struct SimulateurAuBout : TTapiLoopbackPeer {
   size_t* trames_;
   size_t* octets_;
   std::string tampon_;
+};
+
+// The root of a simulated installation reached through a call, with what the
+// far end answered counted, so that the test lets time pass only while the
+// line is quiet.
+struct AppelSimule : InstallationSimulee {
+  AppelSimule() {
+    racine->Abonner(Evenements({evReception}), &recus,
+                    [this](TCustomNoeud*, TEvenementNoeud, const std::string& t) { recus += t.size(); });
+  }
+  std::unique_ptr<SimulateurAuBout> Bout(TSimu* simu, bool vocal) {
+    return std::make_unique<SimulateurAuBout>(simu, vocal, &tramesVues, &octetsEnvoyes);
+  }
+  // Time moves only while the line is quiet: every frame sent has been
+  // answered and every answer has reached the root.
+  bool Mener(const std::function<bool()>& fini, int maxMs) {
+    for (int fait = 0; fait < maxMs; fait += 100) {
+      if (!ProcessEventsUntil([&] { return fini() || (tramesVues >= trames.size() && recus == octetsEnvoyes); }))
+        return false;
+      if (fini()) return true;
+      Avancer(100);
+    }
+    return fini();
+  }
+
+  size_t tramesVues = 0, octetsEnvoyes = 0, recus = 0;
 };
 
 }  // namespace

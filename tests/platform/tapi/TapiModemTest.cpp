@@ -175,14 +175,12 @@ TEST_F(ModemAT, VoiceCallSendsTonesAndReadsShieldedDigits) {
 
 // ---- the root through the modem
 
-struct RacineModem : testing::Test, Modems, InstallationSimulee {
+struct RacineModem : testing::Test, Modems, AppelSimule {
   RacineModem() {
     racine->Device = "Test Modem";
     racine->OnTapiDial = [](TKalder*, std::string& n) { n = "0476123456"; };
-    racine->Abonner(Evenements({evReception}), &recus,
-                    [this](TCustomNoeud*, TEvenementNoeud, const std::string& t) { recus += t.size(); });
     simu = new TSimuModemQuorvane(racine.get());
-    bout = std::make_unique<SimulateurAuBout>(simu, false, &tramesVues, &octetsEnvoyes);
+    bout = Bout(simu, false);
     bout->Send = [this](const std::string& octets) { ligne.Write(octets); };
     // What the modem passes on in data mode reaches the simulator in this thread.
     fenetre = AllocateHWnd([this](TMessage&) {
@@ -203,23 +201,12 @@ struct RacineModem : testing::Test, Modems, InstallationSimulee {
     modem.device.Stop();
     DeallocateHWnd(fenetre);
   }
-  bool Mener(const std::function<bool()>& fini, int maxMs) {
-    for (int fait = 0; fait < maxMs; fait += 100) {
-      if (!ProcessEventsUntil([&] { return fini() || (tramesVues >= trames.size() && recus == octetsEnvoyes); }))
-        return false;
-      if (fini()) return true;
-      Avancer(100);
-    }
-    return fini();
-  }
-
   ModemSimule modem{ligne};
   TSimu* simu;
   std::unique_ptr<SimulateurAuBout> bout;
   std::mutex attente;
   std::string arrivees;
   HWND fenetre;
-  size_t tramesVues = 0, octetsEnvoyes = 0, recus = 0;
 };
 
 TEST_F(RacineModem, ConcentratorDetectedThroughADataCall) {

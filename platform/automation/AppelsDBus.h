@@ -1,0 +1,30 @@
+#pragma once
+// One blocking method call to a peer on a bus, with a time-out, shared by the
+// clients of this folder. The call does not run the event loop while it
+// waits, so nothing re-enters the user interface; a peer that never answers
+// costs at most the time-out. Internal to platform/automation (Qt types).
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <string>
+
+struct TAdressePair {
+  const char* Service;
+  const char* Objet;
+  const char* Interface;
+};
+
+// The reply's arguments. When the call fails, times out or the peer answers
+// with an error: no arguments, and `erreur` names the method and the reason
+// (empty on success).
+QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const char* methode,
+                            const QList<QVariant>& arguments, int delaiMs, std::string& erreur);
+
+// Text for the bus: kept when it is valid UTF-8, else read as Latin-1 (texts
+// may come from a device or an 8-bit code page).
+QString VersQString(const std::string& texte);
+
+// Whether the name has an owner now or the bus can start one for it.
+bool PairJoignable(QDBusConnection bus, const char* service);

@@ -1,0 +1,253 @@
+#include "supervision/FSuperviseurs.h"
+
+#include <algorithm>
+
+#include "core/Dexul.h"
+#include "core/Lorim.h"
+#include "core/Quorvane.h"
+#include "core/Traductions.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/win/Application.h"
+#include "platform/win/Timers.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "supervision/FLecteurs.h"
+#include "supervision/ImagesSuperviseur.h"
+#include "supervision/SuperviseurCans.h"
+#include "supervision/SuperviseurSeries.h"
+#include "ui/TraductionsFormes.h"
+#include "windows/KalderForms.h"
+
+namespace {
+
+constexpr uint32_t kOptionsSerie = 0x8707;
+constexpr uint32_t kOptionsCan = 0x28707;
+constexpr uint32_t kOptionsRelecture = 0x28407;
+
+}  // namespace
+
+std::string TitreLecture(const std::string& titre, const std::vector<std::pair<int, bool>>& ascenseurs) {
+  size_t deuxPoints = titre.find(':');
+  std::string texte = deuxPoints == std::string::npos ? titre + " :" : titre.substr(0, deuxPoints + 1);
+  texte += " ";
+  for (const auto& [numero, lu] : ascenseurs)
+    texte += lu ? std::to_string(numero) + " " : "(" + std::to_string(numero) + ") ";
+  return texte;
+}
+
+TPlacement PlacementArrange(TPlacement a, int largeurPanneau, int hauteurPanneau, int largeurVoulue, int hauteurVoulue,
+                            TPoint ecran) {
+  TPlacement p = a;
+  // Never narrower than the menu bar needs.
+  p.ClientWidth = std::max(LARGEUR_MIN,
+                           std::min(ecran.X * 8 / 10, a.ClientWidth - largeurPanneau + largeurVoulue));
+  p.ClientHeight =
+      std::max(a.ClientHeight, std::min(ecran.Y * 8 / 10, a.ClientHeight - hauteurPanneau + hauteurVoulue));
+  p.Left = std::max(0, std::min(a.Left, ecran.X - p.ClientWidth));
+  p.Top = std::max(0, std::min(a.Top, ecran.Y - p.ClientHeight));
+  return p;
+}
+
+TForm* CreerFSuperviseur(TComponent* owner) { return new TFSuperviseur(owner); }
+
+TFSuperviseur::TFSuperviseur(TComponent* owner) : TForm(owner) {
+  EnregistrerClassesSupervision();
+  auto methode = [this](const char* nom, void (TFSuperviseur::*m)(TComponent*)) {
+    DefineMethod(nom, TNotifyEvent([this, m](TComponent* sender) { (this->*m)(sender); }));
+  };
+  methode("miEnrTrameClick", &TFSuperviseur::miEnrTrameClick);
+  methode("btFermerClick", &TFSuperviseur::btFermerClick);
+  methode("miDiagClick", &TFSuperviseur::miDiagClick);
+  methode("cbNivFeuClick", &TFSuperviseur::cbNivFeuClick);
+  methode("cbDemarragesClick", &TFSuperviseur::cbDemarragesClick);
+  methode("cbK208Click", &TFSuperviseur::cbK208Click);
+  methode("cbMasquesClick", &TFSuperviseur::cbMasquesClick);
+  methode("Timer1Timer", &TFSuperviseur::Timer1Timer);
+  DefineMethod("FormClose", TCloseEvent([](TComponent*, TCloseAction& action) { action = caFree; }));
+  LoadFormFromResource("FSuperviseur.dfm", this);
+  Image1 = FormComponent<TImage>(this, "Image1");
+  Image2 = FormComponent<TImage>(this, "Image2");
+  Image3 = FormComponent<TImage>(this, "Image3");
+  PnGauche = FormComponent<TPanel>(this, "PnGauche");
+  lbLitParamAsc = FormComponent<TLabel>(this, "lbLitParamAsc");
+  Timer1 = FormComponent<TTimer>(this, "Timer1");
+  dgEnregistrer = FormComponent<TSaveDialog>(this, "dgEnregistrer");
+  MainMenu1 = FormComponent<TMainMenu>(this, "MainMenu1");
+  miEnrTrame = FormComponent<TMenuItem>(this, "miEnrTrame");
+  miFermer = FormComponent<TMenuItem>(this, "miFermer");
+  miDiag = FormComponent<TMenuItem>(this, "miDiag");
+  cbNivFeu = FormComponent<TMenuItem>(this, "cbNivFeu");
+  cbDemarrages = FormComponent<TMenuItem>(this, "cbDemarrages");
+  cbK208 = FormComponent<TMenuItem>(this, "cbK208");
+  cbMasques = FormComponent<TMenuItem>(this, "cbMasques");
+  Timer1->SetEnabled(false);
+
+  TraduireForme(this);
+  // Our own pictures stand for the background bitmaps of the layout.
+  const TImageSuperviseur fonds[3] = {isFondGroupe, isFondAscenseur, isFondBande};
+  TImage* images[3] = {Image1, Image2, Image3};
+  for (int i = 0; i < 3; ++i) images[i]->Picture().Bitmap() = BitmapImage(fonds[i]);
+}
+
+TFSuperviseur::~TFSuperviseur() {
+  // A recording in progress ends with the window.
+  if (Lorim && miEnrTrame->Checked()) Lorim->SetFichierLog("");
+  delete Information;
+  Information = nullptr;
+}
+
+void TFSuperviseur::WndProc(TMessage& message) {
+  if (message.Msg == WM_OUVRIR_SUPERVISEUR) {
+    Ouvrir(reinterpret_cast<TCustomNoeud*>(message.LParam));
+    return;
+  }
+  TForm::WndProc(message);
+}
+
+void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
+  Lien = lien;
+  Lorim = dynamic_cast<TLorim*>(lien);
+  Superviseur = Lorim || !lien ? new TSuperviseurCan(this) : new TSuperviseurSerie(this);
+  const std::string section = "TFSuperviseur";
+  for (int i = 0; i < NB_MODES; ++i)
+    Superviseur->NomsModes[i] = TraduireTexte(section, "ModeAscenseur." + std::to_string(i), NomModeParDefaut(uint8_t(i)));
+  Superviseur->LibelleDemarrages = cbDemarrages->Caption();
+  Superviseur->LibellesRelais[0] = "Rel1";
+  Superviseur->LibellesRelais[1] = "Rel2";
+  Superviseur->LibellesRelais[2] = "In1";
+  Superviseur->LibellesRelais[3] = "In2";
+  TImage* images[3] = {Image1, Image2, Image3};
+  for (int i = 0; i < 3; ++i) Superviseur->Fonds[i] = &images[i]->Picture().Bitmap();
+
+  if (!lien) {
+    for (TMenuItem* m : {cbDemarrages, cbNivFeu, miDiag, cbK208, miEnrTrame}) m->SetVisible(false);
+  } else if (Lorim) {
+    for (TMenuItem* m : {cbDemarrages, cbNivFeu, miDiag, cbK208}) m->SetVisible(false);
+  } else {
+    miEnrTrame->SetVisible(false);
+    cbMasques->SetVisible(false);
+    bool diag = dynamic_cast<TQuorvane*>(lien) || dynamic_cast<TDexul*>(lien);
+    miDiag->SetVisible(diag);
+    cbNivFeu->SetVisible(diag);
+  }
+
+  Superviseur->SetParent(this);
+  Superviseur->SetAlign(alClient);
+  Superviseur->OnArranged = [this](TComponent*) { Arrange(); };
+  Superviseur->OnParametresLus = [this](TAscenseurSerie*) { ParametresLus(); };
+  Superviseur->SetOptions(!lien ? kOptionsRelecture : Lorim ? kOptionsCan : kOptionsSerie);
+  Superviseur->Attacher(lien);
+  if (!lien) {
+    auto* can = static_cast<TSuperviseurCan*>(Superviseur);
+    Lecteur = new TFLecteur(this);
+    // Connected before the first record is read: it reaches the panel too.
+    Lecteur->OnTrame = [can](TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
+      can->RecevoirTrame(source, evenement, texte);
+    };
+    Lecteur->OnRemiseAZero = [can] { can->RemettreAZero(); };
+    if (!Lecteur->Ouvrir()) {
+      Release();
+      return;
+    }
+    SetCaption(ExtractFileName(Lecteur->NomFichier));
+    PlacerLecteur();
+  }
+
+  if (Superviseur->Diag) {
+    Superviseur->Diag->SetParent(PnGauche);
+    Superviseur->Diag->SetLeft(3);
+    Superviseur->Diag->SetTop(3);
+    TraduireComposants(section, Superviseur->Diag);
+  }
+  // Hidden with the main window (automation): no box either.
+  TForm* principale = dynamic_cast<TForm*>(Owner());
+  if (!principale) principale = Application->MainForm();
+  bool visible = !principale || principale == this || principale->Visible();
+  if (Superviseur->NbAscenseurs() > 0 || dynamic_cast<TSuperviseurCan*>(Superviseur)) {
+    Information = new TFInformation(nullptr);
+    Information->SetCaption(Caption());
+    Information->Panel1->SetCaption(lbLitParamAsc->Caption());
+    if (visible) Information->Show();
+    Timer1->SetEnabled(true);
+    for (TAscenseur* a : Superviseur->Ascenseurs) static_cast<TAscenseurSerie*>(a)->SetOptions(oaEtat);
+  }
+  cbK208->SetVisible(Superviseur->NbAscenseurs() > 0 && dynamic_cast<TAscenseurBus*>(Superviseur->Ascenseur(0)));
+  if (visible) Show();
+}
+
+void TFSuperviseur::Arrange() {
+  Superviseur->Show();
+  TPlacement p = PlacementArrange({Left(), Top(), ClientWidth(), ClientHeight()}, Superviseur->Width(),
+                                  Superviseur->Height(), Superviseur->LargeurVoulue, Superviseur->HauteurVoulue,
+                                  ScreenSize());
+  int menu = Height() - ClientHeight();
+  SetBounds(p.Left, p.Top, p.ClientWidth, p.ClientHeight + menu);
+  PlacerLecteur();
+}
+
+void TFSuperviseur::PlacerLecteur() {
+  if (!Lecteur) return;
+  // Under the window, on the screen.
+  TPoint ecran = ScreenSize();
+  int haut = std::min(Top() + Height() + 10, ecran.Y - Lecteur->Height() - 30);
+  Lecteur->SetBounds(Left() + (Width() - Lecteur->Width()) / 2, std::max(0, haut), Lecteur->Width(),
+                     Lecteur->Height());
+}
+
+void TFSuperviseur::ParametresLus() {
+  delete Information;
+  Information = nullptr;
+  Timer1->SetEnabled(false);
+  // Heard lifts group by the high digit of their CAN address.
+  for (TAscenseur* a : Superviseur->Ascenseurs)
+    if (auto* c = dynamic_cast<TAscenseurCan*>(a)) c->NumeroGroupe = c->AdresseCan / 16;
+}
+
+void TFSuperviseur::Timer1Timer(TComponent*) {
+  if (!Information || !Superviseur) return;
+  std::vector<std::pair<int, bool>> ascenseurs;
+  for (TAscenseur* a : Superviseur->Ascenseurs)
+    ascenseurs.emplace_back(a->Numero, static_cast<TAscenseurSerie*>(a)->Configure);
+  Information->SetCaption(TitreLecture(Information->Caption(), ascenseurs));
+}
+
+void TFSuperviseur::miEnrTrameClick(TComponent*) {
+  if (!Lorim) return;
+  std::string nom;
+  if (!miEnrTrame->Checked()) {
+    dgEnregistrer->InitialDir = ExtractFilePath(ProgramFolder());
+    if (!dgEnregistrer->Execute()) return;
+    nom = dgEnregistrer->FileName;
+  }
+  miEnrTrame->SetChecked(!nom.empty());
+  Lorim->SetFichierLog(nom);
+}
+
+void TFSuperviseur::btFermerClick(TComponent*) { Close(); }
+
+void TFSuperviseur::miDiagClick(TComponent*) {
+  miDiag->SetChecked(!miDiag->Checked());
+  PnGauche->SetVisible(miDiag->Checked());
+  SetClientWidth(ClientWidth() + (miDiag->Checked() ? PnGauche->Width() : -PnGauche->Width()));
+}
+
+void TFSuperviseur::Basculer(TMenuItem* item, uint32_t bits) {
+  item->SetChecked(!item->Checked());
+  if (!Superviseur) return;
+  uint32_t options = Superviseur->Options();
+  Superviseur->SetOptions(item->Checked() ? options | bits : options & ~bits);
+}
+
+void TFSuperviseur::cbNivFeuClick(TComponent*) { Basculer(cbNivFeu, opFeux | opColonneInterdits); }
+void TFSuperviseur::cbDemarragesClick(TComponent*) { Basculer(cbDemarrages, opDemarrages); }
+void TFSuperviseur::cbMasquesClick(TComponent*) { Basculer(cbMasques, opMasques); }
+
+void TFSuperviseur::cbK208Click(TComponent*) {
+  if (Superviseur) Superviseur->Hide();
+  Basculer(cbK208, opRelais);
+  if (!Superviseur) return;
+  for (TAscenseur* a : Superviseur->Ascenseurs) {
+    auto* s = static_cast<TAscenseurSerie*>(a);
+    s->SetOptions(cbK208->Checked() ? s->OptionsAsc | oaRelais : s->OptionsAsc & ~oaRelais);
+  }
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The live supervision window. The main window makes it and posts it
+// WM_OUVRIR with the link node; the window picks the panel for that link,
+// sets its options, attaches it, starts the lifts polling, shows a box while
+// the lifts read their configuration, and sizes itself to the lifts once
+// they are laid out. Its menus switch the panel's views. User-interface
+// thread only.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
+
+class TCustomNoeud;
+class TFInformation;
+class TFLecteur;
+class TLorim;
+class TSaveDialog;
+class TSuperviseurSerie;
+class TTimer;
+
+constexpr UINT WM_OUVRIR_SUPERVISEUR = WM_USER + 256;
+
+// The information box's title while lifts read their configuration: the
+// title up to its first ":" (or the title and " :"), then each lift's
+// number followed by " " when read, or "(" number ") " when not yet.
+std::string TitreLecture(const std::string& titre, const std::vector<std::pair<int, bool>>& ascenseurs);
+
+// The client size and position the window takes once the panel is laid
+// out: as wide as the lifts need within 80 % of the screen, never shorter
+// than it is, kept on the screen.
+constexpr int LARGEUR_MIN = 260;
+struct TPlacement {
+  int Left, Top, ClientWidth, ClientHeight;
+};
+TPlacement PlacementArrange(TPlacement actuel, int largeurPanneau, int hauteurPanneau, int largeurVoulue,
+                            int hauteurVoulue, TPoint ecran);
+
+class TFSuperviseur : public TForm {
+public:
+  explicit TFSuperviseur(TComponent* owner);
+  ~TFSuperviseur() override;
+  void WndProc(TMessage& message) override;
+  // What WM_OUVRIR does; the link may be null (nothing to supervise).
+  void Ouvrir(TCustomNoeud* lien);
+
+  void miEnrTrameClick(TComponent* sender);
+  void btFermerClick(TComponent* sender);
+  void miDiagClick(TComponent* sender);
+  void cbNivFeuClick(TComponent* sender);
+  void cbDemarragesClick(TComponent* sender);
+  void cbK208Click(TComponent* sender);
+  void cbMasquesClick(TComponent* sender);
+  void Timer1Timer(TComponent* sender);
+
+  TImage* Image1;
+  TImage* Image2;
+  TImage* Image3;
+  TPanel* PnGauche;
+  TLabel* lbLitParamAsc;
+  TTimer* Timer1;
+  TSaveDialog* dgEnregistrer;
+  TMainMenu* MainMenu1;
+  TMenuItem* miEnrTrame;
+  TMenuItem* miFermer;
+  TMenuItem* miDiag;
+  TMenuItem* cbNivFeu;
+  TMenuItem* cbDemarrages;
+  TMenuItem* cbK208;
+  TMenuItem* cbMasques;
+
+  TCustomNoeud* Lien = nullptr;
+  // The PC-CAN board when the link is one: its lifts are heard, not polled.
+  TLorim* Lorim = nullptr;
+  TSuperviseurSerie* Superviseur = nullptr;
+  TFInformation* Information = nullptr;
+  // The player of a replay (no link), this window's own.
+  TFLecteur* Lecteur = nullptr;
+
+private:
+  void Arrange();
+  // Puts the player under the window.
+  void PlacerLecteur();
+  void ParametresLus();
+  // Sets or clears option bits of the panel.
+  void Basculer(TMenuItem* item, uint32_t bits);
+};
+
+// The window-class table's factory for "TFSuperviseur".
+TForm* CreerFSuperviseur(TComponent* owner);

@@ -1,0 +1,84 @@
+#include "supervision/FichiersCan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "core/Lorim.h"
+#include "platform/rtl/Numbers.h"
+
+TFichierCan::~TFichierCan() { Fermer(); }
+
+void TFichierCan::Fermer() {
+  if (fichier_ >= 0) ::close(fichier_);
+  fichier_ = -1;
+  nombre_ = 0;
+}
+
+bool TFichierCan::Ouvrir(const std::string& nom) {
+  Fermer();
+  fichier_ = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fichier_ < 0) {
+    Erreur = std::strerror(errno);
+    return false;
+  }
+  off_t taille = ::lseek(fichier_, 0, SEEK_END);
+  if (taille < 0) {
+    Erreur = std::strerror(errno);
+    Fermer();
+    return false;
+  }
+  nombre_ = int64_t(taille) / int64_t(CAN_TAILLE_ENREGISTREMENT);
+  return true;
+}
+
+std::optional<std::string> TFichierCan::Lire(int64_t index) const {
+  if (fichier_ < 0 || index < 0 || index >= nombre_) return std::nullopt;
+  std::string enregistrement(CAN_TAILLE_ENREGISTREMENT, '\0');
+  ssize_t lu = ::pread(fichier_, enregistrement.data(), enregistrement.size(),
+                       off_t(index * int64_t(CAN_TAILLE_ENREGISTREMENT)));
+  if (lu != ssize_t(enregistrement.size())) return std::nullopt;
+  return enregistrement;
+}
+
+double DateHeureCan(const std::string& e) {
+  auto o = [&](size_t i) { return i < e.size() ? uint32_t(uint8_t(e[i])) : 0u; };
+  uint32_t fraction = o(0) | o(1) << 8 | o(2) << 16;
+  uint32_t jour = o(3) | o(4) << 8;
+  return double(jour) + double(fraction) / 16777216.0;
+}
+
+std::string TexteEnregistrement(const std::string& e) {
+  std::string texte(1, '\x02');
+  for (size_t i = 5; i < CAN_TAILLE_ENREGISTREMENT && i < e.size(); ++i) texte += IntToHex(uint8_t(e[i]), 2);
+  return texte + '\x03';
+}
+
+std::string AffichageEnregistrement(const std::string& e) {
+  if (e.size() < CAN_TAILLE_ENREGISTREMENT) return {};
+  std::string texte = IntToHex(uint32_t(uint8_t(e[6])) * 16 + (uint8_t(e[7]) >> 4), 3) + " ";
+  for (size_t i = 8; i < CAN_TAILLE_ENREGISTREMENT; ++i) texte += IntToHex(uint8_t(e[i]), 2) + " ";
+  return texte;
+}
+
+std::string TexteDateHeure(double dateHeure) {
+  static const char* const mois[12] = {"janv.", "févr.", "mars", "avr.", "mai", "juin",
+                                       "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+  double jours = std::floor(dateHeure);
+  int64_t ms = std::llround((dateHeure - jours) * 86400000.0);
+  if (ms >= 86400000) {
+    ms -= 86400000;
+    jours += 1;
+  }
+  // Day 0 is 30 December 1899.
+  time_t secondes = time_t((int64_t(jours) - 25569) * 86400);
+  tm date{};
+  gmtime_r(&secondes, &date);
+  return Format("%.2d %s, %.2d:%.2d:%.2d.%.3d", {int64_t(date.tm_mday), std::string(mois[date.tm_mon]),
+                                                   int64_t(ms / 3600000), int64_t(ms / 60000 % 60),
+                                                   int64_t(ms / 1000 % 60), int64_t(ms % 1000)});
+}

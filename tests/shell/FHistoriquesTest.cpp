@@ -1,0 +1,450 @@
+#include "shell/FHistoriques.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Kalder.h"
+#include "core/Noeud.h"
+#include "core/Pages.h"
+#include "core/Quorvane.h"
+#include "core/Registres.h"
+#include "core/Traductions.h"
+#include "core/Utils.h"
+#include "core/Variables.h"
+#include "platform/automation/ClientHistorique.h"
+#include "platform/comm/ComPorts.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Registry.h"
+#include "platform/win/Timers.h"
+#include "shell/Arbres.h"
+#include "shell/FAnnuaires.h"
+#include "shell/FPreferences.h"
+#include "shell/FPrincipales.h"
+#include "tests/support/BusPrive.h"
+#include "tests/support/Installation.h"
+#include "windows/FGrilles.h"
+#include "windows/FMotDePasses.h"
+#include "windows/KalderForms.h"
+
+namespace {
+
+const std::string kNumero = "0476123456";
+const std::string kConcentrateur = "76123456";
+
+std::string Ligne(std::vector<std::string> champs) { return LigneFauxPair(champs) + "\n"; }
+
+// The main window with the history on, the history program played by a
+// fake peer on a private bus, the simulated remote installation behind the
+// "Modem" line, and a fake clock.
+class Historique : public testing::Test {
+protected:
+  Historique() {
+    CopierInstallation(dossier);
+    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
+    TComPortTable ports;
+    ports.Build({}, {{1, "/nonexistent/ttyK1"}});
+    SetComPortTable(ports);
+    TRegistry registre;
+    registre.DeleteKey(CLE_KALDER);
+    registre.OpenKey(CLE_KALDER, true);
+    registre.WriteString("Simulation", "TModemQuorvane");
+    registre.WriteInteger("Historique", 1);
+    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+      boites.push_back(r.Text);
+      return mrOk;
+    });
+  }
+  ~Historique() override {
+    delete fenetre;
+    SetMessageBoxHook(precedent);
+    ArgumentsProgramme.clear();
+    TerminerTraductions();
+  }
+
+  // `script`: the server's answers besides "nothing pending, no request".
+  void Demarrer(const std::string& script = "", std::vector<std::string> arguments = {}) {
+    Script(script);
+    ArgumentsProgramme = std::move(arguments);
+    fenetre = new TFPrincipale(nullptr);
+    fenetre->DoCreate();
+    fenetre->Devices->Items().Add("Modem");
+    fenetre->Devices->SetItemIndex(fenetre->Devices->Items().Count() - 1);
+  }
+  void Script(const std::string& script) {
+    serveur.Script(script + Ligne({"DemandeConnexion", "*", "s:", "i:0"}) + Ligne({"NombreEnAttente", "*", "i:0"}) +
+                   Ligne({"RecupererParametres", "*", "s:"}));
+  }
+
+  void Avancer(int ms) {
+    for (int fait = 0; fait < ms; fait += 10) {
+      horloge.Advance(10);
+      DispatchPostedMessages();
+    }
+  }
+  // Time passes until the condition holds (at most `ms` of fake time).
+  bool AvancerJusqua(const std::function<bool()>& condition, int ms = 60000) {
+    for (int fait = 0; fait < ms; fait += 10) {
+      if (condition()) return true;
+      horloge.Advance(10);
+      DispatchPostedMessages();
+    }
+    return condition();
+  }
+  // The calls the server received for that method.
+  std::vector<std::string> Appels(const std::string& methode) {
+    std::vector<std::string> r;
+    for (const std::string& l : serveur.Journal())
+      if (l.compare(0, methode.size() + 1, methode + "\t") == 0 || l == methode) r.push_back(l);
+    return r;
+  }
+  bool Recu(const std::string& ligne) {
+    for (const std::string& l : serveur.Journal())
+      if (l == ligne) return true;
+    return false;
+  }
+
+  // The user connects the modem line as the server asked, connect only.
+  void ConnecterSurDemande() {
+    Script(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:1"}));
+    ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); })) << fenetre->Memo->Lines().Text();
+    Avancer(500);
+  }
+  TQuorvane* Concentrateur() {
+    auto* modem = fenetre->FKalder->NbEnfants() ? fenetre->FKalder->Enfant(0) : nullptr;
+    return modem && modem->NbEnfants() ? dynamic_cast<TQuorvane*>(modem->Enfant(0)) : nullptr;
+  }
+  TFGrille* OuvrirGrille(TNoeud* noeud) {
+    DefinirCodeAcces("1234");  // the sample grids ask for it
+    return dynamic_cast<TFGrille*>(fenetre->OuvrirFiche(noeud, ClasseFiche("TFGrille"), false));
+  }
+  // The listing the server should get for a node (its writable page).
+  std::string Listing(TNoeud* n) {
+    TPage* page = PageEcrivable(n);
+    TStringList lignes;
+    n->Lister(lignes, page->PremierBit, page->DernierBit, true);
+    return TexteListing(kNumero, n->TypeNoeud, n->Nom, lignes);
+  }
+  std::vector<std::string> Items(TMenuItem* menu) {
+    std::vector<std::string> noms;
+    for (int i = 0; i < menu->Count(); ++i) noms.push_back(menu->Items(i)->Name());
+    return noms;
+  }
+
+  TBusPrive bus;
+  TFauxPair serveur{bus, HISTORIQUE_SERVICE};
+  TFakeClock horloge;
+  std::string dossier = UserDataFolder() + "/programme/";
+  TFPrincipale* fenetre = nullptr;
+  std::vector<std::string> boites;
+  TMessageBoxHook precedent;
+};
+
+}  // namespace
+
+TEST(TextesHistorique, ListingWriteRecordAndModemPrefix) {
+  TStringList lignes;
+  lignes.Add("F800    |Version     |01.02 |H16");
+  EXPECT_EQ(TexteListing("0476", "ZRT", "ZRT-V02", lignes), "0476\r\nZRT\r\nZRT-V02\r\nF800    |Version     |01.02 |H16\r\n");
+  EXPECT_EQ(TexteEcriture("0,0476", "ZRV", "ZRV-V02", "F807", "45"), "0,0476\r\nZRV\r\nZRV-V02\r\nF807||45|");
+
+  struct Cas {
+    std::string numero, prefixe, attendu;
+  };
+  const Cas cas[] = {
+      {"0,0476123456", "0,", "0476123456"},
+      {"QEL12:0,0476123456", "0,", "QEL12:0476123456"},  // the prefix went after the colon
+      {"0476123456", "0,", "0476123456"},                // dialled without it
+      {"0476123456", "", "0476123456"},
+      {"", "0,", ""},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(RetirerPrefixeModem(c.numero, c.prefixe), c.attendu) << c.numero;
+}
+
+TEST(TextesHistorique, ProgressStaysWithinBoundsAndAOneAddressRangeIsNoDivisionByZero) {
+  struct Cas {
+    int32_t courant, debut, fin, attendu;
+  };
+  const Cas cas[] = {
+      {0xF800, 0xF800, 0xF8FF, 6},  {0xF870, 0xF800, 0xF8FF, 50}, {0xF8F0, 0xF800, 0xF8FF, 100},
+      {0xF900, 0xF800, 0xF8FF, 100}, {0xF800, 0xF800, 0xF800, 100},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(ProgressionLecture(c.courant, c.debut, c.fin), c.attendu) << c.courant;
+}
+
+TEST_F(Historique, WithoutTheSettingOrWithoutTheServerThereIsNoHistory) {
+  TRegistry r;
+  r.OpenKey(CLE_KALDER, true);
+  r.WriteInteger("Historique", 0);
+  Demarrer();
+  EXPECT_EQ(fenetre->FHistorique, nullptr);
+  delete fenetre;
+  fenetre = nullptr;
+
+  r.WriteInteger("Historique", 1);
+  Demarrer();
+  ASSERT_NE(fenetre->FHistorique, nullptr);
+  std::vector<std::string> outils = Items(fenetre->miOutils);
+  auto flash = std::find(outils.begin(), outils.end(), "miFlashJov50");
+  ASSERT_GE(flash - outils.begin(), 3);
+  EXPECT_EQ(std::vector<std::string>(flash - 3, flash), (std::vector<std::string>{"", "miHOuvrir", ""}));
+  delete fenetre;
+  fenetre = nullptr;
+}
+
+TEST(HistoriqueAbsent, NoServerOnTheBusLeavesTheProgramWithoutHistorySilently) {
+  TBusPrive bus;
+  std::string dossier = UserDataFolder() + "/programme/";
+  CopierInstallation(dossier);
+  InitialiserTraductions({"kalder"}, dossier);
+  TRegistry r;
+  r.OpenKey(CLE_KALDER, true);
+  r.WriteInteger("Historique", 1);
+  std::vector<std::string> boites;
+  TMessageBoxHook precedent = SetMessageBoxHook([&](const TMessageBoxRequest& m) {
+    boites.push_back(m.Text);
+    return mrOk;
+  });
+  auto* fenetre = new TFPrincipale(nullptr);
+  fenetre->DoCreate();
+  EXPECT_EQ(fenetre->FHistorique, nullptr);
+  EXPECT_EQ(fenetre->miOutils->Find("Ouvrir l'historique"), nullptr);
+  EXPECT_TRUE(boites.empty());
+  delete fenetre;
+  SetMessageBoxHook(precedent);
+  TerminerTraductions();
+}
+
+TEST_F(Historique, ConnectOnlyRequestConnectsAndProcessesNothing) {
+  Demarrer();
+  ConnecterSurDemande();
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 1u);
+  EXPECT_TRUE(Appels("NombreEnAttente").empty());
+  EXPECT_TRUE(fenetre->FHistorique->FPiloteParServeur);
+  EXPECT_EQ(fenetre->FKalder->NumeroCompose, kNumero);
+  Avancer(10000);
+  EXPECT_TRUE(fenetre->FKalder->Connecte());
+  // No polling while connected: the user's line is never taken over.
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 1u);
+  EXPECT_TRUE(boites.empty()) << boites[0];
+
+  // The user hangs up: the driving flags go and polling starts again.
+  fenetre->BoutonClick(fenetre);
+  EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
+  EXPECT_FALSE(fenetre->FHistorique->FConnexionSeule);
+  EXPECT_EQ(fenetre->FHistorique->FNumero, "");
+  Script("");
+  Avancer(2100);
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 2u);
+}
+
+TEST_F(Historique, AGridSendsItsListingOnOpeningAndEachWriteAndTheMenuValidates) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station0 = Concentrateur()->Station(0);
+  ASSERT_EQ(station0->AdresseAffichee, kConcentrateur);
+  TFGrille* grille = OuvrirGrille(station0);
+  ASSERT_NE(grille, nullptr);
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur, Listing(station0), "0"})}));
+  std::string listing = Listing(station0);
+  EXPECT_EQ(listing.substr(0, listing.find("0F800")), kNumero + "\r\nZRT\r\nZRT-V02 16/12/02 - 76123456\r\n");
+
+  // The history items sit before "Fermer" in the file menu.
+  TMenuItem* fichier = grille->miFermer->Parent();
+  int fermer = grille->miFermer->MenuIndex();
+  std::vector<std::string> items = Items(fichier);
+  ASSERT_GE(fermer, 6);
+  EXPECT_EQ(std::vector<std::string>(items.begin() + fermer - 6, items.begin() + fermer),
+            (std::vector<std::string>{"", "miHOuvrir", "miHVerifier", "miHValider", "miHRecuperer", ""}));
+
+  // A value edited in the grid: written, read back, then recorded.
+  serveur.ViderJournal();
+  TGrille* page = grille->Grilles[1];
+  int ligne = page->Rechercher("NbSonneries", true);
+  ASSERT_GT(ligne, 0);
+  page->EcrireValeur(ligne, "7");
+  page->Ecrire(ligne);
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair(
+                {"EnvoyerParametres", kConcentrateur, kNumero + "\r\nZRT\r\nZRT-V02 16/12/02 - 76123456\r\n0F806||7 sonneries|",
+                 "1"})}));
+
+  // "Valider les paramètres": the listing as the new reference; "Ouvrir".
+  serveur.ViderJournal();
+  dynamic_cast<TMenuItem*>(grille->FindComponent("miHValider"))->Click();
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  EXPECT_EQ(Appels("EnvoyerParametres")[0], LigneFauxPair({"EnvoyerParametres", kConcentrateur, Listing(station0), "1"}));
+  dynamic_cast<TMenuItem*>(grille->FindComponent("miHOuvrir"))->Click();
+  EXPECT_TRUE(Recu(LigneFauxPair({"OuvrirHistorique", kConcentrateur, "0"})));
+  EXPECT_TRUE(boites.empty()) << boites[0];
+}
+
+TEST_F(Historique, RecupererAppliesTheRestoreTextWritesAndSendsTheReadBack) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station0 = Concentrateur()->Station(0);
+  TFGrille* grille = OuvrirGrille(station0);
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  const bool rappel = station0->Page(1)->GetBit(TexteVersAdresse("F802"));
+  Script(Ligne({"RecupererParametres", kConcentrateur,
+                std::string("s:F802.0|Options|") + (rappel ? "0" : "1") + "\r\nNbEssais||6\r\nInconnue||12\r\n"}));
+  serveur.ViderJournal();
+  dynamic_cast<TMenuItem*>(grille->FindComponent("miHRecuperer"))->Click();
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  EXPECT_EQ(Appels("RecupererParametres"), (std::vector<std::string>{LigneFauxPair({"RecupererParametres", kConcentrateur, "0"})}));
+  // What the device now holds, read back, goes with mode 2.
+  EXPECT_EQ(station0->LireTexte("NbEssais"), "6");
+  EXPECT_EQ(station0->Page(1)->GetBit(TexteVersAdresse("F802")), !rappel);
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur, Listing(station0), "2"})}));
+  EXPECT_NE(Listing(station0).find("NbEssais"), std::string::npos);
+}
+
+TEST_F(Historique, ADeviceWithoutDisplayAddressTakesNoPart) {
+  Demarrer();
+  ConnecterSurDemande();
+  auto* controleur = dynamic_cast<TNoeud*>(Concentrateur()->Station(3)->Enfant(0));
+  ASSERT_NE(controleur, nullptr);
+  ASSERT_EQ(controleur->AdresseAffichee, "");
+  TFGrille* grille = OuvrirGrille(controleur);
+  ASSERT_NE(grille, nullptr);
+  Avancer(3000);
+  EXPECT_EQ(grille->FindComponent("miHOuvrir"), nullptr);
+  EXPECT_TRUE(Appels("EnvoyerParametres").empty());
+}
+
+TEST_F(Historique, AFormFileWindowVerifiesOnOpeningAndRecordsItsWrites) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station4 = Concentrateur()->Station(4);
+  // A form file that does not exist yet: generated from the variables.
+  TKalderForm* fiche = TKalderForm::CreerDepuisFichier(fenetre, dossier + "essai.dfm");
+  ASSERT_NE(fiche, nullptr);
+  PostMessage(fiche->Handle(), WM_OUVRIR, 0, reinterpret_cast<LPARAM>(station4));
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  EXPECT_EQ(Appels("EnvoyerParametres")[0],
+            LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4", Listing(station4), "0"}));
+  ASSERT_NE(fiche->PopupMenu(), nullptr);
+  EXPECT_EQ(Items(fiche->PopupMenu()->Items()).size(), 6u);
+
+  serveur.ViderJournal();
+  auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
+  ASSERT_NE(delai, nullptr);
+  delai->SetText("45");
+  fiche->Changer(delai);
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4",
+                                                     kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||045|", "1"})}));
+  delete fiche;
+}
+
+TEST_F(Historique, ADrivenConnectionRestoresEachPendingInstallationThenHangsUp) {
+  Demarrer(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"}) +
+           Ligne({"NombreEnAttente", kConcentrateur + ".2", "i:1"}) +
+           Ligne({"RecupererParametres", kConcentrateur + ".2", "s:DelaiMuet||33"}) +
+           Ligne({"NombreEnAttente", kConcentrateur + ".3", "i:2"}) +
+           Ligne({"RecupererParametres", kConcentrateur + ".3", "s:"}));
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); }));
+  ASSERT_TRUE(AvancerJusqua([&] { return !fenetre->FKalder->Actif(); }));
+  // Every device with a display address was asked, depth first.
+  std::vector<std::string> demandes;
+  for (const std::string& l : Appels("NombreEnAttente")) demandes.push_back(l.substr(16, l.rfind('\t') - 16));
+  EXPECT_EQ(demandes, (std::vector<std::string>{kConcentrateur, kConcentrateur + ".1", kConcentrateur + ".2",
+                                                kConcentrateur + ".3", kConcentrateur + ".4", kConcentrateur + ".5",
+                                                kConcentrateur + ".6"}));
+  std::vector<std::string> envois = Appels("EnvoyerParametres");
+  ASSERT_EQ(envois.size(), 2u);
+  // Station 2 restored, then read back (mode 2); station 3 only verified.
+  EXPECT_NE(envois[0].find("DelaiMuet   |033 s"), std::string::npos) << envois[0];
+  EXPECT_EQ(envois[0].substr(0, 20), LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".2"}).substr(0, 20));
+  EXPECT_EQ(envois[0].back(), '2');
+  EXPECT_EQ(envois[1].substr(0, 28), "EnvoyerParametres\t" + kConcentrateur + ".3");
+  EXPECT_EQ(envois[1].back(), '0');
+  // Hung up, no dialog, and polling again.
+  EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
+  EXPECT_TRUE(fenetre->FHistorique->Timer1->Enabled());
+  EXPECT_TRUE(boites.empty()) << boites[0];
+  Avancer(2100);
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 2u);
+}
+
+TEST_F(Historique, AConnectionThatCannotStartClearsTheDrivingFlags) {
+  Demarrer(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"}));
+  fenetre->Devices->SetItemIndex(-1);  // nothing to connect
+  Avancer(2100);
+  ASSERT_EQ(Appels("DemandeConnexion").size(), 1u);
+  EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
+  EXPECT_EQ(fenetre->FHistorique->FNumero, "");
+  Avancer(2100);
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 2u);
+}
+
+TEST_F(Historique, NoPollWhileTheUserIsConnected) {
+  Demarrer(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}));
+  fenetre->FNumero = kNumero;
+  fenetre->ModeAutomation = true;  // the number comes without the phone book
+  fenetre->BoutonClick(fenetre);
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); }));
+  Avancer(6000);
+  EXPECT_TRUE(Appels("DemandeConnexion").empty());
+  EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
+  EXPECT_TRUE(fenetre->FKalder->Connecte());
+}
+
+TEST_F(Historique, FailedAndHungCallsAreToldOnceAndTheProgramGoesOn) {
+  Demarrer(Ligne({"DemandeConnexion", "*", "!base fermée"}));
+  fenetre->FHistorique->Serveur->Delai = 300;
+  Avancer(2100);
+  ASSERT_EQ(boites.size(), 1u);
+  EXPECT_NE(boites[0].find("DemandeConnexion: base fermée"), std::string::npos) << boites[0];
+  Script(Ligne({"DemandeConnexion", "*", "..."}));
+  Avancer(4200);
+  EXPECT_EQ(boites.size(), 1u);  // still failing: not told again
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 3u);
+
+  // A failing send when a window opens: one message, the window works on.
+  Script(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:1"}) + Ligne({"EnvoyerParametres", "*", "..."}));
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); }));
+  fenetre->FHistorique->FPiloteParServeur = false;  // the user's own session from here
+  boites.clear();
+  TFGrille* grille = OuvrirGrille(Concentrateur()->Station(0));
+  ASSERT_TRUE(AvancerJusqua([&] { return !boites.empty(); }));
+  EXPECT_NE(boites[0].find("EnvoyerParametres"), std::string::npos) << boites[0];
+  EXPECT_NE(grille->Grilles[1]->Grille->Cells(2, 1), "");
+}
+
+TEST_F(Historique, AFailureWhileTheServerDrivesGoesToTheMemoAndTheRunGoesOn) {
+  Demarrer(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"}) +
+           Ligne({"NombreEnAttente", kConcentrateur, "!indisponible"}) +
+           Ligne({"NombreEnAttente", kConcentrateur + ".5", "i:1"}) +
+           Ligne({"RecupererParametres", kConcentrateur + ".5", "s:DelaiMuet||21"}) +
+           Ligne({"EnvoyerParametres", "*", "!plein"}));
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); }));
+  ASSERT_TRUE(AvancerJusqua([&] { return !fenetre->FKalder->Actif(); }));
+  EXPECT_TRUE(boites.empty()) << boites[0];
+  EXPECT_NE(fenetre->Memo->Lines().Text().find("indisponible"), std::string::npos) << fenetre->Memo->Lines().Text();
+  EXPECT_EQ(Appels("EnvoyerParametres").size(), 1u);
+  EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
+}
+
+TEST_F(Historique, TwoWritesNotedBeforeTheFirstIsSentAreBothSent) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station0 = Concentrateur()->Station(0);
+  serveur.ViderJournal();
+  fenetre->FHistorique->NoterEcriture(station0, "0F806", "6");
+  fenetre->FHistorique->NoterEcriture(station0, "0F807", "3");
+  ASSERT_TRUE(AvancerJusqua([&] { return Appels("EnvoyerParametres").size() == 2; }));
+  const std::string tete = kNumero + "\r\nZRT\r\n" + station0->Nom + "\r\n";
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur, tete + "0F806||6|", "1"}),
+                                      LigneFauxPair({"EnvoyerParametres", kConcentrateur, tete + "0F807||3|", "1"})}));
+}

@@ -1,0 +1,115 @@
+#include "BusPrive.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Starts the program with its standard output on a pipe; returns the first
+// line it writes there (within 10 s), or throws.
+std::string Lancer(const std::vector<std::string>& args, pid_t& pid, bool muet = false) {
+  int tube[2];
+  if (pipe2(tube, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid = fork();
+  if (pid == 0) {
+    // A test that dies (a time-out, a crash) takes its bus and peers along.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(tube[1], 1);
+    if (muet) {
+      int nul = open("/dev/null", O_WRONLY);
+      dup2(nul, 2);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(tube[1]);
+  if (pid < 0) {
+    close(tube[0]);
+    throw std::runtime_error("cannot start " + args[0]);
+  }
+  std::string ligne;
+  char c;
+  pollfd p{tube[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n') ligne += c;
+  close(tube[0]);
+  if (ligne.empty()) throw std::runtime_error(args[0] + " said nothing");
+  return ligne;
+}
+
+void Arreter(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+std::string Echapper(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '\\') r += "\\\\";
+    else if (c == '\r') r += "\\r";
+    else if (c == '\n') r += "\\n";
+    else if (c == '\t') r += "\\t";
+    else r += c;
+  }
+  return r;
+}
+
+}  // namespace
+
+TBusPrive::TBusPrive(bool systeme) : systeme_(systeme) {
+  // Quiet: it tells on stderr that it may not raise its file limit.
+  adresse_ = Lancer({"dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=1"}, pid_, true);
+  setenv("DBUS_SESSION_BUS_ADDRESS", adresse_.c_str(), 1);
+  if (systeme) setenv("DBUS_SYSTEM_BUS_ADDRESS", adresse_.c_str(), 1);
+}
+
+TBusPrive::~TBusPrive() { Arreter(pid_); }
+
+TFauxPair::TFauxPair(const TBusPrive& bus, const std::string& service) {
+  const std::string dossier = std::string(std::getenv("HOME")) + "/" + service;
+  std::filesystem::create_directories(dossier);
+  script_ = dossier + "/script";
+  journal_ = dossier + "/journal";
+  Script("");
+  ViderJournal();
+  std::vector<std::string> args{KALDER_FAUX_PAIR};
+  if (bus.Systeme()) args.push_back("--systeme");
+  args.insert(args.end(), {service, script_, journal_});
+  if (Lancer(args, pid_) != "pret") throw std::runtime_error("the fake peer did not take " + service);
+}
+
+TFauxPair::~TFauxPair() { Arreter(pid_); }
+
+void TFauxPair::Script(const std::string& texte) {
+  std::ofstream(script_ + ".tmp", std::ios::binary) << texte;
+  std::filesystem::rename(script_ + ".tmp", script_);
+}
+
+std::vector<std::string> TFauxPair::Journal() const {
+  std::ifstream f(journal_, std::ios::binary);
+  std::vector<std::string> lignes;
+  for (std::string l; std::getline(f, l);) lignes.push_back(l);
+  return lignes;
+}
+
+void TFauxPair::ViderJournal() { std::ofstream(journal_, std::ios::binary | std::ios::trunc); }
+
+std::string LigneFauxPair(const std::vector<std::string>& champs) {
+  std::string ligne;
+  for (size_t i = 0; i < champs.size(); ++i) ligne += (i ? "\t" : "") + Echapper(champs[i]);
+  return ligne;
+}

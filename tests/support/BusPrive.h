@@ -1,0 +1,53 @@
+#pragma once
+// A private D-Bus bus for one test, and peers on it that play another
+// program from a script (fauxpair/FauxPairDBus.cpp). The bus stands in for
+// the session bus, or for the system bus too: the test's own process and
+// every process it starts then reach it and nothing else. Both are ended
+// when the objects go.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class TBusPrive {
+public:
+  // Starts dbus-daemon and points DBUS_SESSION_BUS_ADDRESS (and, with
+  // `systeme`, DBUS_SYSTEM_BUS_ADDRESS) at it. Call it before the process
+  // first uses that bus.
+  explicit TBusPrive(bool systeme = false);
+  ~TBusPrive();
+  TBusPrive(const TBusPrive&) = delete;
+  TBusPrive& operator=(const TBusPrive&) = delete;
+
+  const std::string& Adresse() const { return adresse_; }
+  bool Systeme() const { return systeme_; }
+
+private:
+  pid_t pid_ = -1;
+  std::string adresse_;
+  bool systeme_;
+};
+
+// A peer that owns `service` on the bus and answers from its script (see
+// FauxPairDBus.cpp for the format); its files live in the test's own home.
+class TFauxPair {
+public:
+  TFauxPair(const TBusPrive& bus, const std::string& service);
+  ~TFauxPair();
+  TFauxPair(const TFauxPair&) = delete;
+  TFauxPair& operator=(const TFauxPair&) = delete;
+
+  // Replaces the script (taken up at the next call).
+  void Script(const std::string& texte);
+  // The calls received so far, one line each: method and arguments,
+  // tab-separated, with CR, LF and tab escaped as \r, \n, \t.
+  std::vector<std::string> Journal() const;
+  // Forgets the calls received so far.
+  void ViderJournal();
+
+private:
+  pid_t pid_ = -1;
+  std::string script_, journal_;
+};
+
+// The line of a journal or script: fields joined by tabs, each escaped.
+std::string LigneFauxPair(const std::vector<std::string>& champs);
