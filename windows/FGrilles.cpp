@@ -1,4 +1,8 @@
 #include "windows/FGrilles.h"
+
+#include "platform/rtl/RuntimeTexts.h"
+#include "ui/FMemos.h"
+#include "ui/InputQuerys.h"
 #include "platform/rtl/Files.h"
 #include "platform/win/Application.h"
 #include "platform/win/Shell.h"
@@ -76,9 +80,15 @@ TGrille::TGrille(TFGrille* owner, int pageIndex)
 }
 
 TGrille::~TGrille() {
-  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Liberer(RequeteLecture);
   Liberer(RequeteEcriture);
   DeallocateHWnd(handle_);
+}
+
+void TGrille::Liberer(TRequeteLecture*& requete) {
+  TRequete* r = requete;
+  Liberer(r);
+  requete = nullptr;
 }
 
 void TGrille::Liberer(TRequete*& requete) {
@@ -164,7 +174,10 @@ void TGrille::Construire() {
   Grille->OnGetCellHint = [this](TComponent*, int c, int r, std::string& bulle) { BulleCellule(c, r, bulle); };
   Grille->OnSelectCell = [this](TComponent*, int c, int, bool& accepte) { SelectionnerCellule(c, accepte); };
   Grille->OnTopLeftChanged = [this](TComponent*) { LireLignes(); };
-  Grille->OnDrawCellText = [](TComponent*, int, int r, const TRect&, TGridDrawState, std::string&, bool&) {};
+  // Bit names stand apart from the variables in purple.
+  Grille->OnDrawCellText = [this](TComponent*, int, int, const TRect&, TGridDrawState, std::string& texte, bool&) {
+    if (!texte.empty() && texte[0] == ' ') Grille->Canvas().Font.SetColor(clPurple);
+  };
   Grille->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheEnfoncee(key, shift); };
   Grille->OnEnter = [this](TComponent*) {
     Fenetre->PageCourante = IndexPage;
@@ -202,7 +215,7 @@ void TGrille::PlageLigne(int ligne, int32_t& premier, int32_t& dernier) {
 }
 
 void TGrille::LireLignes() {
-  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Liberer(RequeteLecture);
   if (!Noeud || !Grille->Visible() || Grille->RowCount() < 2) return;
   int32_t premier, dernier;
   try {
@@ -249,7 +262,7 @@ void TGrille::FinLecture(TCustomNoeud* noeud, TRequete* requete) {
     lusA_ = RequeteLecture->BitCourant - 1;
     numeroLu_ = numeroLecture_;
   }
-  Liberer(reinterpret_cast<TRequete*&>(RequeteLecture));
+  Liberer(RequeteLecture);
   Rafraichir();
   lusDe_ = 0;
   lusA_ = -1;
@@ -993,7 +1006,8 @@ void TFGrille::ConstruireMenus() {
   Article(this, fichier, "", "-", 0, nullptr);
   miPreferences = Article(this, fichier, "miPreferences", "&Préférences", 0, [this] { MontrerOptions(); });
   miEditer = Article(this, fichier, "miEditer", "&Editer fichier KQD", 0, [this] {
-    if (Noeud && Noeud->Definition) OuvrirDansEditeur(Noeud->Definition->FileName());
+    if (Noeud && Noeud->Definition && !OuvrirDansEditeur(Noeud->Definition->FileName()))
+      MessageDlg(RuntimeText(rtNoEditor, Noeud->Definition->FileName()), mtError, mbOK, 0);
   });
   miFermer = Article(this, fichier, "miFermer", "Fermer", ShortCut(VK_F1 + 3, ssAlt), [this] { Close(); });
   // Quitting goes through the main window, which closes everything in order.
@@ -1116,44 +1130,11 @@ bool TFGrille::ImprimerPage(int page) {
   return true;
 }
 
-bool TFGrille::DemanderRecherche(const std::string& titre, const std::string& invite, std::string& texte) {
-  TForm f(nullptr);
-  f.SetName("FRecherche");
-  f.SetCaption(titre);
-  f.SetClientWidth(300);
-  f.SetClientHeight(90);
-  f.SetPosition(poScreenCenter);
-  auto* etiquette = new TLabel(&f);
-  etiquette->SetParent(&f);
-  etiquette->SetBounds(8, 8, 280, 16);
-  etiquette->SetText(invite);
-  auto* edit = new TEdit(&f);
-  edit->SetName("Edit");
-  edit->SetParent(&f);
-  edit->SetBounds(8, 28, 284, 22);
-  edit->SetText(texte);
-  auto* ok = new TButton(&f);
-  ok->SetName("OK");
-  ok->SetParent(&f);
-  ok->SetBounds(130, 58, 75, 25);
-  ok->SetText("OK");
-  ok->ModalResult = mrOk;
-  ok->SetDefault(true);
-  auto* annuler = new TButton(&f);
-  annuler->SetName("Annuler");
-  annuler->SetParent(&f);
-  annuler->SetBounds(215, 58, 75, 25);
-  annuler->SetText("Annuler");
-  annuler->ModalResult = mrCancel;
-  if (f.ShowModal() != mrOk) return false;
-  texte = edit->GetText();
-  return true;
-}
-
 void TFGrille::RechercherParametre(bool toutes) {
   if (Grilles.empty()) return;
   std::string texte;
-  bool ok = DemanderRecherche(MessageTraduit(120), MessageTraduit(121), texte);
+  // Asked over this window.
+  bool ok = DemanderTexte(this, MessageTraduit(120), MessageTraduit(121), texte);
   if (!FenetreExiste(this) || !ok || Trim(texte).empty()) return;
   texte = Trim(texte);
   int n = int(Grilles.size());
@@ -1200,31 +1181,16 @@ void TFGrille::ListeDefauts() {
   dialogue.ShowModal();
 }
 
-namespace {
-
-// The lines that differ after a transfer, in a box of their own.
-void MontrerDifferences(const std::string& titre, const std::string& texte) {
-  TForm f(nullptr);
-  f.SetName("FDifferences");
-  f.SetCaption(titre);
-  f.SetClientWidth(480);
-  f.SetClientHeight(300);
-  f.SetPosition(poScreenCenter);
-  auto* memo = new TMemo(&f);
-  memo->SetName("Memo");
-  memo->SetParent(&f);
-  memo->SetAlign(alClient);
-  memo->SetText(texte);
-  auto* ok = new TButton(&f);
-  ok->SetName("OK");
-  ok->SetParent(&f);
-  ok->SetAlign(alBottom);
-  ok->SetText("OK");
-  ok->ModalResult = mrOk;
-  f.ShowModal();
+void TFGrille::MontrerDifferences(const TPage* page, const std::string& erreurs) {
+  if (MessageDlg(MessageTraduit(133), mtWarning, mbYes | mbNo, 0) != mrYes) return;
+  // The listing names variables, not bits: the page shows them closed too.
+  for (TGrille* g : Grilles)
+    if (g->Page == page) g->ReduireTout();
+  TFMemo memo(nullptr);
+  memo.SetCaption(MessageTraduit(126));
+  memo.Memo->SetText(ReplaceAll(erreurs, "\r", "\n"));
+  memo.ShowModal();
 }
-
-}  // namespace
 
 bool TFGrille::TransfererFichier(bool differences) {
   if (!Noeud) return false;
@@ -1289,7 +1255,7 @@ bool TFGrille::TransfererFichier(bool differences) {
   switch (erreur) {
     case etLecture: MessageDlg(MessageTraduit(132), mtWarning, mbOK, 0); break;
     case etEcriture: MessageDlg(MessageTraduit(131), mtWarning, mbOK, 0); break;
-    case etDifferences: MontrerDifferences(titre, erreurs); break;
+    case etDifferences: MontrerDifferences(page, erreurs); break;
     default: MessageDlg(erreurs.empty() ? titre : erreurs, mtError, mbOK, 0); break;
   }
   return erreur == etDifferences;

@@ -130,6 +130,7 @@ private:
   void SelectionnerCellule(int col, bool& accepte);
   void WndProc(TMessage& message);
   void Liberer(TRequete*& requete);
+  void Liberer(TRequeteLecture*& requete);
   std::string Adresse(int ligne) const;
   char Marqueur(int ligne) const;
 
@@ -188,10 +189,11 @@ public:
   // ("Transférer Tout"; only the changed bytes with `differences`), then
   // shows what differs after the read-back. False when nothing was written.
   bool TransfererFichier(bool differences);
+  // After a transfer: asks whether to see the values read back that differ
+  // from the file, and shows them in the text viewer.
+  void MontrerDifferences(const TPage* page, const std::string& erreurs);
   // The node's fault list, modal.
   void ListeDefauts();
-  // The search text dialog; false when cancelled.
-  static bool DemanderRecherche(const std::string& titre, const std::string& invite, std::string& texte);
 
   TMainMenu* MenuPrincipal = nullptr;
   TPopupMenu* PopupGrilles = nullptr;

@@ -774,7 +774,7 @@ void TKalderForm::GenererFiche() {
     if (auto* bin = dynamic_cast<TVariableBinaire*>(v)) {
       for (int i = 0; i < bin->NbBits(); ++i) {
         if (!bin->Nommes[size_t(i)] || i >= bin->Noms.Count() || bin->Noms[i].empty()) continue;
-        char hx[4];
+        char hx[9];
         std::snprintf(hx, sizeof hx, "%X", unsigned(i));
         std::string adresse = AdresseVersTexte(v->BitAdresse + i);
         if (ecrit) {

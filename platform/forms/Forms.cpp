@@ -608,13 +608,24 @@ void TScrollBox::ScrollInView(TControl* control) {
 }
 
 const TPropertyTable& TScrollBox::Properties() const {
+  auto scrollBar = [](bool horizontal) {
+    return With<TScrollBox>([horizontal](TScrollBox& box, const TFormValue& v, const std::string& n) {
+      Qt::ScrollBarPolicy policy = v.AsBool(n) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+      if (horizontal)
+        AreaOf(&box)->setHorizontalScrollBarPolicy(policy);
+      else
+        AreaOf(&box)->setVerticalScrollBarPolicy(policy);
+    });
+  };
   static const TPropertyTable table(
       &TWinControl::Properties(),
       {{"BorderStyle",
         With<TScrollBox>([](TScrollBox& box, const TFormValue& v, const std::string& n) {
           int s = IdentValue(v, n, {"bsNone", "bsSingle"});
           AreaOf(&box)->setFrameShape(s ? QFrame::StyledPanel : QFrame::NoFrame);
-        })}});
+        })},
+       {"HorzScrollBar.Visible", scrollBar(true)},
+       {"VertScrollBar.Visible", scrollBar(false)}});
   return table;
 }
 

@@ -130,8 +130,10 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const std::string& caption) {
   caption_ = caption;
-  action_->setSeparator(caption == "-");
-  action_->setText(Q(caption));
+  // A separator is a line; its "-" is no text to draw.
+  bool separator = caption == "-";
+  action_->setSeparator(separator);
+  action_->setText(separator ? QString() : Q(caption));
 }
 
 void TMenuItem::SetShortCut(TShortCut shortCut) {

@@ -30,8 +30,10 @@ const TTexts kTexts[] = {
     {"&Tous", "&All"},
     {"Imprimer dans un fichier PDF", "Print to a PDF file"},
     {"Documents PDF (*.pdf)|*.pdf", "PDF documents (*.pdf)|*.pdf"},
+    {"Aucun éditeur de texte n'a pu être lancé pour ouvrir %s (xdg-open est-il installé ?)",
+     "No text editor could be started to open %s (is xdg-open installed?)"},
 };
-static_assert(sizeof kTexts / sizeof kTexts[0] == rtPdfFiles + 1);
+static_assert(sizeof kTexts / sizeof kTexts[0] == rtNoEditor + 1);
 
 std::atomic<bool> english{false};
 

@@ -26,6 +26,7 @@ enum TRuntimeText {
   rtButtonAll,
   rtPrintToPdf,
   rtPdfFiles,
+  rtNoEditor,  // %s: the file
 };
 
 // Two upper-case letters; EN gives English, any other code French.

@@ -367,7 +367,9 @@ TEST_F(VariableTest, TextToBytes) {
     auto refus = Refus([&] { octets = v->TexteVersBuffer(c.texte); });
     EXPECT_EQ(refus.first, c.exception) << c.ligne << " [" << c.texte << "]";
     EXPECT_EQ(octets, c.octets) << c.ligne << " [" << c.texte << "]";
-    if (refus.first == refuse) EXPECT_EQ(refus.second, c.texte);
+    if (refus.first == refuse) {
+      EXPECT_EQ(refus.second, c.texte);
+    }
   }
 }
 

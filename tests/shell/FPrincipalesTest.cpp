@@ -184,6 +184,14 @@ TEST_F(Principale, DeviceSwitchMatchesTheWholeNameAndConnectsOnce) {
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
 }
 
+TEST_F(Principale, DeviceSwitchTakesTheFirstDeviceItBegins) {
+  // As "/DEVICE:Modem" takes "Modem USB".
+  Demarrer({"/DEVICE:co"});
+  EXPECT_EQ(fenetre->FKalder->Device, "COM1");
+  EXPECT_TRUE(fenetre->FKalder->Actif());  // pressed once, not again for COM10
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Arrêter");
+}
+
 TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   Demarrer({"/DEVICE:COM1"});
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
@@ -358,8 +366,9 @@ TEST_F(Principale, TreeCaptionsAddressesAndWindowEntries) {
                            "0|2:Zed|3", "1||1", "1|%Absent|1", "1|2.1:Alpha|3", "1|2.3:Beta|3", "1|Ecran|1",
                            "1|" + kGrille + "|1", "0|5:Bix|3", "1|" + seul + "|3"}))
         << "automation " << automation;
-    if (automation)
+    if (automation) {
       EXPECT_EQ(fenetre->FResultat, ";Trouve 2:Zed\r;Trouve 2.3:Beta\r;Trouve 2.1:Alpha\r;Trouve 5:Bix\r;Trouve 5.4:Seul");
+    }
   }
   auto* ecran = static_cast<TFicheArbre*>(Noeud("Ecran")->Data);
   EXPECT_EQ(ecran->Nom, "Ecran.dfm");

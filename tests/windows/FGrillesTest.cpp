@@ -21,6 +21,7 @@
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
+#include "ui/FMemos.h"
 #include "windows/FDefauts.h"
 #include "windows/FichiersParametres.h"
 
@@ -249,6 +250,24 @@ TEST_F(FenetreGrille, TheHandOpensAndClosesBinaryVariablesAndMovesToTheEnds) {
   EXPECT_EQ(g->Cells(1, g->Row()), "Code");  // still on its variable after the rows above went
 }
 
+TEST_F(FenetreGrille, BitNamesAreDrawnInPurple) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  int o = Ligne(p, "Options");
+  p->Developper(o);
+  TBitmap image = GetControlImage(g);
+  auto violet = [&](int ligne) {
+    TRect r = g->CellRect(1, ligne);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (image.Pixel(x, y) == clPurple) return true;
+    return false;
+  };
+  EXPECT_TRUE(violet(o + 1));  // " Anti-nuisance"
+  EXPECT_FALSE(violet(o));     // "-Options"
+}
+
 TEST_F(FenetreGrille, GridCommandsReplyWithTheirKeyword) {
   automation = true;
   Ouvrir();
@@ -397,16 +416,18 @@ TEST_F(FenetreGrille, TheSearchDialogFindsAcrossPagesOrNothingWhenCancelled) {
     fenetre->PageCourante = 0;
     Parametres()->Grille->SetRow(1);
     PendantModal reponse([&](TForm* f) {
-      auto* edit = dynamic_cast<TEdit*>(f->FindComponent("Edit"));
+      // Asked over the grid window.
+      EXPECT_EQ(f->Owner(), fenetre);
+      EXPECT_EQ(f->Position(), poOwnerFormCenter);
+      auto* edit = Premier<TEdit>(f);
       ASSERT_NE(edit, nullptr);
       edit->SetText(c.texte);
-      dynamic_cast<TButton*>(f->FindComponent(c.confirme ? "OK" : "Annuler"))->Click();
+      Premier<TButton>(f, c.confirme ? 0 : 1)->Click();
     });
     fenetre->miRParametre->OnClick(fenetre->miRParametre);
     EXPECT_TRUE(reponse.Fait());
     EXPECT_EQ(fenetre->PageCourante, c.page) << c.texte;
-    if (c.confirme) EXPECT_EQ(Parametres()->Grille->Row(), Ligne(Parametres(), c.nom));
-    else EXPECT_EQ(Parametres()->Grille->Row(), 1);
+    EXPECT_EQ(Parametres()->Grille->Row(), c.confirme ? Ligne(Parametres(), c.nom) : 1);
   }
 }
 
@@ -490,6 +511,42 @@ TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
     EXPECT_NE(texte.find(fenetre->Noeud->Nom + " (" + page.Nom + ")"), std::string::npos) << texte;
     std::string premiere = fenetre->Grilles[1]->Grille->Cells(1, 1);
     EXPECT_NE(texte.find(Trim(premiere)), std::string::npos) << premiere << " not in\n" << texte;
+  }
+}
+
+TEST_F(FenetreGrille, DifferencesAfterATransferAreOfferedThenShownInTheTextViewer) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  const std::string erreurs = "Erreur! adresse 0000, paramètre NbNiveaux, ecrit : 09, relu 08\r"
+                              "Erreur! adresse 0009, paramètre Code, ecrit : 1235, relu 1234";
+  for (TModalResult reponse : {mrNo, mrYes}) {
+    SCOPED_TRACE(reponse == mrYes ? "yes" : "no");
+    int o = Ligne(p, "Options");
+    p->Developper(o);
+    std::vector<std::string> questions;
+    auto ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r.Text);
+      return reponse;
+    });
+    std::string titre, texte;
+    PendantModal pendant([&](TForm* f) {
+      auto* memo = dynamic_cast<TFMemo*>(f);
+      ASSERT_NE(memo, nullptr);
+      titre = memo->Caption();
+      texte = memo->Memo->Text();
+      EXPECT_EQ(p->Grille->Cells(1, o), "+Options");  // variables, not bits
+    });
+    fenetre->MontrerDifferences(p->Page, erreurs);
+    SetMessageBoxHook(ancien);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Des erreurs on été détectées lors du transfert.\nvoulez vous les consulter ?");
+    EXPECT_EQ(pendant.Fait(), reponse == mrYes);
+    if (reponse == mrYes) {
+      EXPECT_EQ(titre, "Valeurs des paramètres relus après le transfert");
+      EXPECT_NE(texte.find("relu 08"), std::string::npos);
+      EXPECT_NE(texte.find("relu 1234"), std::string::npos);
+    }
+    p->Reduire(o);
   }
 }
 

@@ -31,6 +31,8 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/Installation.h"
 #include "ui/FAbouts.h"
+#include "windows/FDefauts.h"
+#include "windows/FGrilleOptions.h"
 #include "windows/FGrilles.h"
 
 namespace {
@@ -214,6 +216,8 @@ TEST_F(WindowManager, EveryKindOfWindowIsMovedResizedMaximisedMinimisedAndClosed
       {"users", [&] { return static_cast<TForm*>(new TFUtilisateur(fenetre)); }},
       {"phone book", [&] { return static_cast<TForm*>(new TFAnnuaire(fenetre)); }},
       {"about box", [&] { return static_cast<TForm*>(new TFAbout(fenetre)); }},
+      {"grid options dialog", [&] { return static_cast<TForm*>(new TFGrilleOption(fenetre)); }},
+      {"fault list dialog", [&] { return static_cast<TForm*>(new TFDefaut(fenetre)); }},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.quoi);
