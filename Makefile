@@ -30,10 +30,10 @@ fuzz: setup
 	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDER_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS)
 	@for f in $(FUZZ)/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); echo "== $$n"; \
-	  mkdir -p $(FUZZ)/corpus/$$n $(FUZZ)/artifacts; \
-	  "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=0 -artifact_prefix=$(FUZZ)/artifacts/$$n- \
-	    $(FUZZ)/corpus/$$n > $(FUZZ)/$$n.log 2>&1 || { tail -n 30 $(FUZZ)/$$n.log; exit 1; }; \
-	  tail -n 1 $(FUZZ)/$$n.log; done
+	  mkdir -p $(FUZZ)/corpus/$$n $(FUZZ)/artifacts; scripts/fuzz-seeds $$n $(FUZZ)/seeds/$$n; \
+	  "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=1 -artifact_prefix=$(FUZZ)/artifacts/$$n- \
+	    $(FUZZ)/corpus/$$n $(FUZZ)/seeds/$$n > $(FUZZ)/$$n.log 2>&1 || { tail -n 30 $(FUZZ)/$$n.log; exit 1; }; \
+	  grep -E "^#[0-9]+.*DONE" $(FUZZ)/$$n.log | tail -n 1; done
 
 clean:
 	rm -rf build

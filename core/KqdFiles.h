@@ -10,6 +10,7 @@
 class TKqdFile : public TMemIniFile {
 public:
   explicit TKqdFile(const std::string& fileName) : TMemIniFile(fileName) {}
+  TKqdFile(const std::string& fileName, std::string_view bytes) : TMemIniFile(fileName, bytes) {}
 
   // Writes the file whole when its text differs from the disk's (a missing
   // file counts as different unless there is nothing to write). Raises

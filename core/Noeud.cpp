@@ -107,7 +107,13 @@ void TNoeud::ChargerDefinitions() {
     racine->Erreurs.Add(Format(MessageTraduit(0), {fichier}));
     return;
   }
-  Definition = std::make_unique<TKqdFile>(fichier);
+  ChargerDefinition(std::make_unique<TKqdFile>(fichier));
+}
+
+void TNoeud::ChargerDefinition(std::unique_ptr<TKqdFile> definition) {
+  TKalder* racine = Racine();
+  Definition = std::move(definition);
+  const std::string& fichier = Definition->FileName();
   TStringList sections;
   Definition->ReadSections(sections);
   if (sections.Count() == 0) {

@@ -22,7 +22,11 @@ public:
   // Loads the definitions and queues the identification-word read.
   void Initialiser() override;
 
+  // Finds the definition file of the node's identification and loads it.
   virtual void ChargerDefinitions();
+  // Builds the pages, variables and value lists of a definition file already
+  // read; errors go to the root's error list.
+  void ChargerDefinition(std::unique_ptr<TKqdFile> definition);
   virtual void CalculerAdresseAffichee();
 
   // A variable by name (any case) or, for a key starting with a digit, by the

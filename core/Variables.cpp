@@ -1,7 +1,10 @@
 #include "Variables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "core/KalderExceptions.h"
 #include "core/Noeud.h"
@@ -32,6 +35,10 @@ TPage* PageDe(const TNoeud* noeud, int32_t bit) {
 size_t Compter(const std::string& texte, char c) { return size_t(std::count(texte.begin(), texte.end(), c)); }
 
 // The hexadecimal digits of a text, in upper case; everything else dropped.
+// What may group the digits of a telephone number.
+constexpr std::string_view kSeparateursTelephone = " \t.-/()";
+constexpr size_t npos = std::string_view::npos;
+
 std::string ChiffresHexa(const std::string& texte) {
   std::string chiffres;
   for (char c : texte) {
@@ -427,11 +434,32 @@ std::string TVariableBinaire::TexteVersBuffer(const std::string& texte) const {
     }
     return buffer;
   }
-  for (const std::string& mot : SplitString(t, ' ')) {
-    if (mot.empty()) continue;
+  std::vector<std::string> mots;
+  for (std::string& mot : SplitString(t, ' '))
+    if (!mot.empty()) mots.push_back(std::move(mot));
+  size_t motsParNom = 1;
+  for (int k = 0; k < Noms.Count(); ++k) motsParNom = std::max(motsParNom, SplitString(Trim(Noms[k]), ' ').size());
+  auto nomEntier = [this](const std::string& texteNom) {
+    for (int k = 0; k < Noms.Count(); ++k)
+      if (SameText(Noms[k], texteNom)) return k;
+    return -1;
+  };
+  for (size_t i = 0; i < mots.size(); ++i) {
+    // A name of several words ("Double acces") as the display writes it,
+    // the longest first.
     int trouve = -1;
-    for (int k = 0; k < Noms.Count() && trouve < 0; ++k)
-      if (SameText(Noms[k], mot)) trouve = k;
+    for (size_t n = std::min(motsParNom, mots.size() - i); n >= 2 && trouve < 0; --n) {
+      std::string plusieurs = mots[i];
+      for (size_t j = 1; j < n; ++j) plusieurs += " " + mots[i + j];
+      if ((trouve = nomEntier(plusieurs)) >= 0) i += n - 1;
+    }
+    if (trouve >= 0) {
+      poser(size_t(trouve));
+      continue;
+    }
+    // One word: a whole name, or the start of exactly one.
+    const std::string& mot = mots[i];
+    trouve = nomEntier(mot);
     if (trouve < 0) {
       for (int k = 0; k < Noms.Count(); ++k) {
         if (!StartsText(mot, Noms[k])) continue;
@@ -490,6 +518,11 @@ std::string TVariableTelephone::BufferVersTexte(const std::string& buffer) const
 }
 
 std::string TVariableTelephone::TexteVersBuffer(const std::string& texte) const {
+  // Digits may be grouped as numbers are written; anything else would be
+  // dropped and another number dialled, so it is refused.
+  for (char c : texte)
+    if (ValeurHexa(char(std::toupper(static_cast<unsigned char>(c)))) < 0 && kSeparateursTelephone.find(c) == npos)
+      throw EErreurValeur(texte);
   // "F" fills the unused nibbles; a full number still ends with a filler byte.
   std::string chiffres = ChiffresHexa(texte);
   chiffres += chiffres.size() % 2 ? "F" : "FF";

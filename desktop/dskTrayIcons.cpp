@@ -39,37 +39,18 @@ TdskCustomTimer::TdskCustomTimer(TComponent* owner) : TdskComponent(owner) {
 
 TdskCustomTimer::~TdskCustomTimer() { DeallocateHWnd(handle_); }
 
-void TdskCustomTimer::SetInterval(unsigned ms) {
-  if (ms == interval_) return;
-  interval_ = ms;
-  UpdateTimer();
-}
-
-void TdskCustomTimer::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  UpdateTimer();
-}
+void TdskCustomTimer::SetInterval(unsigned ms) { timer_.SetInterval(ms); }
+void TdskCustomTimer::SetEnabled(bool enabled) { timer_.SetEnabled(enabled); }
 
 void TdskCustomTimer::SetOnTimer(TNotifyEvent handler) {
   onTimer_ = std::move(handler);
-  UpdateTimer();
+  // The platform's timer runs only while it has a handler, as this one does;
+  // its ticks go through Timer so that the components built on it act on them.
+  timer_.SetOnTimer(onTimer_ ? TNotifyEvent([this](TComponent*) { Timer(); }) : TNotifyEvent());
 }
 
-void TdskCustomTimer::UpdateTimer() {
-  KillTimer(handle_, 1);
-  if (interval_ != 0 && enabled_ && onTimer_ && !SetTimer(handle_, 1, interval_))
-    throw EOutOfResources("Pas assez de timers disponibles");
-}
-
-void TdskCustomTimer::WndProc(TMessage& message) {
-  if (message.Msg != WM_TIMER) return;
-  try {
-    Timer();
-  } catch (const std::exception& e) {
-    HandleMessageException(e);
-  }
-}
+// The hidden window takes the messages of the components built on this one.
+void TdskCustomTimer::WndProc(TMessage&) {}
 
 void TdskCustomTimer::Timer() {
   if (onTimer_) onTimer_(this);

@@ -12,6 +12,7 @@
 #include "platform/shell/ShellIcon.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Timers.h"
 
 // WM_SIZE and its SIZE_MINIMIZED, for AppWndProc.
 constexpr UINT WM_SIZE = 0x0005;
@@ -30,17 +31,18 @@ public:
   std::string About;
 };
 
-// A timer on a hidden window of its own (the window the derived components
-// receive their messages on). Runs while Enabled, Interval > 0 and OnTimer is
-// assigned; each change of those starts the interval over.
+// The platform's timer with a hidden window of its own (the window the
+// derived components receive their messages on). Runs while Enabled,
+// Interval > 0 and OnTimer is assigned; each change of those starts the
+// interval over.
 class TdskCustomTimer : public TdskComponent {
 public:
   explicit TdskCustomTimer(TComponent* owner);
   ~TdskCustomTimer() override;
 
-  unsigned Interval() const { return interval_; }
+  unsigned Interval() const { return timer_.Interval(); }
   void SetInterval(unsigned ms);
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return timer_.Enabled(); }
   void SetEnabled(bool enabled);
   const TNotifyEvent& OnTimer() const { return onTimer_; }
   void SetOnTimer(TNotifyEvent handler);
@@ -49,16 +51,14 @@ public:
   HWND Handle() const { return handle_; }
 
 protected:
-  // WM_TIMER goes to Timer (an exception in it reaches the application's
-  // handler); the rest is dropped.
+  // Messages to the hidden window; this one drops them.
   virtual void WndProc(TMessage& message);
+  // Each tick of the timer (an exception in it reaches the application's
+  // handler).
   virtual void Timer();
 
 private:
-  void UpdateTimer();
-
-  unsigned interval_ = 1000;
-  bool enabled_ = true;
+  TTimer timer_{nullptr};
   TNotifyEvent onTimer_;
   HWND handle_ = 0;
 };

@@ -1,34 +1,41 @@
 // Definition files from the field: any bytes must load into a node (with line
-// errors at worst), never crash.
-#include <unistd.h>
-
+// errors at worst), list and convert every variable, never crash. Read from
+// memory: nothing is written per input.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/Kalder.h"
+#include "fuzz/RacineFuzz.h"
 #include "core/Noeud.h"
-#include "platform/rtl/Files.h"
+#include "core/Pages.h"
+#include "core/Variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dossier = [] {
-    std::string d = "/tmp/kalder-fuzz-" + std::to_string(getpid()) + "/";
-    ForceDirectories(d);
-    return d;
-  }();
-  WriteFileAtomic(dossier + "fuzz.kqd", std::string(reinterpret_cast<const char*>(data), size));
-  auto* racine = CreerNoeud<TKalder>(nullptr);
-  racine->Repertoire = dossier;
-  racine->Identifications.Add("FUZZ=fuzz.kqd");
-  auto* noeud = CreerNoeud<TNoeud>(racine, racine, "FUZZ", 0);
-  racine->AjouterEnfant(noeud);
+  TKalder* racine = RacineFuzz();
+  auto noeud = std::make_unique<TNoeud>(nullptr, racine, "FUZZ", 0);
+  noeud->TypeNoeud = "FUZZ";
+  noeud->ChargerDefinition(
+      std::make_unique<TKqdFile>("fuzz.kqd", std::string_view(reinterpret_cast<const char*>(data), size)));
   TStringList liste;
   for (int i = 0; i < noeud->NbPages(); ++i) {
+    TPage* page = noeud->Page(i);
     try {
-      noeud->Lister(liste, 0, 0x2000, true);
+      // A whole 64 KiB page per input would leave no time for anything else:
+      // the first 256 bytes hold every kind of line.
+      noeud->Lister(liste, page->PremierBit, std::min(page->DernierBit, page->PremierBit + 0xFF * 8), true);
     } catch (const std::exception&) {
     }
   }
-  racine->Annuler();
-  delete racine;
+  for (int i = 0; i < noeud->NbVariables(); ++i) {
+    TVariable* v = noeud->Variable(i);
+    try {
+      (void)v->GetAffichage();
+      v->SetTexte(v->GetTexte());
+    } catch (const std::exception&) {
+    }
+  }
+  racine->Erreurs.Clear();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "shell/FPrincipales.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "core/Kalder.h"
@@ -169,6 +170,8 @@ TFPrincipale::~TFPrincipale() {
 
 void TFPrincipale::FormCreate(TComponent*) {
   FPrincipale = this;
+  // What the settings met so far (the ports' table, say) is told as well.
+  avisReglages_ = std::make_unique<TAvisReglages>([this](const std::string& m) { SignalerReglages(m); });
   EnregistrerFichesConstruites();
   DefinirContexteGrilles({[this] { return ModeAutomation; }, [this](const std::string& l) { EnvoyerReponse(l); },
                           [this] { return Visible(); }});
@@ -249,6 +252,13 @@ void TFPrincipale::FormCreate(TComponent*) {
                                                                : miFlashJov50->MenuIndex();
     FHistorique->AjouterMenuHistorique(this, nullptr, miOutils, index);
   }
+}
+
+void TFPrincipale::SignalerReglages(const std::string& message) {
+  Memo->Lines().Add(message);
+  std::fprintf(stderr, "kalder: %s\n", message.c_str());
+  // Driven by automation nobody could close a box.
+  if (!ModeAutomation) MessageDlgOver(this, message, mtWarning, mbOK);
 }
 
 bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }

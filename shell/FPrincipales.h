@@ -4,6 +4,7 @@
 // progress of a connection in a memo and, once the line has been scanned,
 // the tree of the devices' windows in its place.
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "shell/Arbres.h"
+#include "shell/AvisReglages.h"
 
 class TdskTrayIcon;
 class TFHistorique;
@@ -124,6 +126,9 @@ public:
   void FenetreSuivante();
   // One automation reply line, added to FResultat; then OnMessage.
   void EnvoyerReponse(const std::string& ligne);
+  // A settings file cannot be read or saved, or holds lines not understood:
+  // a memo line and stderr, and a warning box unless driven by automation.
+  void SignalerReglages(const std::string& message);
 
   // Automation (shell/KalderServers.cpp). Queues one command line and posts
   // WM_COMMANDE; returns at once.
@@ -164,6 +169,7 @@ private:
   std::deque<std::string> FFileCommandes;
   bool FTraitementEnCours = false;
   void TraiterLigne();
+  std::unique_ptr<TAvisReglages> avisReglages_;
 };
 
 extern TFPrincipale* FPrincipale;

@@ -162,9 +162,11 @@ std::string TRangeesPage::LireValeur(int rangee) const {
 
 void TRangeesPage::EcrireValeur(int rangee, const std::string& valeur) {
   const TRangee& r = Rangees.at(size_t(rangee));
-  // A page is saved whole, read-only values included: those are not the
-  // file's to change, and refusing them would refuse every saved page.
-  if (TVariable* v = Noeud.TrouverVariable(r.Adresse); v && !v->Modifiable()) return;
+  // A page is saved whole, read-only values included (free bytes of a
+  // read-only page too): those are not the file's to change, and refusing
+  // them would refuse every saved page.
+  TVariable* v = Noeud.TrouverVariable(r.Adresse);
+  if (v ? !v->Modifiable() : !r.EstBit() && !Page.Modifiable()) return;
   if (r.EstBit()) {
     int32_t bit = TexteVersAdresse(r.Adresse);
     if (TPage* page = PageDuBit(Noeud, bit)) page->SetBit(bit, valeur != "0");

@@ -3,6 +3,7 @@
 // an exception carries one user-readable message.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 class Exception : public std::runtime_error {
 public:
@@ -20,4 +21,10 @@ public:
 class EFileError : public Exception {
 public:
   using Exception::Exception;
+  EFileError(const std::string& message, std::string reason) : Exception(message), reason_(std::move(reason)) {}
+  // The system's reason alone ("Permission denied"), else the whole message.
+  std::string Reason() const { return reason_.empty() ? Message() : reason_; }
+
+private:
+  std::string reason_;
 };

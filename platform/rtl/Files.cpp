@@ -2,14 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "Exceptions.h"
 #include "Text.h"
@@ -91,21 +95,112 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+constexpr size_t kTempSuffix = 6;  // ".XXXXXX", as mkstemp made them
+
+bool TempChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// Where a save of `path` lands: through symbolic links to the file they name
+// (a link whose target is missing yet names the file to create).
+std::string FinalTarget(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(path, ec).string();
+    if (ec || target.empty()) break;
+    path = target[0] == '/' ? target : ExtractFilePath(path) + target;
+  }
+  return path;
+}
+
+// A name for the temporary file a save of `name` is first written to.
+std::string TempName(const std::string& name) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local std::mt19937 random{std::random_device{}()};
+  std::string temp = "." + name + ".";
+  for (size_t i = 0; i < kTempSuffix; ++i) temp += kChars[random() % (sizeof kChars - 1)];
+  return temp;
+}
+
+// The file name a temporary entry was made for, or "" when it is not one.
+std::string TempTarget(const std::string& entry) {
+  if (entry.size() < kTempSuffix + 3 || entry[0] != '.') return {};
+  size_t dot = entry.size() - kTempSuffix - 1;
+  if (entry[dot] != '.') return {};
+  for (size_t i = dot + 1; i < entry.size(); ++i)
+    if (!TempChar(entry[i])) return {};
+  return entry.substr(1, dot - 1);
+}
+
+// Removes the temporary files that saves killed midway left in `folder`: those
+// of `name`, or of a file the folder holds. A save in progress holds a lock on
+// its temporary file, so only a dead one's can be taken.
+void RemoveLeftovers(const std::string& folder, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
+  if (!d) return;
+  std::vector<std::string> leftovers;
+  while (dirent* e = ::readdir(d.get())) {
+    std::string target = TempTarget(e->d_name);
+    if (target.empty()) continue;
+    if (target == name || FileExists(folder + target)) leftovers.push_back(folder + e->d_name);
+  }
+  for (const std::string& path : leftovers) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, now;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
+// A new temporary file for `name` in `folder` (its name in `temp`), locked
+// for as long as it stays open. -1 with errno set when it cannot be made.
+int CreateTemp(const std::string& folder, const std::string& name, mode_t mode, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder + TempName(name);
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // A clean-up may have taken it before the lock: then it is no longer ours.
+    struct stat held, now;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &now) == 0 &&
+        now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+      return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode) {
-  std::string folder = ExtractFilePath(path);
-  std::string temp = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  const std::string target = FinalTarget(path);
+  const std::string folder = ExtractFilePath(target).empty() ? std::string("./") : ExtractFilePath(target);
+  const std::string name = ExtractFileName(target);
+  // A new file gets what the umask allows; a replaced one keeps its permissions.
+  struct stat st;
+  bool replaced = mode < 0 && ::stat(target.c_str(), &st) == 0;
+  if (replaced) mode = int(st.st_mode & 07777);
+  std::string temp;
+  int fd = CreateTemp(folder, name, mode < 0 ? 0666 : 0600, temp);
+  if (fd < 0) {
+    std::string reason = std::strerror(errno);
+    throw EFileError("Cannot create file \"" + path + "\": " + reason, reason);
+  }
   auto fail = [&](const char* what) {
     std::string reason = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     ::unlink(temp.c_str());
-    throw EFileError("Cannot " + std::string(what) + " file \"" + path + "\": " + reason);
+    throw EFileError("Cannot " + std::string(what) + " file \"" + path + "\": " + reason, reason);
   };
-  if (fd < 0) throw EFileError("Cannot create file \"" + path + "\": " + std::strerror(errno));
-  // Keep the old file's permissions; mkstemp makes the file private.
-  struct stat st;
-  if (mode < 0) mode = ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : 0644;
-  ::fchmod(fd, mode_t(mode));
+  if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) fail("create");
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -114,12 +209,9 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode) 
     done += size_t(n);
   }
   if (::fsync(fd) != 0) fail("write");
-  if (::close(fd) != 0) {
-    fd = -1;
-    fail("write");
-  }
-  fd = -1;
-  if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace");
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail("replace");
+  ::close(fd);  // the lock goes with it, once the name is the file's own
+  RemoveLeftovers(folder, name);
 }
 
 namespace {

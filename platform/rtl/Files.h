@@ -21,9 +21,12 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, std::string
 
 // Whole file as bytes; nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
-// Writes the file whole or not at all: a temporary file beside it, fsync,
-// then rename over the old one. Raises EFileError with the reason. The file
-// keeps the old one's permissions (0644 when new), or gets `mode` when given.
+// Writes the file whole or not at all: a temporary file ".<name>.XXXXXX"
+// beside it, fsync, then rename over the old one. Raises EFileError with the
+// reason. A symbolic link is saved through: the file it names is replaced.
+// The file keeps the old one's permissions, is made as the umask allows when
+// new, or gets `mode` when given. Temporary files that saves killed midway
+// left in the folder (of this name, or of a file the folder holds) go.
 void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode = -1);
 
 // $XDG_CONFIG_HOME (or ~/.config) and $XDG_DATA_HOME (or ~/.local/share).

@@ -41,16 +41,26 @@ std::string_view ValueOf(std::string_view line) {
 
 TMemIniFile::TMemIniFile(const std::string& fileName) : fileName_(fileName) { Load(); }
 
+TMemIniFile::TMemIniFile(const std::string& fileName, std::string_view bytes) : fileName_(fileName) {
+  existed_ = true;
+  LoadBytes(bytes);
+}
+
 void TMemIniFile::Load() {
   std::optional<std::string> bytes = ReadFileBytes(fileName_);
   existed_ = FileExists(fileName_);
-  eol_ = "\n";
-  encoding_ = TTextEncoding::Utf8;
   if (!bytes) {
+    eol_ = "\n";
+    encoding_ = TTextEncoding::Utf8;
     Clear();
     return;
   }
-  TDecodedText decoded = DecodeText(*bytes);
+  LoadBytes(*bytes);
+}
+
+void TMemIniFile::LoadBytes(std::string_view bytes) {
+  eol_ = "\n";
+  TDecodedText decoded = DecodeText(bytes);
   encoding_ = decoded.Encoding;
   Parse(decoded.Text);
 }

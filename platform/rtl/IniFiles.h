@@ -30,6 +30,8 @@ class TMemIniFile {
 public:
   // A missing or unreadable file gives an empty INI file.
   explicit TMemIniFile(const std::string& fileName);
+  // The file's bytes are given, as if read from `fileName` (which may not exist).
+  TMemIniFile(const std::string& fileName, std::string_view bytes);
   virtual ~TMemIniFile() = default;
   TMemIniFile(const TMemIniFile&) = delete;
   TMemIniFile& operator=(const TMemIniFile&) = delete;
@@ -94,6 +96,7 @@ private:
   };
 
   void Load();
+  void LoadBytes(std::string_view bytes);
   void Parse(std::string_view text);
   void IndexKeys(Section& section);
   void IndexSections();

@@ -6,100 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <map>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/RegistryText.h"
 
 namespace {
 
-// The first line of every file we write; on reading it is not required, so a
-// file a user wrote by hand loads as well.
-constexpr std::string_view kFileHeader = "Kalder registry 1 (UTF-8)";
-
-using Path = std::vector<std::string>;
-
-struct Value {
-  std::string name;  // "" for the key's default value
-  TRegDataType type = TRegDataType::rdString;
-  std::string text;  // string or binary data
-  uint32_t number = 0;
-
-  bool SameData(const Value& other) const {
-    return type == other.type && text == other.text && number == other.number;
-  }
-};
-
-struct Node {
-  std::vector<Value> values;  // in the order they were first written
-  // Keyed by the name as first created; the map compares without regard to case.
-  std::map<std::string, std::unique_ptr<Node>, TextLess> children;
-
-  const Value* FindValue(std::string_view name) const {
-    for (const Value& v : values)
-      if (SameText(v.name, name)) return &v;
-    return nullptr;
-  }
-
-  // Adds the value, or replaces the data of the one of that name while keeping
-  // the name's case. False when nothing changed.
-  bool SetValue(Value v) {
-    for (Value& old : values) {
-      if (!SameText(old.name, v.name)) continue;
-      if (old.SameData(v)) return false;
-      v.name = std::move(old.name);
-      old = std::move(v);
-      return true;
-    }
-    values.push_back(std::move(v));
-    return true;
-  }
-
-  bool DeleteValue(std::string_view name) {
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      if (SameText(it->name, name)) {
-        values.erase(it);
-        return true;
-      }
-    }
-    return false;
-  }
-};
-
-const Node* Find(const Node& root, const Path& path) {
-  const Node* n = &root;
-  for (const std::string& name : path) {
-    auto it = n->children.find(name);
-    if (it == n->children.end()) return nullptr;
-    n = it->second.get();
-  }
-  return n;
-}
-
-Node* Find(Node& root, const Path& path) { return const_cast<Node*>(Find(std::as_const(root), path)); }
-
-// Creates every missing level of the path. Returns the key and whether any
-// level was created.
-std::pair<Node*, bool> Create(Node& root, const Path& path) {
-  Node* n = &root;
-  bool created = false;
-  for (const std::string& name : path) {
-    auto& child = n->children[name];
-    if (!child) {
-      child = std::make_unique<Node>();
-      created = true;
-    }
-    n = child.get();
-  }
-  return {n, created};
-}
+using Path = TRegPath;
 
 // Empty components ("a\\b", a trailing "\") are dropped, as a key name can't be empty.
 Path SplitPath(std::string_view path) {
@@ -119,268 +42,62 @@ std::string JoinPath(const Path& path) {
 }
 
 // ---------------------------------------------------------------------------
-// The file's text.
+// Problems told to the program, each once while it lasts.
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+struct Problems {
+  std::mutex mutex;
+  TRegistryProblemHandler handler;
+  std::vector<TRegistryProblem> waiting;  // met before a handler was set
+  std::set<std::string> told;             // keys of the problems told and not gone
+};
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+Problems& TheProblems() {
+  static Problems* const p = new Problems;  // never destroyed, as the hives
+  return *p;
 }
 
-void AppendHexByte(std::string& out, unsigned char c) {
-  out += kHexDigits[c >> 4];
-  out += kHexDigits[c & 15];
+// What one registry operation found, told once the hive is unlocked (a
+// handler may well use the registry).
+TRegistryProblem Problem(TRegistryProblem::Kind kind, const std::string& file) {
+  TRegistryProblem p;
+  p.kind = kind;
+  p.file = file;
+  return p;
 }
 
-// Key names may hold anything but "\" (which separates them); what would end
-// or confuse the "[...]" line, or break the line, is written as %XX.
-std::string EscapeKeyName(std::string_view name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c == '%' || c == '[' || c == ']' || c < 0x20 || c == 0x7F) {
-      out += '%';
-      AppendHexByte(out, c);
-    } else {
-      out += char(c);
-    }
-  }
-  return out;
-}
-
-std::optional<std::string> UnescapeKeyName(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-    // "%5C" would make a name that no path can reach.
-    if (hi < 0 || lo < 0 || hi * 16 + lo == '\\') return std::nullopt;
-    out += char(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
-
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          AppendHexByte(out, c);
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-void WriteKey(std::string& out, const Node& node, const std::string& escapedPath) {
-  out += "\n[" + escapedPath + "]\n";
-  for (const Value& v : node.values) {
-    out += v.name.empty() ? std::string("@") : Quote(v.name);
-    out += '=';
-    switch (v.type) {
-      case TRegDataType::rdInteger: {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08x", unsigned(v.number));
-        out += "dword:";
-        out += digits;
-        break;
-      }
-      case TRegDataType::rdBinary:
-        out += "hex:";
-        for (size_t i = 0; i < v.text.size(); ++i) {
-          if (i) out += ',';
-          AppendHexByte(out, static_cast<unsigned char>(v.text[i]));
-        }
-        break;
-      default:
-        out += Quote(v.text);
-    }
-    out += '\n';
-  }
-  for (const auto& [name, child] : node.children) {
-    std::string path = escapedPath.empty() ? EscapeKeyName(name) : escapedPath + "\\" + EscapeKeyName(name);
-    WriteKey(out, *child, path);
+// A problem is known by its kind and file: "save" covers the folder too.
+std::string Key(TRegistryProblem::Kind kind, const std::string& file) {
+  switch (kind) {
+    case TRegistryProblem::Unreadable: return "read " + file;
+    case TRegistryProblem::LinesKept: return "lines " + file;
+    default: return "save " + file;
   }
 }
 
-std::string FileText(const Node& root) {
-  std::string out(kFileHeader);
-  out += '\n';
-  // The root key's own values go under "[]"; every other key is written, even
-  // an empty one, so keys created on purpose survive the round trip.
-  if (!root.values.empty()) {
-    Node values;
-    values.values = root.values;
-    WriteKey(out, values, "");
-  }
-  for (const auto& [name, child] : root.children) WriteKey(out, *child, EscapeKeyName(name));
-  return out;
-}
-
-// Reads a line of the file piece by piece; every method returns false, rather
-// than throwing, on what doesn't fit, so the caller just skips the line.
-class LineReader {
+class Notes {
 public:
-  explicit LineReader(std::string_view line) : s_(line) {}
-
-  void SkipBlanks() {
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
-  }
-  bool AtEnd() {
-    SkipBlanks();
-    return p_ == s_.size();
-  }
-  bool Peek(char c) const { return p_ < s_.size() && s_[p_] == c; }
-  bool Take(char c) {
-    if (!Peek(c)) return false;
-    ++p_;
-    return true;
-  }
-  bool TakeWord(std::string_view word) {
-    if (!StartsText(word, s_.substr(p_))) return false;
-    p_ += word.size();
-    return true;
-  }
-  std::string_view Rest() const { return s_.substr(p_); }
-  void SkipAll() { p_ = s_.size(); }
-
-  bool Quoted(std::string& out) {
-    if (!Take('"')) return false;
-    while (p_ < s_.size()) {
-      char c = s_[p_++];
-      if (c == '"') return true;
-      if (c != '\\') {
-        out += c;
-        continue;
+  void Tell(TRegistryProblem problem) { tell_.push_back(std::move(problem)); }
+  void Gone(TRegistryProblem::Kind kind, const std::string& file) { gone_.push_back(Key(kind, file)); }
+  void Deliver() {
+    Problems& p = TheProblems();
+    std::vector<TRegistryProblem> problems;
+    TRegistryProblemHandler handler;
+    {
+      std::lock_guard guard(p.mutex);
+      for (const std::string& key : gone_) p.told.erase(key);
+      for (TRegistryProblem& problem : tell_) {
+        if (!p.told.insert(Key(problem.kind, problem.file)).second) continue;
+        (p.handler ? problems : p.waiting).push_back(std::move(problem));
       }
-      if (p_ >= s_.size()) return false;
-      char e = s_[p_++];
-      switch (e) {
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'x': {
-          if (p_ + 2 > s_.size()) return false;
-          int hi = HexValue(s_[p_]), lo = HexValue(s_[p_ + 1]);
-          if (hi < 0 || lo < 0) return false;
-          out += char(hi * 16 + lo);
-          p_ += 2;
-          break;
-        }
-        default: return false;
-      }
+      handler = p.handler;
     }
-    return false;  // no closing quote: the line was cut
-  }
-
-  bool Dword(uint32_t& out) {
-    out = 0;
-    size_t digits = 0;
-    while (p_ < s_.size() && HexValue(s_[p_]) >= 0) {
-      if (++digits > 8) return false;
-      out = out * 16 + uint32_t(HexValue(s_[p_++]));
-    }
-    return digits > 0;
-  }
-
-  bool Bytes(std::string& out) {
-    if (AtEnd()) return true;
-    while (true) {
-      SkipBlanks();
-      if (p_ + 2 > s_.size()) return false;
-      int hi = HexValue(s_[p_]), lo = HexValue(s_[p_ + 1]);
-      if (hi < 0 || lo < 0) return false;
-      out += char(hi * 16 + lo);
-      p_ += 2;
-      SkipBlanks();
-      if (!Take(',')) return true;
-    }
+    for (const TRegistryProblem& problem : problems) handler(problem);
   }
 
 private:
-  std::string_view s_;
-  size_t p_ = 0;
+  std::vector<TRegistryProblem> tell_;
+  std::vector<std::string> gone_;
 };
-
-std::optional<Path> ParseKeyLine(LineReader& r) {
-  r.Take('[');
-  std::string_view rest = r.Rest();
-  size_t close = rest.find(']');
-  if (close == std::string_view::npos) return std::nullopt;
-  std::string_view inside = rest.substr(0, close);
-  LineReader after(rest.substr(close + 1));
-  if (!after.AtEnd()) return std::nullopt;
-  Path path;
-  for (const std::string& part : SplitString(inside, '\\')) {
-    if (part.empty()) continue;
-    std::optional<std::string> name = UnescapeKeyName(part);
-    if (!name) return std::nullopt;
-    path.push_back(std::move(*name));
-  }
-  return path;
-}
-
-std::optional<Value> ParseValueLine(LineReader& r) {
-  Value v;
-  if (!r.Take('@') && !r.Quoted(v.name)) return std::nullopt;
-  r.SkipBlanks();
-  if (!r.Take('=')) return std::nullopt;
-  r.SkipBlanks();
-  bool ok;
-  if (r.Peek('"')) {
-    v.type = TRegDataType::rdString;
-    ok = r.Quoted(v.text);
-  } else if (r.TakeWord("dword:")) {
-    v.type = TRegDataType::rdInteger;
-    ok = r.Dword(v.number);
-  } else if (r.TakeWord("hex:")) {
-    v.type = TRegDataType::rdBinary;
-    ok = r.Bytes(v.text);
-  } else {
-    ok = false;
-  }
-  if (!ok || !r.AtEnd()) return std::nullopt;
-  return v;
-}
-
-// Loads whatever can be understood. A line that can't be is skipped; after a
-// damaged key line, values are skipped up to the next good key line, so they
-// never land in the wrong key.
-void ParseFileText(std::string_view text, Node& root) {
-  Node* key = nullptr;
-  for (const std::string& raw : SplitString(text, '\n')) {
-    std::string_view line = raw;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    LineReader r(line);
-    if (r.AtEnd() || r.Peek(';')) continue;
-    if (r.Peek('[')) {
-      std::optional<Path> path = ParseKeyLine(r);
-      key = path ? Create(root, *path).first : nullptr;
-      continue;
-    }
-    if (!key) continue;
-    if (std::optional<Value> v = ParseValueLine(r)) key->SetValue(std::move(*v));
-  }
-}
 
 // ---------------------------------------------------------------------------
 // The file on disk and the cache of it.
@@ -388,6 +105,7 @@ void ParseFileText(std::string_view text, Node& root) {
 // What tells that the file was replaced or changed since it was loaded.
 struct FileId {
   bool exists = false;
+  bool folder = false;
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
@@ -403,16 +121,17 @@ std::optional<FileId> StatFile(const std::string& path) {
     if (errno == ENOENT || errno == ENOTDIR) return FileId{};
     return std::nullopt;
   }
-  return FileId{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return FileId{true, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 // One per root key, shared by every TRegistry of the process.
 struct Hive {
   std::mutex mutex;
-  std::string path;   // the file `root` was loaded from
-  bool valid = false; // `root` is what the file held when it had `id`
-  FileId id;
-  Node root;
+  std::string path;            // the file `tree` was loaded from
+  bool loaded = false;
+  std::optional<FileId> id;    // the file's when loaded; nothing when it could not be looked at
+  bool unreadable = false;     // the file is there but could not be read: never written over
+  TRegTree tree;
 };
 
 Hive& HiveOf(HKEY root) {
@@ -423,86 +142,146 @@ Hive& HiveOf(HKEY root) {
 
 std::string Reason() { return std::strerror(errno); }
 
-// Loads the file again when it is not the one loaded last. With `forWriting`,
-// a file that exists but can't be read raises: saving over it would lose it.
-void Refresh(Hive& h, const std::string& path, bool forWriting) {
+// Loads the file again when it is not the one loaded last. A file that is
+// there but cannot be read leaves memory as it was (the defaults at first)
+// and is marked never to be written over.
+void Refresh(Hive& h, const std::string& path, Notes& notes) {
   std::optional<FileId> id = StatFile(path);
-  if (id && h.valid && h.path == path && h.id == *id) return;
-  h.valid = false;
-  h.root = Node();
+  if (h.loaded && h.path == path && id && h.id && *id == *h.id) return;
+  std::string reason = !id ? Reason() : "";
   h.path = path;
-  if (!id) {
-    if (forWriting) throw ERegistryException("Cannot read the registry file \"" + path + "\": " + Reason());
-    return;
-  }
-  if (id->exists) {
+  h.loaded = true;
+  h.id = id;
+  if (id && id->folder) {
+    reason = std::strerror(EISDIR);
+  } else if (id && !id->exists) {
+    h.tree = TRegTree();
+    notes.Gone(TRegistryProblem::LinesKept, path);
+  } else if (id) {
     std::optional<std::string> bytes = ReadFileBytes(path);
-    if (!bytes) {
-      if (forWriting) throw ERegistryException("Cannot read the registry file \"" + path + "\": " + Reason());
-      return;
+    if (bytes) {
+      TRegUnread unread;
+      h.tree = ParseRegistryText(*bytes, &unread);
+      if (unread.count > 0) {
+        TRegistryProblem p = Problem(TRegistryProblem::LinesKept, path);
+        p.lines = unread.count;
+        p.firstLine = unread.firstLine;
+        p.first = unread.first;
+        notes.Tell(std::move(p));
+      } else {
+        notes.Gone(TRegistryProblem::LinesKept, path);
+      }
+    } else {
+      reason = Reason();
     }
-    ParseFileText(*bytes, h.root);
   }
-  h.id = *id;
-  h.valid = true;
+  h.unreadable = !reason.empty();
+  if (h.unreadable) {
+    TRegistryProblem p = Problem(TRegistryProblem::Unreadable, path);
+    p.reason = reason;
+    notes.Tell(std::move(p));
+  } else {
+    notes.Gone(TRegistryProblem::Unreadable, path);
+  }
 }
 
 // An exclusive lock on "<file>.lock", shared with the other instances of the
-// program; released when closed.
+// program; released when closed. Error() gives the system's reason when it
+// could not be taken.
 class FileLock {
 public:
   explicit FileLock(const std::string& registryFile) {
     std::string name = registryFile + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw ERegistryException("Cannot save the registry file \"" + registryFile + "\": " + Reason());
+    if (fd_ < 0) {
+      error_ = Reason();
+      return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
-      std::string reason = Reason();
+      error_ = Reason();
       ::close(fd_);
-      throw ERegistryException("Cannot lock the registry file \"" + registryFile + "\": " + reason);
+      fd_ = -1;
+      return;
     }
   }
-  ~FileLock() { ::close(fd_); }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  const std::string& Error() const { return error_; }
 
 private:
   int fd_ = -1;
+  std::string error_;
 };
+
+// Why the folder cannot be made, or "" when it is there.
+std::string MakeFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (DirectoryExists(folder)) return {};
+  // A file in the folder's place: that it is no folder says more than "exists".
+  return ec && ec != std::errc::file_exists ? ec.message() : std::strerror(ENOTDIR);
+}
 
 template <typename F>
 auto Read(HKEY rootKey, F f) {
   Hive& h = HiveOf(rootKey);
-  std::lock_guard guard(h.mutex);
-  Refresh(h, RegistryFileName(rootKey), false);
-  return f(std::as_const(h.root));
+  Notes notes;
+  auto result = [&] {
+    std::lock_guard guard(h.mutex);
+    Refresh(h, RegistryFileName(rootKey), notes);
+    return f(std::as_const(h.tree.root));
+  }();
+  notes.Deliver();
+  return result;
 }
 
 // Under the lock: takes in what another instance saved, applies the change
 // (which returns false when it changed nothing) and saves the whole file.
+// When the file cannot be saved, the change stays in memory for the session
+// and the problem is told; it is saved with the next change that can be.
 template <typename F>
 bool Change(HKEY rootKey, F apply) {
   Hive& h = HiveOf(rootKey);
-  std::lock_guard guard(h.mutex);
-  std::string path = RegistryFileName(rootKey);
-  ForceDirectories(ExtractFilePath(path));
-  FileLock lock(path);
-  Refresh(h, path, true);
-  if (!apply(h.root)) return false;
-  try {
-    WriteFileAtomic(path, FileText(h.root), 0600);  // settings hold the journal and access code
-  } catch (const EFileError& e) {
-    // The file still holds the old state: so must memory.
-    h.valid = false;
-    Refresh(h, path, false);
-    throw ERegistryException("Cannot save the registry: " + e.Message());
+  Notes notes;
+  bool changed;
+  {
+    std::lock_guard guard(h.mutex);
+    std::string path = RegistryFileName(rootKey);
+    TRegistryProblem problem = Problem(TRegistryProblem::FolderNotMade, path);
+    problem.folder = ExtractFilePath(path);
+    problem.reason = MakeFolder(problem.folder);
+    std::optional<FileLock> lock;
+    if (problem.reason.empty()) {
+      problem.kind = TRegistryProblem::Unsaved;
+      problem.folder.clear();
+      problem.reason = lock.emplace(path).Error();
+    }
+    Refresh(h, path, notes);
+    changed = apply(h.tree.root);
+    if (changed && !h.unreadable) {
+      if (problem.reason.empty()) {
+        try {
+          WriteFileAtomic(path, RegistryText(h.tree), 0600);  // settings hold the journal and access code
+        } catch (const EFileError& e) {
+          problem.reason = e.Reason();
+        }
+      }
+      if (problem.reason.empty()) {
+        // Nobody else saves while we hold the lock: this is the file just written.
+        h.id = StatFile(path);
+        notes.Gone(TRegistryProblem::Unsaved, path);
+      } else {
+        notes.Tell(std::move(problem));
+      }
+    }
   }
-  // Nobody else saves while we hold the lock: this is the file just written.
-  std::optional<FileId> id = StatFile(path);
-  h.valid = id.has_value();
-  if (id) h.id = *id;
-  return true;
+  notes.Deliver();
+  return changed;
 }
 
 std::string InQuotes(const std::string& name) { return "'" + name + "'"; }
@@ -530,10 +309,10 @@ std::vector<std::string> TRegistry::ValueKey() const { return open_ ? SplitPath(
 
 bool TRegistry::Open(const std::string& key, bool canCreate, bool readOnly) {
   Path path = Resolve(key);
-  bool exists = Read(RootKey, [&](const Node& root) { return Find(root, path) != nullptr; });
+  bool exists = Read(RootKey, [&](const TRegKey& root) { return FindRegKey(root, path) != nullptr; });
   if (!exists) {
     if (!canCreate) return false;
-    Change(RootKey, [&](Node& root) { return Create(root, path).second; });
+    Change(RootKey, [&](TRegKey& root) { return CreateRegKey(root, path).second; });
   }
   if (!key.empty() || !open_) current_ = JoinPath(path);
   open_ = true;
@@ -553,13 +332,13 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::KeyExists(const std::string& key) {
   Path path = Resolve(key);
-  return Read(RootKey, [&](const Node& root) { return Find(root, path) != nullptr; });
+  return Read(RootKey, [&](const TRegKey& root) { return FindRegKey(root, path) != nullptr; });
 }
 
 bool TRegistry::CreateKey(const std::string& key) {
   Path path = Resolve(key);
-  bool exists = Read(RootKey, [&](const Node& root) { return Find(root, path) != nullptr; });
-  if (!exists) Change(RootKey, [&](Node& root) { return Create(root, path).second; });
+  bool exists = Read(RootKey, [&](const TRegKey& root) { return FindRegKey(root, path) != nullptr; });
+  if (!exists) Change(RootKey, [&](TRegKey& root) { return CreateRegKey(root, path).second; });
   return true;
 }
 
@@ -569,25 +348,25 @@ bool TRegistry::DeleteKey(const std::string& key) {
   if (!KeyExists(key)) return false;
   std::string name = path.back();
   path.pop_back();
-  return Change(RootKey, [&](Node& root) {
-    Node* parent = Find(root, path);
+  return Change(RootKey, [&](TRegKey& root) {
+    TRegKey* parent = FindRegKey(root, path);
     return parent && parent->children.erase(name) > 0;
   });
 }
 
 bool TRegistry::HasSubKeys() {
   Path path = ValueKey();
-  return Read(RootKey, [&](const Node& root) {
-    const Node* n = Find(root, path);
+  return Read(RootKey, [&](const TRegKey& root) {
+    const TRegKey* n = FindRegKey(root, path);
     return n && !n->children.empty();
   });
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
   Path path = ValueKey();
-  return Read(RootKey, [&](const Node& root) {
+  return Read(RootKey, [&](const TRegKey& root) {
     std::vector<std::string> names;
-    if (const Node* n = Find(root, path))
+    if (const TRegKey* n = FindRegKey(root, path))
       for (const auto& [name, child] : n->children) names.push_back(name);
     return names;
   });
@@ -595,46 +374,44 @@ std::vector<std::string> TRegistry::GetKeyNames() {
 
 std::vector<std::string> TRegistry::GetValueNames() {
   Path path = ValueKey();
-  return Read(RootKey, [&](const Node& root) {
-    std::vector<std::string> names;
-    if (const Node* n = Find(root, path))
-      for (const Value& v : n->values) names.push_back(v.name);
-    return names;
+  return Read(RootKey, [&](const TRegKey& root) {
+    const TRegKey* n = FindRegKey(root, path);
+    return n ? n->ValueNames() : std::vector<std::string>();
   });
 }
 
 namespace {
 
-std::optional<Value> GetValue(HKEY rootKey, const Path& path, const std::string& name) {
-  return Read(rootKey, [&](const Node& root) -> std::optional<Value> {
-    const Node* n = Find(root, path);
-    const Value* v = n ? n->FindValue(name) : nullptr;
+std::optional<TRegValue> GetValue(HKEY rootKey, const Path& path, const std::string& name) {
+  return Read(rootKey, [&](const TRegKey& root) -> std::optional<TRegValue> {
+    const TRegKey* n = FindRegKey(root, path);
+    const TRegValue* v = n ? n->FindValue(name) : nullptr;
     if (!v) return std::nullopt;
     return *v;
   });
 }
 
 // Reads the value of the type asked for, raising as the class library did.
-Value GetTyped(HKEY rootKey, const Path& path, const std::string& name, TRegDataType type) {
-  std::optional<Value> v = GetValue(rootKey, path, name);
+TRegValue GetTyped(HKEY rootKey, const Path& path, const std::string& name, TRegDataType type) {
+  std::optional<TRegValue> v = GetValue(rootKey, path, name);
   if (!v) throw ERegistryException("Failed to get data for " + InQuotes(name));
   if (v->type != type) throw ERegistryException("Invalid data type for " + InQuotes(name));
   return *v;
 }
 
-void PutValue(HKEY rootKey, const Path& path, bool readOnly, Value v) {
+void PutValue(HKEY rootKey, const Path& path, bool readOnly, TRegValue v) {
   std::string name = v.name;
   if (readOnly) throw ERegistryException("Failed to set data for " + InQuotes(name));
-  Change(rootKey, [&](Node& root) {
+  Change(rootKey, [&](TRegKey& root) {
     // The current key may have been deleted since it was opened.
-    Node* n = Find(root, path);
+    TRegKey* n = FindRegKey(root, path);
     if (!n) throw ERegistryException("Failed to set data for " + InQuotes(name));
     return n->SetValue(std::move(v));
   });
 }
 
-Value MakeValue(const std::string& name, TRegDataType type, std::string text, uint32_t number) {
-  Value v;
+TRegValue MakeValue(const std::string& name, TRegDataType type, std::string text, uint32_t number) {
+  TRegValue v;
   v.name = name;
   v.type = type;
   v.text = std::move(text);
@@ -649,19 +426,19 @@ bool TRegistry::ValueExists(const std::string& name) { return GetValue(RootKey, 
 bool TRegistry::DeleteValue(const std::string& name) {
   if (readOnly_ || !ValueExists(name)) return false;
   Path path = ValueKey();
-  return Change(RootKey, [&](Node& root) {
-    Node* n = Find(root, path);
+  return Change(RootKey, [&](TRegKey& root) {
+    TRegKey* n = FindRegKey(root, path);
     return n && n->DeleteValue(name);
   });
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) {
-  std::optional<Value> v = GetValue(RootKey, ValueKey(), name);
+  std::optional<TRegValue> v = GetValue(RootKey, ValueKey(), name);
   return v ? v->type : TRegDataType::rdUnknown;
 }
 
 std::string TRegistry::ReadString(const std::string& name) {
-  std::optional<Value> v = GetValue(RootKey, ValueKey(), name);
+  std::optional<TRegValue> v = GetValue(RootKey, ValueKey(), name);
   if (!v) return std::string();
   if (v->type != TRegDataType::rdString) throw ERegistryException("Invalid data type for " + InQuotes(name));
   return v->text;
@@ -689,4 +466,17 @@ std::string TRegistry::ReadBinaryData(const std::string& name) {
 
 void TRegistry::WriteBinaryData(const std::string& name, const std::string& bytes) {
   PutValue(RootKey, ValueKey(), readOnly_, MakeValue(name, TRegDataType::rdBinary, bytes, 0));
+}
+
+TRegistryProblemHandler SetRegistryProblemHandler(TRegistryProblemHandler handler) {
+  Problems& p = TheProblems();
+  std::vector<TRegistryProblem> waiting;
+  TRegistryProblemHandler previous;
+  {
+    std::lock_guard guard(p.mutex);
+    previous = std::exchange(p.handler, handler);
+    if (handler) waiting.swap(p.waiting);
+  }
+  for (const TRegistryProblem& problem : waiting) handler(problem);
+  return previous;
 }

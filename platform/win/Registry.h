@@ -6,14 +6,22 @@
 // typed values (string, integer, binary). Every change is saved at once, whole,
 // through a temporary file, fsync and rename, under a lock shared with other
 // instances of the program; every read sees what another instance saved.
+//
+// A file that cannot be read or saved never stops the program: the settings
+// then live in memory for the session (the defaults when the file could not
+// be read, and that file is never written over) and the problem is told once,
+// with the file and the reason, to the handler the program sets; so is a file
+// holding lines the reader does not understand (kept and written back as they
+// stand). Any thread; the hive of each root key is guarded by its own mutex.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
 
-// A value of the wrong type, a missing value read as an integer, a file that
-// cannot be saved.
+// A value of the wrong type, a missing value read as an integer, a write into
+// a key opened read-only or deleted meanwhile.
 class ERegistryException : public Exception {
 public:
   using Exception::Exception;
@@ -74,3 +82,27 @@ private:
 
 // The file that holds a root key (for tests and diagnostics).
 std::string RegistryFileName(HKEY root);
+
+// A problem with a settings file, as the program tells it.
+struct TRegistryProblem {
+  enum Kind {
+    Unreadable,     // the file is there but cannot be read: defaults, never written over
+    FolderNotMade,  // its folder cannot be made: changes last the session
+    Unsaved,        // it cannot be saved: changes last the session
+    LinesKept,      // it holds lines the reader does not understand, kept as they stand
+  };
+  Kind kind = Unreadable;
+  std::string file;
+  std::string folder;  // FolderNotMade
+  std::string reason;  // the system's reason, but for LinesKept
+  int lines = 0;       // LinesKept: how many, the first one's number and text
+  int firstLine = 0;
+  std::string first;
+};
+
+// Where problems with the settings files are told, each once while it lasts
+// (told again if it comes back after going). Problems met before a handler is
+// set wait for it and are told when it is. The handler runs on the thread that
+// met the problem, no registry lock held. Returns the handler in place.
+using TRegistryProblemHandler = std::function<void(const TRegistryProblem& problem)>;
+TRegistryProblemHandler SetRegistryProblemHandler(TRegistryProblemHandler handler);

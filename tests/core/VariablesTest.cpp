@@ -303,7 +303,7 @@ TEST_F(VariableTest, TextToBytes) {
   const std::string refuse = Nom<EErreurValeur>(), conversion = Nom<EConvertError>();
   struct Cas {
     const char* ligne;
-    const char* texte;
+    std::string texte;
     std::string octets;
     std::string exception = {};
   } cas[] = {
@@ -353,6 +353,11 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,1,B", "alarme", "", refuse},
       {"0020=Alarme,1,B", "alarme", Octets({0x01})},
       {"0020=A,10,B", "Bit9", Octets({0x00, 0x02})},
+      // Names of several words, as the display lists them.
+      {"0020=A,4,B(Double acces,Gong,,Synthese vocale)", "Double acces Bit1 Synthese vocale", Octets({0x0B})},
+      {"0020=A,4,B(Double acces,Double,,Porte)", "double acces DOUBLE", Octets({0x0C})},
+      {"0020=A,4,B(Double acces,Gong,,Porte)", "Double", Octets({0x08})},  // the start of one name
+      {"0020=A,4,B(Double acces,Gong,,Porte)", "Double Gong acces", "", refuse},
       {"0020=A,32,S", "AB", Octets({0x41, 0x42, 0x00, 0x00})},
       {"0020=A,32,S", "ABCDE", "", refuse},
       {"0020=A,8,S", "é", Octets({0xE9})},
@@ -360,6 +365,12 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,32,T", "0123456", Octets({0x01, 0x23, 0x45, 0x6F})},
       {"0020=A,32,T", "01234567", Octets({0x01, 0x23, 0x45, 0x67})},
       {"0020=A,32,T", "012345678", "", refuse},
+      {"0020=A,32,T", "abc;rm", "", refuse},  // never dialled as ABC
+      {"0020=A,32,T", "+33 1", "", refuse},
+      {"0020=A,32,T", "0123#", "", refuse},
+      {"0020=A,32,T", "(01) 23.4-5/6", Octets({0x01, 0x23, 0x45, 0x6F})},
+      {"0020=A,32,T", "abc", Octets({0xAB, 0xCF, 0xFF, 0xFF})},
+      {"0020=A,32,T", "", Octets({0xFF, 0xFF, 0xFF, 0xFF})},
   };
   for (const Cas& c : cas) {
     TVariable* v = Creer(&noeud, c.ligne);

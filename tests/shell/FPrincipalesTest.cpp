@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -558,6 +560,57 @@ TEST_F(Principale, TreeOpensTheBoardsFormFileWindowWithLiveValues) {
   EXPECT_EQ(etat->Caption(), "Arrêt");  // read from the simulated board
   Cliquer(cabine);  // a second click closes it
   EXPECT_EQ(cabine->StateIndex(), ETAT_FERMEE);
+}
+
+// Settings that cannot be read or saved: the program starts with the
+// defaults, says once which file and why, and leaves the file as it found it.
+// Made of what root cannot get past either: a folder where the file is
+// expected, a file where the settings folder is expected.
+TEST_F(Principale, StartsWithTheDefaultsWhenTheSettingsCannotBeReadOrSavedAndSaysItOnce) {
+  const std::string fichier = RegistryFileName(HKEY_CURRENT_USER);
+  const std::string dossierReglages = ExtractFilePath(fichier);
+  struct Cas {
+    const char* quoi;
+    std::function<void()> faire;
+    std::string attendu;
+    bool automation;
+  };
+  const std::string illisible = "Le fichier de réglages \"" + fichier + "\" ne peut pas être lu (" +
+                                std::strerror(EISDIR) + ") : Kalder démarre avec les réglages par défaut";
+  const Cas cas[] = {
+      {"a folder", [&] { ForceDirectories(fichier); }, illisible, false},
+      {"a file for the folder",
+       [&] { WriteFileAtomic(dossierReglages.substr(0, dossierReglages.size() - 1), "x"); },
+       "Le dossier des réglages \"" + dossierReglages + "\" ne peut pas être créé (" + std::strerror(ENOTDIR) +
+           ") : les réglages changés ne dureront que jusqu'à la fin de Kalder.",
+       false},
+      {"a folder, automation", [&] { ForceDirectories(fichier); }, illisible, true},
+  };
+  for (const Cas& c : cas) {
+    std::filesystem::remove_all(dossierReglages);
+    TRegistry().KeyExists("Software");  // no file: nothing kept from before
+    c.faire();
+    boites.clear();
+    Demarrer(c.automation ? std::vector<std::string>{"-Embedding"} : std::vector<std::string>{}, "");
+    for (int i = 0; i < 3; ++i) DispatchPostedMessages();
+
+    std::vector<std::string> dites;
+    for (int i = 0; i < fenetre->Memo->Lines().Count(); ++i)
+      if (fenetre->Memo->Lines()[i].find("réglages") != std::string::npos) dites.push_back(fenetre->Memo->Lines()[i]);
+    ASSERT_EQ(dites.size(), 1u) << c.quoi;
+    EXPECT_NE(dites[0].find(c.attendu), std::string::npos) << dites[0];
+    if (c.automation)
+      EXPECT_TRUE(boites.empty()) << c.quoi;
+    else
+      EXPECT_EQ(boites, std::vector<std::string>{dites[0]}) << c.quoi;
+    EXPECT_EQ(FPreference->TapiEssais->Value(), 3) << c.quoi;
+    EXPECT_EQ(FPreference->TapiAttente->Value(), 60) << c.quoi;
+    EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter") << c.quoi;
+    if (c.attendu == illisible) EXPECT_TRUE(DirectoryExists(fichier)) << c.quoi;  // never written over
+    delete fenetre;
+    fenetre = nullptr;
+    std::filesystem::remove_all(dossierReglages.substr(0, dossierReglages.size() - 1));
+  }
 }
 
 TEST_F(Principale, FlashJov50IsForASerialLineAndItsWindowGoesBeforeTheRoot) {

@@ -1,9 +1,9 @@
 #pragma once
 // A folder the process can't write in, even as root: root gives up the
 // privilege of overriding permissions while this lives.
-#include <linux/capability.h>
-
 #include <string>
+
+#include "tests/support/WithoutRootOverride.h"
 
 class ReadOnlyFolder {
 public:
@@ -16,7 +16,6 @@ public:
 
 private:
   std::string folder_;
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool lowered_ = false;
+  bool changed_;
+  WithoutRootOverride held_;
 };

@@ -2,6 +2,8 @@
 // the page and comparing after a transfer.
 #include "windows/FichiersParametres.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -102,6 +104,21 @@ TEST_F(FichierParametres, SavedWholeOrNotAtAllAndFailuresRaise) {
   EXPECT_EQ(GenreFichier(*noeud->Page(0)).Description, "Fichiers de variables");
 }
 
+// A page may hold the device's access code: the file is made as the umask
+// says; what saves killed midway left beside it goes with the next save.
+TEST_F(FichierParametres, SavedAsTheUmaskSaysAndLeftoversOfKilledSavesGo) {
+  std::string nom = dossier + "p.par";
+  for (const char* reste : {".p.par.Ab12Cd", ".p.par.xYz789"}) WriteFileAtomic(dossier + reste, "cut");
+  mode_t avant = ::umask(077);
+  SauverFichierParametres(nom, *noeud, *page, false);
+  ::umask(avant);
+  struct stat st {};
+  ASSERT_EQ(::stat(nom.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(FileExists(dossier + ".p.par.Ab12Cd"));
+  EXPECT_FALSE(FileExists(dossier + ".p.par.xYz789"));
+}
+
 TEST_F(FichierParametres, HeaderNamesThePageFromTheLastParenthesis) {
   struct Cas {
     std::string ligne;
@@ -143,6 +160,20 @@ TEST_F(FichierParametres, RoundTripWithTheBitOptionFindsNoDifference) {
     page->Lecture = page->Edition;
     EXPECT_EQ(VerifierFichier(rangees, lignes), "");
   }
+}
+
+// A read-only page holds free bytes only here: saved, it goes back unrefused
+// and changes nothing.
+TEST_F(FichierParametres, ReadOnlyPageSavedGoesBackUnchanged) {
+  TPage* variables = noeud->Page(0);
+  variables->SetOctet(3 * 8, 0x5A);
+  auto lignes = LignesFichierParametres(TexteFichierParametres(*noeud, *variables, false));
+  std::string lu = variables->Lecture;
+  TRangeesPage rangees(*noeud, *variables);
+  EXPECT_EQ(LireFichier(rangees, lignes), "");
+  EXPECT_EQ(variables->Edition, lu);
+  EXPECT_FALSE(noeud->Modifie);
+  EXPECT_EQ(VerifierFichier(rangees, lignes), "");
 }
 
 struct CasLecture {

@@ -68,6 +68,10 @@ TEST(MemIniFile, UnchangedFileIsWrittenBackByteIdentical) {
     EXPECT_EQ(ini.EncodedBytes(), bytes);
     ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(path), bytes);
+    // The same bytes given rather than read: nothing of the disk is used.
+    TMemIniFile given(TempPath("absent.ini"), bytes);
+    EXPECT_EQ(given.EncodedBytes(), bytes);
+    EXPECT_EQ(given.Encoding(), ini.Encoding());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/WithoutRootOverride.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
@@ -38,6 +40,13 @@ void SaveAsAnotherInstance(const std::string& text) { WriteFileAtomic(UserFile()
 // read next comes from the file, not from memory.
 void ReloadFromDisk() { SaveAsAnotherInstance(FileText()); }
 
+// What a problem told says, at a glance.
+std::string Said(TRegistryProblem::Kind kind, const std::string& file, const std::string& folder,
+                 const std::string& reason) {
+  return std::to_string(kind) + "|" + file + "|" + folder + "|" + reason;
+}
+std::string Said(const TRegistryProblem& p) { return Said(p.kind, p.file, p.folder, p.reason); }
+
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();
@@ -50,7 +59,24 @@ std::string ErrorOf(const std::function<void()>& f) {
 class RegistryTest : public testing::Test {
 protected:
   // Run by hand, all cases share one process and one config folder.
-  void SetUp() override { std::filesystem::remove_all(Folder()); }
+  void SetUp() override {
+    std::filesystem::remove_all(Folder());
+    reg.KeyExists("Software");  // the cache learns the file is gone, and what it told with it
+    previous = SetRegistryProblemHandler([this](const TRegistryProblem& p) { told.push_back(p); });
+  }
+  void TearDown() override { SetRegistryProblemHandler(previous); }
+  // For the next case of a table: problems of the last one gone, an empty
+  // registry on no file, nothing told.
+  void StartAfresh() {
+    std::filesystem::remove_all(UserConfigFolder());
+    TRegistry r;
+    r.WriteInteger("Saved", 1);
+    std::filesystem::remove_all(UserConfigFolder());
+    r.ReadString("Saved");
+    told.clear();
+  }
+  std::vector<TRegistryProblem> told;  // the problems told, in order
+  TRegistryProblemHandler previous;
   TRegistry reg;
 };
 
@@ -280,7 +306,7 @@ TEST_F(RegistryTest, SavingLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, (std::set<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
-TEST_F(RegistryTest, FailedSaveRaisesAndChangesNothing) {
+TEST_F(RegistryTest, FailedSaveIsToldOnceAndTheChangeLastsTheSession) {
   ASSERT_TRUE(reg.OpenKey("Software", true));
   reg.WriteString("Kept", "old");
   const std::string before = FileText();
@@ -288,19 +314,146 @@ TEST_F(RegistryTest, FailedSaveRaisesAndChangesNothing) {
     ReadOnlyFolder readOnly(Folder());
     if (readOnly.Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
 
-    std::string error = ErrorOf([&] { reg.WriteString("Kept", "new"); });
-    EXPECT_NE(error.find(UserFile()), std::string::npos) << error;
-    EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
-    EXPECT_EQ(reg.ReadString("Kept"), "old");
-
-    EXPECT_THROW(reg.WriteInteger("Added", 1), ERegistryException);
-    EXPECT_FALSE(reg.ValueExists("Added"));
-    EXPECT_THROW(reg.CreateKey("Sub"), ERegistryException);
-    EXPECT_FALSE(reg.KeyExists("Sub"));
+    reg.WriteString("Kept", "new");
+    reg.WriteInteger("Added", 1);
+    EXPECT_TRUE(reg.CreateKey("Sub"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::Unsaved, UserFile(), "", std::strerror(EACCES)));
+    EXPECT_EQ(reg.ReadString("Kept"), "new");
+    EXPECT_TRUE(reg.ValueExists("Added"));
+    EXPECT_TRUE(reg.KeyExists("Sub"));
     EXPECT_EQ(FileText(), before);
   }
-  reg.WriteString("Kept", "new");
+  // The next change that can be saved saves them all; a new failure is told again.
+  reg.WriteString("Later", "1");
+  ReloadFromDisk();
   EXPECT_EQ(reg.ReadString("Kept"), "new");
+  EXPECT_TRUE(reg.ValueExists("Added"));
+  EXPECT_TRUE(reg.KeyExists("Sub"));
+  {
+    ReadOnlyFolder readOnly(Folder());
+    reg.WriteString("Later", "2");
+  }
+  EXPECT_EQ(told.size(), 2u);
+}
+
+// Root reads and writes anything: these cases are made of what root cannot get
+// past either (a folder where the file is expected, a file where a folder is),
+// or run with root's override of file permissions lowered.
+TEST_F(RegistryTest, UnreadableFileGivesTheDefaultsIsToldOnceAndIsNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+    bool lowered;
+  };
+  const Case cases[] = {
+      {"a folder", [] { ForceDirectories(UserFile()); }, std::strerror(EISDIR), false},
+      {"unreadable",
+       [] {
+         SaveAsAnotherInstance("[Software\\Brenmar\\Kalder]\n\"Baud\"=dword:00000004\n");
+         ::chmod(UserFile().c_str(), 0);
+       },
+       std::strerror(EACCES), true},
+  };
+  for (const Case& c : cases) {
+    StartAfresh();
+    ForceDirectories(Folder());
+    c.make();
+    struct stat st {};
+    ASSERT_EQ(::stat(UserFile().c_str(), &st), 0) << c.what;
+    {
+      std::optional<WithoutRootOverride> lowered;
+      if (c.lowered) lowered.emplace();
+      if (c.lowered && ReadFileBytes(UserFile())) GTEST_SKIP() << "cannot make a file unreadable here";
+      TRegistry r;
+      EXPECT_FALSE(r.KeyExists("Software\\Brenmar\\Kalder")) << c.what;
+      ASSERT_TRUE(r.OpenKey("Software\\Brenmar\\Kalder", true)) << c.what;
+      r.WriteInteger("Baud", 2);
+      r.WriteString("Simulation", "TQel");
+      EXPECT_EQ(r.ReadInteger("Baud"), 2) << c.what;  // for the session
+      EXPECT_EQ(r.ReadString("Simulation"), "TQel") << c.what;
+    }
+    ASSERT_EQ(told.size(), 1u) << c.what;
+    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::Unreadable, UserFile(), "", c.reason)) << c.what;
+    struct stat after {};
+    ASSERT_EQ(::stat(UserFile().c_str(), &after), 0) << c.what;
+    EXPECT_EQ(after.st_ino, st.st_ino) << c.what;
+    EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec) << c.what;
+    EXPECT_EQ(after.st_mode, st.st_mode) << c.what;
+  }
+}
+
+TEST_F(RegistryTest, FolderThatCannotBeMadeIsToldOnceWithItsReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // on the config folder
+    std::string reason;
+    bool lowered;
+  };
+  const std::string config = UserConfigFolder();
+  const Case cases[] = {
+      {"config is a file", [&] { WriteFileAtomic(config, "x"); }, std::strerror(ENOTDIR), false},
+      {"config read-only", [&] { ForceDirectories(config); ::chmod(config.c_str(), 0555); }, std::strerror(EACCES),
+       true},
+  };
+  for (const Case& c : cases) {
+    StartAfresh();
+    c.make();
+    {
+      std::optional<WithoutRootOverride> lowered;
+      if (c.lowered) lowered.emplace();
+      TRegistry r;
+      ASSERT_TRUE(r.OpenKey("Software\\Brenmar\\Kalder", true)) << c.what;
+      r.WriteString("DeviceID", "COM1");
+      EXPECT_EQ(r.ReadString("DeviceID"), "COM1") << c.what;
+    }
+    if (c.lowered && DirectoryExists(Folder())) GTEST_SKIP() << "cannot make a folder read-only here";
+    ASSERT_EQ(told.size(), 1u) << c.what;
+    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::FolderNotMade, UserFile(), Folder() + "/", c.reason)) << c.what;
+    ::chmod(config.c_str(), 0755);
+  }
+}
+
+TEST_F(RegistryTest, ProblemsMetBeforeAHandlerWaitForIt) {
+  SetRegistryProblemHandler(nullptr);
+  ForceDirectories(UserFile());
+  EXPECT_EQ(reg.ReadString("Anything"), "");
+  EXPECT_TRUE(told.empty());
+  SetRegistryProblemHandler([&](const TRegistryProblem& p) { told.push_back(p); });
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].file, UserFile());
+}
+
+TEST_F(RegistryTest, SymbolicLinkIsSavedThroughToItsTarget) {
+  const std::string elsewhere = UserConfigFolder() + "/synced";
+  struct Case {
+    const char* what;
+    std::string link;  // what registry.reg points to
+    std::string target;
+  };
+  const Case cases[] = {
+      {"absolute", elsewhere + "/settings.reg", elsewhere + "/settings.reg"},
+      {"relative", "../synced/relative.reg", elsewhere + "/relative.reg"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::remove_all(elsewhere);
+    ForceDirectories(Folder());
+    ForceDirectories(elsewhere);
+    WriteFileAtomic(c.target, "[Software]\n\"Old\"=\"1\"\n");
+    std::filesystem::create_symlink(c.link, UserFile());
+
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("Software", false)) << c.what;
+    r.WriteString("New", "2");
+    EXPECT_TRUE(std::filesystem::is_symlink(UserFile())) << c.what;
+    EXPECT_EQ(std::filesystem::read_symlink(UserFile()).string(), c.link) << c.what;
+    std::string text = ReadFileBytes(c.target).value_or("");
+    EXPECT_NE(text.find("\"Old\"=\"1\""), std::string::npos) << c.what;
+    EXPECT_NE(text.find("\"New\"=\"2\""), std::string::npos) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), {}), 1) << c.what;
+  }
 }
 
 TEST_F(RegistryTest, SeesAndKeepsWhatAnotherInstanceSaved) {
@@ -387,6 +540,66 @@ TEST_F(RegistryTest, DamagedFileLoadsWhatItCan) {
   reg.WriteString("Fresh", "1");  // the rewritten file keeps all that was read
   ASSERT_TRUE(reg.OpenKey("Software\\Good", false));
   EXPECT_EQ(reg.ReadString("Name"), "kept");
+}
+
+// A hand edit the reader does not understand is kept line for line, where it
+// stood, through every save; the file is said to hold such lines once.
+TEST_F(RegistryTest, LinesNotUnderstoodAreWrittenBackInPlaceAndToldOnce) {
+  ForceDirectories(Folder());
+  const std::string edited =
+      "; my notes\n"
+      "\"Orphan\"=\"before any key\"\n"
+      "[Software\\Good]\n"
+      "\"Name\"=\"kept\"\n"
+      "this line is garbage\n"
+      "\"BadEscape\"=\"\\q\"\n"
+      "\"Unclosed\"=\"no closing quote\n"
+      "\"TooLong\"=dword:123456789\n"
+      "\"Count\"=dword:0000002a\n"
+      "[Software\\Cut\n"
+      "\"Lost\"=\"not in Good\"\n"
+      "[Software\\Other]\n"
+      "\"X\"=\"1\"\n";
+  SaveAsAnotherInstance(edited);
+  ASSERT_TRUE(reg.OpenKey("Software\\Good", false));
+  EXPECT_EQ(reg.GetValueNames(), (Names{"Name", "Count"}));
+  reg.WriteString("Name", "changed");
+  reg.WriteString("Added", "new");
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Grid", true));
+
+  EXPECT_EQ(FileText(),
+            "Kalder registry 1 (UTF-8)\n"
+            "; my notes\n"
+            "\"Orphan\"=\"before any key\"\n"
+            "\n[Software]\n"
+            "\n[Software\\Good]\n"
+            "\"Name\"=\"changed\"\n"
+            "this line is garbage\n"
+            "\"BadEscape\"=\"\\q\"\n"
+            "\"Unclosed\"=\"no closing quote\n"
+            "\"TooLong\"=dword:123456789\n"
+            "\"Count\"=dword:0000002a\n"
+            "\"Added\"=\"new\"\n"
+            "[Software\\Cut\n"
+            "\"Lost\"=\"not in Good\"\n"
+            "\n[Software\\Grid]\n"
+            "\n[Software\\Other]\n"
+            "\"X\"=\"1\"\n");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, TRegistryProblem::LinesKept);
+  EXPECT_EQ(told[0].file, UserFile());
+  EXPECT_EQ(told[0].lines, 7);
+  EXPECT_EQ(told[0].firstLine, 2);
+  EXPECT_EQ(told[0].first, "\"Orphan\"=\"before any key\"");
+
+  // What it wrote reads back the same, and says nothing new.
+  const std::string written = FileText();
+  ReloadFromDisk();
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Good", false));
+  reg.WriteString("Added", "again");
+  reg.WriteString("Added", "new");
+  EXPECT_EQ(FileText(), written);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 }  // namespace
