@@ -25,18 +25,6 @@ namespace {
 
 using TEntries = std::vector<std::pair<const char*, TPropertySetter>>;
 
-// A set of flags, one bit per name in order.
-unsigned Drapeaux(const TFormValue& v, const std::string& n, std::initializer_list<const char*> noms) {
-  unsigned r = 0;
-  for (const std::string& e : v.AsSet(n)) {
-    unsigned bit = 0;
-    for (const char* nom : noms) {
-      if (SameText(e, nom)) r |= 1u << bit;
-      ++bit;
-    }
-  }
-  return r;
-}
 const std::vector<const char*> kPriorites = {"tpIdle",   "tpLowest",  "tpLower",       "tpNormal",
                                                        "tpHigher", "tpHighest", "tpTimeCritical"};
 
@@ -92,8 +80,8 @@ TEntries Dossier() {
           {"Folder", With<T>([](T& c, const TFormValue& v, const std::string& n) { c.SetFolder(v.AsString(n)); })},
           {"WatchSubTree", With<T>([](T& c, const TFormValue& v, const std::string& n) { c.SetWatchSubTree(v.AsBool(n)); })},
           {"NotifyFilters", With<T>([](T& c, const TFormValue& v, const std::string& n) {
-             c.SetNotifyFilters(Drapeaux(v, n, {"fmfFileNameChange", "fmfDirNameChange", "fmfAttributeChange",
-                                                "fmfSizeChange", "fmfWriteChange", "fmfSecurityChange"}));
+             c.SetNotifyFilters(SetBits(v, n, {"fmfFileNameChange", "fmfDirNameChange", "fmfAttributeChange",
+                                                "fmfSizeChange", "fmfWriteChange", "fmfSecurityChange"}, true));
            })}};
 }
 
@@ -107,8 +95,8 @@ TEntries Registre() {
                                                           "rrkUsers", "rrkCurrentConfig", "rrkDynData"})));
            })},
           {"NotifyFilters", With<T>([](T& c, const TFormValue& v, const std::string& n) {
-             c.SetNotifyFilters(Drapeaux(v, n, {"rmfSubTreeChange", "rmfAttributeChange", "rmfValueChange",
-                                                "rmfSecurityChange"}));
+             c.SetNotifyFilters(SetBits(v, n, {"rmfSubTreeChange", "rmfAttributeChange", "rmfValueChange",
+                                                "rmfSecurityChange"}, true));
            })}};
 }
 
@@ -122,8 +110,8 @@ TEntries Operation() {
              for (const std::string& s : v.AsStrings(n)) c.FileList.Add(s);
            })},
           {"Options", With<T>([](T& c, const TFormValue& v, const std::string& n) {
-             c.Options = Drapeaux(v, n, {"fofAllowUndo", "fofFilesOnly", "fofNoConfirmation", "fofNoConfirmMkDir",
-                                         "fofNoErrorUI", "fofRenameCollision", "fofSilent", "fofSimpleProgress"});
+             c.Options = SetBits(v, n, {"fofAllowUndo", "fofFilesOnly", "fofNoConfirmation", "fofNoConfirmMkDir",
+                                         "fofNoErrorUI", "fofRenameCollision", "fofSilent", "fofSimpleProgress"}, true);
            })}};
 }
 

@@ -1,5 +1,6 @@
 #include "Classes.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -290,9 +291,15 @@ int IdentValue(const TFormValue& value, const std::string& property,
 }
 
 unsigned SetBits(const TFormValue& value, const std::string& property,
-                 const std::vector<const char*>& names) {
+                 const std::vector<const char*>& names, bool skipUnknown) {
   unsigned bits = 0;
-  for (const std::string& ident : value.AsSet(property))
-    bits |= 1u << IdentValue(TFormValue::Ident(ident), property, names);
+  for (const std::string& ident : value.AsSet(property)) {
+    auto known = std::find_if(names.begin(), names.end(),
+                              [&](const char* name) { return SameText(ident, name); });
+    if (known != names.end())
+      bits |= 1u << (known - names.begin());
+    else if (!skipUnknown)
+      throw EPropertyError("Invalid value " + ident + " for property " + property);
+  }
   return bits;
 }

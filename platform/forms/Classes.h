@@ -199,9 +199,10 @@ TPropertyStatus SetComponentProperty(TComponent* component, const std::string& n
 bool SetParentComponent(TComponent* child, TComponent* parent);
 
 // The bits of a set property ([fsBold, fsItalic]): bit i for names[i].
-// EPropertyError naming the property for an identifier not among them.
+// EPropertyError naming the property for an identifier not among them,
+// unless `skipUnknown` (options of the original class this one lacks).
 unsigned SetBits(const TFormValue& value, const std::string& property,
-                 const std::vector<const char*>& names);
+                 const std::vector<const char*>& names, bool skipUnknown = false);
 
 // Registers a class with its property table:
 //   RegisterComponentClass<TEdit>("TEdit");

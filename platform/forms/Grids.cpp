@@ -542,18 +542,14 @@ const TPropertyTable& TCustomGrid::Properties() const {
         })},
        {"ScrollBars",
         Enum(&TCustomGrid::SetScrollBars, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})},
+       // Options this grid does not have are left out, not refused.
        {"Options", With<TCustomGrid>([](TCustomGrid& g, const TFormValue& v, const std::string& n) {
-          static const char* names[] = {
-              "goFixedVertLine", "goFixedHorzLine",     "goVertLine",     "goHorzLine",
-              "goRangeSelect",   "goDrawFocusSelected", "goRowSizing",    "goColSizing",
-              "goRowMoving",     "goColMoving",         "goEditing",      "goTabs",
-              "goRowSelect",     "goAlwaysShowEditor",  "goThumbTracking"};
-          // Options this grid does not have are left out, not refused.
-          TGridOptions o = 0;
-          for (const std::string& s : v.AsSet(n))
-            for (unsigned i = 0; i < std::size(names); ++i)
-              if (SameText(s, names[i])) o |= 1u << i;
-          g.SetOptions(o);
+          g.SetOptions(SetBits(v, n,
+                               {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine",
+                                "goRangeSelect", "goDrawFocusSelected", "goRowSizing",
+                                "goColSizing", "goRowMoving", "goColMoving", "goEditing", "goTabs",
+                                "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"},
+                               true));
         })}});
   return table;
 }
