@@ -1,5 +1,6 @@
 #include "Simulateurs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -95,6 +96,10 @@ void TSimu::ChargerDefinition() {
   };
   Page2.resize(taille(Page2Premier, Page2Dernier), '\0');
   Page1.assign(taille(Page1Premier, Page1Dernier), '\0');
+  // The read-only page may have an image of its own beside the definition
+  // (".ram"), for devices whose state is more than zeros; it is never written.
+  if (std::optional<std::string> octets = ReadFileBytes(ChangeFileExt(fichier, ".ram")))
+    Page1.replace(0, std::min(octets->size(), Page1.size()), octets->substr(0, Page1.size()));
 }
 
 void TSimu::ChargerImage() {

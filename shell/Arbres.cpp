@@ -7,6 +7,7 @@
 #include "core/Kalder.h"
 #include "core/KqdFiles.h"
 #include "core/Noeud.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
@@ -16,8 +17,12 @@
 #include "shell/FPrincipales.h"
 #include "core/Registres.h"
 #include "windows/FMotDePasses.h"
+#include "windows/FGraphs.h"
 #include "supervision/FSuperviseurs.h"
 #include "windows/FGrilles.h"
+#include "windows/FAscenseurs.h"
+#include "windows/FModules.h"
+#include "windows/FParametres.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
 
@@ -58,11 +63,23 @@ void EnregistrerFichesConstruites() {
   enregistrer(CLASSE_FICHE_FORMULAIRE, CreerKalderForm);
   enregistrer("TFTrace", [](TComponent* owner, const std::string&) { return CreerFTrace(owner); });
   enregistrer("TFGrille", [](TComponent* owner, const std::string&) { return CreerFGrille(owner); });
+  enregistrer("TFGraph", [](TComponent* owner, const std::string&) { return CreerFGraph(owner); });
   enregistrer("TFSuperviseur", [](TComponent* owner, const std::string&) { return CreerFSuperviseur(owner); });
   enregistrer("TFFlash", [](TComponent* owner, const std::string&) { return CreerFFlash(owner); });
   enregistrer("TFFlashNec", [](TComponent* owner, const std::string&) -> TForm* {
     return FPrincipale ? new TFFlashNec(owner, FPrincipale->FKalder, FPrincipale->Devices->Text()) : nullptr;
   });
+  // The device windows built on the form-file window.
+  auto appareil = [](const std::string& nom, std::function<TForm*(TComponent*)> creer) {
+    if (ClasseFiche(nom)) return;
+    EnregistrerClasseFiche(
+        nom, [creer](TComponent* owner, const std::string&) { return CreerFiche([&] { return creer(owner); }); },
+        CLASSE_FICHE_FORMULAIRE);
+  };
+  appareil("TFBix", [](TComponent* o) { return new TFBix(o); });
+  appareil("TFConc", [](TComponent* o) { return new TFConc(o); });
+  appareil("TFOrlu", [](TComponent* o) { return new TFOrlu(o); });
+  appareil("TFAscenseur", [](TComponent* o) { return new TFAscenseur(o); });
 }
 
 const TClasseFiche* EnregistrerClasseFiche(const std::string& nom, TCreerFiche creer, const std::string& ancetre) {
@@ -287,6 +304,25 @@ TNoeud* TFPrincipale::ChercherNoeud(TCustomNoeud* n, const std::string& nom) {
   for (int i = 0; i < n->NbEnfants(); ++i)
     if (TNoeud* trouve = ChercherNoeud(n->Enfant(i), nom)) return trouve;
   return nullptr;
+}
+
+void TFPrincipale::ChercherParametre() {
+  if (!FKalder) return;
+  bool connecte = FKalder->NbEnfants() > 0;
+  AfficherRechercheParametres(connecte ? FKalder : nullptr, this, FKalder->NomFichierConfig);
+}
+
+void TFPrincipale::MontrerVariable(LPARAM numero) {
+  std::optional<TParametreTrouve> p = RetirerParametre(numero);
+  if (!p || !FKalder) return;
+  TNoeud* n = ChercherNoeud(FKalder, p->TypeNoeud);
+  if (!n) {
+    MessageDlg("Aucun appareil " + p->TypeNoeud + " n'est connecté.", mtInformation, mbOK, 0);
+    return;
+  }
+  TForm* f = OuvrirFiche(n, ClasseFiche(CLASSE_FICHE_FORMULAIRE), true);
+  if (!f) f = OuvrirFiche(n, ClasseFiche("TFGrille"), true);
+  if (f) EnvoyerParametre(f->Handle(), *p);
 }
 
 // --- The desktop --------------------------------------------------------------

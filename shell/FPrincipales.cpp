@@ -22,6 +22,9 @@
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
+#include "shell/Journal.h"
+#include "windows/ContexteFenetres.h"
+#include "windows/FGraphs.h"
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FTraces.h"
@@ -73,6 +76,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
     if (FPreference && FPreference->ShowModal() == mrOk) AppliquerConfig();
   });
   methode("miArretKalderClick", [this](TComponent*) { Close(); });
+  methode("miGraphiquesClick", [this](TComponent*) {
+    // A curve window for files only: no device.
+    PostMessage(CreerFGraph(this)->Handle(), WM_OUVRIR_GRAPH, 0, 0);
+  });
   methode("miFlashJov50Click", [this](TComponent*) {
     // One at a time: a second would lend the root's line while the first uses it.
     for (int i = 0; i < ComponentCount(); ++i)
@@ -87,6 +94,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
     PostMessage(CreerFSuperviseur(this)->Handle(), WM_OUVRIR, 0, 0);
   });
   methode("miUtilisateursClick", [](TComponent*) { GererUtilisateurs(); });
+  methode("miChercherParametreClick", [this](TComponent*) { ChercherParametre(); });
   methode("miAProposClick", [this](TComponent*) {
     TFAbout boite(this);
     boite.ShowModal();
@@ -109,8 +117,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   miPreferences = FormComponent<TMenuItem>(this, "miPreferences");
   miArretKalder = FormComponent<TMenuItem>(this, "miArretKalder");
   miOutils = FormComponent<TMenuItem>(this, "miOutils");
+  miGraphiques = FormComponent<TMenuItem>(this, "miGraphiques");
   miFlashJov50 = FormComponent<TMenuItem>(this, "miFlashJov50");
   miUtilisateurs = FormComponent<TMenuItem>(this, "miUtilisateurs");
+  miChercherParametre = FormComponent<TMenuItem>(this, "miChercherParametre");
   miAide = FormComponent<TMenuItem>(this, "miAide");
   miAPropos = FormComponent<TMenuItem>(this, "miAPropos");
   TrayMenu = FormComponent<TPopupMenu>(this, "TrayMenu");
@@ -175,6 +185,9 @@ void TFPrincipale::FormCreate(TComponent*) {
   EnregistrerFichesConstruites();
   DefinirContexteGrilles({[this] { return ModeAutomation; }, [this](const std::string& l) { EnvoyerReponse(l); },
                           [this] { return Visible(); }});
+  DefinirContexteFenetres({Journaliser, [this](TNoeud* n, const std::string& classe) {
+                             return OuvrirFiche(n, ClasseFiche(classe), false);
+                           }});
   TrayIcon->SetIcon(ImageList1->Images(ETAT_GROUPE));
   OnMessage = nullptr;
 

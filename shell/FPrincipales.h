@@ -71,8 +71,10 @@ public:
   TMenuItem* miPreferences;
   TMenuItem* miArretKalder;
   TMenuItem* miOutils;
+  TMenuItem* miGraphiques;
   TMenuItem* miFlashJov50;  // the board flashing tool, for a serial line only
   TMenuItem* miUtilisateurs;
+  TMenuItem* miChercherParametre = nullptr;
   TMenuItem* miAide;
   TMenuItem* miAPropos;
   TdskTrayIcon* TrayIcon;  // shown in automation mode only
@@ -147,6 +149,10 @@ public:
   TForm* OuvrirFiche(TNoeud* noeud, const TClasseFiche* classe, bool fermerAutres);
   TForm* OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe);
   TNoeud* ChercherNoeud(TCustomNoeud* noeud, const std::string& nom);
+  // The quick search over the connected tree, or over every definition file.
+  void ChercherParametre();
+  // A parameter the search sent: shown in its device's window or grid.
+  void MontrerVariable(LPARAM numero);
   void EnregistrerBureau();
   void RestaurerFenetre(TForm* fenetre);
   // The desktop's registry key ("" when the tree is empty).

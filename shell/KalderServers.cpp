@@ -12,6 +12,7 @@
 #include "ui/FAbouts.h"
 #include "shell/FPrincipales.h"
 #include "windows/FGrilles.h"
+#include "windows/FParametres.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ std::string TFPrincipale::LireResultat() {
 void TFPrincipale::WndProc(TMessage& message) {
   if (message.Msg == WM_COMMANDE) {
     TraiterCommande();
+    return;
+  }
+  if (message.Msg == WM_MONTRER_VARIABLE) {
+    MontrerVariable(message.LParam);
     return;
   }
   TForm::WndProc(message);

@@ -36,10 +36,14 @@ std::string DossierParDefaut() {
   // installed program's folder is not the user's to write into.
   std::string dossier = ProgramFolder();
   if (::access(dossier.c_str(), W_OK) != 0) dossier = UserDataFolder() + "/kalder/";
+  return SousDossierMessage(dossier, 111);
+}
+
+std::string SousDossierMessage(std::string dossier, int numero) {
   if (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
   // The message names the folder the Windows way, "\\Paramètres": here the
   // separator is "/".
-  std::string nom = MessageTraduit(111);
+  std::string nom = MessageTraduit(numero);
   for (char& c : nom)
     if (c == '\\') c = '/';
   if (nom.empty() || nom[0] != '/') nom.insert(nom.begin(), '/');

@@ -44,6 +44,9 @@ public:
 // The program's folder (the user's data folder when the program's is not
 // writable), followed by message 111 ("\\Paramètres" with "/" as the separator).
 std::string DossierParDefaut();
+// `dossier` followed by the folder name message `numero` gives, "\\" in it
+// read as "/".
+std::string SousDossierMessage(std::string dossier, int numero);
 
 // The last parameter file transferred into a node of this definition type
 // ("" when none), and its memory.

@@ -24,16 +24,19 @@
 #include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
 #include "windows/FDefauts.h"
 #include "windows/FGrillesTransferts.h"
+#include "windows/FParametres.h"
 #include "windows/Historiques.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Resources.h"
 #include "platform/win/Timers.h"
 #include "windows/FichiersParametres.h"
 
@@ -599,6 +602,16 @@ void TFGrille::WndProc(TMessage& message) {
     if (visible) Show();
     return;
   }
+  if (message.Msg == WM_MONTRER_VARIABLE) {
+    // The first page that holds the parameter's name shows it.
+    if (auto p = RetirerParametre(message.LParam))
+      for (TGrille* g : Grilles)
+        if (g->Rechercher(p->Nom, true) > 0) {
+          if (g->Grille->CanFocus()) g->Grille->SetFocus();
+          break;
+        }
+    return;
+  }
   TForm::WndProc(message);
 }
 
@@ -934,6 +947,7 @@ void TFGrille::ChargerOptions() {
   TFGrilleOption options(nullptr);
   options.Charger();
   OptionBinaire = options.OptBinaire();
+  FondEcran = options.FondEcran();
   dgEnregistrer->InitialDir = options.Dossier();
   AppliquerOptions();
 }
@@ -942,6 +956,19 @@ void TFGrille::AppliquerOptions() {
   DgOuvrir->InitialDir = dgEnregistrer->InitialDir;
   if (!dgEnregistrer->InitialDir.empty() && !DirectoryExists(dgEnregistrer->InitialDir))
     ForceDirectories(dgEnregistrer->InitialDir);
+  for (TGrille* g : Grilles) g->AppliquerFond(FondEcran);
+}
+
+void TGrille::AppliquerFond(bool fond) {
+  bool avant = !Grille->Background().Empty();
+  if (fond == avant) return;
+  if (!fond) {
+    Grille->Background() = TBitmap();
+  } else if (auto image = ReadResource(EstParametres ? "pictures/fond-parametres.bmp" : "pictures/fond-variables.bmp")) {
+    TPicture picture;
+    if (picture.LoadFromStream(*image)) Grille->Background() = picture.Bitmap();
+  }
+  Grille->BackgroundChanged();
 }
 
 void TFGrille::MontrerOptions() {
@@ -949,6 +976,7 @@ void TFGrille::MontrerOptions() {
   options.Charger();
   options.OnAppliquer = [this, &options] {
     OptionBinaire = options.OptBinaire();
+    FondEcran = options.FondEcran();
     dgEnregistrer->InitialDir = options.Dossier();
     AppliquerOptions();
   };
@@ -1017,6 +1045,8 @@ void TFGrille::ConstruireMenus() {
   TMenuItem* rechercher = Article(this, racine, "miRechercher", "&Rechercher", 0, nullptr);
   miRParametre = Article(this, rechercher, "miRParametre", "Paramètre ...", ShortCut(VK_F1 + 2, 0),
                          [this] { RechercherParametre(true); });
+  miRRapide = Article(this, rechercher, "miRRapide", "Par &mots clefs...", 0,
+                      [this] { AfficherRechercheParametres(Noeud, this, std::string()); });
   miFenetre = Article(this, racine, "miFenetre", "Fe&nêtre", 0, nullptr);
   Article(this, miFenetre, "_Separateur", "-", 0, nullptr);
   miDevelopper = Article(this, miFenetre, "miDevelopper", "&Developper", 0, [this] { DevelopperPage(); });
@@ -1217,23 +1247,17 @@ bool TFGrille::TransfererFichier(bool differences) {
   }
   auto* t = new TFGrilleTransfert(this, TRangeesPage(*Noeud, *page), lignes, differences);
   TForm f(nullptr);
-  f.SetName("FTransfert");
-  f.SetClientWidth(320);
-  f.SetClientHeight(80);
-  f.SetPosition(poScreenCenter);
-  auto* texte = new TLabel(&f);
-  texte->SetName("Texte");
-  texte->SetParent(&f);
-  texte->SetBounds(8, 8, 300, 16);
-  auto* annuler = new TButton(&f);
-  annuler->SetName("Annuler");
-  annuler->SetParent(&f);
-  annuler->SetBounds(122, 44, 75, 25);
-  annuler->SetText("Annuler");
-  annuler->OnClick = [t](TComponent*) { t->Annuler(); };
-  t->OnChangement = [&f, texte](TFGrilleTransfert* x) {
+  LoadFormFromResource("FGrilleTransfert.dfm", &f);
+  TraduireForme(&f);
+  auto* texte = FormComponent<TLabel>(&f, "Label1");
+  auto* barre = FormComponent<TProgressBar>(&f, "ProgressBar");
+  if (auto image = ReadResource("pictures/grille-transfert.bmp"))
+    FormComponent<TImage>(&f, "Image")->Picture().LoadFromStream(*image);
+  FormComponent<TButton>(&f, "btAnnuler")->OnClick = [t](TComponent*) { t->Annuler(); };
+  t->OnChangement = [&f, texte, barre](TFGrilleTransfert* x) {
     f.SetCaption(x->Titre);
-    texte->SetText(x->Texte + " " + std::to_string(x->Position) + "%");
+    texte->SetText(x->Texte);
+    barre->SetPosition(x->Position);
   };
   t->OnActivite = [this](TFGrilleTransfert*) { Activite(); };
   t->OnFin = [&f](TFGrilleTransfert* x) {

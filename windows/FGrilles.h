@@ -91,6 +91,8 @@ public:
   TPage* Page;
   TNoeud* Noeud;
   bool EstParametres = false;
+  // The page's tiled background picture, or none.
+  void AppliquerFond(bool fond);
   bool EstQel = false;
   int Compteur = 1;
   TXYStringGrid* Grille = nullptr;
@@ -204,6 +206,7 @@ public:
   TMenuItem* miTransfererDif = nullptr;
   TOpenDialog* DgOuvrir = nullptr;
   TMenuItem* miRParametre = nullptr;
+  TMenuItem* miRRapide = nullptr;
   TMenuItem* miFenetre = nullptr;
   TMenuItem* miDevelopper = nullptr;
   TMenuItem* miReduire = nullptr;
@@ -216,6 +219,7 @@ public:
   void AppliquerOptions();
   void MontrerOptions();
   bool OptionBinaire = false;
+  bool FondEcran = true;  // the pages' background pictures
   TMenuItem* pmRechercher = nullptr;
   TMenuItem* pmCreerFichier = nullptr;
   TMenuItem* pmImprimer = nullptr;

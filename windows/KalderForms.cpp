@@ -23,6 +23,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Application.h"
+#include "windows/ContexteFenetres.h"
 #include "windows/Historiques.h"
 
 namespace {
@@ -189,6 +190,10 @@ void TKalderForm::WndProc(TMessage& message) {
     Ouvrir(reinterpret_cast<TNoeud*>(message.LParam));
     return;
   }
+  if (message.Msg == WM_MONTRER_VARIABLE) {
+    if (auto p = RetirerParametre(message.LParam)) MontrerParametre(*p);
+    return;
+  }
   if (message.Msg == WM_MESSAGE_DIFFERE) {
     MessageDlg(Message(131, "Erreur d'écriture : le système connecté n'a pas répondu !"), mtWarning, mbOK, 0);
     return;
@@ -262,6 +267,21 @@ void TKalderForm::Ouvrir(TNoeud* noeud) {
       VariableDefaut = nullptr;  // a fault address that is no address: no fault panel
     }
     if (VariableDefaut) CodeDefaut = 0;
+  }
+  // The keyword search, unless the form file brings a menu of its own.
+  if (!FindComponent("PopupMenu") && !PopupMenu()) {
+    auto* menu = new TPopupMenu(this);
+    menu->SetName("PopupMenu");
+    auto* item = new TMenuItem(this);
+    item->SetName("PMChercherParametre");
+    item->SetCaption("Recherche par mots clefs");
+    item->OnClick = [this](TComponent*) { PMChercherParametreClick(); };
+    menu->Items()->Add(item);
+    menu->OnPopup = [item](TComponent*) {
+      std::string t = TraduireTexte("Strings", "pmChercherParametre", "Recherche par mots clefs");
+      item->SetCaption(t);
+    };
+    SetPopupMenu(menu);
   }
   StatusBar = dynamic_cast<TStatusBar*>(FindComponent("StatusBar"));
   if (StatusBar) {
@@ -748,6 +768,27 @@ bool TKalderForm::MontrerVariable(const std::string& adresse) {
   return false;
 }
 
+void TKalderForm::MontrerParametre(const TParametreTrouve& p) {
+  if (!Noeud) return;
+  // The search may have found it in another device's definition file.
+  if (!p.TypeNoeud.empty() && !SameText(p.TypeNoeud, Noeud->TypeNoeud)) {
+    MessageDlg("Le paramètre " + p.Nom + " appartient à un autre type d'appareil (" + p.TypeNoeud + ").",
+               mtInformation, mbOK, 0);
+    return;
+  }
+  if (MontrerVariable(p.Adresse)) return;
+  if (MessageDlg(ReplaceAll(Message(400, "Paramètre non trouvé.§Voulez vous chercher dans les propriétés avancées ?"),
+                            "§", "\n"),
+                 mtConfirmation, mbYes | mbNo, 0) != mrYes)
+    return;
+  if (!ContexteFenetres().OuvrirFiche) return;
+  if (TForm* grille = ContexteFenetres().OuvrirFiche(Noeud, "TFGrille")) EnvoyerParametre(grille->Handle(), p);
+}
+
+void TKalderForm::PMChercherParametreClick() {
+  if (Noeud) AfficherRechercheParametres(Noeud, this, std::string());
+}
+
 // ---------------------------------------------------------------------------
 // Generation
 
@@ -885,8 +926,12 @@ void TKalderForm::GenererFiche() {
 // ---------------------------------------------------------------------------
 
 TForm* CreerKalderForm(TComponent* owner, const std::string& chemin) {
+  return CreerFiche([&] { return TKalderForm::CreerDepuisFichier(owner, chemin); });
+}
+
+TForm* CreerFiche(const std::function<TForm*()>& creer) {
   try {
-    return TKalderForm::CreerDepuisFichier(owner, chemin);
+    return creer();
   } catch (const std::exception& e) {
     // Unknown class or property, unreadable file: said, and nothing opens.
     MessageDlg(std::string("La fiche ne peut pas être ouverte :\n") + e.what(), mtError, mbOK, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/forms/Forms.h"
+#include "windows/FParametres.h"
 
 class TNoeud;
 class TVariable;
@@ -21,7 +22,6 @@ class TFInformation;
 class TStrings;
 class TBitmap;
 
-constexpr UINT WM_MONTRER_VARIABLE = WM_USER + 258;
 
 // A binding text taken apart: "#script", or address[!][=value].
 struct TTexteLiaison {
@@ -81,6 +81,10 @@ public:
   void MontrerDialogue();
   // Brings the control bound at that address into view (quick search).
   bool MontrerVariable(const std::string& adresse);
+  // The quick search's parameter: shown here when it is this device's and
+  // bound here, else offered in the device's parameter grid.
+  void MontrerParametre(const TParametreTrouve& parametre);
+  void PMChercherParametreClick();
   static void ViderControle(TControl* control);
   static void ViderControles(TWinControl* container);
 
@@ -112,7 +116,7 @@ public:
   bool EcriturEnCours() const { return !ecritures_.empty(); }
 
   // Step by step (the message handlers call them).
-  void Ouvrir(TNoeud* noeud);
+  virtual void Ouvrir(TNoeud* noeud);
   void Rafraichir();
   void Changer(TControl* control);
   void GenererFiche();
@@ -157,3 +161,6 @@ public:
 
 // The factory the table holds: null (after telling the user) on failure.
 TForm* CreerKalderForm(TComponent* owner, const std::string& chemin);
+// A built-in window made by `creer`: null (after telling the user) when its
+// layout cannot be read.
+TForm* CreerFiche(const std::function<TForm*()>& creer);

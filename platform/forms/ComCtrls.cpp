@@ -193,6 +193,86 @@ const TPropertyTable& TPageControl::Properties() const {
   return table;
 }
 
+// ----- tab control
+
+namespace {
+
+// The bar across the top of the control; what is below belongs to the
+// controls placed there.
+class TabArea : public QWidget {
+public:
+  TabArea() : bar(new QTabBar(this)) {
+    bar->setExpanding(false);
+    bar->setDrawBase(true);
+  }
+  void PlaceBar() { bar->setGeometry(0, 0, width(), bar->sizeHint().height()); }
+  QTabBar* bar;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    PlaceBar();
+  }
+};
+
+TabArea* AreaOf(const TTabControl* c) { return static_cast<TabArea*>(c->Widget()); }
+QTabBar* TabBarOf(const TTabControl* c) { return AreaOf(c)->bar; }
+
+}  // namespace
+
+TTabControl::TTabControl(TComponent* owner) : TWinControl(owner) {
+  auto* w = new TabArea;
+  SetWidget(w);
+  SetBounds(0, 0, 289, 193);
+  QObject::connect(w->bar, &QTabBar::currentChanged, w, [this](int) {
+    if (!Freeing()) Change();
+  });
+}
+
+TTabControl::~TTabControl() {
+  BeginFreeing();
+  TabBarOf(this)->blockSignals(true);
+}
+
+int TTabControl::TabCount() const { return TabBarOf(this)->count(); }
+
+void TTabControl::AddTab(const std::string& text) {
+  Quiet q(TabBarOf(this));
+  TabBarOf(this)->addTab(Q(text));
+  AreaOf(this)->PlaceBar();
+}
+
+void TTabControl::SetTabText(int index, const std::string& text) { TabBarOf(this)->setTabText(index, Q(text)); }
+
+std::string TTabControl::TabText(int index) const { return S(TabBarOf(this)->tabText(index)); }
+
+void TTabControl::ClearTabs() {
+  Quiet q(TabBarOf(this));
+  while (TabBarOf(this)->count() > 0) TabBarOf(this)->removeTab(0);
+}
+
+int TTabControl::TabIndex() const { return TabBarOf(this)->currentIndex(); }
+
+void TTabControl::SetTabIndex(int index) {
+  Quiet q(TabBarOf(this));
+  TabBarOf(this)->setCurrentIndex(index);
+}
+
+TRect TTabControl::AlignRect() const {
+  return Rect(0, TabBarOf(this)->sizeHint().height(), ClientWidth(), ClientHeight());
+}
+
+const TPropertyTable& TTabControl::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Tabs.Strings", With<TTabControl>([](TTabControl& t, const TFormValue& v, const std::string& n) {
+          t.ClearTabs();
+          for (const std::string& tab : v.AsStrings(n)) t.AddTab(tab);
+        })},
+       {"TabIndex", Setter(&TTabControl::SetTabIndex)}});
+  return table;
+}
+
 // ----- status bar
 
 TStatusBar::TStatusBar(TComponent* owner) : TGraphicControl(owner) {

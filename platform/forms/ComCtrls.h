@@ -66,6 +66,25 @@ private:
   int shownIndex_ = -1;
 };
 
+// A row of tabs over one client area: the same controls serve every tab,
+// the owner shows in them what the selected tab stands for.
+class TTabControl : public TWinControl {
+public:
+  explicit TTabControl(TComponent* owner);
+  ~TTabControl() override;
+  int TabCount() const;
+  void AddTab(const std::string& text);
+  void SetTabText(int index, const std::string& text);
+  std::string TabText(int index) const;
+  void ClearTabs();
+  // -1 when there is no tab. Setting it fires nothing; a click of the user
+  // fires OnChange.
+  int TabIndex() const;
+  void SetTabIndex(int index);
+  TRect AlignRect() const override;
+  const TPropertyTable& Properties() const override;
+};
+
 enum TStatusPanelStyle { psText, psOwnerDraw };
 enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 

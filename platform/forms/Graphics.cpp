@@ -550,6 +550,13 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
   p->drawPoint(x, y);
 }
 
+bool PaintOnCanvas(TCanvas& canvas, const std::function<void(QPainter&)>& paint) {
+  CanvasPainter p(canvas);
+  if (!p) return false;
+  paint(*p);
+  return true;
+}
+
 TCanvasBinding::TCanvasBinding(TCanvas& canvas, QPainter& painter, const QRect& clip)
     : canvas_(canvas) {
   canvas.Data().painter = &painter;

@@ -94,6 +94,11 @@ private:
   TCanvas& canvas_;
 };
 
+// Runs `paint` with the painter the canvas draws with now (its paint's, or
+// one on its bitmap), saved and restored around it; false when the canvas
+// cannot be drawn on now.
+bool PaintOnCanvas(TCanvas& canvas, const std::function<void(QPainter&)>& paint);
+
 // The image a bitmap holds.
 QImage& ImageOf(TBitmap& bitmap);
 const QImage& ImageOf(const TBitmap& bitmap);

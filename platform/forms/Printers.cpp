@@ -3,6 +3,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
 #include <QPrinterInfo>
 
 #include "platform/forms/Dialogs.h"
@@ -56,6 +57,7 @@ bool TPrinter::BeginDoc() {
   }
   p.setDocName(Q(Title));
   p.setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  p.setCopyCount(std::max(1, Copies));
   impl_->painter = std::make_unique<QPainter>();
   if (!impl_->painter->begin(&p)) {
     impl_->painter.reset();

@@ -23,6 +23,7 @@ public:
   std::string OutputFileName;
   std::string Title;
   TPrinterOrientation Orientation = poPortrait;
+  int Copies = 1;
 
   // Starts a document; the canvas draws on its first page until EndDoc.
   // Without a printer on the system and without OutputFileName, the user

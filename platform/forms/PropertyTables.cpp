@@ -39,6 +39,8 @@ const char* const ignoredProperties[] = {
     // Windows icon and image data: the program sets its icons and pictures
     // in code.
     "Icon.Data", "Bitmap", "DrawingStyle", "ImageType", "BkColor", "Masked",
+    // A chart is always flat, with a tiled background and without panning.
+    "View3D", "BackImageMode", "AllowPanning",
     // A value list editor's columns and options: its own layout is fixed.
     "DefaultColWidth", "KeyOptions", "Options", "DisplayOptions", "ColWidths",
 };

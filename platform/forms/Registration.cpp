@@ -4,6 +4,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Grids.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Text.h"
@@ -48,9 +49,11 @@ void RegisterStandardClasses() {
   RegisterComponentClass<TBevel>("TBevel");
   RegisterComponentClass<TBitBtn>("TBitBtn");
   RegisterComponentClass<TSpeedButton>("TSpeedButton");
+  RegisterComponentClass<TStringGrid>("TStringGrid");
   RegisterComponentClass<TSpinEdit>("TSpinEdit");
   RegisterComponentClass<TPageControl>("TPageControl");
   RegisterComponentClass<TTabSheet>("TTabSheet");
+  RegisterComponentClass<TTabControl>("TTabControl");
   RegisterComponentClass<TStatusBar>("TStatusBar");
   RegisterComponentClass<TProgressBar>("TProgressBar");
   RegisterComponentClass<TTrackBar>("TTrackBar");

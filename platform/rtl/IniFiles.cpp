@@ -1,5 +1,6 @@
 #include "IniFiles.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/rtl/Files.h"
@@ -31,6 +32,18 @@ bool ParseKey(std::string_view line, std::string_view& key, size_t& eq) {
   if (eq == std::string_view::npos) return false;
   key = TrimView(line.substr(0, eq));
   return true;
+}
+
+// Where the line from p ends ("\r" or "\n"), or npos: two memchr scans
+// rather than a test of every character against both.
+size_t LineEnd(std::string_view text, size_t p) {
+  const char* debut = text.data() + p;
+  size_t reste = text.size() - p;
+  const void* lf = std::memchr(debut, '\n', reste);
+  size_t jusque = lf ? size_t(static_cast<const char*>(lf) - debut) : reste;
+  const void* cr = std::memchr(debut, '\r', jusque);
+  if (cr) return p + size_t(static_cast<const char*>(cr) - debut);
+  return lf ? p + jusque : std::string_view::npos;
 }
 
 std::string_view ValueOf(std::string_view line) {
@@ -72,7 +85,7 @@ void TMemIniFile::Parse(std::string_view text) {
   size_t p = 0;
   while (p < text.size()) {
     Line line;
-    size_t q = text.find_first_of("\r\n", p);
+    size_t q = LineEnd(text, p);
     if (q == std::string_view::npos) {
       line.text = text.substr(p);
       p = text.size();
@@ -102,6 +115,7 @@ void TMemIniFile::Parse(std::string_view text) {
 
 void TMemIniFile::IndexKeys(Section& section) {
   section.keys.clear();
+  section.keys.reserve(section.lines.size());
   for (size_t i = 1; i < section.lines.size(); ++i) {
     std::string_view key;
     size_t eq;
@@ -115,7 +129,7 @@ void TMemIniFile::IndexSections() {
 }
 
 const TMemIniFile::Section* TMemIniFile::FindSection(std::string_view name) const {
-  auto it = sectionIndex_.find(std::string(name));
+  auto it = sectionIndex_.find(name);
   return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
@@ -163,18 +177,22 @@ void TMemIniFile::InsertLine(Section& section, size_t pos, std::string text) {
   section.lines.insert(section.lines.begin() + ptrdiff_t(pos), std::move(line));
 }
 
-std::string TMemIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
+std::optional<std::string_view> TMemIniFile::ReadValue(std::string_view section, std::string_view ident) const {
   if (const Section* s = FindSection(section)) {
-    auto it = s->keys.find(std::string(ident));
-    if (it != s->keys.end()) return std::string(ValueOf(s->lines[it->second].text));
+    auto it = s->keys.find(ident);
+    if (it != s->keys.end()) return ValueOf(s->lines[it->second].text);
   }
-  return std::string(def);
+  return std::nullopt;
+}
+
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
+  return std::string(ReadValue(section, ident).value_or(def));
 }
 
 void TMemIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
   Section* s = FindSection(section);
   if (s) {
-    auto it = s->keys.find(std::string(ident));
+    auto it = s->keys.find(ident);
     if (it != s->keys.end()) {
       AllowText(value);
       // Everything but the value stays: key, its spacing, blanks after "=".
@@ -255,7 +273,7 @@ bool TMemIniFile::SectionExists(std::string_view section) const { return FindSec
 
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view ident) const {
   const Section* s = FindSection(section);
-  return s && s->keys.count(std::string(ident)) > 0;
+  return s && s->keys.find(ident) != s->keys.end();
 }
 
 void TMemIniFile::EraseSection(std::string_view section) {
@@ -268,7 +286,7 @@ void TMemIniFile::EraseSection(std::string_view section) {
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view ident) {
   Section* s = FindSection(section);
-  if (!s || !s->keys.count(std::string(ident))) return;
+  if (!s || s->keys.find(ident) == s->keys.end()) return;
   bool openEnd = s->lines.back().eol.empty();
   std::vector<Line> kept;
   kept.reserve(s->lines.size());

@@ -16,6 +16,7 @@
 //   are never keys;
 // - sections and keys are found without regard to case; when a section or a
 //   key appears twice, the first one counts.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,9 @@ public:
   // An existing key gets the new value on its own line; a new key goes after
   // the last key of its section; a new section goes at the end of the file.
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  // The value of an existing key as it stands in its line, without a copy;
+  // valid until the file changes. Nothing when there is no such key.
+  std::optional<std::string_view> ReadValue(std::string_view section, std::string_view ident) const;
   // Decimal, or hexadecimal after "$" or "0x"; anything else gives `def`.
   int ReadInteger(std::string_view section, std::string_view ident, int def) const;
   void WriteInteger(std::string_view section, std::string_view ident, int value);

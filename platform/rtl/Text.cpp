@@ -136,6 +136,15 @@ std::vector<std::string> SplitString(std::string_view s, char separator) {
 }
 
 size_t TextHash::operator()(std::string_view s) const {
-  std::string folded = LowerCase(s);
-  return std::hash<std::string>()(folded);
+  // Texts equal but for case share their ASCII characters up to case, and
+  // case folding leaves the other bytes non-ASCII: hashing the ASCII ones,
+  // folded, keeps equal texts together without making a folded copy.
+  uint64_t h = 1469598103934665603ull;
+  for (char c : s) {
+    unsigned char b = (unsigned char)c;
+    if (b >= 0x80) continue;
+    if (b >= 'A' && b <= 'Z') b = (unsigned char)(b + 32);
+    h = (h ^ b) * 1099511628211ull;
+  }
+  return size_t(h);
 }

@@ -30,10 +30,13 @@ std::vector<std::string> SplitString(std::string_view s, char separator);
 
 // Hash and equality for unordered containers keyed without regard to case.
 struct TextHash {
+  using is_transparent = void;  // found by a string_view without a copy
   size_t operator()(std::string_view s) const;
 };
 struct TextEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+  using is_transparent = void;
+  // The same bytes are the usual case: no folding needed then.
+  bool operator()(std::string_view a, std::string_view b) const { return a == b || SameText(a, b); }
 };
 struct TextLess {
   bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }

@@ -76,6 +76,10 @@ object FPrincipale: TFPrincipale
     end
     object miOutils: TMenuItem
       Caption = '&Outils'
+      object miGraphiques: TMenuItem
+        Caption = '&Graphiques ...'
+        OnClick = miGraphiquesClick
+      end
       object miFlashJov50: TMenuItem
         Caption = 'Flash Jov50'
         OnClick = miFlashJov50Click
@@ -87,6 +91,10 @@ object FPrincipale: TFPrincipale
       object miUtilisateurs: TMenuItem
         Caption = 'Gestion des utilisateurs'
         OnClick = miUtilisateursClick
+      end
+      object miChercherParametre: TMenuItem
+        Caption = '&Chercher un param'#232'tre ...'
+        OnClick = miChercherParametreClick
       end
     end
     object miAide: TMenuItem

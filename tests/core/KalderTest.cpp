@@ -175,3 +175,21 @@ TEST_F(Racine, OnlyThePluggedSimulatorUnplugs) {
   delete branche;
   EXPECT_EQ(racine->Simu(), nullptr);
 }
+
+TEST_F(Racine, TheReadOnlyPageStartsFromItsOwnImageWhenThereIsOne) {
+  // Orve's first page (F800-F8FF) is read only: zeros, unless a ".ram" image lies beside the definition.
+  WriteFileAtomic(dossier + "orve.ram", std::string("\x03\x01", 2));
+  CreerSimulateur(racine.get(), kOrve);
+  ASSERT_TRUE(racine->Connecter());
+  Avancer(200);
+  TPage* page = Appareil()->Page(0);
+  ASSERT_EQ(Echanger(*this, Appareil(),
+                     new TRequeteLecture(nullptr, Appareil(), page->PremierBit, page->PremierBit + 15, nullptr), 5000),
+            reAucune);
+  EXPECT_EQ(Appareil()->LireTexte("Etage"), "03");
+  EXPECT_EQ(Appareil()->LireAffichage("Etat"), "Montée");
+  // The image stays as it was: the read-only page is never written back.
+  racine->Deconnecter();
+  delete racine->Simu();
+  EXPECT_EQ(ReadFileBytes(dossier + "orve.ram"), std::string("\x03\x01", 2));
+}

@@ -13,6 +13,7 @@
 #include "core/Noeud.h"
 #include "core/Simulateurs.h"
 #include "core/Traductions.h"
+#include "platform/forms/Menus.h"
 #include "platform/comm/ComPorts.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
@@ -24,9 +25,15 @@
 #include "shell/FFlashNecs.h"
 #include "shell/FFlashs.h"
 #include "shell/FPreferences.h"
+#include "windows/FGraphs.h"
 #include "windows/FTraces.h"
+#include "windows/FAscenseurs.h"
+#include "windows/FModules.h"
+#include "windows/FParametres.h"
 #include "windows/KalderForms.h"
+#include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
+#include "platform/forms/StdCtrls.h"
 #include "core/Registres.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/UserInput.h"
@@ -199,8 +206,9 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
   Avancer(300);
   ASSERT_TRUE(fenetre->FKalder->Connecte());
-  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Fenêtre de la carte|1",
-                                               "1|Mise à jour programme|1", "1|" + kGrille + "|1"}));
+  EXPECT_EQ(Arbre(), (std::vector<std::string>{"0|" + kOrve + "|3", "1|Cabine|1", "1|Courbes|1",
+                                               "1|Fenêtre de la carte|1", "1|Mise à jour programme|1",
+                                               "1|" + kGrille + "|1"}));
   EXPECT_TRUE(fenetre->TreeView->Visible());
   EXPECT_FALSE(fenetre->Memo->Visible());
   EXPECT_FALSE(fenetre->Panel->Visible());
@@ -221,6 +229,31 @@ TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
   EXPECT_TRUE(fenetre->Memo->Visible());
   EXPECT_FALSE(fenetre->TreeView->Visible());
+}
+
+// The curves of a device from the tree; an empty curve window from the menu.
+TEST_F(Principale, CurveWindowsOpenForTheNodeAndEmptyFromTheToolsMenu) {
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  Cliquer(Noeud("Courbes"));
+  Avancer(500);
+  auto* courbes = dynamic_cast<TFGraph*>(fenetre->FindComponent("FGraph"));
+  ASSERT_NE(courbes, nullptr);
+  EXPECT_NE(courbes->Noeud(), nullptr);
+  EXPECT_EQ(courbes->NbMesures(), 4);
+  EXPECT_TRUE(courbes->miCapturer->Visible());
+  Cliquer(Noeud("Courbes"));
+  Avancer(100);
+  EXPECT_EQ(fenetre->FindComponent("FGraph"), nullptr);
+
+  fenetre->miGraphiques->Click();
+  Avancer(100);
+  auto* vide = dynamic_cast<TFGraph*>(fenetre->FindComponent("FGraph"));
+  ASSERT_NE(vide, nullptr);
+  EXPECT_TRUE(vide->Visible());
+  EXPECT_EQ(vide->Noeud(), nullptr);
+  EXPECT_FALSE(vide->miCapturer->Visible());
+  EXPECT_TRUE(boites.empty());
 }
 
 TEST_F(Principale, TreeClickOpensAndClosesTheWindowAndStoppingClosesItFirst) {
@@ -560,6 +593,59 @@ TEST_F(Principale, TreeOpensTheBoardsFormFileWindowWithLiveValues) {
   EXPECT_EQ(etat->Caption(), "Arrêt");  // read from the simulated board
   Cliquer(cabine);  // a second click closes it
   EXPECT_EQ(cabine->StateIndex(), ETAT_FERMEE);
+}
+
+TEST_F(Principale, TreeOpensEachDeviceWindowOnItsSimulatedDevice) {
+  struct Cas {
+    std::string simulation, entree, controle, valeur;
+    bool (*classe)(TForm*);
+  } cas[] = {
+      {"ZRK-V01 050203", "Transmetteur et journaux", "CENTRALE", "5A 52 4B 01",
+       [](TForm* f) { return dynamic_cast<TFBix*>(f) != nullptr; }},
+      {"ZRW-V02 010103", "Station et entrées", "CENTRALE", "5A 52 57 02",
+       [](TForm* f) { return dynamic_cast<TFOrlu*>(f) != nullptr; }},
+      {"ZRT-V02 16/12/02 - 76123456", "Concentrateur et journal", "CENTRALE", "5A 52 54 02",
+       [](TForm* f) { return dynamic_cast<TFConc*>(f) != nullptr; }},
+      {"VEXA32-V01 12/03/2004", "Manœuvre et niveaux", "lbVersion", "32 (16 niveaux)",
+       [](TForm* f) { return dynamic_cast<TFAscenseur*>(f) != nullptr; }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.simulation);
+    delete fenetre;
+    Demarrer({"/DEVICE:COM1"}, c.simulation);
+    Avancer(2000);
+    DefinirCodeAcces("0000");  // the samples' identification word
+    TTreeNode* n = Noeud(c.entree);
+    ASSERT_NE(n, nullptr);
+    Cliquer(n);
+    auto* fiche = static_cast<TFicheArbre*>(n->Data);
+    ASSERT_TRUE(fiche->Fenetre && c.classe(fiche->Fenetre));
+    Avancer(5000);
+    EXPECT_TRUE(boites.empty()) << boites.front();
+    auto* controle = dynamic_cast<TControl*>(fiche->Fenetre->FindComponent(c.controle));
+    ASSERT_NE(controle, nullptr);
+    EXPECT_EQ(controle->Caption(), c.valeur);
+  }
+}
+
+TEST_F(Principale, TheParameterFoundIsShownInItsDevicesWindow) {
+  Demarrer({"/DEVICE:COM1"}, "VEXA32-V01 12/03/2004");
+  Avancer(2000);
+  fenetre->miChercherParametre->Click();
+  TFParametre* recherche = RechercheParametres();
+  ASSERT_NE(recherche, nullptr);
+  EXPECT_EQ(recherche->CBCarte->Items().Count(), 1);  // the connected tree only
+  recherche->EDMotsCles->SetText("retour automatique");
+  recherche->Chercher();
+  ASSERT_TRUE(recherche->btAtteindre->Enabled());
+  recherche->btAtteindre->Click();
+  DispatchPostedMessages();
+  Avancer(5000);
+  auto* fiche = static_cast<TFicheArbre*>(Noeud("Manœuvre et niveaux")->Data);
+  auto* ascenseur = dynamic_cast<TFAscenseur*>(fiche->Fenetre);
+  ASSERT_NE(ascenseur, nullptr);
+  EXPECT_EQ(ascenseur->PageControl1->ActivePage()->Name(), "tsOptions");
+  EXPECT_TRUE(boites.empty()) << boites.front();
 }
 
 // Settings that cannot be read or saved: the program starts with the

@@ -1,6 +1,8 @@
 #include "UserInput.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -60,6 +62,22 @@ void UserDoubleClick(TControl* control, int x, int y) {
 
 void UserClick(TControl* control) {
   if (auto* button = qobject_cast<QAbstractButton*>(control->Widget())) button->click();
+}
+
+void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift) {
+  QWidget* w = control->Widget();
+  // A scrolling view takes the mouse in its viewport.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
+  Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+  auto send = [&](QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+    QPointF local(x, y);
+    QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton, buttons, mods);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  send(QEvent::MouseButtonPress, x1, y1, Qt::LeftButton);
+  send(QEvent::MouseMove, (x1 + x2) / 2, (y1 + y2) / 2, Qt::LeftButton);
+  send(QEvent::MouseMove, x2, y2, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, x2, y2, Qt::NoButton);
 }
 
 void UserType(TWinControl* control, const std::string& keys) {

@@ -11,6 +11,9 @@ class TForm;
 
 // A mouse click on a button, check box or radio button.
 void UserClick(TControl* control);
+// A drag of the left mouse button across the control, from (x1, y1) to
+// (x2, y2) in its client coordinates, Shift held or not.
+void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift);
 // Keys typed into the control's widget (the focused part of it), one
 // key press per character; '\r' is Enter, '\x1b' Escape.
 void UserType(TWinControl* control, const std::string& keys);

@@ -11,7 +11,9 @@
 
 #include "core/Noeud.h"
 #include "core/Pages.h"
+#include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
@@ -23,6 +25,7 @@
 #include "tests/support/UserInput.h"
 #include "ui/FMemos.h"
 #include "windows/FDefauts.h"
+#include "windows/FParametres.h"
 #include "windows/FichiersParametres.h"
 
 namespace {
@@ -559,14 +562,32 @@ struct TransfertGrille : FenetreGrille {
       return true;
     });
     PendantModal pendant([&](TForm* f) {
-      for (int t = 0; t < 120000 && f->ModalResult() == mrNone; t += 100) Avancer(100);
+      auto* image = dynamic_cast<TImage*>(f->FindComponent("Image"));
+      auto* barre = dynamic_cast<TProgressBar*>(f->FindComponent("ProgressBar"));
+      EXPECT_TRUE(image && image->Picture().Width() == 98);  // the transfer's picture
+      for (int t = 0; t < 120000 && f->ModalResult() == mrNone; t += 100) {
+        Avancer(100);
+        if (barre) positions.push_back(barre->Position());
+      }
     });
     bool ok = item == fenetre->miTransfererTout ? fenetre->TransfererFichier(false)
                                                 : fenetre->TransfererFichier(true);
     SetDialogHook(ancienDialogue);
     return ok;
   }
+  std::vector<int> positions;
 };
+
+TEST_F(FenetreGrille, PagesHaveTheirBackgroundUnlessTheOptionIsOff) {
+  Ouvrir();
+  EXPECT_FALSE(Parametres()->Grille->Background().Empty());
+  EXPECT_FALSE(fenetre->Grilles.at(0)->Grille->Background().Empty());
+  EXPECT_NE(Parametres()->Grille->Background().Pixel(0, 0),
+            fenetre->Grilles.at(0)->Grille->Background().Pixel(0, 0));
+  fenetre->FondEcran = false;
+  fenetre->AppliquerOptions();
+  EXPECT_TRUE(Parametres()->Grille->Background().Empty());
+}
 
 TEST_F(TransfertGrille, ASavedPageTransfersBackWithoutDifference) {
   Ouvrir();
@@ -577,7 +598,9 @@ TEST_F(TransfertGrille, ASavedPageTransfersBackWithoutDifference) {
   EXPECT_EQ(fenetre->miTransfererDif->Tag, 1);
   for (TMenuItem* item : {fenetre->miTransfererTout, fenetre->miTransfererDif}) {
     messages.clear();
+    positions.clear();
     EXPECT_TRUE(Transferer(item, nom)) << item->Caption();
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_TRUE(messages.empty()) << item->Caption() << ": " << (messages.empty() ? "" : messages[0]);
     EXPECT_FALSE(noeud->Modifie);
   }
@@ -655,4 +678,18 @@ TEST_F(FenetreGrille, TransferOffersTheLastFileOfTheDeviceType) {
   SetDialogHook(ancien);
   EXPECT_EQ(propose, dossier + "derniere.par");
   EXPECT_EQ(fenetre->DgOuvrir->InitialDir, fenetre->dgEnregistrer->InitialDir);  // the options' folder
+}
+
+TEST_F(FenetreGrille, AParameterSentByTheSearchIsFoundOnItsPage) {
+  Ouvrir();
+  Parametres()->Grille->SetRow(1);
+  EnvoyerParametre(fenetre->Handle(), {"Orve", "Temporisation", "0020"});
+  DispatchPostedMessages();
+  EXPECT_EQ(Parametres()->Grille->Row(), Ligne(Parametres(), "Temporisation"));
+  EXPECT_NE(Parametres()->Grille->Row(), 1);
+  // Its keyword search opens on this device's tree.
+  fenetre->miRRapide->Click();
+  ASSERT_NE(RechercheParametres(), nullptr);
+  EXPECT_EQ(RechercheParametres()->CBCarte->Items().Count(), 1);
+  delete RechercheParametres();
 }

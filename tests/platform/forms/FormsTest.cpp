@@ -385,3 +385,18 @@ TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
 }
 
 }  // namespace
+
+TEST(Form, AShownFixedWindowGrowsWhereItIs) {
+  for (TFormBorderStyle bord : {bsSingle, bsToolWindow, bsSizeable}) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bord);
+    form.SetBounds(200, 120, 300, 150);
+    form.Show();
+    Application->ProcessMessages();
+    form.SetClientHeight(260);
+    Application->ProcessMessages();
+    EXPECT_EQ(form.ClientHeight(), 260) << bord;
+    EXPECT_EQ(form.Left(), 200) << bord;
+    EXPECT_EQ(form.Top(), 120) << bord;
+  }
+}

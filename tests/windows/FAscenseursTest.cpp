@@ -1,0 +1,170 @@
+#include "windows/FAscenseurs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/Noeud.h"
+#include "core/Pages.h"
+#include "core/Variables.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Numbers.h"
+#include "tests/core/InstallationSimulee.h"
+
+namespace {
+
+struct FenetreAscenseur : testing::Test, InstallationSimulee {
+  FenetreAscenseur() {
+    ancien = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+      messages.push_back(r.Text);
+      return mrOk;
+    });
+  }
+  ~FenetreAscenseur() override {
+    delete f;
+    SetMessageBoxHook(ancien);
+  }
+  void Ouvrir(const std::string& nom = "VEXA32-V01 12/03/2004") {
+    CreerSimulateur(racine.get(), nom);
+    ASSERT_TRUE(racine->Connecter());
+    Avancer(1000);
+    auto* noeud = dynamic_cast<TNoeud*>(racine->Enfant(0));
+    ASSERT_NE(noeud, nullptr);
+    f = new TFAscenseur(nullptr);
+    f->Ouvrir(noeud);
+    Avancer(5000);
+  }
+  template <class T>
+  T* Rangee(const std::string& modele, int niveau) {
+    return dynamic_cast<T*>(f->Controle(modele, niveau));
+  }
+  std::vector<std::string> Ecritures(size_t depuis) const {
+    std::vector<std::string> r;
+    for (size_t i = depuis; i < trames.size(); ++i)
+      if (trames[i].rfind("\x02" "8", 0) == 0) r.push_back(trames[i]);
+    return r;
+  }
+  // The device's value changes and the window hears of it.
+  void Appareil(const std::string& nom, const std::string& texte) {
+    TNoeud* n = f->Noeud;
+    n->EcrireTexte(nom, texte);
+    for (TPage* p : n->Pages) p->Lecture = p->Edition;
+    f->Rafraichir();
+  }
+
+  TMessageBoxHook ancien;
+  std::vector<std::string> messages;
+  TFAscenseur* f = nullptr;
+};
+
+TEST_F(FenetreAscenseur, VersionFromTheNameGivesTheFloorsTheResetAndTheGroups) {
+  Ouvrir();
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(f->Modele.Version, 32);
+  EXPECT_NE(Rangee<TComboBox>("rAff", 15), nullptr);
+  EXPECT_EQ(Rangee<TComboBox>("rAff", 16), nullptr);
+  EXPECT_EQ(TKalderForm::LiaisonDe(f->btReset)->Script, "REMPLIR(0,E000,E001,E07E,E07F)");
+  EXPECT_EQ(f->cbGroupe->Items().Count(), 5);
+  EXPECT_FALSE(f->tsGroupe->TabVisible());
+  EXPECT_EQ(f->NIVSUP->Value(), 9);
+  // One row per floor from the lowest to the top one, each bound to its own address.
+  for (int niveau = 0; niveau <= 15; ++niveau) {
+    SCOPED_TRACE(niveau);
+    EXPECT_EQ(Rangee<TComboBox>("rAff", niveau)->Visible(), niveau <= 9);
+    EXPECT_EQ(TKalderForm::LiaisonDe(Rangee<TComboBox>("rAff", niveau))->Variable->BitAdresse, (0xE028 + niveau) * 8);
+    EXPECT_EQ(TKalderForm::LiaisonDe(Rangee<TEdit>("rTempo", niveau))->Variable->BitAdresse,
+              (0xE080 + 2 * niveau) * 8);
+    EXPECT_EQ(f->Rangee(Rangee<TCheckBox>("rCab", niveau))->Niveau, niveau);  // not in the Tag
+  }
+  EXPECT_EQ(Rangee<TComboBox>("rAff", 0)->Text(), "-1");
+  EXPECT_EQ(Rangee<TComboBox>("rAff", 9)->Text(), "9");
+  EXPECT_EQ(Rangee<TComboBox>("rPorte", 0)->Text(), "03=Portes A et B");
+  EXPECT_TRUE(Rangee<TCheckBox>("rCab", 9)->Checked());
+  EXPECT_FALSE(Rangee<TCheckBox>("rMontee", 9)->Checked());
+  EXPECT_EQ(Rangee<TEdit>("rTempo", 1)->Text(), " 005.5");
+}
+
+TEST_F(FenetreAscenseur, RaisingTheTopFloorAddsOneRowPerFloorAndClampsToTheController) {
+  Ouvrir();
+  Appareil("NIVSUP", "12");
+  EXPECT_TRUE(Rangee<TComboBox>("rAff", 12)->Visible());
+  EXPECT_FALSE(Rangee<TComboBox>("rAff", 13)->Visible());
+  EXPECT_EQ(Rangee<TComboBox>("rAff", 12)->Top(), Rangee<TComboBox>("rAff", 11)->Top() - 25);
+  // Beyond the controller's sixteen floors: all of them, no more.
+  Appareil("NIVSUP", "40");
+  EXPECT_TRUE(Rangee<TComboBox>("rAff", 15)->Visible());
+  Appareil("NIVINF", "3");
+  EXPECT_FALSE(Rangee<TComboBox>("rAff", 2)->Visible());
+  EXPECT_EQ(Rangee<TComboBox>("rAff", 3)->Top(), Rangee<TComboBox>("rAff", 15)->Top() + 12 * 25);
+}
+
+TEST_F(FenetreAscenseur, PackingBindsFourFloorsPerByte) {
+  Ouvrir();
+  auto adresse = [&](const std::string& m, int n) { return TKalderForm::LiaisonDe(Rangee<TCheckBox>(m, n))->Adresse; };
+  EXPECT_EQ(adresse("rCab", 5), "0E010.5");
+  f->cbCompacte->SetChecked(true);
+  EXPECT_EQ(adresse("rCab", 5), "0E011.1");
+  EXPECT_EQ(adresse("rParking", 5), "0E01A.5");  // never packed
+  EXPECT_EQ(TKalderForm::LiaisonDe(Rangee<TCheckBox>("rCab", 5))->Variable->Nom(), "AppelsCabine");
+}
+
+TEST_F(FenetreAscenseur, FloorDisplayCodesRoundTrip) {
+  Ouvrir();
+  auto* aff = Rangee<TComboBox>("rAff", 0);
+  // A scrolling display (bit 6) on the French list.
+  Appareil("Aff00", "45");
+  EXPECT_EQ(aff->ItemIndex(), 5);
+  EXPECT_TRUE(f->cbDefilant->Checked());
+  size_t depuis = trames.size();
+  aff->SetItemIndex(6);
+  f->Changer(aff);
+  Avancer(2000);
+  EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{"\x02" "802846\x03"});
+  // No choice: refused, nothing written.
+  depuis = trames.size();
+  aff->SetItemIndex(-1);
+  f->Changer(aff);
+  Avancer(2000);
+  EXPECT_TRUE(Ecritures(depuis).empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Choisissez une valeur de la liste.");
+  // Beyond the 48 hexadecimal codes: nothing chosen rather than a wrong one.
+  f->cbPaysRept->SetItemIndex(0);
+  f->cbPaysReptChange();
+  Appareil("Aff00", "45");
+  EXPECT_EQ(aff->ItemIndex(), -1);
+}
+
+TEST_F(FenetreAscenseur, CopyButtonFillsTheTableWithTheFirstFloorsValue) {
+  Ouvrir();
+  size_t depuis = trames.size();
+  f->btCopie2->Click();
+  Avancer(5000);
+  // Floor 0 has doors A and B (03); floors 1 to 9 have 01, 10 to 15 nothing yet.
+  std::vector<std::string> attendu;
+  for (int niveau = 1; niveau <= 15; ++niveau)
+    attendu.push_back("\x02" "80" + IntToHex(uint32_t(0x48 + niveau), 2) + "03\x03");
+  EXPECT_EQ(Ecritures(depuis), attendu);
+}
+
+TEST_F(FenetreAscenseur, OptionsShownByStateAndVersion) {
+  Ouvrir();
+  EXPECT_FALSE(f->APCL->Visible());  // blocking and duplex are on in the sample
+  f->BLOCAG->SetChecked(false);
+  f->DPLX->SetChecked(false);
+  EXPECT_TRUE(f->APCL->Visible());
+  f->TRAPM->SetChecked(true);
+  EXPECT_EQ(f->UTPRAU->Caption(), "s");
+  EXPECT_EQ(f->UTPRAU2->Caption(), "s");
+  Avancer(3000);  // the boxes' writes are read back
+  Appareil("NBOPER", "0");
+  EXPECT_EQ(f->NBOPER->Value(), 0);
+  EXPECT_FALSE(f->tsOper1->TabVisible());
+  Appareil("NBOPER", "2");
+  EXPECT_TRUE(f->tsOper2->TabVisible());
+}
+
+}  // namespace

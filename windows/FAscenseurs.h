@@ -1,0 +1,104 @@
+#pragma once
+// The lift controller window: the controller's parameters on many pages,
+// its per-floor tables built at opening from one template row (one row per
+// floor, each bound to its own address), the floor display codes and
+// message lists in combo boxes, and what the controller's version shows.
+#include <map>
+#include <string>
+
+#include "windows/CodesAscenseur.h"
+#include "windows/KalderForms.h"
+
+class TBitBtn;
+class TCheckBox;
+class TComboBox;
+class TImage;
+class TLabel;
+class TPageControl;
+class TPanel;
+class TScrollBox;
+class TSpinEdit;
+class TTabSheet;
+
+class TFAscenseur : public TKalderForm {
+public:
+  explicit TFAscenseur(TComponent* owner);
+
+  // Reads the version from the node's name, builds the per-floor tables,
+  // then binds and polls as any device window.
+  void Ouvrir(TNoeud* noeud) override;
+
+  void NIVSUPChange();
+  void CacherParametres();
+  void DSERVSClick();
+  void cbPaysReptChange();
+  void cbLangCrepChange();
+  void TRAPMClick();
+  void NBOPERChange();
+  void btCopie2Click(TBitBtn* bouton);
+
+  // One per-floor table: its template control and where its entries lie.
+  struct TTable {
+    const char* Modele;
+    bool Bits;         // one bit per floor (else bytes)
+    int32_t Base;      // bit address of floor 0's entry
+    int Pas;           // bytes between two floors (byte tables)
+    bool Compactable;  // four floors per byte when packing is on
+  };
+  // A control of a table's row: its floor is kept here, not in its Tag
+  // (which holds its binding).
+  struct TRangee {
+    const TTable* Table;
+    int Niveau;
+  };
+  const TRangee* Rangee(TControl* control) const;
+  // The control of a table's row for a floor, or null.
+  TControl* Controle(const std::string& modele, int niveau) const;
+
+  TModeleAscenseur Modele;
+  std::string NomNoeud;
+  TPageControl* PageControl1;
+  TSpinEdit* NIVSUP;
+  TSpinEdit* NIVINF;
+  TSpinEdit* NivConsulte;
+  TLabel* lbTempoNiveau;
+  TLabel* lbVersion;
+  TBitBtn* btReset;
+  TComboBox* cbPaysRept;
+  TComboBox* cbLangCrep;
+  TCheckBox* cbDefilant;
+  TComboBox* cbMsgHS;
+  TComboBox* cbGroupe;
+  TBitBtn* btCopie1;
+  TBitBtn* btCopie2;
+  TCheckBox* cbCompacte;
+  TScrollBox* sbEtages;
+  TPanel* PnRept;
+  TPanel* PnPortes;
+  TPanel* PnAppels;
+  TImage* imPalM;
+  TImage* imPalD;
+  TCheckBox* BLOCAG;
+  TCheckBox* DPLX;
+  TCheckBox* APCL;
+  TCheckBox* DSERVS;
+  TCheckBox* TRAPM;
+  TLabel* UTPRAU;
+  TLabel* UTPRAU2;
+  TSpinEdit* NBOPER;
+  TTabSheet* tsOper1;
+  TTabSheet* tsOper2;
+  TTabSheet* tsGroupe;
+
+private:
+  void Configurer();
+  void ConstruireTables();
+  void Disposer();
+  void RelierBits();
+  void Rafraichi();
+  void AfficherTexte(TControl* control, std::string& texte);
+  void ValiderTexte(TControl* control, std::string& texte);
+  std::map<TControl*, TRangee> rangees_;
+  bool premierRafraichissement_ = true;
+  int hauteurRangee_ = 25;  // the template panel's height
+};

@@ -1,0 +1,325 @@
+#include "windows/FichiersCapture.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Text.h"
+
+namespace {
+
+constexpr const char* kConfig = "Config";
+constexpr const char* kData = "Data";
+// More curves than anyone superposes: a larger count is a damaged file, and
+// would make that many empty curves.
+constexpr int kMaxCourbes = 4096;
+
+template <class F>
+std::string Joindre(const std::vector<TCourbeCapture>& courbes, F texte) {
+  std::string s;
+  for (size_t i = 0; i < courbes.size(); ++i) {
+    if (i) s += ',';
+    s += texte(courbes[i]);
+  }
+  return s;
+}
+
+// Samples are whole numbers in the file; rounding halves to even, as the
+// values were rounded when they were first written.
+void AjouterEntier(std::string& s, double v) {
+  char tampon[24];
+  auto fin = std::to_chars(tampon, tampon + sizeof tampon, int64_t(std::nearbyint(v))).ptr;
+  s.append(tampon, fin);
+}
+
+// The key of data row i, without allocating.
+std::string_view Cle(char (&tampon)[24], int64_t i) {
+  return std::string_view(tampon, size_t(std::to_chars(tampon, tampon + sizeof tampon, i).ptr - tampon));
+}
+
+std::string_view SansBlancs(std::string_view s) {
+  while (!s.empty() && (unsigned char)s.front() <= ' ') s.remove_prefix(1);
+  while (!s.empty() && (unsigned char)s.back() <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A sample: nothing for an empty field (the curve has ended), false when the
+// field is no finite number.
+bool Echantillon(std::string_view champ, std::optional<double>& valeur) {
+  champ = SansBlancs(champ);
+  valeur.reset();
+  if (champ.empty()) return true;
+  if (champ.front() == '+') champ.remove_prefix(1);
+  // Whole numbers are what files hold; they read faster as such.
+  int64_t entier;
+  auto [finEntier, ecEntier] = std::from_chars(champ.data(), champ.data() + champ.size(), entier);
+  if (ecEntier == std::errc() && finEntier == champ.data() + champ.size()) {
+    valeur = double(entier);
+    return true;
+  }
+  double v;
+  auto [fin, ec] = std::from_chars(champ.data(), champ.data() + champ.size(), v);
+  if (ec != std::errc() || fin != champ.data() + champ.size() || !std::isfinite(v)) return false;
+  valeur = v;
+  return true;
+}
+
+// The items of a list, only when there is one per curve.
+bool Liste(const TMemIniFile& ini, const char* cle, size_t n, std::vector<std::string>& items) {
+  if (!ini.ValueExists(kConfig, cle)) return false;
+  items = SplitString(ini.ReadString(kConfig, cle, ""), ',');
+  return items.size() == n;
+}
+
+// Reals of a list; false (defaults kept) when one is not a number.
+bool Reels(const std::vector<std::string>& items, std::vector<double>& valeurs) {
+  valeurs.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!TryStrToFloat(items[i], valeurs[i])) return false;
+  return true;
+}
+
+// Little-endian reader that refuses to run past the end.
+class Lecteur {
+public:
+  explicit Lecteur(std::string_view octets) : o_(octets) {}
+  bool Fin() const { return p_ >= o_.size(); }
+  size_t Position() const { return p_; }
+  bool Reste(size_t n) const { return o_.size() - p_ >= n; }
+  bool Sauter(size_t n) {
+    if (!Reste(n)) return false;
+    p_ += n;
+    return true;
+  }
+  bool Octet(uint8_t& v) {
+    if (!Reste(1)) return false;
+    v = uint8_t(o_[p_++]);
+    return true;
+  }
+  bool Mot(uint16_t& v) {
+    if (!Reste(2)) return false;
+    v = uint16_t(uint8_t(o_[p_]) | uint8_t(o_[p_ + 1]) << 8);
+    p_ += 2;
+    return true;
+  }
+  bool Reel(double& v) {
+    if (!Reste(8)) return false;
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | uint8_t(o_[p_ + size_t(i)]);
+    std::memcpy(&v, &bits, sizeof v);
+    p_ += 8;
+    return true;
+  }
+  // A length byte and its characters (Windows-1252).
+  bool Chaine(size_t place, std::string& s) {
+    uint8_t longueur;
+    if (!Reste(1 + place) || !Octet(longueur)) return false;
+    s = Trim(Cp1252ToUtf8(o_.substr(p_, std::min<size_t>(longueur, place))));
+    p_ += place;
+    return true;
+  }
+
+private:
+  std::string_view o_;
+  size_t p_ = 0;
+};
+
+constexpr size_t kTexteCourt = 10;
+
+}  // namespace
+
+bool CorrigerConversion(TCourbeCapture& courbe) {
+  bool corrige = false;
+  for (double* v : {&courbe.Ratio, &courbe.Cadence}) {
+    if (!(*v > 0) || !std::isfinite(*v)) {
+      *v = 1.0;
+      corrige = true;
+    }
+  }
+  return corrige;
+}
+
+void EcrireCpc(TMemIniFile& ini, const TCapture& capture) {
+  const auto& c = capture.Courbes;
+  ini.WriteString(kConfig, "Version", "1");
+  ini.WriteString(kConfig, "TitreCourbe", capture.Titre);
+  ini.WriteInteger(kConfig, "Mesures", int(c.size()));
+  ini.WriteString(kConfig, "Titre", Joindre(c, [](const TCourbeCapture& k) { return k.Titre; }));
+  ini.WriteString(kConfig, "Zero", Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.Zero); }));
+  ini.WriteString(kConfig, "Ratio", Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.Ratio); }));
+  ini.WriteString(kConfig, "Unite", Joindre(c, [](const TCourbeCapture& k) { return k.Unite; }));
+  if (!c.empty()) ini.WriteString(kConfig, "Temps", FloatToStr(c[0].Cadence) + "," + c[0].UniteTemps);
+  ini.WriteString(kConfig, "Origine",
+                  Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.OrigineTemps); }));
+  size_t lignes = 0;
+  for (const TCourbeCapture& k : c) lignes = std::max(lignes, k.Bruts.size());
+  std::string valeur;
+  char cle[24];
+  for (size_t i = 0; i < lignes; ++i) {
+    valeur.clear();
+    for (size_t j = 0; j < c.size(); ++j) {
+      if (j) valeur += ',';
+      if (i < c[j].Bruts.size()) AjouterEntier(valeur, c[j].Bruts[i]);
+    }
+    ini.WriteString(kData, Cle(cle, int64_t(i)), valeur);
+  }
+}
+
+TCapture LireCpc(const TMemIniFile& ini) {
+  TCapture capture;
+  int n = ini.ReadInteger(kConfig, "Mesures", 0);
+  if (n < 0 || n > kMaxCourbes)
+    throw ECaptureIllisible("Mesures=" + ini.ReadString(kConfig, "Mesures", ""));
+  capture.Titre = ini.ReadString(kConfig, "TitreCourbe", "");
+  auto& courbes = capture.Courbes;
+  courbes.resize(size_t(n));
+  std::vector<std::string> items;
+  std::vector<double> reels;
+  if (Liste(ini, "Titre", courbes.size(), items))
+    for (size_t j = 0; j < courbes.size(); ++j) courbes[j].Titre = items[j];
+  if (Liste(ini, "Unite", courbes.size(), items))
+    for (size_t j = 0; j < courbes.size(); ++j) courbes[j].Unite = items[j];
+  if (Liste(ini, "Zero", courbes.size(), items) && Reels(items, reels))
+    for (size_t j = 0; j < courbes.size(); ++j) courbes[j].Zero = reels[j];
+  if (Liste(ini, "Ratio", courbes.size(), items) && Reels(items, reels))
+    for (size_t j = 0; j < courbes.size(); ++j) courbes[j].Ratio = reels[j];
+  items = SplitString(ini.ReadString(kConfig, "Temps", ""), ',');
+  double cadence;
+  if (items.size() == 2 && TryStrToFloat(items[0], cadence))
+    for (TCourbeCapture& k : courbes) {
+      k.Cadence = cadence;
+      k.UniteTemps = items[1];
+    }
+  if (Liste(ini, "Origine", courbes.size(), items) && Reels(items, reels))
+    for (size_t j = 0; j < courbes.size(); ++j) courbes[j].OrigineTemps = reels[j];
+  for (TCourbeCapture& k : courbes)
+    if (CorrigerConversion(k)) capture.ValeursCorrigees = true;
+
+  // A curve that has ended stays ended: a later sample would land at the
+  // wrong time.
+  std::vector<bool> finie(courbes.size(), false);
+  std::vector<std::optional<double>> ligne(courbes.size());
+  char cle[24];
+  for (int64_t i = 0; n > 0; ++i) {
+    std::optional<std::string_view> valeur = ini.ReadValue(kData, Cle(cle, i));
+    if (!valeur) break;
+    // One field per curve, or the data end here.
+    size_t j = 0, debut = 0;
+    bool illisible = false;
+    for (size_t p = 0; p <= valeur->size(); ++p) {
+      if (p < valeur->size() && (*valeur)[p] != ',') continue;
+      if (j < ligne.size() && !Echantillon(valeur->substr(debut, p - debut), ligne[j])) illisible = true;
+      ++j;
+      debut = p + 1;
+    }
+    if (j != courbes.size()) break;
+    if (illisible) throw ECaptureIllisible("Data " + std::string(Cle(cle, i)) + "=" + std::string(*valeur));
+    for (size_t k = 0; k < courbes.size(); ++k) {
+      if (!ligne[k])
+        finie[k] = true;
+      else if (!finie[k])
+        courbes[k].Bruts.push_back(*ligne[k]);
+    }
+  }
+  return capture;
+}
+
+TLectureAncienne LireAncienFormat(std::string_view octets, TCapture& capture, std::string& raison) {
+  if (octets.empty() || uint8_t(octets[0]) > 3) return TLectureAncienne::Autre;
+  TCapture lue;
+  // The curves the last type-2 block made; the data records fill them.
+  size_t premiere = 0, nb = 0;
+  bool avecEntete = false;
+  Lecteur l(octets);
+  auto tronque = [&](size_t debut, int type) {
+    raison = "bloc " + IntToStr(type) + " tronqué à l'octet " + IntToStr(int64_t(debut));
+    return TLectureAncienne::Invalide;
+  };
+  while (!l.Fin()) {
+    size_t debut = l.Position();
+    uint8_t type;
+    l.Octet(type);
+    switch (type) {
+      case 3:
+        if (!l.Sauter(14)) return tronque(debut, type);
+        break;
+      case 2: {
+        uint8_t a, b, n;
+        if (!l.Octet(a) || !l.Octet(b) || !l.Octet(n) || !l.Sauter(1)) return tronque(debut, type);
+        if (n > a) {
+          raison = "bloc 2 à l'octet " + IntToStr(int64_t(debut)) + " : " + IntToStr(n) + " courbes pour " +
+                   IntToStr(a) + " descriptions";
+          return TLectureAncienne::Invalide;
+        }
+        size_t k = size_t(a) + 1;
+        std::vector<std::string> textes(k), titres(b);
+        std::vector<double> premiers(k), seconds(k);
+        for (auto& t : textes)
+          if (!l.Chaine(kTexteCourt, t)) return tronque(debut, type);
+        for (auto& r : premiers)
+          if (!l.Reel(r)) return tronque(debut, type);
+        for (auto& r : seconds)
+          if (!l.Reel(r)) return tronque(debut, type);
+        if (!l.Sauter(size_t(b) * 2 + 2 + size_t(b) * 2 + b)) return tronque(debut, type);
+        for (auto& t : titres)
+          if (!l.Chaine(kTexteCourt, t)) return tronque(debut, type);
+        premiere = lue.Courbes.size();
+        nb = n;
+        for (size_t j = 1; j <= n; ++j) {
+          TCourbeCapture c;
+          c.UniteTemps = textes[0];
+          c.OrigineTemps = premiers[0];
+          c.Cadence = seconds[0];
+          c.Unite = textes[j];
+          c.Zero = premiers[j];
+          c.Ratio = seconds[j];
+          c.Titre = j <= titres.size() ? titres[j - 1] : IntToStr(int64_t(j - 1));
+          if (CorrigerConversion(c)) lue.ValeursCorrigees = true;
+          lue.Courbes.push_back(std::move(c));
+        }
+        avecEntete = true;
+        break;
+      }
+      case 1: {
+        uint8_t longueur;
+        if (!l.Octet(longueur) || !l.Reste(longueur)) return tronque(debut, type);
+        lue.Titre = Trim(Cp1252ToUtf8(octets.substr(l.Position(), longueur)));
+        l.Sauter(longueur);
+        break;
+      }
+      case 0: {
+        if (!avecEntete) {
+          raison = "données sans description de courbes à l'octet " + IntToStr(int64_t(debut));
+          return TLectureAncienne::Invalide;
+        }
+        if (!l.Sauter(1)) return tronque(debut, type);
+        for (size_t r = 0; r < nb; ++r) {
+          uint16_t c, p;
+          if (!l.Mot(c) || !l.Mot(p)) return tronque(debut, type);
+          if (c < 1 || c > nb) {
+            raison = "courbe " + IntToStr(c) + " inconnue à l'octet " + IntToStr(int64_t(l.Position() - 4));
+            return TLectureAncienne::Invalide;
+          }
+          if (!l.Reste(size_t(p) * 2)) return tronque(debut, type);
+          auto& bruts = lue.Courbes[premiere + c - 1].Bruts;
+          for (uint16_t k = 0; k < p; ++k) {
+            uint16_t v;
+            l.Mot(v);
+            bruts.push_back(v);
+          }
+        }
+        break;
+      }
+      default:
+        raison = "bloc de type " + IntToStr(type) + " inconnu à l'octet " + IntToStr(int64_t(debut));
+        return TLectureAncienne::Invalide;
+    }
+  }
+  capture = std::move(lue);
+  return TLectureAncienne::Lue;
+}

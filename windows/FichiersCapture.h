@@ -1,0 +1,67 @@
+#pragma once
+// Captured curves as files hold them: raw samples of each curve with the
+// conversion that turns them into the values shown, read from and written to
+// capture files (".cpc", an INI text), and read from the older binary
+// capture files. Parsing only: the curve window does the I/O.
+//
+// A raw sample r of index k is shown at x = (k - OrigineTemps) / Cadence,
+// y = (r - Zero) / Ratio.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+class TMemIniFile;
+
+struct TCourbeCapture {
+  std::string Titre;
+  std::string Unite;
+  std::string UniteTemps;
+  double Zero = 0.0;
+  double Ratio = 1.0;
+  double OrigineTemps = 0.0;
+  double Cadence = 1.0;
+  std::vector<double> Bruts;
+
+  double X(size_t k) const { return (double(k) - OrigineTemps) / Cadence; }
+  double Y(size_t k) const { return (Bruts[k] - Zero) / Ratio; }
+};
+
+struct TCapture {
+  std::string Titre;
+  std::vector<TCourbeCapture> Courbes;
+  // A Ratio or a Cadence of 0 or below was read as 1: the values would
+  // otherwise be infinite.
+  bool ValeursCorrigees = false;
+};
+
+// A capture file that cannot be read; the message says why.
+class ECaptureIllisible : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Section "Config" and one "Data" key per sample row, into an INI file the
+// caller has emptied. Rows go up to the longest curve; a curve that has
+// ended leaves its field empty, so every row keeps one field per curve.
+// The time origin of each curve is kept under "Origine".
+void EcrireCpc(TMemIniFile& ini, const TCapture& capture);
+
+// Reads a capture file's text. Lists that do not hold one item per curve
+// keep their defaults; the data end at the first row without one field per
+// curve. ECaptureIllisible for a sample that is no number.
+TCapture LireCpc(const TMemIniFile& ini);
+
+enum class TLectureAncienne {
+  Autre,     // not this format: try the INI reader
+  Lue,       // `capture` holds the file
+  Invalide,  // this format, but cut short or inconsistent: `raison` says where
+};
+
+// The older binary format. The whole file is checked before anything is
+// returned: a count that runs past the end of the bytes makes it Invalide.
+TLectureAncienne LireAncienFormat(std::string_view octets, TCapture& capture, std::string& raison);
+
+// Ratio and Cadence of 0 or below become 1; true when one did.
+bool CorrigerConversion(TCourbeCapture& courbe);
