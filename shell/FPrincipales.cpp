@@ -102,6 +102,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   methode("miCacheClick", [this](TComponent*) { MontrerFenetres(this, false); });
   methode("miMontreClick", [this](TComponent*) { MontrerFenetres(this, true); });
   LoadFormFromResource("FPrincipale.dfm", this);
+  // The trace made at start by the saved setting comes up with the window.
+  OnShow = [this](TComponent*) {
+    if (FTrace && !FTrace->Visible()) FTrace->Show();
+  };
   StatusBar = FormComponent<TStatusBar>(this, "StatusBar");
   Panel = FormComponent<TPanel>(this, "Panel");
   Devices = FormComponent<TComboBox>(this, "Devices");

@@ -539,7 +539,8 @@ int TGrille::Rechercher(const std::string& texte, bool exact) {
 // ---------------------------------------------------------------- TFGrille
 
 TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
-  SetUniqueName("FGrille");
+  // The grids of two devices may be open at once.
+  SetName(UniqueRootName(this, "FGrille"));
   SetCaption("Grille");
   KeyPreview = true;
   OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { ToucheFenetre(key, shift); };

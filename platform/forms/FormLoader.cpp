@@ -15,6 +15,18 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Text.h"
 
+std::string UniqueRootName(const TComponent* root, const std::string& name) {
+  const TComponent* owner = root->Owner();
+  auto taken = [&](const std::string& n) {
+    if (!owner) return false;
+    TComponent* other = owner->FindComponent(n);
+    return other && other != root;
+  };
+  if (!taken(name)) return name;
+  for (int i = 1;; ++i)
+    if (!taken(name + "_" + std::to_string(i))) return name + "_" + std::to_string(i);
+}
+
 namespace {
 
 // ----- what was read, kept for writing back
@@ -99,7 +111,7 @@ public:
 
   void Read(const TFormObject& object) {
     try {
-      if (!object.Name.empty()) root_->SetUniqueName(object.Name);
+      if (!object.Name.empty()) root_->SetName(UniqueRootName(root_, object.Name));
       ApplyProperties(root_, object, pending_);
       Remember(root_, object);
       ReadChildren(object, root_);

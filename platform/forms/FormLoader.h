@@ -50,6 +50,10 @@ void ReadComponentRes(const TFormObject& object, TComponent* root);
 // and what ReadComponentRes raises, each with the file's name in front.
 void LoadFormFromFile(const std::string& path, TForm* form);
 
+// The name itself when the root's owner has no other component of that
+// name, else the name with "_1", "_2", ... as the class library names a
+// second instance of a form.
+std::string UniqueRootName(const TComponent* root, const std::string& name);
 // The same from a layout built into the program (resources/forms/`name`):
 // the program's own windows are described this way. EFileError when there
 // is none of that name.

@@ -29,16 +29,6 @@ void TComponent::SetName(const std::string& name) {
   name_ = name;
 }
 
-void TComponent::SetUniqueName(const std::string& name) {
-  auto taken = [&](const std::string& n) {
-    TComponent* other = owner_ ? owner_->FindComponent(n) : nullptr;
-    return other && other != this;
-  };
-  std::string unique = name;
-  for (int i = 1; taken(unique); ++i) unique = name + "_" + std::to_string(i);
-  SetName(unique);
-}
-
 int TComponent::ComponentIndex() const {
   if (!owner_) return -1;
   auto& list = owner_->components_;

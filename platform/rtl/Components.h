@@ -24,10 +24,6 @@ public:
   const std::string& Name() const { return name_; }
   // Raises EComponentError when the owner already has a component of that name.
   void SetName(const std::string& name);
-  // The name itself when the owner has no other component of that name,
-  // else the name with "_1", "_2", ...: how a second window of one class is
-  // named, so two of them live side by side.
-  void SetUniqueName(const std::string& name);
 
   int ComponentCount() const { return int(components_.size()); }
   TComponent* Component(int index) const { return components_.at(size_t(index)); }

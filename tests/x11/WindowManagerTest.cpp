@@ -257,9 +257,15 @@ TEST_F(WindowManager, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   auto* bouton = new TButton(f);
   bouton->SetParent(f);
   bouton->SetBounds(20, 20, 120, 30);
-  bouton->OnClick = [](TComponent*) { throw Exception("Panne simulée"); };
+  int clics = 0;
+  bouton->OnClick = [&](TComponent*) {
+    ++clics;
+    throw Exception("Panne simulée");
+  };
   f->Show();
   ASSERT_TRUE(Exposed(f));
+  Executer("wmctrl -i -a " + Hand::Id(f));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return f->Active(); }));
 
   // The box is read and dismissed by the user, from inside its own loop.
   std::string vu;
@@ -273,8 +279,14 @@ TEST_F(WindowManager, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
     }
   });
   lecteur.start(50);
-  TPoint centre = bouton->ClientToScreen({60, 15});
-  Executer("xdotool mousemove " + std::to_string(centre.X) + " " + std::to_string(centre.Y) + " click 1");
+  // A click the window manager took for itself (the window still settling)
+  // is clicked again, as a user would.
+  for (int essai = 0; essai < 5 && clics == 0 && vu.empty(); ++essai) {
+    TPoint centre = bouton->ClientToScreen({60, 15});
+    Executer("xdotool mousemove " + std::to_string(centre.X) + " " + std::to_string(centre.Y) + " click 1");
+    ProcessEventsUntil([&] { return clics > 0 || !vu.empty(); }, 3000);
+  }
+  EXPECT_EQ(clics, 1);
   EXPECT_TRUE(ProcessEventsUntil([&] { return !vu.empty() && !QApplication::activeModalWidget(); }, 15000));
   EXPECT_EQ(vu, "Panne simulée");
   EXPECT_TRUE(Repond());

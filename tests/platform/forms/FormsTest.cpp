@@ -335,21 +335,6 @@ TEST(Form, EnterAndEscapeClickTheDefaultAndCancelButtons) {
 
 }  // namespace
 
-TEST(Form, AVisibleWindowMovedAndResizedStaysWhereItWasPut) {
-  TForm form(nullptr);
-  form.Show();
-  Application->ProcessMessages();
-  // Moving by the client area while the window reports its frame would
-  // chase the frame for ever.
-  for (int i = 0; i < 3; ++i) {
-    form.SetBounds(200 + i, 100, 300 + 10 * i, 250);
-    Application->ProcessMessages();
-    EXPECT_EQ(form.Left(), 200 + i);
-    EXPECT_EQ(form.Top(), 100);
-    EXPECT_EQ(form.Width(), 300 + 10 * i);
-  }
-}
-
 namespace {
 
 TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
@@ -385,6 +370,21 @@ TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
 }
 
 }  // namespace
+
+TEST(Form, AVisibleWindowMovedAndResizedStaysWhereItWasPut) {
+  TForm form(nullptr);
+  form.Show();
+  Application->ProcessMessages();
+  // Moving by the client area while the window reports its frame would
+  // chase the frame for ever.
+  for (int i = 0; i < 3; ++i) {
+    form.SetBounds(200 + i, 100, 300 + 10 * i, 250);
+    Application->ProcessMessages();
+    EXPECT_EQ(form.Left(), 200 + i);
+    EXPECT_EQ(form.Top(), 100);
+    EXPECT_EQ(form.Width(), 300 + 10 * i);
+  }
+}
 
 TEST(Form, AShownFixedWindowGrowsWhereItIs) {
   for (TFormBorderStyle bord : {bsSingle, bsToolWindow, bsSizeable}) {
