@@ -31,6 +31,7 @@ class TStatusBar;
 class TOscilloIcon;
 class TTimer;
 class TFGrille;
+class TFGrilleTransfert;
 class TMainMenu;
 class TPopupMenu;
 class TMenuItem;
@@ -180,6 +181,10 @@ public:
   // Prints a page on the program's printer (a PDF file when it names one);
   // false when nothing could be printed.
   bool ImprimerPage(int page);
+  // Reads the whole page first, in the transfer dialog (its picture says
+  // whether for a save or a print); false when cancelled or when the read
+  // failed (then reported).
+  bool LirePage(int page, bool impression);
   // Asks for a name and searches every page from the current one, wrapping
   // round (`toutes`), or the current page only.
   void RechercherParametre(bool toutes);
@@ -250,6 +255,9 @@ public:
   void ToucheFenetre(uint16_t& key, TShiftState shift);
 
 private:
+  // Runs a transfer in the transfer dialog until it ends; false when the
+  // dialog's loop let this window be freed (then nothing of it is touched).
+  bool MontrerTransfert(TFGrilleTransfert* t, const char* image);
   void ConstruireMenus();
   void ConstruireMenusPages();
   void LireDefaut();

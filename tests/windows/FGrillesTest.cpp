@@ -20,6 +20,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Resources.h"
+#include "core/Traductions.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
@@ -66,6 +68,17 @@ struct FenetreGrille : testing::Test, InstallationSimulee {
                              [](const std::string& t) { return t.rfind("\x02" "80", 0) == 0; }));
   }
   TGrille* Parametres() { return fenetre->Grilles.at(1); }
+  // Drives the page-read dialog that a save or a print opens, on the
+  // simulated clock; keeps the picture it shows.
+  struct LecturePage {
+    explicit LecturePage(FenetreGrille& t)
+        : pendant([&t, this](TForm* f) {
+            if (auto* image = dynamic_cast<TImage*>(f->FindComponent("Image"))) picture.Assign(image->Picture());
+            for (int ms = 0; ms < 120000 && f->ModalResult() == mrNone; ms += 100) t.Avancer(100);
+          }) {}
+    TPicture picture;
+    PendantModal pendant;
+  };
   int Ligne(TGrille* g, const std::string& nom) {
     for (int r = 1; r < g->Grille->RowCount(); ++r)
       if (Trim(g->Grille->Cells(1, r).substr(std::min<size_t>(1, g->Grille->Cells(1, r).size()))) == nom ||
@@ -446,7 +459,11 @@ TEST_F(FenetreGrille, APageSavedFromThePopupReadsBackWithoutDifference) {
     return !donne.empty();
   });
   fenetre->PageCourante = 1;
-  fenetre->pmCreerFichier->OnClick(fenetre->pmCreerFichier);
+  {
+    LecturePage lecture(*this);
+    fenetre->pmCreerFichier->OnClick(fenetre->pmCreerFichier);
+    EXPECT_TRUE(lecture.pendant.Fait());  // the page was read first
+  }
   EXPECT_EQ(filtre, 1);  // a parameter page is offered as ".par"
   ASSERT_TRUE(FileExists(nom));
   auto lignes = ChargerFichierParametres(nom);
@@ -498,7 +515,10 @@ TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
     });
     if (!c.fichierNomme.empty()) Printer()->OutputFileName = pdf;
     fenetre->PageCourante = 1;
-    fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+    {
+      LecturePage lecture(*this);
+      fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+    }
     Printer()->OutputFileName.clear();
     SetDialogHook(ancien);
     EXPECT_TRUE(messages.empty());  // a cancel is no error
@@ -551,6 +571,67 @@ TEST_F(FenetreGrille, DifferencesAfterATransferAreOfferedThenShownInTheTextViewe
     }
     p->Reduire(o);
   }
+}
+
+// A device that hears everything and answers nothing.
+class SimuMuet : public TSimu {
+public:
+  using TSimu::TSimu;
+  void Recevoir(const std::string&) override {}
+};
+
+TEST_F(FenetreGrille, ASaveOrAPrintReadsThePageFirstAndStopsWhenTheReadFails) {
+  Ouvrir();
+  auto ancienDialogue = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = dossier + "lue.par";
+    return true;
+  });
+  struct Cas {
+    bool impression;
+    bool muet;
+    const char* image;
+  } cas[] = {
+      {false, false, "pictures/grille-sauvegarde.bmp"},
+      {true, false, "pictures/grille-impression.bmp"},
+      {false, true, "pictures/grille-sauvegarde.bmp"},
+      {true, true, "pictures/grille-impression.bmp"},
+  };
+  fenetre->PageCourante = 1;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.image) + (c.muet ? " muet" : ""));
+    std::string pdf = dossier + "lue.pdf";
+    std::error_code ignore;
+    std::filesystem::remove(dossier + "lue.par", ignore);
+    std::filesystem::remove(pdf, ignore);
+    Printer()->OutputFileName = pdf;
+    if (c.muet) racine->SetSimu(new SimuMuet(racine.get(), kOrve));
+    messages.clear();
+    trames.clear();
+    TPicture attendue;
+    ASSERT_TRUE(attendue.LoadFromStream(ReadResource(c.image).value_or("")));
+    {
+      LecturePage lecture(*this);
+      if (c.impression) fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+      else fenetre->pmCreerFichier->OnClick(fenetre->pmCreerFichier);
+      ASSERT_TRUE(lecture.pendant.Fait());
+      ASSERT_EQ(lecture.picture.Width(), attendue.Width());
+      const TBitmap& vue = lecture.picture.Bitmap();
+      EXPECT_EQ(vue.Pixel(vue.Width() / 2, vue.Height() / 2),
+                attendue.Bitmap().Pixel(attendue.Width() / 2, attendue.Height() / 2));
+    }
+    Printer()->OutputFileName.clear();
+    // The whole page was asked for, the rows in view or not.
+    EXPECT_FALSE(trames.empty());
+    EXPECT_EQ(FileExists(c.impression ? pdf : dossier + "lue.par"), !c.muet);
+    if (c.muet) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0], MessageTraduit(132));
+      simu = CreerSimulateur(racine.get(), kOrve);
+    } else {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+    }
+  }
+  SetDialogHook(ancienDialogue);
 }
 
 struct TransfertGrille : FenetreGrille {
