@@ -150,6 +150,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   };
 
   OnCreate = [this](TComponent* s) { FormCreate(s); };
+  // The trace made at start by the saved setting comes up with the window.
+  OnShow = [this](TComponent*) {
+    if (FTrace && !FTrace->Visible()) FTrace->Show();
+  };
   OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
 }
 

@@ -58,7 +58,7 @@ public:
   virtual bool Execute() = 0;
   std::string Title;
   int HelpContext = 0;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 };
 
 // Answers Execute instead of the user: may set the dialog's FileName /
@@ -79,7 +79,7 @@ public:
   std::string DefaultExt;
   bool MultiSelect = false;
   std::vector<std::string> Files;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 
 protected:
   virtual bool Saving() const { return false; }
@@ -98,7 +98,7 @@ public:
   explicit TColorDialog(TComponent* owner) : TCommonDialog(owner) {}
   bool Execute() override;
   TColor Color = clBlack;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 };
 
 // "Text files|*.txt|All files|*.*" as the platform's dialogs want it:

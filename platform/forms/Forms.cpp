@@ -22,8 +22,6 @@
 #include "platform/rtl/Text.h"
 #include "platform/win/GuardedApplication.h"
 
-TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // Controls.cpp
-
 namespace {
 
 std::vector<TForm*>& AllForms() {
@@ -531,65 +529,36 @@ bool TForm::DialogKey(char key) {
   return false;
 }
 
-TPropertyStatus TForm::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("BorderStyle"))
-    SetBorderStyle(TFormBorderStyle(IdentValue(
-        v, n, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})));
-  else if (is("BorderIcons")) {
-    TBorderIcons icons = 0;
-    for (const std::string& s : v.AsSet(n))
-      icons |= 1u << IdentValue(TPropertyValue::Ident(s), n,
-                                {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
-    SetBorderIcons(icons);
-  } else if (is("Position"))
-    SetPosition(TPosition(IdentValue(
-        v, n,
-        {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-         "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"})));
-  else if (is("FormStyle"))
-    SetFormStyle(
-        TFormStyle(IdentValue(v, n, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})));
-  else if (is("WindowState"))
-    SetWindowState(TWindowState(IdentValue(v, n, {"wsNormal", "wsMinimized", "wsMaximized"})));
-  else if (is("KeyPreview"))
-    KeyPreview = v.AsBool(n);
-  else if (is("OnCreate"))
-    return SetEventProperty(this, OnCreate, v, n);
-  else if (is("OnDestroy"))
-    return SetEventProperty(this, OnDestroy, v, n);
-  else if (is("OnShow"))
-    return SetEventProperty(this, OnShow, v, n);
-  else if (is("OnHide"))
-    return SetEventProperty(this, OnHide, v, n);
-  else if (is("OnActivate"))
-    return SetEventProperty(this, OnActivate, v, n);
-  else if (is("OnDeactivate"))
-    return SetEventProperty(this, OnDeactivate, v, n);
-  else if (is("OnClose"))
-    return SetEventProperty(this, OnClose, v, n);
-  else if (is("OnCloseQuery"))
-    return SetEventProperty(this, OnCloseQuery, v, n);
-  else if (is("HelpFile"))
-    HelpFile = v.AsString(n);
-  else if (is("Menu")) {
-    auto* menu = dynamic_cast<TMainMenu*>(FindReference(this, v.AsIdent(n)));
-    if (!menu) return psUnresolved;
-    SetMenu(menu);
-  } else if (is("ActiveControl")) {
-    auto* c = dynamic_cast<TWinControl*>(FindReference(this, v.AsIdent(n)));
-    if (!c) return psUnresolved;
-    activeControl_ = c;
-  } else if (is("Icon.Data")) {
-    // Windows icon resources; the program sets its icons itself.
-  } else if (is("AutoScroll")) {
-    SetAutoScroll(v.AsBool(n));
-  } else if (is("OldCreateOrder") || is("PixelsPerInch") || is("TextHeight") || is("Scaled") ||
-             is("DesignSize") || is("HorzScrollBar.Visible") ||
-             is("VertScrollBar.Visible")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TForm::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"BorderStyle", Enum(&TForm::SetBorderStyle, {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
+                                                     "bsToolWindow", "bsSizeToolWin"})},
+       {"BorderIcons", With<TForm>([](TForm& f, const TFormValue& v, const std::string& n) {
+          f.SetBorderIcons(SetBits(v, n, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}));
+        })},
+       {"Position",
+        Enum(&TForm::SetPosition,
+             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"})},
+       {"FormStyle",
+        Enum(&TForm::SetFormStyle, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})},
+       {"WindowState", Enum(&TForm::SetWindowState, {"wsNormal", "wsMinimized", "wsMaximized"})},
+       {"KeyPreview", Field(&TForm::KeyPreview)},
+       {"OnCreate", Event(&TForm::OnCreate)},
+       {"OnDestroy", Event(&TForm::OnDestroy)},
+       {"OnShow", Event(&TForm::OnShow)},
+       {"OnHide", Event(&TForm::OnHide)},
+       {"OnActivate", Event(&TForm::OnActivate)},
+       {"OnDeactivate", Event(&TForm::OnDeactivate)},
+       {"OnClose", Event(&TForm::OnClose)},
+       {"OnCloseQuery", Event(&TForm::OnCloseQuery)},
+       {"HelpFile", Field(&TForm::HelpFile)},
+       {"Menu", Reference(&TForm::SetMenu)},
+       // The control to focus when the form shows; nothing is focused now.
+       {"ActiveControl", ReferenceField(&TForm::activeControl_)},
+       {"AutoScroll", Setter(&TForm::SetAutoScroll)}});
+  return table;
 }
 
 // ----- scroll box
@@ -638,22 +607,26 @@ void TScrollBox::ScrollInView(TControl* control) {
   if (control->Widget()) AreaOf(this)->ensureWidgetVisible(control->Widget());
 }
 
-TPropertyStatus TScrollBox::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "BorderStyle")) {
-    int s = IdentValue(v, n, {"bsNone", "bsSingle"});
-    AreaOf(this)->setFrameShape(s ? QFrame::StyledPanel : QFrame::NoFrame);
-    return psSet;
-  }
-  if (SameText(n, "HorzScrollBar.Visible") || SameText(n, "VertScrollBar.Visible")) {
-    Qt::ScrollBarPolicy policy = v.AsBool(n) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (SameText(n, "HorzScrollBar.Visible"))
-      AreaOf(this)->setHorizontalScrollBarPolicy(policy);
-    else
-      AreaOf(this)->setVerticalScrollBarPolicy(policy);
-    return psSet;
-  }
-  TPropertyStatus status = TWinControl::SetProperty(n, v);
-  return status;
+const TPropertyTable& TScrollBox::Properties() const {
+  auto scrollBar = [](bool horizontal) {
+    return With<TScrollBox>([horizontal](TScrollBox& box, const TFormValue& v, const std::string& n) {
+      Qt::ScrollBarPolicy policy = v.AsBool(n) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+      if (horizontal)
+        AreaOf(&box)->setHorizontalScrollBarPolicy(policy);
+      else
+        AreaOf(&box)->setVerticalScrollBarPolicy(policy);
+    });
+  };
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"BorderStyle",
+        With<TScrollBox>([](TScrollBox& box, const TFormValue& v, const std::string& n) {
+          int s = IdentValue(v, n, {"bsNone", "bsSingle"});
+          AreaOf(&box)->setFrameShape(s ? QFrame::StyledPanel : QFrame::NoFrame);
+        })},
+       {"HorzScrollBar.Visible", scrollBar(true)},
+       {"VertScrollBar.Visible", scrollBar(false)}});
+  return table;
 }
 
 // ----- application

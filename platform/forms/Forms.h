@@ -125,7 +125,7 @@ public:
   TCloseQueryEvent OnCloseQuery;
 
   QWidget* ClientWidget() const override;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
   // Event handlers a form file may name ("OnClick = BoutonClick"): the form
   // class defines its methods by name before its file is read; setting an
@@ -207,7 +207,7 @@ const Event* TForm::FindMethod(const std::string& name) const {
 // Sets an event from a form file's method name: psUnresolved when the form
 // that owns `component` defines no method of that name and type.
 template <class Event>
-TPropertyStatus SetEventProperty(TComponent* component, Event& event, const TPropertyValue& value,
+TPropertyStatus SetEventProperty(TComponent* component, Event& event, const TFormValue& value,
                                  const std::string& property) {
   const TComponent* root = component;
   while (root->Owner() && !dynamic_cast<const TForm*>(root)) root = root->Owner();
@@ -218,6 +218,14 @@ TPropertyStatus SetEventProperty(TComponent* component, Event& event, const TPro
   return psSet;
 }
 
+// An event property for the tables: Event(&TControl::OnClick).
+template <class C, class E>
+TPropertySetter Event(E C::*event) {
+  return [event](TComponent& c, const TFormValue& v, const std::string& n) {
+    return SetEventProperty(&c, static_cast<C&>(c).*event, v, n);
+  };
+}
+
 // A container whose children may lie beyond its bounds, with scroll bars.
 class TScrollBox : public TWinControl {
 public:
@@ -226,7 +234,7 @@ public:
   void InsertControl(TControl* control) override;
   // Brings a child into view.
   void ScrollInView(TControl* control);
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
   void UpdateExtent();
 };
 

@@ -522,44 +522,36 @@ void TCustomGrid::TileAligned(const TRect& r, const TBitmap& bitmap) {
   p->drawTiledPixmap(QRect(r.Left, r.Top, r.Width(), r.Height()), pix, offset);
 }
 
-TPropertyStatus TCustomGrid::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("ColCount"))
-    SetColCount(int(v.AsInt(n)));
-  else if (is("RowCount"))
-    SetRowCount(int(v.AsInt(n)));
-  else if (is("FixedCols"))
-    SetFixedCols(int(v.AsInt(n)));
-  else if (is("FixedRows"))
-    SetFixedRows(int(v.AsInt(n)));
-  else if (is("DefaultColWidth"))
-    SetDefaultColWidth(int(v.AsInt(n)));
-  else if (is("DefaultRowHeight"))
-    SetDefaultRowHeight(int(v.AsInt(n)));
-  else if (is("GridLineWidth"))
-    SetGridLineWidth(int(v.AsInt(n)));
-  else if (is("FixedColor")) {
-    TColor c;
-    if (v.Kind == TPropertyValue::vkIdent && IdentToColor(v.Str, c))
-      SetFixedColor(c);
-    else
-      SetFixedColor(TColor(v.AsInt(n)));
-  } else if (is("ScrollBars")) {
-    SetScrollBars(TScrollStyle(IdentValue(v, n, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})));
-  } else if (is("Options")) {
-    static const char* names[] = {"goFixedVertLine", "goFixedHorzLine", "goVertLine",
-                                  "goHorzLine",      "goRangeSelect",   "goDrawFocusSelected",
-                                  "goRowSizing",     "goColSizing",     "goRowMoving",
-                                  "goColMoving",     "goEditing",       "goTabs",
-                                  "goRowSelect",     "goAlwaysShowEditor", "goThumbTracking"};
-    TGridOptions o = 0;
-    for (const std::string& s : v.AsSet(n))
-      for (unsigned i = 0; i < std::size(names); ++i)
-        if (SameText(s, names[i])) o |= 1u << i;
-    SetOptions(o);
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TCustomGrid::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"ColCount", Setter(&TCustomGrid::SetColCount)},
+       {"RowCount", Setter(&TCustomGrid::SetRowCount)},
+       {"FixedCols", Setter(&TCustomGrid::SetFixedCols)},
+       {"FixedRows", Setter(&TCustomGrid::SetFixedRows)},
+       {"DefaultColWidth", Setter(&TCustomGrid::SetDefaultColWidth)},
+       {"DefaultRowHeight", Setter(&TCustomGrid::SetDefaultRowHeight)},
+       {"GridLineWidth", Setter(&TCustomGrid::SetGridLineWidth)},
+       {"FixedColor",
+        With<TCustomGrid>([](TCustomGrid& g, const TFormValue& v, const std::string& n) {
+          TColor c;
+          if (v.Type == TFormValueType::vaIdent && IdentToColor(v.Text, c))
+            g.SetFixedColor(c);
+          else
+            g.SetFixedColor(TColor(v.AsInt(n)));
+        })},
+       {"ScrollBars",
+        Enum(&TCustomGrid::SetScrollBars, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})},
+       // Options this grid does not have are left out, not refused.
+       {"Options", With<TCustomGrid>([](TCustomGrid& g, const TFormValue& v, const std::string& n) {
+          g.SetOptions(SetBits(v, n,
+                               {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine",
+                                "goRangeSelect", "goDrawFocusSelected", "goRowSizing",
+                                "goColSizing", "goRowMoving", "goColMoving", "goEditing", "goTabs",
+                                "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"},
+                               true));
+        })}});
+  return table;
 }
 
 // ----- string grid
@@ -639,10 +631,6 @@ void TStringGrid::ColumnMoved(int fromIndex, int toIndex) {
   for (auto& [key, text] : cells_)
     moved[{key.first, Moved(key.second, fromIndex, toIndex)}] = std::move(text);
   cells_ = std::move(moved);
-}
-
-TPropertyStatus TStringGrid::SetProperty(const std::string& n, const TPropertyValue& v) {
-  return TCustomGrid::SetProperty(n, v);
 }
 
 // ----- edit boxes

@@ -132,7 +132,7 @@ public:
   // the control's Hint by default.
   virtual std::string HintAt(int x, int y, TRect& area);
 
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   // Draws one cell into Canvas(); the default fills it and fires OnDrawCell.
@@ -188,8 +188,6 @@ public:
   // The text an editor stores into a cell: SetCells by default.
   virtual void SetEditText(int c, int r, const std::string& text);
   virtual std::string GetEditText(int c, int r) const { return Cells(c, r); }
-
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
 
 protected:
   void DrawCell(int c, int r, const TRect& rect, TGridDrawState state) override;

@@ -692,7 +692,9 @@ TEST_F(Principale, StartsWithTheDefaultsWhenTheSettingsCannotBeReadOrSavedAndSay
     EXPECT_EQ(FPreference->TapiEssais->Value(), 3) << c.quoi;
     EXPECT_EQ(FPreference->TapiAttente->Value(), 60) << c.quoi;
     EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter") << c.quoi;
-    if (c.attendu == illisible) EXPECT_TRUE(DirectoryExists(fichier)) << c.quoi;  // never written over
+    if (c.attendu == illisible) {
+      EXPECT_TRUE(DirectoryExists(fichier)) << c.quoi;  // never written over
+    }
     delete fenetre;
     fenetre = nullptr;
     std::filesystem::remove_all(dossierReglages.substr(0, dossierReglages.size() - 1));
