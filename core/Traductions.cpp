@@ -219,6 +219,11 @@ std::string CodeLangue() {
 
 bool FichierLangue(std::string& nom) { return FichierLangueEn(nom, CodeLangue()); }
 
+std::string LangueDesTextes() {
+  std::string extension = UpperCase(ExtractFileExt(NomFichierLangue()));
+  return extension.size() == 3 && extension != ".KQD" ? extension.substr(1) : "FR";
+}
+
 std::string NomFichierLangue() {
   std::lock_guard<std::mutex> garde(verrou);
   return etat.fichier ? etat.fichier->FileName() : std::string();

@@ -42,6 +42,10 @@ void TerminerTraductions();
 // Two upper-case letters: FR, EN, DE... Before InitialiserTraductions, the
 // locale's (LC_ALL, else LC_MESSAGES, else LANG; C or POSIX give EN).
 std::string CodeLangue();
+// The language the program's texts are in: the code of the language file in
+// use when it is a variant for a language (its extension), else FR, the
+// language of the built-in texts and of the base file.
+std::string LangueDesTextes();
 
 // The variant of `nom` for the language: with FR, `nom` itself; otherwise
 // `nom` with the extension "." + code, else with ".en", else `nom` itself.

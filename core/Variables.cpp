@@ -13,6 +13,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -286,7 +287,7 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   // Read digit by digit: a value too big for the width is refused, never wrapped.
   size_t i = (nombre[0] == '-' || nombre[0] == '+') ? 1 : 0;
   if (i == nombre.size() || nombre.find_first_not_of("0123456789", i) != std::string::npos)
-    throw EConvertError("'" + nombre + "' is not a valid integer value");
+    throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // what was typed
   bool negatif = nombre[0] == '-';
   int64_t valeur = 0;
   for (; i < nombre.size(); ++i) {

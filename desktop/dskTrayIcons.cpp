@@ -322,59 +322,31 @@ void TdskTrayIcon::Minimize() {
   if (OnMinimize) OnMinimize(this);
 }
 
-TPropertyStatus TdskTrayIcon::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Hint"))
-    SetHint(v.AsString(n));
-  else if (is("ShowHint"))
-    SetShowHint(v.AsBool(n));
-  else if (is("Visible"))
-    SetVisible(v.AsBool(n));
-  else if (is("Enabled"))
-    SetEnabled(v.AsBool(n));
-  else if (is("CycleIcons"))
-    SetCycleIcons(v.AsBool(n));
-  else if (is("CycleInterval"))
-    SetCycleInterval(unsigned(v.AsInt(n)));
-  else if (is("IconID"))
-    SetIconID(int(v.AsInt(n)));
-  else if (is("ImageIndex"))
-    SetImageIndex(int(v.AsInt(n)));
-  else if (is("MinimizeToTray"))
-    MinimizeToTray = v.AsBool(n);
-  else if (is("MinimizeOnStart"))
-    MinimizeOnStart = v.AsBool(n);
-  else if (is("PopupByLeft"))
-    PopupByLeft = v.AsBool(n);
-  else if (is("VisibleOnDesigning"))
-    VisibleOnDesigning = v.AsBool(n);
-  else if (is("InfoText"))
-    InfoText = v.AsString(n);
-  else if (is("InfoTitle"))
-    InfoTitle = v.AsString(n);
-  else if (is("InfoTimeout"))
-    InfoTimeout = int(v.AsInt(n));
-  else if (is("InfoType"))
-    InfoType = TdskTrayIconInfoType(IdentValue(v, n, {"tiiNone", "tiiInfo", "tiiWarning", "tiiError"}));
-  else if (is("About"))
-    About = v.AsString(n);
-  else if (is("PopupMenu")) {
-    auto* menu = dynamic_cast<TPopupMenu*>(FindReference(this, v.AsIdent(n)));
-    if (!menu) return psUnresolved;
-    SetPopupMenu(menu);
-  } else if (is("ImageList")) {
-    auto* list = dynamic_cast<TImageList*>(FindReference(this, v.AsIdent(n)));
-    if (!list) return psUnresolved;
-    SetImageList(list);
-  } else if (is("OnClick"))
-    return SetEventProperty(this, OnClick, v, n);
-  else if (is("OnDblClick"))
-    return SetEventProperty(this, OnDblClick, v, n);
-  else if (is("OnPopupMenu"))
-    return SetEventProperty(this, OnPopupMenu, v, n);
-  else if (is("OnMinimize"))
-    return SetEventProperty(this, OnMinimize, v, n);
-  else
-    return psUnknown;
-  return psSet;
+const TPropertyTable& TdskTrayIcon::Properties() const {
+  static const TPropertyTable table(
+      nullptr, {{"Hint", Setter(&TdskTrayIcon::SetHint)},
+                {"ShowHint", Setter(&TdskTrayIcon::SetShowHint)},
+                {"Visible", Setter(&TdskTrayIcon::SetVisible)},
+                {"Enabled", Setter(&TdskTrayIcon::SetEnabled)},
+                {"CycleIcons", Setter(&TdskTrayIcon::SetCycleIcons)},
+                {"CycleInterval", Setter(&TdskTrayIcon::SetCycleInterval)},
+                {"IconID", Setter(&TdskTrayIcon::SetIconID)},
+                {"ImageIndex", Setter(&TdskTrayIcon::SetImageIndex)},
+                {"MinimizeToTray", Field(&TdskTrayIcon::MinimizeToTray)},
+                {"MinimizeOnStart", Field(&TdskTrayIcon::MinimizeOnStart)},
+                {"PopupByLeft", Field(&TdskTrayIcon::PopupByLeft)},
+                {"VisibleOnDesigning", Field(&TdskTrayIcon::VisibleOnDesigning)},
+                {"InfoText", Field(&TdskTrayIcon::InfoText)},
+                {"InfoTitle", Field(&TdskTrayIcon::InfoTitle)},
+                {"InfoTimeout", Field(&TdskTrayIcon::InfoTimeout)},
+                {"InfoType", EnumField(&TdskTrayIcon::InfoType,
+                                       {"tiiNone", "tiiInfo", "tiiWarning", "tiiError"})},
+                {"About", Field(&TdskTrayIcon::About)},
+                {"PopupMenu", Reference(&TdskTrayIcon::SetPopupMenu)},
+                {"ImageList", Reference(&TdskTrayIcon::SetImageList)},
+                {"OnClick", Event(&TdskTrayIcon::OnClick)},
+                {"OnDblClick", Event(&TdskTrayIcon::OnDblClick)},
+                {"OnPopupMenu", Event(&TdskTrayIcon::OnPopupMenu)},
+                {"OnMinimize", Event(&TdskTrayIcon::OnMinimize)}});
+  return table;
 }

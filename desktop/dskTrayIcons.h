@@ -143,7 +143,8 @@ public:
   // SIZE_MINIMIZED while MinimizeToTray hides the application here.
   virtual void AppWndProc(TMessage& message);
 
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  // Its form-file properties.
+  const TPropertyTable& Properties() const;
 
   // The notification area's callback message.
   static constexpr UINT CallbackMessage = 1235;

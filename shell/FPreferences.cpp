@@ -9,6 +9,7 @@
 #include "platform/forms/FormLoader.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
@@ -181,7 +182,7 @@ void TFPreference::DeviceChange(TComponent*) {
 
 void TFPreference::LBRegionClick(TComponent*) {
   try {
-    EditerFichierLangue();
+    if (!EditerFichierLangue()) MessageDlgOver(this, RuntimeText(rtNoEditor, NomFichierLangue()), mtError, mbOK);
   } catch (const Exception& e) {
     MessageDlgOver(this, e.Message(), mtError, mbOK);
   }

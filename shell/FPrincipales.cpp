@@ -102,6 +102,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   methode("miCacheClick", [this](TComponent*) { MontrerFenetres(this, false); });
   methode("miMontreClick", [this](TComponent*) { MontrerFenetres(this, true); });
   LoadFormFromResource("FPrincipale.dfm", this);
+  // The trace made at start by the saved setting comes up with the window.
+  OnShow = [this](TComponent*) {
+    if (FTrace && !FTrace->Visible()) FTrace->Show();
+  };
   StatusBar = FormComponent<TStatusBar>(this, "StatusBar");
   Panel = FormComponent<TPanel>(this, "Panel");
   Devices = FormComponent<TComboBox>(this, "Devices");
@@ -146,6 +150,10 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   };
 
   OnCreate = [this](TComponent* s) { FormCreate(s); };
+  // The trace made at start by the saved setting comes up with the window.
+  OnShow = [this](TComponent*) {
+    if (FTrace && !FTrace->Visible()) FTrace->Show();
+  };
   OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
 }
 
@@ -288,14 +296,19 @@ void TFPrincipale::LireParametre(const std::string& option) {
     if (a.compare(0, option.size(), UpperCase(option)) != 0) continue;
     std::string o = UpperCase(option);
     if (o == "/DEVICE:") {
-      // The whole name: "/DEVICE:COM1" is not COM10.
+      // The device the name begins, "/DEVICE:Modem" for "Modem USB"; the
+      // whole name first, so that COM1 is not COM10, and one device only:
+      // a second press would stop the first connection.
       std::string nom = a.substr(o.size());
-      for (int i = 0; i < Devices->Items().Count(); ++i)
-        if (UpperCase(Devices->Items()[i]) == nom) {
-          Devices->SetItemIndex(i);
-          BoutonClick(this);
-          break;
-        }
+      int choisi = -1;
+      for (int i = 0; i < Devices->Items().Count() && choisi < 0; ++i)
+        if (UpperCase(Devices->Items()[i]) == nom) choisi = i;
+      for (int i = 0; i < Devices->Items().Count() && choisi < 0 && !nom.empty(); ++i)
+        if (UpperCase(Devices->Items()[i]).compare(0, nom.size(), nom) == 0) choisi = i;
+      if (choisi >= 0) {
+        Devices->SetItemIndex(choisi);
+        BoutonClick(this);
+      }
     } else if (o == "-EMBEDDING") {
       ModeAutomation = true;
     } else if (o == "/COUNTRY:") {

@@ -185,11 +185,12 @@ void LireTexteSam(std::string_view texte, uint16_t& options, std::string& equipe
   blocs.clear();
   TStringList lignes;
   lignes.SetText(texte);
-  std::optional<TBlocSam> courant;
+  // The block being read, once an address opened one.
+  TBlocSam courant;
+  bool ouvert = false;
   auto fermer = [&] {
-    if (courant && !courant->Octets.empty())
-      blocs.push_back(TBlocSam{courant->Adresse, DebrouillerBloc(courant->Octets)});
-    courant.reset();
+    if (ouvert && !courant.Octets.empty()) blocs.push_back(TBlocSam{courant.Adresse, DebrouillerBloc(courant.Octets)});
+    ouvert = false;
   };
   for (int n = 0; n < lignes.Count(); ++n) {
     std::string ligne = TrimRight(lignes[n]);
@@ -209,18 +210,19 @@ void LireTexteSam(std::string_view texte, uint16_t& options, std::string& equipe
         if (!adresse) throw Exception(LigneIllisible(n + 1));
         fermer();
         courant = TBlocSam{*adresse, {}};
+        ouvert = true;
         break;
       }
       case 'M': {
         // Data before any address would be sent to an address nobody chose.
-        if (!courant) throw Exception(LigneIllisible(n + 1));
+        if (!ouvert) throw Exception(LigneIllisible(n + 1));
         if (ligne.size() < 3 || ligne.size() % 2 == 0) throw Exception("Erreur CRC!");
         uint32_t somme = 0;
         for (size_t i = 1; i < ligne.size(); i += 2) {
           std::optional<uint32_t> octet = Hexa(ligne, i, 2);
           if (!octet) throw Exception("Erreur CRC!");
           somme += *octet;
-          if (i + 2 < ligne.size()) courant->Octets += char(*octet);
+          if (i + 2 < ligne.size()) courant.Octets += char(*octet);
         }
         if (somme % 256 != 0) throw Exception("Erreur CRC!");
         break;

@@ -65,7 +65,7 @@ std::array<unsigned char, 32> Terminer(Etat h, const std::string& donnees, uint6
   size_t i = 0;
   for (; i + 64 <= n; i += 64) Compresser(h, reinterpret_cast<const unsigned char*>(donnees.data()) + i);
   unsigned char fin[128] = {};
-  size_t reste = n - i;
+  size_t reste = (n - i) % 64;  // below 64 already: said so for the compiler
   for (size_t j = 0; j < reste; ++j) fin[j] = static_cast<unsigned char>(donnees[i + j]);
   fin[reste] = 0x80;
   size_t taille = reste + 9 <= 64 ? 64 : 128;

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   dskRegisterComponents();
   // The language file first: every window is translated as it is made.
   InitialiserTraductions(ArgumentsProgramme, ProgramFolder());
+  SetUiLanguage(LangueDesTextes());
   LoadComPortSettings();
   // The link asks the user through these forms when a port or a modem line
   // named in the settings cannot be used.

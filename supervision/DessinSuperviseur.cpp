@@ -110,14 +110,14 @@ void TBevelLabel::PeindreCase(const TRect& case_, const std::string& texte, TCol
 
 void TBevelLabel::Paint() { PeindreCase(ClientRect(), GetText(), Color(), Font().Color(), Transparent); }
 
-TPropertyStatus TBevelLabel::SetProperty(const std::string& name, const TPropertyValue& value) {
-  auto coupe = [&]() { return TBevelCut(IdentValue(value, name, {"bvNone", "bvLowered", "bvRaised", "bvSpace"})); };
-  if (SameText(name, "BevelInner")) BevelInner = coupe();
-  else if (SameText(name, "BevelOuter")) BevelOuter = coupe();
-  else if (SameText(name, "Transparent")) Transparent = value.AsBool(name);
-  else return TGraphicControl::SetProperty(name, value);
-  Invalidate();
-  return psSet;
+const TPropertyTable& TBevelLabel::Properties() const {
+  const std::vector<const char*> coupes = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+  static const TPropertyTable table(&TControl::Properties(),
+                                    {{"BevelInner", EnumField(&TBevelLabel::BevelInner, coupes)},
+                                     {"BevelOuter", EnumField(&TBevelLabel::BevelOuter, coupes)},
+                                     {"Transparent", Field(&TBevelLabel::Transparent)}},
+                                    RepaintAfterProperty);
+  return table;
 }
 
 // ------------------------------------------------------------- TBevelLabels

@@ -52,7 +52,7 @@ public:
   TBevelCut BevelInner = bvNone;
   TBevelCut BevelOuter = bvNone;
   bool Transparent = true;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void Paint() override;

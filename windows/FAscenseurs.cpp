@@ -24,6 +24,9 @@ const TTable TABLES[] = {
     {"rGong", false, 0xE068 * 8, 1, false},   {"rTempo", false, 0xE080 * 8, 2, false},
     {"rCab", true, 0xE010 * 8, 0, true},      {"rMontee", true, 0xE013 * 8, 0, true},
     {"rDescente", true, 0xE016 * 8, 0, true}, {"rParking", true, 0xE01A * 8, 0, false},
+    {"rCabBis", true, 0xE010 * 8 + 4, 0, true, true},
+    {"rMonteeBis", true, 0xE013 * 8 + 4, 0, true, true},
+    {"rDescenteBis", true, 0xE016 * 8 + 4, 0, true, true},
     {"rNiveau", false, -1, 0, false},         {"rNiveauP", false, -1, 0, false},
     {"rNiveauA", false, -1, 0, false},
 };
@@ -92,6 +95,7 @@ TFAscenseur::TFAscenseur(TComponent* owner) : TKalderForm(owner) {
   UTPRAU = FormComponent<TLabel>(this, "UTPRAU");
   UTPRAU2 = FormComponent<TLabel>(this, "UTPRAU2");
   NBOPER = FormComponent<TSpinEdit>(this, "NBOPER");
+  NIVRAU = FormComponent<TComboBox>(this, "NIVRAU");
   tsOper1 = FormComponent<TTabSheet>(this, "tsOper1");
   tsOper2 = FormComponent<TTabSheet>(this, "tsOper2");
   tsGroupe = FormComponent<TTabSheet>(this, "tsGroupe");
@@ -99,6 +103,7 @@ TFAscenseur::TFAscenseur(TComponent* owner) : TKalderForm(owner) {
   // The landing buttons heading the columns of landing calls.
   if (auto octets = ReadResource("pictures/btpalm1.bmp")) imPalM->Picture().LoadFromStream(*octets);
   if (auto octets = ReadResource("pictures/btpald1.bmp")) imPalD->Picture().LoadFromStream(*octets);
+  for (int niveau = 0; niveau <= 63; ++niveau) NIVRAU->Items().Add(std::to_string(niveau));
   cbPaysRept->SetItemIndex(1);
   cbLangCrep->SetItemIndex(1);
   PageControl1->SetActivePageIndex(0);
@@ -107,7 +112,7 @@ TFAscenseur::TFAscenseur(TComponent* owner) : TKalderForm(owner) {
 void TFAscenseur::Ouvrir(TNoeud* noeud) {
   NomNoeud = noeud ? noeud->Nom : std::string();
   Configurer();
-  ConstruireTables();
+  ConstruireTables(noeud);
   TKalderForm::Ouvrir(noeud);
   OnValideText = [this](TControl* c, std::string& t) { ValiderTexte(c, t); };
   OnAfficheText = [this](TControl* c, std::string& t) { AfficherTexte(c, t); };
@@ -135,7 +140,7 @@ void TFAscenseur::Configurer() {
   cbLangCrepChange();
 }
 
-void TFAscenseur::ConstruireTables() {
+void TFAscenseur::ConstruireTables(TNoeud* noeud) {
   hauteurRangee_ = PnRept->Height();
   for (TPanel* panneau : {PnRept, PnPortes, PnAppels}) {
     std::vector<TControl*> modeles;
@@ -166,10 +171,16 @@ void TFAscenseur::ConstruireTables() {
         c->SetName(std::string(table->Modele) + std::to_string(f));
         c->SetParent(panneau);
         c->SetBounds(m->Left(), m->Top(), m->Width(), m->Height());
-        if (table->Base >= 0)
-          c->SetHint(table->Bits ? AdresseTableBits(table->Base, f, false)
-                                 : AdresseTableOctets(table->Base / 8, table->Pas, f));
         rangees_[c] = {table, f};
+        if (table->Base < 0) continue;
+        if (!table->Bits) {
+          c->SetHint(AdresseTableOctets(table->Base / 8, table->Pas, f));
+        } else if (table->SeulCompacte) {
+          // Always packed: bound once, where its table has the bit.
+          std::string adresse = AdresseTableBits(table->Base, f, true);
+          rangees_[c].HorsTable = !DansTable(*table, adresse, noeud);
+          if (!rangees_[c].HorsTable) c->SetHint(adresse);
+        }
       }
     }
     for (TControl* m : modeles) ViderControle(m);
@@ -190,8 +201,11 @@ void TFAscenseur::Disposer() {
   int sup = BornerNiveau(NIVSUP->Value(), Modele.NiveauMax);
   int inf = std::min(BornerNiveau(NIVINF->Value(), Modele.NiveauMax), sup);
   const int hauteur = hauteurRangee_;
+  const bool compacte = cbCompacte->Checked();
+  for (const char* titre : {"lbCabBis", "lbMonteeBis", "lbDescenteBis"})
+    if (auto* l = dynamic_cast<TControl*>(FindComponent(titre))) l->SetVisible(compacte);
   for (auto& [c, r] : rangees_) {
-    bool dedans = r.Niveau >= inf && r.Niveau <= sup;
+    bool dedans = r.Niveau >= inf && r.Niveau <= sup && !r.HorsTable && (compacte || !r.Table->SeulCompacte);
     c->SetVisible(dedans);
     if (dedans) c->SetTop(2 + (sup - r.Niveau) * hauteur + (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TLabel*>(c) ? 3 : 0));
   }
@@ -199,10 +213,16 @@ void TFAscenseur::Disposer() {
   sbEtages->UpdateExtent();
 }
 
+bool TFAscenseur::DansTable(const TTable& table, const std::string& adresse, TNoeud* noeud) const {
+  if (!noeud) return true;
+  TVariable* v = noeud->TrouverVariable(AnalyserLiaison(adresse).Adresse);
+  return v && v == noeud->TrouverVariable(AnalyserLiaison(AdresseTableBits(table.Base, 0, false)).Adresse);
+}
+
 void TFAscenseur::RelierBits() {
   bool compacte = cbCompacte->Checked();
   for (auto& [c, r] : rangees_) {
-    if (!r.Table->Bits) continue;
+    if (!r.Table->Bits || r.Table->SeulCompacte) continue;  // those never move
     std::string adresse = AdresseTableBits(r.Table->Base, r.Niveau, compacte && r.Table->Compactable);
     TLiaison* l = LiaisonDe(c);
     if (!l) {
@@ -211,7 +231,8 @@ void TFAscenseur::RelierBits() {
     }
     l->Texte = adresse;
     l->Adresse = AnalyserLiaison(adresse).Adresse;
-    l->Variable = Noeud ? Noeud->TrouverVariable(l->Adresse) : nullptr;
+    r.HorsTable = !DansTable(*r.Table, adresse, Noeud);
+    l->Variable = Noeud && !r.HorsTable ? Noeud->TrouverVariable(l->Adresse) : nullptr;
     std::string aide = l->Variable && Noeud ? Noeud->Hints().Values(l->Variable->Nom()) : std::string();
     c->SetHint(aide.empty() ? adresse : aide);
   }
@@ -283,6 +304,12 @@ void TFAscenseur::AfficherTexte(TControl* control, std::string& texte) {
     if (r->Niveau == 0) cbDefilant->SetChecked(Defilant(octet));
     auto index = IndexAfficheur(octet, cbPaysRept->ItemIndex() <= 0, combo->Items().Count());
     texte = index ? combo->Items()[*index] : std::string();
+    return;
+  }
+  if (combo == NIVRAU) {
+    // The floor as a number, whatever padding the definition gives it.
+    int niveau = StrToIntDef(Trim(texte), -1);
+    texte = niveau >= 0 && niveau < combo->Items().Count() ? combo->Items()[niveau] : std::string();
     return;
   }
   if (combo == cbMsgHS) {

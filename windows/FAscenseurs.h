@@ -44,12 +44,17 @@ public:
     int32_t Base;      // bit address of floor 0's entry
     int Pas;           // bytes between two floors (byte tables)
     bool Compactable;  // four floors per byte when packing is on
+    // The high half of each packed byte: bound and shown only with packing.
+    bool SeulCompacte = false;
   };
   // A control of a table's row: its floor is kept here, not in its Tag
   // (which holds its binding).
   struct TRangee {
     const TTable* Table;
     int Niveau;
+    // Its entry lies beyond its table's variable (packing puts the last
+    // floors into the next table): unbound and hidden, never a neighbour's value.
+    bool HorsTable = false;
   };
   const TRangee* Rangee(TControl* control) const;
   // The control of a table's row for a floor, or null.
@@ -86,13 +91,15 @@ public:
   TLabel* UTPRAU;
   TLabel* UTPRAU2;
   TSpinEdit* NBOPER;
+  TComboBox* NIVRAU;  // a floor, "0" to "63"
   TTabSheet* tsOper1;
   TTabSheet* tsOper2;
   TTabSheet* tsGroupe;
 
 private:
   void Configurer();
-  void ConstruireTables();
+  void ConstruireTables(TNoeud* noeud);
+  bool DansTable(const TTable& table, const std::string& adresse, TNoeud* noeud) const;
   void Disposer();
   void RelierBits();
   void Rafraichi();

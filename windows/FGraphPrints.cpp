@@ -48,6 +48,7 @@ bool TFGraphPrint::Imprimer(TChart* source) {
   imprimante->Copies = 1;
   bool ok = imprimante->BeginDoc();
   if (ok) {
+    TWaitCursor attente;  // after the printer's dialog, while the page is drawn
     Chart->PrintRect(imprimante->Canvas(), Rect(0, 0, imprimante->PageWidth() - 1, imprimante->PageHeight() - 1));
     imprimante->EndDoc();
   }

@@ -474,6 +474,7 @@ void TFGraph::MenuOuvrir(bool superposer) {
 
 bool TFGraph::Ouvrir(const std::string& fichier, bool superposer) {
   try {
+    TWaitCursor attente;
     if (!LireAncienFichier(fichier, superposer)) LireFichierCpc(fichier, superposer);
     return true;
   } catch (const Exception& e) {
@@ -515,6 +516,7 @@ bool TFGraph::EcrireFichierCpc(const std::string& fichier) {
   try {
     // Started empty, not from the file there: nothing of an older, longer
     // capture may survive in it.
+    TWaitCursor attente;
     TMemIniFile ini(fichier, std::string_view());
     EcrireCpc(ini, capture);
     ini.UpdateFile();

@@ -31,6 +31,7 @@ class TStatusBar;
 class TOscilloIcon;
 class TTimer;
 class TFGrille;
+class TFGrilleTransfert;
 class TMainMenu;
 class TPopupMenu;
 class TMenuItem;
@@ -104,7 +105,17 @@ public:
   bool EnErreur = true;
   int LigneQel = 1;
   std::string DerniereAdresse;
+  // Opens the current "+" row a second after it was selected, one at a time.
+  TTimer* Minuterie = nullptr;
+  int DebutAuto = 0, FinAuto = 0;
   HWND Handle() const { return handle_; }
+  // A value is being edited in its cell.
+  bool EnEdition() const;
+  // The width that shows every column whole, with room for the values.
+  int LargeurNaturelle() const;
+  // Opens a "+" row, closes a "-" row.
+  void Basculer(int ligne);
+  void ExpansionAutomatique();
 
 private:
   void Construire();
@@ -115,8 +126,14 @@ private:
   void BulleCellule(int col, int ligne, std::string& bulle);
   void DoubleClic(int col, int ligne);
   void ToucheEnfoncee(uint16_t& key, TShiftState shift);
+  // Double click, selection and its timer.
+  void BrancherSouris();
+  // The address, name and type columns take their widest text.
+  void AjusterColonnes();
+  void SelectionnerCellule(int col, bool& accepte);
   void WndProc(TMessage& message);
   void Liberer(TRequete*& requete);
+  void Liberer(TRequeteLecture*& requete);
   std::string Adresse(int ligne) const;
   char Marqueur(int ligne) const;
 
@@ -132,6 +149,7 @@ private:
   // rows count as read.
   int32_t lusDe_ = 0, lusA_ = -1;
   uint64_t numeroLu_ = 0;
+  int sourisX_ = -1, sourisY_ = -1;  // where the last click was
 };
 
 class TFGrille : public TForm {
@@ -163,6 +181,10 @@ public:
   // Prints a page on the program's printer (a PDF file when it names one);
   // false when nothing could be printed.
   bool ImprimerPage(int page);
+  // Reads the whole page first, in the transfer dialog (its picture says
+  // whether for a save or a print); false when cancelled or when the read
+  // failed (then reported).
+  bool LirePage(int page, bool impression);
   // Asks for a name and searches every page from the current one, wrapping
   // round (`toutes`), or the current page only.
   void RechercherParametre(bool toutes);
@@ -174,10 +196,11 @@ public:
   // ("Transférer Tout"; only the changed bytes with `differences`), then
   // shows what differs after the read-back. False when nothing was written.
   bool TransfererFichier(bool differences);
+  // After a transfer: asks whether to see the values read back that differ
+  // from the file, and shows them in the text viewer.
+  void MontrerDifferences(const TPage* page, const std::string& erreurs);
   // The node's fault list, modal.
   void ListeDefauts();
-  // The search text dialog; false when cancelled.
-  static bool DemanderRecherche(const std::string& titre, const std::string& invite, std::string& texte);
 
   TMainMenu* MenuPrincipal = nullptr;
   TPopupMenu* PopupGrilles = nullptr;
@@ -227,8 +250,18 @@ public:
   unsigned DelaiCommande = 10000;
   TStatusBar* StatusBar = nullptr;
 
+  // The window's own keys (key preview): Alt+Enter opens or closes the
+  // current row's variable, Home and End go to the first and last row.
+  void ToucheFenetre(uint16_t& key, TShiftState shift);
+
 private:
-  void ConstruireMenus();
+  // Runs a transfer in the transfer dialog until it ends; false when the
+  // dialog's loop let this window be freed (then nothing of it is touched).
+  bool MontrerTransfert(TFGrilleTransfert* t, const char* image);
+  // The menus come from the layout: their handlers are defined before it
+  // loads, their items found after.
+  void DefinirMethodesMenus();
+  void TrouverMenus();
   void ConstruireMenusPages();
   void LireDefaut();
   void FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete);

@@ -77,7 +77,7 @@ void TFGrilleTransfert::Ecrire() {
 }
 
 void TFGrilleTransfert::Demarrer() {
-  if (Etat != 0 || fini_) return;
+  if (Etat != epPasCommence || fini_) return;
   Tag = etAucune;
   Position = 0;
   if (ModeLecture) {
@@ -86,7 +86,7 @@ void TFGrilleTransfert::Demarrer() {
     Titre = MessageTraduit(125);
   }
   Texte = MessageTraduit(127);
-  Etat = 1;
+  Etat = epLectureInitiale;
   Changer();
   Lire();
 }
@@ -103,9 +103,9 @@ void TFGrilleTransfert::Progres(TRequete* requete) {
   int32_t pos = requete_->BitCourant, de = requete_->PremierBit, a = requete_->DernierBit;
   int p = 0;
   if (ModeLecture) p = Progression(pos, de, a, 0, 100);
-  else if (Etat == 1) p = Progression(pos, de, a, 0, 20);
-  else if (Etat == 3) p = Progression(pos, de, a, 20, 60);
-  else if (Etat == 4) p = Progression(pos, de, a, 80, 20);
+  else if (Etat == epLectureInitiale) p = Progression(pos, de, a, 0, 20);
+  else if (Etat == epEcritureFichier) p = Progression(pos, de, a, 20, 60);
+  else if (Etat == epRelecture) p = Progression(pos, de, a, 80, 20);
   // The bar never runs backwards within one operation.
   Position = std::max(Position, p);
   Changer();
@@ -132,13 +132,13 @@ void TFGrilleTransfert::EtapeLecture(bool ok) {
 
 void TFGrilleTransfert::EtapeTransfert(bool ok) {
   switch (Etat) {
-    case 1: {
+    case epLectureInitiale: {
       if (!ok) {
         Tag = etLecture;
         Finir(mrTransfertAbandon);
         return;
       }
-      Etat = 2;
+      Etat = epFichierApplique;
       Position = std::max(Position, 20);
       Texte = MessageTraduit(129);
       Changer();
@@ -149,25 +149,25 @@ void TFGrilleTransfert::EtapeTransfert(bool ok) {
         Finir(mrTransfertAbandon);
         return;
       }
-      Etat = 3;
+      Etat = epEcritureFichier;
       Texte = MessageTraduit(128);
       Changer();
       Ecrire();
       return;
     }
-    case 3:
+    case epEcritureFichier:
       if (!ok) {
         Tag = etEcriture;
         Finir(mrTransfertAbandon);
         return;
       }
-      Etat = 4;
+      Etat = epRelecture;
       Position = std::max(Position, 80);
       Texte = MessageTraduit(130);
       Changer();
       Lire();
       return;
-    case 4:
+    case epRelecture:
       if (!ok) {
         Tag = etLecture;
         Finir(mrTransfertAbandon);

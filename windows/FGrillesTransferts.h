@@ -70,7 +70,15 @@ public:
   bool ModeTransfert = false;
   bool Differences = false;
   bool Impression = false;
-  int Etat = 0;
+  // The steps of a transfer (a read alone is in epLectureInitiale until its end).
+  enum TEtapeTransfert {
+    epPasCommence,       // not started
+    epLectureInitiale,   // the page is read: the edit buffer gets the device's bytes
+    epFichierApplique,   // the file goes on top of them
+    epEcritureFichier,   // the page is written
+    epRelecture,         // read back and compared with the file
+  };
+  TEtapeTransfert Etat = epPasCommence;
   int ResultatModal = 0;
   // Error kind (TErreurTransfert) is kept in `Tag`.
   std::string Erreurs;

@@ -337,7 +337,7 @@ TLectureAncienne LireAncienFormat(std::string_view octets, TCapture& capture, st
           if (!l.Reste(size_t(p) * 2)) return tronque(debut, type);
           auto& bruts = lue.Courbes[premiere + c - 1].Bruts;
           for (uint16_t k = 0; k < p; ++k) {
-            uint16_t v;
+            uint16_t v = 0;  // there: Reste said so
             l.Mot(v);
             bruts.push_back(v);
           }

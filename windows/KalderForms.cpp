@@ -801,6 +801,13 @@ std::string TKalderForm::NomUnique(const std::string& base) {
 
 void TKalderForm::GenererFiche() {
   int x = 0, y = 0;
+  // Names and values are shown whole: the value column starts right of the
+  // longest name, each value box is as wide as its value.
+  TCanvas mesure;
+  mesure.Font.Assign(Font());
+  int colonne = 100;
+  for (int iv = 0; Noeud && iv < Noeud->NbVariables(); ++iv)
+    colonne = std::max(colonne, mesure.TextWidth(Noeud->Variable(iv)->Nom()) + 12);
   for (int iv = 0; Noeud && iv < Noeud->NbVariables(); ++iv) {
     TVariable* v = Noeud->Variable(iv);
     std::string nom = NomComposant(v->Nom());
@@ -808,7 +815,7 @@ void TKalderForm::GenererFiche() {
     if (auto* bin = dynamic_cast<TVariableBinaire*>(v)) {
       for (int i = 0; i < bin->NbBits(); ++i) {
         if (!bin->Nommes[size_t(i)] || i >= bin->Noms.Count() || bin->Noms[i].empty()) continue;
-        char hx[4];
+        char hx[9];
         std::snprintf(hx, sizeof hx, "%X", unsigned(i));
         std::string adresse = AdresseVersTexte(v->BitAdresse + i);
         if (ecrit) {
@@ -818,6 +825,7 @@ void TKalderForm::GenererFiche() {
           cb->SetLeft(x);
           cb->SetTop(y);
           cb->SetCaption(bin->Noms[i]);
+          cb->SetWidth(std::max(cb->Width(), mesure.TextWidth(bin->Noms[i]) + 30));
           cb->SetHint(adresse);
           cb->Font().SetColor(clRed);
           y += cb->Height() + 5;
@@ -858,7 +866,12 @@ void TKalderForm::GenererFiche() {
     }
     valeur->SetName(NomUnique("p" + nom));
     valeur->SetParent(this);
-    valeur->SetBounds(x + 100, y, 70, 22);
+    std::string exemple = std::max(v->GetAffichage(), std::string(size_t(2 * v->NbOctets()), '0'),
+                                   [&](const std::string& a, const std::string& b) {
+                                     return mesure.TextWidth(a) < mesure.TextWidth(b);
+                                   });
+    int largeur = std::max(70, mesure.TextWidth(exemple) + 14);
+    valeur->SetBounds(x + colonne, y, largeur, 22);
     valeur->SetText(v->Nom());
     valeur->SetHint(AdresseVersTexte(v->BitAdresse));
     auto* lb = new TLabel(this);
@@ -875,7 +888,7 @@ void TKalderForm::GenererFiche() {
       auto* u = new TLabel(this);
       u->SetName(NomUnique("U" + nom));
       u->SetParent(this);
-      u->SetLeft(x + 180);
+      u->SetLeft(x + colonne + largeur + 10);
       u->SetTop(y + 4);
       u->SetCaption("u");
       u->FocusControl = valeur;
@@ -884,6 +897,12 @@ void TKalderForm::GenererFiche() {
     y += 22 + 5;
   }
   SetShowHint(true);
+  // As large as its contents within the screen, scrolling beyond.
+  SetAutoScroll(true);
+  TPoint etendue = ContentExtent();
+  TRect ecran = ScreenWorkArea();
+  SetClientWidth(std::min(std::max(ClientWidth(), etendue.X + 60), ecran.Width() * 9 / 10));
+  SetClientHeight(std::min(etendue.Y + 12, ecran.Height() * 8 / 10));
   // The program folder may be read-only (installed): the user's data folder then.
   std::vector<std::string> essais{NomGeneration,
                                   UserDataFolder() + "/kalder/" + ExtractFileName(NomGeneration)};

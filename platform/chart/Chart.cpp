@@ -23,7 +23,6 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 
-TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // forms layer
 
 namespace {
 
@@ -217,22 +216,18 @@ void TFastLineSeries::SetActive(bool active) {
   Changed(false);
 }
 
-TPropertyStatus TFastLineSeries::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "ParentChart")) {
-    auto* chart = dynamic_cast<TChart*>(FindReference(this, v.AsIdent(n)));
-    if (!chart) return psUnresolved;
-    SetParentChart(chart);
-  } else if (SameText(n, "Title"))
-    SetTitle(v.AsString(n));
-  else if (SameText(n, "SeriesColor"))
-    SetSeriesColor(PropertyColor(v, n));
-  else if (SameText(n, "LinePen.Width"))
-    SetLineWidth(int(v.AsInt(n)));
-  else if (SameText(n, "Active"))
-    SetActive(v.AsBool(n));
-  else
-    return psUnknown;
-  return psSet;
+const TPropertyTable& TFastLineSeries::Properties() const {
+  static const TPropertyTable table(
+      nullptr,
+      {{"ParentChart", Reference(&TFastLineSeries::SetParentChart)},
+       {"Title", Setter(&TFastLineSeries::SetTitle)},
+       {"SeriesColor", With<TFastLineSeries>([](TFastLineSeries& s, const TFormValue& v,
+                                                const std::string& n) {
+          s.SetSeriesColor(PropertyColor(v, n));
+        })},
+       {"LinePen.Width", Setter(&TFastLineSeries::SetLineWidth)},
+       {"Active", Setter(&TFastLineSeries::SetActive)}});
+  return table;
 }
 
 // ----- axes
@@ -584,49 +579,45 @@ bool TChart::SaveToBitmapFile(const std::string& fileName) const {
 
 void TChart::CopyToClipboardBitmap() const { QApplication::clipboard()->setImage(ImageOf(Picture())); }
 
-TPropertyStatus TChart::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto axis = [&](const std::string& prefix, TChartAxis& a) -> std::optional<TPropertyStatus> {
-    if (!StartsText(prefix + ".", n)) return std::nullopt;
-    std::string p = n.substr(prefix.size() + 1);
-    if (SameText(p, "Automatic"))
-      a.SetAutomatic(v.AsBool(n));
-    else if (SameText(p, "Increment"))
-      a.SetIncrement(v.AsFloat(n));
-    else if (SameText(p, "Minimum"))
-      a.min_ = v.AsFloat(n);
-    else if (SameText(p, "Maximum"))
-      a.max_ = v.AsFloat(n);
-    else if (SameText(p, "Title.Caption"))
-      a.SetTitle(v.AsString(n));
-    else if (SameText(p, "Visible"))
-      a.SetVisible(v.AsBool(n));
-    else
-      return psUnknown;
-    return psSet;
+const TPropertyTable& TChart::Properties() const {
+  // "LeftAxis.Minimum": a property of one of the two axes.
+  auto axis = [](TChartAxis TChart::*member) {
+    return With<TChart>([member](TChart& chart, const TFormValue& v, const std::string& n) {
+      TChartAxis& a = chart.*member;
+      std::string p = n.substr(n.find('.') + 1);
+      if (SameText(p, "Automatic"))
+        a.SetAutomatic(v.AsBool(n));
+      else if (SameText(p, "Increment"))
+        a.SetIncrement(v.AsFloat(n));
+      else if (SameText(p, "Minimum"))
+        a.min_ = v.AsFloat(n);
+      else if (SameText(p, "Maximum"))
+        a.max_ = v.AsFloat(n);
+      else if (SameText(p, "Title.Caption"))
+        a.SetTitle(v.AsString(n));
+      else if (SameText(p, "Visible"))
+        a.SetVisible(v.AsBool(n));
+      else
+        return psUnknown;
+      return psSet;
+    });
   };
-  if (auto s = axis("LeftAxis", left_)) return *s;
-  if (auto s = axis("BottomAxis", bottom_)) return *s;
-  if (SameText(n, "Title.Text.Strings"))
-    SetTitleText(v.AsStrings(n));
-  else if (SameText(n, "Legend.Visible"))
-    SetLegendVisible(v.AsBool(n));
-  else if (SameText(n, "Legend.Alignment"))
-    SetLegendAlignment(TLegendAlignment(IdentValue(v, n, {"laLeft", "laRight", "laTop", "laBottom"})));
-  else if (SameText(n, "AllowZoom"))
-    AllowZoom = v.AsBool(n);
-  else if (SameText(n, "AnimatedZoom"))
-    AnimatedZoom = v.AsBool(n);
-  else if (SameText(n, "View3D") || SameText(n, "BackImageMode") || SameText(n, "AllowPanning")) {
-    // Always flat, tiled and without panning.
-  } else if (SameText(n, "OnZoom"))
-    return SetEventProperty(this, OnZoom, v, n);
-  else if (SameText(n, "OnUndoZoom"))
-    return SetEventProperty(this, OnUndoZoom, v, n);
-  else if (SameText(n, "OnClickLegend"))
-    return SetEventProperty(this, OnClickLegend, v, n);
-  else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"LeftAxis.", axis(&TChart::left_)},
+       {"BottomAxis.", axis(&TChart::bottom_)},
+       {"Title.Text.Strings", With<TChart>([](TChart& c, const TFormValue& v, const std::string& n) {
+          c.SetTitleText(v.AsStrings(n));
+        })},
+       {"Legend.Visible", Setter(&TChart::SetLegendVisible)},
+       {"Legend.Alignment",
+        Enum(&TChart::SetLegendAlignment, {"laLeft", "laRight", "laTop", "laBottom"})},
+       {"AllowZoom", Field(&TChart::AllowZoom)},
+       {"AnimatedZoom", Field(&TChart::AnimatedZoom)},
+       {"OnZoom", Event(&TChart::OnZoom)},
+       {"OnUndoZoom", Event(&TChart::OnUndoZoom)},
+       {"OnClickLegend", Event(&TChart::OnClickLegend)}});
+  return table;
 }
 
 void RegisterChartClasses() {

@@ -66,7 +66,7 @@ public:
   bool Active() const { return active_; }
   void SetActive(bool active);
 
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 
 private:
   friend class TChart;
@@ -183,7 +183,7 @@ public:
   bool SaveToBitmapFile(const std::string& fileName) const;
   void CopyToClipboardBitmap() const;
 
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
   QWidget* ClientWidget() const override;
 
   // The series or the axes changed: draw again (coalesced).

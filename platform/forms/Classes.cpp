@@ -1,44 +1,13 @@
 #include "Classes.h"
 
-#include <cmath>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/forms/Controls.h"
-#include "platform/forms/Forms.h"
 #include "platform/rtl/Text.h"
 
 namespace {
-
-const char* KindName(TPropertyValue::TKind kind) {
-  switch (kind) {
-    case TPropertyValue::vkInteger:
-      return "an integer";
-    case TPropertyValue::vkFloat:
-      return "a number";
-    case TPropertyValue::vkString:
-      return "a string";
-    case TPropertyValue::vkBoolean:
-      return "a boolean";
-    case TPropertyValue::vkIdent:
-      return "an identifier";
-    case TPropertyValue::vkSet:
-      return "a set";
-    case TPropertyValue::vkStrings:
-      return "a list of strings";
-    case TPropertyValue::vkBinary:
-      return "binary data";
-    case TPropertyValue::vkCollection:
-      return "a collection";
-  }
-  return "a value";
-}
-
-[[noreturn]] void WrongKind(const TPropertyValue& v, const std::string& property,
-                            const char* wanted) {
-  throw EPropertyError("Property " + property + " wants " + wanted + ", not " + KindName(v.Kind));
-}
 
 struct Registry {
   std::map<std::string, TComponentClass> byName;  // upper-case name
@@ -57,101 +26,6 @@ void EnsureStandard() {
 
 }  // namespace
 
-TPropertyValue TPropertyValue::Integer(int64_t v) {
-  TPropertyValue p;
-  p.Kind = vkInteger;
-  p.Int = v;
-  return p;
-}
-TPropertyValue TPropertyValue::FloatValue(double v) {
-  TPropertyValue p;
-  p.Kind = vkFloat;
-  p.Float = v;
-  return p;
-}
-TPropertyValue TPropertyValue::String(std::string v) {
-  TPropertyValue p;
-  p.Kind = vkString;
-  p.Str = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Boolean(bool v) {
-  TPropertyValue p;
-  p.Kind = vkBoolean;
-  p.Bool = v;
-  return p;
-}
-TPropertyValue TPropertyValue::Ident(std::string v) {
-  TPropertyValue p;
-  p.Kind = vkIdent;
-  p.Str = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Set(std::vector<std::string> v) {
-  TPropertyValue p;
-  p.Kind = vkSet;
-  p.List = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Strings(std::vector<std::string> v) {
-  TPropertyValue p;
-  p.Kind = vkStrings;
-  p.List = std::move(v);
-  return p;
-}
-TPropertyValue TPropertyValue::Binary(std::string bytes) {
-  TPropertyValue p;
-  p.Kind = vkBinary;
-  p.Str = std::move(bytes);
-  return p;
-}
-TPropertyValue TPropertyValue::Collection(std::vector<std::vector<TNamedValue>> items) {
-  TPropertyValue p;
-  p.Kind = vkCollection;
-  p.Items = std::move(items);
-  return p;
-}
-
-int64_t TPropertyValue::AsInt(const std::string& property) const {
-  if (Kind == vkInteger) return Int;
-  if (Kind == vkFloat && std::floor(Float) == Float) return int64_t(Float);
-  WrongKind(*this, property, "an integer");
-}
-
-double TPropertyValue::AsFloat(const std::string& property) const {
-  if (Kind == vkFloat) return Float;
-  if (Kind == vkInteger) return double(Int);
-  WrongKind(*this, property, "a number");
-}
-
-std::string TPropertyValue::AsString(const std::string& property) const {
-  // Binary data too: the bytes of a picture or glyph, for its property to read.
-  if (Kind == vkString || Kind == vkIdent || Kind == vkBinary) return Str;
-  WrongKind(*this, property, "a string");
-}
-
-bool TPropertyValue::AsBool(const std::string& property) const {
-  if (Kind == vkBoolean) return Bool;
-  if (Kind == vkIdent && SameText(Str, "True")) return true;
-  if (Kind == vkIdent && SameText(Str, "False")) return false;
-  WrongKind(*this, property, "a boolean");
-}
-
-const std::string& TPropertyValue::AsIdent(const std::string& property) const {
-  if (Kind == vkIdent) return Str;
-  WrongKind(*this, property, "an identifier");
-}
-
-const std::vector<std::string>& TPropertyValue::AsSet(const std::string& property) const {
-  if (Kind == vkSet) return List;
-  WrongKind(*this, property, "a set");
-}
-
-const std::vector<std::string>& TPropertyValue::AsStrings(const std::string& property) const {
-  if (Kind == vkStrings) return List;
-  WrongKind(*this, property, "a list of strings");
-}
-
 // ----- registry
 
 void RegisterClass(TComponentClass componentClass) {
@@ -166,6 +40,13 @@ const TComponentClass* FindClass(const std::string& className) {
   Registry& r = R();
   auto it = r.byName.find(UpperCase(className));
   return it == r.byName.end() ? nullptr : &it->second;
+}
+
+std::vector<const TComponentClass*> RegisteredClasses() {
+  EnsureStandard();
+  std::vector<const TComponentClass*> classes;
+  for (const auto& entry : R().byName) classes.push_back(&entry.second);
+  return classes;
 }
 
 const TComponentClass* ClassOf(const TComponent* component) {
@@ -188,7 +69,7 @@ TComponent* CreateComponent(const std::string& className, TComponent* owner) {
 }
 
 TPropertyStatus SetComponentProperty(TComponent* component, const std::string& name,
-                                     const TPropertyValue& value) {
+                                     const TFormValue& value) {
   if (SameText(name, "Name")) {
     component->SetName(value.AsString(name));
     return psSet;
@@ -198,30 +79,11 @@ TPropertyStatus SetComponentProperty(TComponent* component, const std::string& n
     return psSet;
   }
   const TComponentClass* c = ClassOf(component);
-  if (c && c->SetProperty) return c->SetProperty(component, name, value);
+  if (c) return c->Properties(*component).Set(*component, name, value);
   // A class of the program's own, derived from a control and not registered
   // (a device window read from its form file): the control's properties.
   if (auto* control = dynamic_cast<TControl*>(component)) return control->SetProperty(name, value);
   return psUnknown;
-}
-
-TComponent* FindReference(const TComponent* component, const std::string& name) {
-  // Within the form the component belongs to: a window owned by another
-  // never takes its owner's component of the same name.
-  const TComponent* root = component;
-  while (root->Owner() && !dynamic_cast<const TForm*>(root)) root = root->Owner();
-  if (SameText(root->Name(), name)) return const_cast<TComponent*>(root);
-  // Breadth first: the form's own components before those of frames in it.
-  std::vector<const TComponent*> level{root};
-  while (!level.empty()) {
-    std::vector<const TComponent*> next;
-    for (const TComponent* c : level) {
-      if (TComponent* found = c->FindComponent(name)) return found;
-      for (int i = 0; i < c->ComponentCount(); ++i) next.push_back(c->Component(i));
-    }
-    level = std::move(next);
-  }
-  return nullptr;
 }
 
 // ----- strings
@@ -306,16 +168,4 @@ int TStrings::IndexOfName(const std::string& name) const {
     if (eq != std::string::npos && SameText(std::string_view(s).substr(0, eq), name)) return i;
   }
   return -1;
-}
-
-int IdentValue(const TPropertyValue& value, const std::string& property,
-               std::initializer_list<const char*> names) {
-  if (value.Kind == TPropertyValue::vkInteger) return int(value.Int);
-  const std::string& ident = value.AsIdent(property);
-  int i = 0;
-  for (const char* n : names) {
-    if (SameText(ident, n)) return i;
-    ++i;
-  }
-  throw EPropertyError("Invalid value " + ident + " for property " + property);
 }

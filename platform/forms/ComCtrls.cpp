@@ -76,19 +76,12 @@ void TTabSheet::SetTabVisible(bool v) {
   if (pageControl_) pageControl_->ShowTabs();
 }
 
-TPropertyStatus TTabSheet::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "PageControl")) {
-    auto* pc = dynamic_cast<TPageControl*>(FindReference(this, v.AsIdent(n)));
-    if (!pc) return psUnresolved;
-    SetPageControl(pc);
-  } else if (SameText(n, "TabVisible"))
-    SetTabVisible(v.AsBool(n));
-  else if (SameText(n, "ImageIndex"))
-    ImageIndex = int(v.AsInt(n));
-  else if (SameText(n, "PageIndex") || SameText(n, "Highlighted")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TTabSheet::Properties() const {
+  static const TPropertyTable table(&TWinControl::Properties(),
+                                    {{"PageControl", Reference(&TTabSheet::SetPageControl)},
+                                     {"TabVisible", Setter(&TTabSheet::SetTabVisible)},
+                                     {"ImageIndex", Field(&TTabSheet::ImageIndex)}});
+  return table;
 }
 
 // ----- page control
@@ -97,7 +90,7 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
   auto* w = new QTabWidget;
   SetWidget(w);
   SetBounds(0, 0, 289, 193);
-  QObject::connect(w, &QTabWidget::currentChanged, w, [this](int index) {
+  QObject::connect(w, &QTabWidget::currentChanged, w, Guarded([this](int index) {
     if (Freeing()) return;
     TTabSheet* next = nullptr;
     if (QWidget* page = TabsOf(this)->widget(index))
@@ -113,7 +106,7 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
     active_ = next;
     shownIndex_ = index;
     Change();
-  });
+  }));
 }
 
 TPageControl::~TPageControl() {
@@ -187,18 +180,17 @@ void TPageControl::SetActivePageIndex(int index) {
   SetActivePage(index >= 0 && index < PageCount() ? pages_[size_t(index)] : nullptr);
 }
 
-TPropertyStatus TPageControl::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "ActivePage")) {
-    auto* page = dynamic_cast<TTabSheet*>(FindReference(this, v.AsIdent(n)));
-    if (!page || page->pageControl_ != this) return psUnresolved;
-    SetActivePage(page);
-  } else if (SameText(n, "MultiLine") || SameText(n, "TabOrder") || SameText(n, "Style") ||
-             SameText(n, "TabPosition") || SameText(n, "Images") || SameText(n, "TabHeight") ||
-             SameText(n, "TabWidth")) {
-    if (SameText(n, "TabOrder")) return TWinControl::SetProperty(n, v);
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TPageControl::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"ActivePage",
+        With<TPageControl>([](TPageControl& pc, const TFormValue& v, const std::string& n) {
+          auto* page = dynamic_cast<TTabSheet*>(FindReference(&pc, v.AsIdent(n)));
+          if (!page || page->pageControl_ != &pc) return psUnresolved;
+          pc.SetActivePage(page);
+          return psSet;
+        })}});
+  return table;
 }
 
 // ----- tab control
@@ -270,15 +262,15 @@ TRect TTabControl::AlignRect() const {
   return Rect(0, TabBarOf(this)->sizeHint().height(), ClientWidth(), ClientHeight());
 }
 
-TPropertyStatus TTabControl::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Tabs.Strings")) {
-    ClearTabs();
-    for (const std::string& t : v.AsStrings(n)) AddTab(t);
-  } else if (SameText(n, "TabIndex"))
-    SetTabIndex(int(v.AsInt(n)));
-  else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TTabControl::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Tabs.Strings", With<TTabControl>([](TTabControl& t, const TFormValue& v, const std::string& n) {
+          t.ClearTabs();
+          for (const std::string& tab : v.AsStrings(n)) t.AddTab(tab);
+        })},
+       {"TabIndex", Setter(&TTabControl::SetTabIndex)}});
+  return table;
 }
 
 // ----- status bar
@@ -376,44 +368,44 @@ void TStatusBar::Paint() {
   TGraphicControl::Paint();
 }
 
-TPropertyStatus TStatusBar::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Panels")) {
-    if (v.Kind != TPropertyValue::vkCollection)
-      throw EPropertyError("Property Panels wants a collection");
-    panels_.clear();
-    for (const auto& item : v.Items) {
-      TStatusPanel* p = AddPanel();
-      for (const TNamedValue& pv : item) {
-        const std::string& pn = pv.Name;
-        if (SameText(pn, "Text"))
-          p->Text = pv.Value.AsString(pn);
-        else if (SameText(pn, "Width"))
-          p->Width = int(pv.Value.AsInt(pn));
-        else if (SameText(pn, "Style"))
-          p->Style = TStatusPanelStyle(IdentValue(pv.Value, pn, {"psText", "psOwnerDraw"}));
-        else if (SameText(pn, "Alignment"))
-          p->Alignment =
-              TAlignment(IdentValue(pv.Value, pn, {"taLeftJustify", "taRightJustify", "taCenter"}));
-        else if (SameText(pn, "Bevel"))
-          p->Bevel =
-              TStatusPanelBevel(IdentValue(pv.Value, pn, {"pbNone", "pbLowered", "pbRaised"}));
-        else if (SameText(pn, "Bidimode") || SameText(pn, "ParentBiDiMode")) {
-        } else
-          throw EPropertyError("Unknown property " + pn + " of a status panel");
-      }
-    }
-  } else if (is("SimplePanel"))
-    SetSimplePanel(v.AsBool(n));
-  else if (is("SimpleText"))
-    SetSimpleText(v.AsString(n));
-  else if (is("SizeGrip"))
-    SizeGrip = v.AsBool(n);
-  else if (is("UseSystemFont") || is("AutoHint")) {
-  } else
-    return TControl::SetProperty(n, v);
-  Invalidate();
-  return psSet;
+namespace {
+
+void SetPanelProperty(TStatusPanel& p, const TFormProperty& property) {
+  const std::string& pn = property.Name;
+  const TFormValue& v = property.Value;
+  if (SameText(pn, "Text"))
+    p.Text = v.AsString(pn);
+  else if (SameText(pn, "Width"))
+    p.Width = int(v.AsInt(pn));
+  else if (SameText(pn, "Style"))
+    p.Style = TStatusPanelStyle(IdentValue(v, pn, {"psText", "psOwnerDraw"}));
+  else if (SameText(pn, "Alignment"))
+    p.Alignment = TAlignment(IdentValue(v, pn, {"taLeftJustify", "taRightJustify", "taCenter"}));
+  else if (SameText(pn, "Bevel"))
+    p.Bevel = TStatusPanelBevel(IdentValue(v, pn, {"pbNone", "pbLowered", "pbRaised"}));
+  else if (!IsIgnoredProperty(pn))
+    throw EPropertyError("Unknown property " + pn + " of a status panel");
+}
+
+}  // namespace
+
+const TPropertyTable& TStatusBar::Properties() const {
+  static const TPropertyTable table(
+      &TControl::Properties(),
+      {{"Panels", With<TStatusBar>([](TStatusBar& bar, const TFormValue& v, const std::string&) {
+          if (v.Type != TFormValueType::vaCollection)
+            throw EPropertyError("Property Panels wants a collection");
+          bar.panels_.clear();
+          for (const TFormCollectionItem& item : v.Collection) {
+            TStatusPanel* p = bar.AddPanel();
+            for (const TFormProperty& property : item.Properties) SetPanelProperty(*p, property);
+          }
+        })},
+       {"SimplePanel", Setter(&TStatusBar::SetSimplePanel)},
+       {"SimpleText", Setter(&TStatusBar::SetSimpleText)},
+       {"SizeGrip", Field(&TStatusBar::SizeGrip)}},
+      RepaintAfterProperty);
+  return table;
 }
 
 // ----- progress bar
@@ -445,19 +437,13 @@ void TProgressBar::SetPosition(int v) {
   Apply();
 }
 
-TPropertyStatus TProgressBar::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Min"))
-    SetMin(int(v.AsInt(n)));
-  else if (SameText(n, "Max"))
-    SetMax(int(v.AsInt(n)));
-  else if (SameText(n, "Position"))
-    SetPosition(int(v.AsInt(n)));
-  else if (SameText(n, "Step"))
-    Step = int(v.AsInt(n));
-  else if (SameText(n, "Smooth") || SameText(n, "Orientation")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TProgressBar::Properties() const {
+  static const TPropertyTable table(&TWinControl::Properties(),
+                                    {{"Min", Setter(&TProgressBar::SetMin)},
+                                     {"Max", Setter(&TProgressBar::SetMax)},
+                                     {"Position", Setter(&TProgressBar::SetPosition)},
+                                     {"Step", Field(&TProgressBar::Step)}});
+  return table;
 }
 
 // ----- track bar
@@ -468,7 +454,7 @@ TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner) {
   w->setTickPosition(QSlider::TicksBelow);
   SetWidget(w);
   SetBounds(0, 0, 150, 45);
-  QObject::connect(w, &QSlider::valueChanged, w, [this](int v) { SetPosition(v); });
+  QObject::connect(w, &QSlider::valueChanged, w, Guarded([this](int v) { SetPosition(v); }));
 }
 
 int TTrackBar::Min() const {
@@ -510,22 +496,15 @@ void TTrackBar::SetOrientation(TTrackBarOrientation o) {
   static_cast<QSlider*>(Widget())->setOrientation(o == trVertical ? Qt::Vertical : Qt::Horizontal);
 }
 
-TPropertyStatus TTrackBar::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Min"))
-    SetMin(int(v.AsInt(n)));
-  else if (SameText(n, "Max"))
-    SetMax(int(v.AsInt(n)));
-  else if (SameText(n, "Position"))
-    SetPosition(int(v.AsInt(n)));
-  else if (SameText(n, "Frequency"))
-    SetFrequency(int(v.AsInt(n)));
-  else if (SameText(n, "Orientation"))
-    SetOrientation(TTrackBarOrientation(IdentValue(v, n, {"trHorizontal", "trVertical"})));
-  else if (SameText(n, "TickMarks") || SameText(n, "TickStyle") || SameText(n, "PageSize") ||
-           SameText(n, "LineSize")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TTrackBar::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Min", Setter(&TTrackBar::SetMin)},
+       {"Max", Setter(&TTrackBar::SetMax)},
+       {"Position", Setter(&TTrackBar::SetPosition)},
+       {"Frequency", Setter(&TTrackBar::SetFrequency)},
+       {"Orientation", Enum(&TTrackBar::SetOrientation, {"trHorizontal", "trVertical"})}});
+  return table;
 }
 
 // ----- image list
@@ -549,18 +528,12 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
   if (index >= 0 && index < Count()) canvas.Draw(x, y, images_[size_t(index)]);
 }
 
-TPropertyStatus TImageList::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Width"))
-    Width = int(v.AsInt(n));
-  else if (SameText(n, "Height"))
-    Height = int(v.AsInt(n));
-  else if (SameText(n, "Bitmap") || SameText(n, "DrawingStyle") || SameText(n, "ImageType") ||
-           SameText(n, "BkColor") || SameText(n, "Masked")) {
-    // The image data of a Windows image list is not read; the program adds
-    // its pictures in code.
-  } else
-    return psUnknown;
-  return psSet;
+const TPropertyTable& TImageList::Properties() const {
+  // The image data of a Windows image list is not read; the program adds
+  // its pictures in code.
+  static const TPropertyTable table(
+      nullptr, {{"Width", Field(&TImageList::Width)}, {"Height", Field(&TImageList::Height)}});
+  return table;
 }
 
 // ----- tree nodes
@@ -780,17 +753,17 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), items_(this) {
                 : nullptr;
   };
   QObject::connect(w, &QTreeWidget::currentItemChanged, w,
-                   [this, nodeOf](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                   Guarded([this, nodeOf](QTreeWidgetItem* current, QTreeWidgetItem*) {
                      if (Freeing()) return;
                      TTreeNode* node = nodeOf(current);
                      if (node == selected_) return;
                      selected_ = node;
                      if (OnChange) OnChange(this, node);
-                   });
-  QObject::connect(w, &QTreeWidget::itemClicked, w, [this](QTreeWidgetItem*, int) {
+                   }));
+  QObject::connect(w, &QTreeWidget::itemClicked, w, Guarded([this](QTreeWidgetItem*, int) {
     if (!Freeing()) Click();
-  });
-  QObject::connect(w, &QTreeWidget::itemExpanded, w, [this, nodeOf](QTreeWidgetItem* item) {
+  }));
+  QObject::connect(w, &QTreeWidget::itemExpanded, w, Guarded([this, nodeOf](QTreeWidgetItem* item) {
     if (Freeing() || !OnExpanding) return;
     bool allow = true;
     OnExpanding(this, nodeOf(item), allow);
@@ -798,7 +771,7 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), items_(this) {
       Quiet q(TreeOf(this));
       item->setExpanded(false);
     }
-  });
+  }));
 }
 
 TTreeView::~TTreeView() {
@@ -878,27 +851,26 @@ TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
   return item ? reinterpret_cast<TTreeNode*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
 }
 
-TPropertyStatus TTreeView::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("OnChange") || is("OnExpanding")) {
-    // Handlers of a node event are assigned in code; a form may not name one.
-    return psUnresolved;
-  } else if (is("ReadOnly"))
-    ReadOnly = v.AsBool(n);
-  else if (is("ShowRoot"))
-    SetShowRoot(v.AsBool(n));
-  else if (is("ShowLines"))
-    SetShowLines(v.AsBool(n));
-  else if (is("Images") || is("StateImages")) {
-    auto* list = dynamic_cast<TImageList*>(FindReference(this, v.AsIdent(n)));
-    if (!list) return psUnresolved;
-    (is("Images") ? Images : StateImages) = list;
-    ImagesChanged();
-  } else if (is("Indent") || is("HideSelection") || is("ShowButtons") || is("SortType") ||
-             is("RowSelect") || is("HotTrack") || is("AutoExpand") || is("BorderStyle")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TTreeView::Properties() const {
+  // Handlers of a node event are assigned in code; a form may not name one.
+  auto nodeEvent = With<TTreeView>(
+      [](TTreeView&, const TFormValue&, const std::string&) { return psUnresolved; });
+  auto images = [](TImageList* TTreeView::*list) {
+    return With<TTreeView>([list](TTreeView& t, const TFormValue& v, const std::string& n) {
+      TPropertyStatus status = ReferenceField(list)(t, v, n);
+      if (status == psSet) t.ImagesChanged();
+      return status;
+    });
+  };
+  static const TPropertyTable table(&TWinControl::Properties(),
+                                    {{"OnChange", nodeEvent},
+                                     {"OnExpanding", nodeEvent},
+                                     {"ReadOnly", Field(&TTreeView::ReadOnly)},
+                                     {"ShowRoot", Setter(&TTreeView::SetShowRoot)},
+                                     {"ShowLines", Setter(&TTreeView::SetShowLines)},
+                                     {"Images", images(&TTreeView::Images)},
+                                     {"StateImages", images(&TTreeView::StateImages)}});
+  return table;
 }
 
 // ----- value list editor
@@ -961,10 +933,10 @@ TValueListEditor::TValueListEditor(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 306, 300);
   SetColor(clWindow);
   strings_ = std::make_unique<GridStrings>(this);
-  QObject::connect(w, &QTableWidget::itemChanged, w, [this](QTableWidgetItem*) {
+  QObject::connect(w, &QTableWidget::itemChanged, w, Guarded([this](QTableWidgetItem*) {
     if (Freeing()) return;
     if (OnStringsChange) OnStringsChange(this);
-  });
+  }));
 }
 
 TValueListEditor::~TValueListEditor() {
@@ -987,15 +959,14 @@ void TValueListEditor::SetTitles(const std::string& key, const std::string& valu
   GridOf(this)->setHorizontalHeaderLabels({Q(key), Q(value)});
 }
 
-TPropertyStatus TValueListEditor::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Strings.Strings"))
-    strings_->Assign(v.AsStrings(n));
-  else if (SameText(n, "TitleCaptions.Strings")) {
-    const auto& t = v.AsStrings(n);
-    SetTitles(t.size() > 0 ? t[0] : "", t.size() > 1 ? t[1] : "");
-  } else if (SameText(n, "DefaultColWidth") || SameText(n, "KeyOptions") ||
-             SameText(n, "Options") || SameText(n, "DisplayOptions") || SameText(n, "ColWidths")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TValueListEditor::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Strings.Strings", StringsOf(&TValueListEditor::Strings)},
+       {"TitleCaptions.Strings",
+        With<TValueListEditor>([](TValueListEditor& e, const TFormValue& v, const std::string& n) {
+          std::vector<std::string> t = v.AsStrings(n);
+          e.SetTitles(t.size() > 0 ? t[0] : "", t.size() > 1 ? t[1] : "");
+        })}});
+  return table;
 }

@@ -27,7 +27,7 @@ public:
   bool TabVisible() const { return tabVisible_; }
   void SetTabVisible(bool v);
   int ImageIndex = -1;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool GeometryFromParent() const override { return pageControl_ != nullptr; }
@@ -52,7 +52,7 @@ public:
   int ActivePageIndex() const;
   void SetActivePageIndex(int index);
   TTabChangingEvent OnChanging;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void InsertControl(TControl* control) override;
@@ -82,7 +82,7 @@ public:
   int TabIndex() const;
   void SetTabIndex(int index);
   TRect AlignRect() const override;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 };
 
 enum TStatusPanelStyle { psText, psOwnerDraw };
@@ -120,7 +120,7 @@ public:
   bool SizeGrip = true;
   TRect PanelRect(int index) const;
   TDrawPanelEvent OnDrawPanel;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void Paint() override;
@@ -143,7 +143,7 @@ public:
   int Step = 10;
   void StepIt() { SetPosition(position_ + Step); }
   void StepBy(int delta) { SetPosition(position_ + delta); }
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 private:
   void Apply();
@@ -164,7 +164,7 @@ public:
   void SetPosition(int v);
   void SetFrequency(int v);
   void SetOrientation(TTrackBarOrientation o);
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 private:
   int position_ = 0;
@@ -183,7 +183,7 @@ public:
   const TBitmap& Images(int index) const { return images_.at(size_t(index)); }
   void Clear() { images_.clear(); }
   void Draw(TCanvas& canvas, int x, int y, int index) const;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 
 private:
   std::vector<TBitmap> images_;
@@ -298,7 +298,7 @@ public:
   TTreeNode* GetNodeAt(int x, int y) const;
   TTVChangedEvent OnChange;
   TTVExpandingEvent OnExpanding;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return false; }
@@ -326,7 +326,7 @@ public:
   int RowCount() const { return strings_->Count(); }
   void SetTitles(const std::string& key, const std::string& value);
   TNotifyEvent OnStringsChange;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 private:
   std::unique_ptr<TStrings> strings_;

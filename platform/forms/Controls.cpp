@@ -35,7 +35,7 @@ void EnsureFocusTracking() {
   static bool connected = false;
   if (connected || !qApp) return;
   connected = true;
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, &OnFocusChanged);
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, Guarded(&OnFocusChanged));
 }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = Qt::NoButton) {
@@ -107,18 +107,36 @@ void TPaintWidget::paintEvent(QPaintEvent* e) {
   paint(p, e->rect());
 }
 
+bool TPaintWidget::event(QEvent* e) {
+  try {
+    return QWidget::event(e);
+  } catch (...) {
+    ReportCurrentException();
+    return true;
+  }
+}
+
 bool TControlFilter::eventFilter(QObject* watched, QEvent* event) {
+  try {
+    return Filter(watched, event);
+  } catch (...) {
+    ReportCurrentException();
+    return true;
+  }
+}
+
+bool TControlFilter::Filter(QObject* watched, QEvent* event) {
   TControl* c = control_;
   if (c->Freeing()) return false;
   auto* wc = dynamic_cast<TWinControl*>(c);
   switch (event->type()) {
     case QEvent::Resize:
       if (watched == c->Widget()) {
-        QSize size = c->Widget()->size();
-        if (size.width() != c->Width() || size.height() != c->Height())
-          c->FollowWidgetSize(size.width(), size.height());
-        if (wc) wc->AlignControls();
-        if (c->OnResize) c->OnResize(c);
+        // A form hears of its window's geometry from the window itself.
+        QWidget* w = c->Widget();
+        if (w->isWindow()) break;
+        c->FollowWidgetGeometry(c->Left(), c->Top(), w->width(), w->height());
+        if (c->OnResize && !c->Freeing()) c->OnResize(c);
       }
       break;
     case QEvent::MouseButtonPress:
@@ -285,10 +303,15 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Placed();
 }
 
-void TControl::FollowWidgetSize(int width, int height) {
-  if (dynamic_cast<TForm*>(this)) return;  // the window follows its own rules
+void TControl::FollowWidgetGeometry(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  bool resized = width != width_ || height != height_;
+  left_ = left;
+  top_ = top;
   width_ = width;
   height_ = height;
+  if (resized)
+    if (auto* wc = dynamic_cast<TWinControl*>(this)) wc->AlignControls();
   Placed();
 }
 
@@ -464,99 +487,62 @@ TPoint TControl::ScreenToClient(TPoint p) const {
   return {l.x(), l.y()};
 }
 
-namespace {
-
-TFontStyles StylesOf(const TPropertyValue& v, const std::string& property) {
-  TFontStyles s = 0;
-  for (const std::string& ident : v.AsSet(property)) {
-    int i = IdentValue(TPropertyValue::Ident(ident), property,
-                       {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
-    s |= TFontStyles(1u << i);
-  }
-  return s;
-}
-
-TColor ColorOf(const TPropertyValue& v, const std::string& property) {
-  if (v.Kind == TPropertyValue::vkInteger) return TColor(v.Int);
+TColor PropertyColor(const TFormValue& v, const std::string& property) {
+  if (v.IsInteger()) return TColor(v.Int);
   TColor c;
   if (!IdentToColor(v.AsIdent(property), c))
-    throw EPropertyError("Invalid colour " + v.Str + " for property " + property);
+    throw EPropertyError("Invalid colour " + v.Text + " for property " + property);
   return c;
 }
 
-}  // namespace
-
-TColor PropertyColor(const TPropertyValue& v, const std::string& property) {
-  return ColorOf(v, property);
-}
-
-TPropertyStatus TControl::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Left"))
-    SetLeft(int(v.AsInt(n)));
-  else if (is("Top"))
-    SetTop(int(v.AsInt(n)));
-  else if (is("Width"))
-    SetWidth(int(v.AsInt(n)));
-  else if (is("Height"))
-    SetHeight(int(v.AsInt(n)));
-  else if (is("ClientWidth"))
-    SetClientWidth(int(v.AsInt(n)));
-  else if (is("ClientHeight"))
-    SetClientHeight(int(v.AsInt(n)));
-  else if (is("Visible"))
-    SetVisible(v.AsBool(n));
-  else if (is("Enabled"))
-    SetEnabled(v.AsBool(n));
-  else if (is("Caption") || is("Text"))
-    SetText(v.AsString(n));
-  else if (is("Hint"))
-    SetHint(v.AsString(n));
-  else if (is("ShowHint"))
-    SetShowHint(v.AsBool(n));
-  else if (is("ParentShowHint"))
-    SetParentShowHint(v.AsBool(n));
-  else if (is("Color"))
-    SetColor(ColorOf(v, n));
-  else if (is("ParentColor"))
-    SetParentColor(v.AsBool(n));
-  else if (is("ParentFont"))
-    SetParentFont(v.AsBool(n));
-  else if (is("Font.Name"))
-    font_.SetName(v.AsString(n));
-  else if (is("Font.Size"))
-    font_.SetSize(int(v.AsInt(n)));
-  else if (is("Font.Height"))
-    font_.SetHeight(int(v.AsInt(n)));
-  else if (is("Font.Style"))
-    font_.SetStyle(StylesOf(v, n));
-  else if (is("Font.Color"))
-    font_.SetColor(ColorOf(v, n));
-  else if (is("Font.Charset") || is("Font.Pitch")) {
-    // The platform's fonts carry their own character sets and pitch.
-  } else if (is("Align"))
-    SetAlign(
-        TAlign(IdentValue(v, n, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})));
-  else if (is("HelpContext"))
-    HelpContext = int(v.AsInt(n));
-  else if (is("OnClick"))
-    return SetEventProperty(this, OnClick, v, n);
-  else if (is("OnDblClick"))
-    return SetEventProperty(this, OnDblClick, v, n);
-  else if (is("OnResize"))
-    return SetEventProperty(this, OnResize, v, n);
-  else if (is("PopupMenu")) {
-    auto* menu = dynamic_cast<TPopupMenu*>(FindReference(this, v.AsIdent(n)));
-    if (!menu) return psUnresolved;
-    SetPopupMenu(menu);
-  } else if (is("Cursor") || is("DragCursor") || is("DragMode") || is("DragKind") ||
-             is("Constraints.MinWidth") || is("Constraints.MinHeight") ||
-             is("Constraints.MaxWidth") || is("Constraints.MaxHeight") || is("ParentBiDiMode") ||
-             is("BiDiMode") || is("Anchors") || is("Ctl3D") || is("ParentCtl3D")) {
-    // Accepted and ignored: nothing the windows rely on.
-  } else
-    return psUnknown;
-  return psSet;
+const TPropertyTable& TControl::Properties() const {
+  auto font = [](void (TFont::*set)(int)) {
+    return With<TControl>([set](TControl& c, const TFormValue& v, const std::string& n) {
+      (c.font_.*set)(int(v.AsInt(n)));
+    });
+  };
+  auto fontColor = [](TControl& c, const TFormValue& v, const std::string& n) {
+    c.font_.SetColor(PropertyColor(v, n));
+  };
+  auto fontStyle = [](TControl& c, const TFormValue& v, const std::string& n) {
+    c.font_.SetStyle(
+        TFontStyles(SetBits(v, n, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"})));
+  };
+  static const TPropertyTable table(
+      nullptr,
+      {{"Left", Setter(&TControl::SetLeft)},
+       {"Top", Setter(&TControl::SetTop)},
+       {"Width", Setter(&TControl::SetWidth)},
+       {"Height", Setter(&TControl::SetHeight)},
+       {"ClientWidth", Setter(&TControl::SetClientWidth)},
+       {"ClientHeight", Setter(&TControl::SetClientHeight)},
+       {"Visible", Setter(&TControl::SetVisible)},
+       {"Enabled", Setter(&TControl::SetEnabled)},
+       {"Caption", Setter(&TControl::SetText)},
+       {"Text", Setter(&TControl::SetText)},
+       {"Hint", Setter(&TControl::SetHint)},
+       {"ShowHint", Setter(&TControl::SetShowHint)},
+       {"ParentShowHint", Setter(&TControl::SetParentShowHint)},
+       {"Color", With<TControl>([](TControl& c, const TFormValue& v, const std::string& n) {
+          c.SetColor(PropertyColor(v, n));
+        })},
+       {"ParentColor", Setter(&TControl::SetParentColor)},
+       {"ParentFont", Setter(&TControl::SetParentFont)},
+       {"Font.Name", With<TControl>([](TControl& c, const TFormValue& v, const std::string& n) {
+          c.font_.SetName(v.AsString(n));
+        })},
+       {"Font.Size", font(&TFont::SetSize)},
+       {"Font.Height", font(&TFont::SetHeight)},
+       {"Font.Style", With<TControl>(fontStyle)},
+       {"Font.Color", With<TControl>(fontColor)},
+       {"Align", Enum(&TControl::SetAlign,
+                      {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})},
+       {"HelpContext", Field(&TControl::HelpContext)},
+       {"OnClick", Event(&TControl::OnClick)},
+       {"OnDblClick", Event(&TControl::OnDblClick)},
+       {"OnResize", Event(&TControl::OnResize)},
+       {"PopupMenu", Reference(&TControl::SetPopupMenu)}});
+  return table;
 }
 
 // ----- TWinControl
@@ -714,21 +700,17 @@ bool TWinControl::DoKeyPress(char& key) {
   return key != 0;
 }
 
-TPropertyStatus TWinControl::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "OnEnter")) return SetEventProperty(this, OnEnter, v, n);
-  if (SameText(n, "OnExit")) return SetEventProperty(this, OnExit, v, n);
-  if (SameText(n, "OnChange")) return SetEventProperty(this, OnChange, v, n);
-  if (SameText(n, "OnKeyPress")) return SetEventProperty(this, OnKeyPress, v, n);
-  if (SameText(n, "OnKeyDown")) return SetEventProperty(this, OnKeyDown, v, n);
-  if (SameText(n, "OnKeyUp")) return SetEventProperty(this, OnKeyUp, v, n);
-  if (SameText(n, "TabOrder"))
-    SetTabOrder(int(v.AsInt(n)));
-  else if (SameText(n, "TabStop"))
-    SetTabStop(v.AsBool(n));
-  else if (SameText(n, "BorderWidth") || SameText(n, "ImeMode") || SameText(n, "ImeName")) {
-  } else
-    return TControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TWinControl::Properties() const {
+  static const TPropertyTable table(&TControl::Properties(),
+                                    {{"OnEnter", Event(&TWinControl::OnEnter)},
+                                     {"OnExit", Event(&TWinControl::OnExit)},
+                                     {"OnChange", Event(&TWinControl::OnChange)},
+                                     {"OnKeyPress", Event(&TWinControl::OnKeyPress)},
+                                     {"OnKeyDown", Event(&TWinControl::OnKeyDown)},
+                                     {"OnKeyUp", Event(&TWinControl::OnKeyUp)},
+                                     {"TabOrder", Setter(&TWinControl::SetTabOrder)},
+                                     {"TabStop", Setter(&TWinControl::SetTabStop)}});
+  return table;
 }
 
 // ----- TGraphicControl

@@ -20,6 +20,8 @@ class TForm;
 class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// The scroll bars a memo or a grid shows.
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 using TShiftState = unsigned;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
@@ -130,9 +132,14 @@ public:
   TPoint ClientToScreen(TPoint p) const;
   TPoint ScreenToClient(TPoint p) const;
 
+  // The class's form-file properties; each class with properties of its
+  // own overrides it with a table behind its base class's.
+  virtual const TPropertyTable& Properties() const;
   // Sets a property by its form-file name. psUnknown when the class has no
   // such property; EPropertyError when the value does not fit.
-  virtual TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  TPropertyStatus SetProperty(const std::string& name, const TFormValue& value) {
+    return Properties().Set(*this, name, value);
+  }
 
   // The widget that draws the control. Platform code only.
   QWidget* Widget() const;
@@ -159,15 +166,17 @@ protected:
   void BeginFreeing() { freeing_ = true; }
   void ApplyHint();
   void ApplyVisible();
+  // Gives the widget the control's bounds.
+  virtual void ApplyGeometry();
+  // Qt or the window manager moved or resized the widget (a window dragged
+  // by the user, a page sized by its control): the bounds are taken in and
+  // never pushed back, which would fight the window manager for ever.
+  void FollowWidgetGeometry(int left, int top, int width, int height);
 
 private:
   friend class TWinControl;
   friend struct TControlPeer;
   friend class TControlFilter;
-  void ApplyGeometry();
-  // The widget was resized by Qt (a window by the user, a page by its
-  // control): take the size over without applying it again.
-  void FollowWidgetSize(int width, int height);
   void ParentFontChanged();
   void ParentColorChanged();
 
@@ -226,7 +235,7 @@ public:
   // below a group box's caption).
   virtual TRect AlignRect() const { return ClientRect(); }
 
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
   // Fires OnChange. Classes call it where their change rules say so.
   virtual void Change();
@@ -266,6 +275,14 @@ private:
   friend struct TControlPeer;
   TCanvas canvas_;
 };
+
+// A colour property's value: a colour name (clBtnFace) or a number.
+// EPropertyError naming the property for an unknown name.
+TColor PropertyColor(const TFormValue& value, const std::string& property);
+
+// The `after` of the table of a control whose every own property changes
+// what it paints.
+inline void RepaintAfterProperty(TComponent& c) { static_cast<TControl&>(c).Invalidate(); }
 
 // The form the control is on, or null.
 TForm* GetParentForm(const TControl* control);

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "platform/forms/Peers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -75,13 +76,13 @@ TModalResult ShowBox(const TMessageBoxRequest& request) {
 std::string TypeCaption(TMsgDlgType type) {
   switch (type) {
     case mtWarning:
-      return "Warning";
+      return RuntimeText(rtWarning);
     case mtError:
-      return "Error";
+      return RuntimeText(rtError);
     case mtInformation:
-      return "Information";
+      return RuntimeText(rtInformation);
     case mtConfirmation:
-      return "Confirmation";
+      return RuntimeText(rtConfirmation);
     case mtCustom:
       break;
   }
@@ -109,20 +110,19 @@ void ShowMessage(const std::string& text) {
   ShowBox(TMessageBoxRequest{Application->Title, text, mtCustom, mbOK, 0, nullptr});
 }
 
+void ShowException(const std::exception& e) {
+  ShowBox(TMessageBoxRequest{Application->Title, e.what(), mtError, mbOK, 0, nullptr});
+}
+
 TDialogHook SetDialogHook(TDialogHook hook) {
   std::swap(DlgHook(), hook);
   return hook;
 }
 
-TPropertyStatus TCommonDialog::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Title"))
-    Title = v.AsString(n);
-  else if (SameText(n, "HelpContext"))
-    HelpContext = int(v.AsInt(n));
-  else if (SameText(n, "Ctl3D")) {
-  } else
-    return psUnknown;
-  return psSet;
+const TPropertyTable& TCommonDialog::Properties() const {
+  static const TPropertyTable table(nullptr, {{"Title", Field(&TCommonDialog::Title)},
+                                              {"HelpContext", Field(&TCommonDialog::HelpContext)}});
+  return table;
 }
 
 std::string FilterToPlatform(const std::string& filter) {
@@ -162,23 +162,19 @@ bool TOpenDialog::Execute() {
   return true;
 }
 
-TPropertyStatus TOpenDialog::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Filter"))
-    Filter = v.AsString(n);
-  else if (SameText(n, "FilterIndex"))
-    FilterIndex = int(v.AsInt(n));
-  else if (SameText(n, "FileName"))
-    FileName = v.AsString(n);
-  else if (SameText(n, "InitialDir"))
-    InitialDir = v.AsString(n);
-  else if (SameText(n, "DefaultExt"))
-    DefaultExt = v.AsString(n);
-  else if (SameText(n, "Options")) {
-    for (const std::string& o : v.AsSet(n))
-      if (SameText(o, "ofAllowMultiSelect")) MultiSelect = true;
-  } else
-    return TCommonDialog::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TOpenDialog::Properties() const {
+  static const TPropertyTable table(
+      &TCommonDialog::Properties(),
+      {{"Filter", Field(&TOpenDialog::Filter)},
+       {"FilterIndex", Field(&TOpenDialog::FilterIndex)},
+       {"FileName", Field(&TOpenDialog::FileName)},
+       {"InitialDir", Field(&TOpenDialog::InitialDir)},
+       {"DefaultExt", Field(&TOpenDialog::DefaultExt)},
+       {"Options", With<TOpenDialog>([](TOpenDialog& d, const TFormValue& v, const std::string& n) {
+          for (const std::string& o : v.AsSet(n))
+            if (SameText(o, "ofAllowMultiSelect")) d.MultiSelect = true;
+        })}});
+  return table;
 }
 
 bool TColorDialog::Execute() {
@@ -189,13 +185,11 @@ bool TColorDialog::Execute() {
   return true;
 }
 
-TPropertyStatus TColorDialog::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Color")) {
-    if (v.Kind == TPropertyValue::vkInteger)
-      Color = TColor(v.Int);
-    else if (!IdentToColor(v.AsIdent(n), Color))
-      throw EPropertyError("Invalid colour " + v.Str + " for property Color");
-  } else
-    return TCommonDialog::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TColorDialog::Properties() const {
+  static const TPropertyTable table(
+      &TCommonDialog::Properties(),
+      {{"Color", With<TColorDialog>([](TColorDialog& d, const TFormValue& v, const std::string& n) {
+          d.Color = PropertyColor(v, n);
+        })}});
+  return table;
 }

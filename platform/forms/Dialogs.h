@@ -4,6 +4,7 @@
 // Each shows a modal Qt dialog unless a hook is set; a hook answers in its
 // place (tests, automation mode), so nothing waits for a user who is not
 // there.
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType ty
                             TMsgDlgButtons buttons, int helpContext = 0);
 // A box with the text and OK, captioned with the application's title.
 void ShowMessage(const std::string& text);
+// The application's exception handler: the exception's message in an error
+// box captioned with the application's title; the program goes on.
+void ShowException(const std::exception& e);
 
 // A common dialog; Execute shows it modal and says whether the user
 // confirmed.
@@ -54,7 +58,7 @@ public:
   virtual bool Execute() = 0;
   std::string Title;
   int HelpContext = 0;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 };
 
 // Answers Execute instead of the user: may set the dialog's FileName /
@@ -75,7 +79,7 @@ public:
   std::string DefaultExt;
   bool MultiSelect = false;
   std::vector<std::string> Files;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 
 protected:
   virtual bool Saving() const { return false; }
@@ -94,7 +98,7 @@ public:
   explicit TColorDialog(TComponent* owner) : TCommonDialog(owner) {}
   bool Execute() override;
   TColor Color = clBlack;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 };
 
 // "Text files|*.txt|All files|*.*" as the platform's dialogs want it:

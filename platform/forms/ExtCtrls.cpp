@@ -11,11 +11,20 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/forms/Peers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
-TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // Controls.cpp
-
 namespace {
+
+// A button's Glyph.Data: the picture's bytes as the form file holds them.
+template <class C>
+TPropertySetter GlyphData() {
+  return With<C>([](C& button, const TFormValue& v, const std::string& n) {
+    if (!LoadPictureData(button.Glyph(), v.AsString(n)))
+      throw EPropertyError("Glyph.Data holds no picture this platform reads");
+    button.GlyphChanged();
+  });
+}
 
 void DrawBevel(QPainter& p, QRect& r, TBevelCut cut, int width) {
   if (cut == bvNone) return;
@@ -143,25 +152,17 @@ TRect TPanel::AlignRect() const {
   return Rect(i, i, std::max(i, Width() - i), std::max(i, Height() - i));
 }
 
-TPropertyStatus TPanel::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  auto cut = [&] {
-    return TBevelCut(IdentValue(v, n, {"bvNone", "bvLowered", "bvRaised", "bvSpace"}));
-  };
-  if (is("BevelInner"))
-    SetBevelInner(cut());
-  else if (is("BevelOuter"))
-    SetBevelOuter(cut());
-  else if (is("BevelWidth"))
-    SetBevelWidth(int(v.AsInt(n)));
-  else if (is("BorderStyle"))
-    SetBorderStyle(TBorderStyle(IdentValue(v, n, {"bsNone", "bsSingle"})));
-  else if (is("Alignment"))
-    SetAlignment(TAlignment(IdentValue(v, n, {"taLeftJustify", "taRightJustify", "taCenter"})));
-  else if (is("FullRepaint") || is("UseDockManager") || is("Locked") || is("ParentBackground")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TPanel::Properties() const {
+  const std::vector<const char*> cuts = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"BevelInner", Enum(&TPanel::SetBevelInner, cuts)},
+       {"BevelOuter", Enum(&TPanel::SetBevelOuter, cuts)},
+       {"BevelWidth", Setter(&TPanel::SetBevelWidth)},
+       {"BorderStyle", Enum(&TPanel::SetBorderStyle, {"bsNone", "bsSingle"})},
+       {"Alignment",
+        Enum(&TPanel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})}});
+  return table;
 }
 
 // ----- paint box
@@ -170,9 +171,10 @@ TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 105, 105);
 }
 
-TPropertyStatus TPaintBox::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "OnPaint")) return SetEventProperty(this, OnPaint, v, n);
-  return TControl::SetProperty(n, v);
+const TPropertyTable& TPaintBox::Properties() const {
+  static const TPropertyTable table(&TControl::Properties(),
+                                    {{"OnPaint", Event(&TPaintBox::OnPaint)}});
+  return table;
 }
 
 // ----- image
@@ -210,27 +212,21 @@ void TImage::Paint() {
   TGraphicControl::Paint();
 }
 
-TPropertyStatus TImage::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Picture.Data")) {
-    if (!LoadPictureData(picture_.Bitmap(), v.AsString(n)))
-      throw EPropertyError("Picture.Data holds no picture this platform reads");
-    picture_.Changed();
-  } else if (is("Stretch"))
-    Stretch = v.AsBool(n);
-  else if (is("Center"))
-    Center = v.AsBool(n);
-  else if (is("Proportional"))
-    Proportional = v.AsBool(n);
-  else if (is("Transparent"))
-    Transparent = v.AsBool(n);
-  else if (is("AutoSize"))
-    AutoSize = v.AsBool(n);
-  else if (is("IncrementalDisplay")) {
-  } else
-    return TControl::SetProperty(n, v);
-  Invalidate();
-  return psSet;
+const TPropertyTable& TImage::Properties() const {
+  static const TPropertyTable table(
+      &TControl::Properties(),
+      {{"Picture.Data", With<TImage>([](TImage& i, const TFormValue& v, const std::string& n) {
+          if (!LoadPictureData(i.picture_.Bitmap(), v.AsString(n)))
+            throw EPropertyError("Picture.Data holds no picture this platform reads");
+          i.picture_.Changed();
+        })},
+       {"Stretch", Field(&TImage::Stretch)},
+       {"Center", Field(&TImage::Center)},
+       {"Proportional", Field(&TImage::Proportional)},
+       {"Transparent", Field(&TImage::Transparent)},
+       {"AutoSize", Field(&TImage::AutoSize)}},
+      RepaintAfterProperty);
+  return table;
 }
 
 // ----- shape
@@ -277,30 +273,32 @@ void TShape::Paint() {
   }
 }
 
-TPropertyStatus TShape::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Shape"))
-    SetShape(TShapeType(IdentValue(
-        v, n,
-        {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"})));
-  else if (is("Brush.Color"))
-    brush_.Color = PropertyColor(v, n);
-  else if (is("Brush.Style"))
-    brush_.Style =
-        TBrushStyle(IdentValue(v, n,
-                               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
-                                "bsBDiagonal", "bsCross", "bsDiagCross"}));
-  else if (is("Pen.Color"))
-    pen_.Color = PropertyColor(v, n);
-  else if (is("Pen.Width"))
-    pen_.Width = int(v.AsInt(n));
-  else if (is("Pen.Style"))
-    pen_.Style = TPenStyle(
-        IdentValue(v, n, {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear"}));
-  else
-    return TControl::SetProperty(n, v);
-  Invalidate();
-  return psSet;
+const TPropertyTable& TShape::Properties() const {
+  static const TPropertyTable table(
+      &TControl::Properties(),
+      {{"Shape", Enum(&TShape::SetShape, {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare",
+                                          "stEllipse", "stCircle"})},
+       {"Brush.Color", With<TShape>([](TShape& s, const TFormValue& v, const std::string& n) {
+          s.brush_.Color = PropertyColor(v, n);
+        })},
+       {"Brush.Style", With<TShape>([](TShape& s, const TFormValue& v, const std::string& n) {
+          s.brush_.Style =
+              TBrushStyle(IdentValue(v, n,
+                                     {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
+                                      "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"}));
+        })},
+       {"Pen.Color", With<TShape>([](TShape& s, const TFormValue& v, const std::string& n) {
+          s.pen_.Color = PropertyColor(v, n);
+        })},
+       {"Pen.Width", With<TShape>([](TShape& s, const TFormValue& v, const std::string& n) {
+          s.pen_.Width = int(v.AsInt(n));
+        })},
+       {"Pen.Style", With<TShape>([](TShape& s, const TFormValue& v, const std::string& n) {
+          s.pen_.Style = TPenStyle(IdentValue(
+              v, n, {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear"}));
+        })}},
+      RepaintAfterProperty);
+  return table;
 }
 
 // ----- bevel
@@ -357,17 +355,14 @@ void TBevel::Paint() {
   }
 }
 
-TPropertyStatus TBevel::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Shape"))
-    Shape = TBevelShape(IdentValue(v, n,
-                                   {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine",
-                                    "bsRightLine", "bsSpacer"}));
-  else if (SameText(n, "Style"))
-    Style = TBevelStyle(IdentValue(v, n, {"bsLowered", "bsRaised"}));
-  else
-    return TControl::SetProperty(n, v);
-  Invalidate();
-  return psSet;
+const TPropertyTable& TBevel::Properties() const {
+  static const TPropertyTable table(
+      &TControl::Properties(),
+      {{"Shape", EnumField(&TBevel::Shape, {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine",
+                                            "bsLeftLine", "bsRightLine", "bsSpacer"})},
+       {"Style", EnumField(&TBevel::Style, {"bsLowered", "bsRaised"})}},
+      RepaintAfterProperty);
+  return table;
 }
 
 // ----- bit button
@@ -376,12 +371,13 @@ TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {}
 
 void TBitBtn::SetKind(TBitBtnKind kind) {
   kind_ = kind;
-  static const char* captions[] = {"",       "OK",    "Cancel", "&Help",   "&Yes", "&No",
-                                   "&Close", "Abort", "&Retry", "&Ignore", "&All"};
+  static const TRuntimeText captions[] = {rtButtonOK,    rtButtonOK,    rtButtonCancel, rtButtonHelp,
+                                          rtButtonYes,   rtButtonNo,    rtButtonClose,  rtButtonAbort,
+                                          rtButtonRetry, rtButtonIgnore, rtButtonAll};
   static const int results[] = {mrNone, mrOk,    mrCancel, mrNone,   mrYes, mrNo,
                                 mrNone, mrAbort, mrRetry,  mrIgnore, mrAll};
   if (kind == bkCustom) return;
-  if (Text().empty()) SetText(captions[kind]);
+  if (Text().empty()) SetText(RuntimeText(captions[kind]));
   ModalResult = results[kind];
   if (kind == bkOK || kind == bkYes) SetDefault(true);
   if (kind == bkCancel || kind == bkNo) Cancel = true;
@@ -404,26 +400,19 @@ void TBitBtn::GlyphChanged() {
   w->setIconSize(image.size());
 }
 
-TPropertyStatus TBitBtn::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Kind"))
-    SetKind(TBitBtnKind(IdentValue(v, n,
-                                   {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo",
-                                    "bkClose", "bkAbort", "bkRetry", "bkIgnore", "bkAll"})));
-  else if (is("Glyph.Data")) {
-    if (!LoadPictureData(glyph_, v.AsString(n)))
-      throw EPropertyError("Glyph.Data holds no picture this platform reads");
-    GlyphChanged();
-  } else if (is("NumGlyphs")) {
-    NumGlyphs = int(v.AsInt(n));
-    GlyphChanged();
-  } else if (is("Layout"))
-    Layout = TButtonLayout(
-        IdentValue(v, n, {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"}));
-  else if (is("Margin") || is("Spacing") || is("Style")) {
-  } else
-    return TButton::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TBitBtn::Properties() const {
+  static const TPropertyTable table(
+      &TButton::Properties(),
+      {{"Kind", Enum(&TBitBtn::SetKind, {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo",
+                                         "bkClose", "bkAbort", "bkRetry", "bkIgnore", "bkAll"})},
+       {"Glyph.Data", GlyphData<TBitBtn>()},
+       {"NumGlyphs", With<TBitBtn>([](TBitBtn& b, const TFormValue& v, const std::string& n) {
+          b.NumGlyphs = int(v.AsInt(n));
+          b.GlyphChanged();
+        })},
+       {"Layout", EnumField(&TBitBtn::Layout,
+                            {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"})}});
+  return table;
 }
 
 // ----- speed button
@@ -433,7 +422,7 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner) {
   w->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   SetWidget(w);
   SetBounds(0, 0, 23, 22);
-  QObject::connect(w, &QToolButton::clicked, w, [this] { Click(); });
+  QObject::connect(w, &QToolButton::clicked, w, Guarded([this] { Click(); }));
 }
 
 void TSpeedButton::SetText(const std::string& text) {
@@ -482,25 +471,14 @@ void TSpeedButton::GlyphChanged() {
   w->setIcon(glyph_.Empty() ? QIcon() : QIcon(QPixmap::fromImage(ImageOf(glyph_))));
 }
 
-TPropertyStatus TSpeedButton::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Down"))
-    SetDown(v.AsBool(n));
-  else if (is("GroupIndex"))
-    GroupIndex = int(v.AsInt(n));
-  else if (is("AllowAllUp"))
-    AllowAllUp = v.AsBool(n);
-  else if (is("Flat"))
-    SetFlat(v.AsBool(n));
-  else if (is("Glyph.Data")) {
-    if (!LoadPictureData(glyph_, v.AsString(n)))
-      throw EPropertyError("Glyph.Data holds no picture this platform reads");
-    GlyphChanged();
-  } else if (is("NumGlyphs") || is("Layout") || is("Margin") || is("Spacing") ||
-             is("Transparent")) {
-  } else
-    return TControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TSpeedButton::Properties() const {
+  static const TPropertyTable table(&TControl::Properties(),
+                                    {{"Down", Setter(&TSpeedButton::SetDown)},
+                                     {"GroupIndex", Field(&TSpeedButton::GroupIndex)},
+                                     {"AllowAllUp", Field(&TSpeedButton::AllowAllUp)},
+                                     {"Flat", Setter(&TSpeedButton::SetFlat)},
+                                     {"Glyph.Data", GlyphData<TSpeedButton>()}});
+  return table;
 }
 
 // ----- spin edit
@@ -512,11 +490,11 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 121, 22);
   SetColor(clWindow);
   ApplyRange();
-  QObject::connect(w, &QSpinBox::valueChanged, w, [this](int v) {
+  QObject::connect(w, &QSpinBox::valueChanged, w, Guarded([this](int v) {
     if (Freeing() || v == value_) return;
     value_ = v;
     Change();
-  });
+  }));
 }
 
 int TSpinEdit::Checked(int v) const {
@@ -573,18 +551,11 @@ void TSpinEdit::SetText(const std::string& text) {
   }
 }
 
-TPropertyStatus TSpinEdit::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Value"))
-    SetValue(int(v.AsInt(n)));
-  else if (is("MinValue"))
-    SetMinValue(int(v.AsInt(n)));
-  else if (is("MaxValue"))
-    SetMaxValue(int(v.AsInt(n)));
-  else if (is("Increment"))
-    SetIncrement(int(v.AsInt(n)));
-  else if (is("EditorEnabled") || is("MaxLength") || is("ReadOnly")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TSpinEdit::Properties() const {
+  static const TPropertyTable table(&TWinControl::Properties(),
+                                    {{"Value", Setter(&TSpinEdit::SetValue)},
+                                     {"MinValue", Setter(&TSpinEdit::SetMinValue)},
+                                     {"MaxValue", Setter(&TSpinEdit::SetMaxValue)},
+                                     {"Increment", Setter(&TSpinEdit::SetIncrement)}});
+  return table;
 }

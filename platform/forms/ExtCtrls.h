@@ -33,7 +33,7 @@ public:
   TCanvas& Canvas() { return canvas_; }
   TNotifyEvent OnPaint;
   TRect AlignRect() const override;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void ColorChanged() override;
@@ -52,7 +52,7 @@ private:
 class TPaintBox : public TGraphicControl {
 public:
   explicit TPaintBox(TComponent* owner);
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 };
 
 class TImage : public TGraphicControl {
@@ -64,7 +64,7 @@ public:
   bool Proportional = false;
   bool Transparent = false;
   bool AutoSize = false;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void Paint() override;
@@ -83,7 +83,7 @@ public:
   // Change them, then Invalidate.
   TPen& Pen() { return pen_; }
   TBrush& Brush() { return brush_; }
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void Paint() override;
@@ -102,7 +102,7 @@ public:
   explicit TBevel(TComponent* owner);
   TBevelShape Shape = bsBox;
   TBevelStyle Style = bsLowered;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void Paint() override;
@@ -134,7 +134,7 @@ public:
   void GlyphChanged();
   TButtonLayout Layout = blGlyphLeft;
   int NumGlyphs = 1;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 private:
   TBitBtnKind kind_ = bkCustom;
@@ -155,7 +155,7 @@ public:
   TBitmap& Glyph() { return glyph_; }
   void GlyphChanged();
   void Click() override;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return false; }
@@ -179,7 +179,7 @@ public:
   void SetIncrement(int v);
   std::string GetText() const override;
   void SetText(const std::string& text) override;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 private:
   int Checked(int v) const;

@@ -68,69 +68,15 @@ std::string Describe(const TComponent* c, const std::string& className) {
   return (c->Name().empty() ? std::string("(unnamed)") : c->Name()) + ": " + className;
 }
 
-TPropertyValue ToPropertyValue(const TFormValue& v) {
-  using T = TFormValueType;
-  switch (v.Type) {
-    case T::vaInt8:
-    case T::vaInt16:
-    case T::vaInt32:
-    case T::vaInt64:
-      return TPropertyValue::Integer(v.Int);
-    case T::vaCurrency:
-    case T::vaExtended:
-    case T::vaSingle:
-    case T::vaDate:
-      return TPropertyValue::FloatValue(v.AsDouble());
-    case T::vaString:
-    case T::vaLString:
-    case T::vaWString:
-    case T::vaUString:
-    case T::vaUTF8String:
-      return TPropertyValue::String(v.Text);
-    case T::vaIdent:
-      return TPropertyValue::Ident(v.Text);
-    case T::vaFalse:
-    case T::vaTrue:
-      return TPropertyValue::Boolean(v.Type == T::vaTrue);
-    case T::vaBinary:
-      return TPropertyValue::Binary(v.Text);
-    case T::vaSet:
-      return TPropertyValue::Set(v.Names);
-    case T::vaList: {
-      // The lists the classes take are lists of strings (Items.Strings).
-      std::vector<std::string> lines;
-      for (const TFormValue& item : v.Items)
-        lines.push_back(item.IsString()    ? item.Text
-                        : item.IsInteger() ? std::to_string(item.Int)
-                                           : item.Text);
-      return TPropertyValue::Strings(std::move(lines));
-    }
-    case T::vaCollection: {
-      std::vector<std::vector<TNamedValue>> items;
-      for (const TFormCollectionItem& item : v.Collection) {
-        std::vector<TNamedValue> props;
-        for (const TFormProperty& p : item.Properties)
-          props.push_back(TNamedValue{p.Name, ToPropertyValue(p.Value)});
-        items.push_back(std::move(props));
-      }
-      return TPropertyValue::Collection(std::move(items));
-    }
-    case T::vaNull:
-    case T::vaNil:
-      break;
-  }
-  return TPropertyValue::Ident("");
-}
-
 struct TPending {
   TComponent* Component;
   std::string ClassName;
   std::string Property;
-  TPropertyValue Value;
+  TFormValue Value;
 };
 
 TPropertyStatus SetProperty(TComponent* c, const std::string& className, const std::string& name,
-                            const TPropertyValue& value) {
+                            const TFormValue& value) {
   try {
     return SetComponentProperty(c, name, value);
   } catch (const Exception& e) {
@@ -142,14 +88,13 @@ void ApplyProperties(TComponent* c, const TFormObject& object, std::vector<TPend
   for (const TFormProperty& p : object.Properties) {
     // nil is the default of every reference and event: nothing to set.
     if (p.Value.Type == TFormValueType::vaNil || p.Value.Type == TFormValueType::vaNull) continue;
-    TPropertyValue value = ToPropertyValue(p.Value);
-    switch (SetProperty(c, object.ClassName, p.Name, value)) {
+    switch (SetProperty(c, object.ClassName, p.Name, p.Value)) {
       case psSet:
         break;
       case psUnknown:
         throw EPropertyError(Describe(c, object.ClassName) + ": unknown property " + p.Name);
       case psUnresolved:
-        pending.push_back(TPending{c, object.ClassName, p.Name, std::move(value)});
+        pending.push_back(TPending{c, object.ClassName, p.Name, p.Value});
         break;
     }
   }
@@ -159,7 +104,6 @@ bool IsEventName(const std::string& property) {
   return property.size() > 2 && (property[0] == 'O' || property[0] == 'o') &&
          (property[1] == 'n' || property[1] == 'N');
 }
-
 
 class TReader {
 public:
@@ -235,7 +179,7 @@ private:
     for (const TPending& p : pending_)
       if (IsEventName(p.Property))
         throw EPropertyError(Describe(p.Component, p.ClassName) + ": method " +
-                             (p.Value.Kind == TPropertyValue::vkIdent ? p.Value.Str : "?") +
+                             (p.Value.Type == TFormValueType::vaIdent ? p.Value.Text : "?") +
                              " for " + p.Property + " not found");
   }
 
@@ -259,9 +203,9 @@ TFormValue IdentOf(int index, std::initializer_list<const char*> names) {
 }
 
 TFormValue StringsValue(const TStrings& strings) {
-  std::vector<TFormValue> items;
-  for (int i = 0; i < strings.Count(); ++i) items.push_back(TFormValue::String(strings[i]));
-  return TFormValue::List(std::move(items));
+  std::vector<std::string> lines;
+  for (int i = 0; i < strings.Count(); ++i) lines.push_back(strings[i]);
+  return TFormValue::Strings(lines);
 }
 
 // A property read back from a component. Refresh-only ones update a value

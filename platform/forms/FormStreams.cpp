@@ -92,6 +92,12 @@ TFormValue TFormValue::List(std::vector<TFormValue> items) {
   return r;
 }
 
+TFormValue TFormValue::Strings(const std::vector<std::string>& lines) {
+  std::vector<TFormValue> items;
+  for (const std::string& line : lines) items.push_back(String(line));
+  return List(std::move(items));
+}
+
 TFormValue TFormValue::MakeCollection(std::vector<TFormCollectionItem> items) {
   TFormValue r;
   r.Type = vaCollection;
@@ -121,6 +127,77 @@ double TFormValue::AsDouble() const {
   if (IsInteger()) return double(Int);
   if (Type == vaCurrency) return double(Int) / 10000.0;
   return double(Float);
+}
+
+namespace {
+
+const char* KindName(const TFormValue& v) {
+  if (v.IsInteger()) return "an integer";
+  if (v.IsFloat()) return "a number";
+  if (v.IsString()) return "a string";
+  if (v.IsBoolean()) return "a boolean";
+  switch (v.Type) {
+    case vaIdent:
+      return "an identifier";
+    case vaSet:
+      return "a set";
+    case vaList:
+      return "a list of strings";
+    case vaBinary:
+      return "binary data";
+    case vaCollection:
+      return "a collection";
+    default:
+      return "a value";
+  }
+}
+
+[[noreturn]] void WrongKind(const TFormValue& v, const std::string& property, const char* wanted) {
+  throw EPropertyError("Property " + property + " wants " + wanted + ", not " + KindName(v));
+}
+
+}  // namespace
+
+int64_t TFormValue::AsInt(const std::string& property) const {
+  if (IsInteger()) return Int;
+  if (IsFloat() && std::floor(AsDouble()) == AsDouble()) return int64_t(AsDouble());
+  WrongKind(*this, property, "an integer");
+}
+
+double TFormValue::AsFloat(const std::string& property) const {
+  if (IsInteger() || IsFloat()) return AsDouble();
+  WrongKind(*this, property, "a number");
+}
+
+std::string TFormValue::AsString(const std::string& property) const {
+  // Binary data too: the bytes of a picture or glyph, for its property to read.
+  if (IsString() || Type == vaIdent || Type == vaBinary) return Text;
+  WrongKind(*this, property, "a string");
+}
+
+bool TFormValue::AsBool(const std::string& property) const {
+  if (IsBoolean()) return Type == vaTrue;
+  if (Type == vaIdent && SameFormName(Text, "True")) return true;
+  if (Type == vaIdent && SameFormName(Text, "False")) return false;
+  WrongKind(*this, property, "a boolean");
+}
+
+const std::string& TFormValue::AsIdent(const std::string& property) const {
+  if (Type == vaIdent) return Text;
+  WrongKind(*this, property, "an identifier");
+}
+
+const std::vector<std::string>& TFormValue::AsSet(const std::string& property) const {
+  if (Type == vaSet) return Names;
+  WrongKind(*this, property, "a set");
+}
+
+std::vector<std::string> TFormValue::AsStrings(const std::string& property) const {
+  if (Type != vaList) WrongKind(*this, property, "a list of strings");
+  std::vector<std::string> lines;
+  for (const TFormValue& item : Items)
+    lines.push_back(item.IsInteger() ? std::to_string(item.Int) : item.Text);
+  return lines;
 }
 
 bool TFormValue::operator==(const TFormValue& o) const {

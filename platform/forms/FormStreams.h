@@ -52,6 +52,13 @@ enum class TFormValueType : uint8_t {
   vaUString = 21,  // UTF-16LE, as vaWString
 };
 
+// A property value of the wrong kind, or an identifier the property does not
+// accept (an unknown colour name, alignment, ...).
+class EPropertyError : public Exception {
+public:
+  using Exception::Exception;
+};
+
 struct TFormValue;
 struct TFormProperty;
 
@@ -85,6 +92,7 @@ struct TFormValue {
   static TFormValue Binary(std::string bytes);
   static TFormValue Set(std::vector<std::string> names);
   static TFormValue List(std::vector<TFormValue> items);
+  static TFormValue Strings(const std::vector<std::string>& lines);  // a list of strings
   static TFormValue MakeCollection(std::vector<TFormCollectionItem> items);
   static TFormValue Nil();
 
@@ -94,6 +102,20 @@ struct TFormValue {
   bool IsBoolean() const { return Type == TFormValueType::vaFalse || Type == TFormValueType::vaTrue; }
   // The value as a double: integers and floats (currency divided by 10000).
   double AsDouble() const;
+
+  // The value as the property's type wants it; EPropertyError naming
+  // `property` when the kind does not fit. AsInt takes an integer (or a
+  // float without fraction); AsFloat an integer or a float; AsString a
+  // string, an identifier or binary data (its bytes); AsBool a boolean or
+  // the identifiers True / False; AsStrings a list (Items.Strings), each
+  // item a string or an integer.
+  int64_t AsInt(const std::string& property) const;
+  double AsFloat(const std::string& property) const;
+  std::string AsString(const std::string& property) const;
+  bool AsBool(const std::string& property) const;
+  const std::string& AsIdent(const std::string& property) const;
+  const std::vector<std::string>& AsSet(const std::string& property) const;
+  std::vector<std::string> AsStrings(const std::string& property) const;
 
   // Same value and type (floats bit for bit).
   bool operator==(const TFormValue& other) const;

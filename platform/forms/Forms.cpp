@@ -4,20 +4,23 @@
 #include <QCursor>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTranslator>
 #include <algorithm>
 #include <vector>
 
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Peers.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
-
-TColor PropertyColor(const TPropertyValue& v, const std::string& property);  // Controls.cpp
+#include "platform/win/GuardedApplication.h"
 
 namespace {
 
@@ -30,13 +33,39 @@ std::vector<TForm*>& AllForms() {
 class FormWindow : public QMainWindow {
 public:
   explicit FormWindow(TForm* form) : form_(form) {
-    auto* client = new QWidget(this);
+    client = new QWidget(this);
     client->setAutoFillBackground(true);
     setCentralWidget(client);
   }
+  // Puts the client area inside a scroll area, or takes it out again.
+  void SetScrolling(bool on) {
+    auto* area = qobject_cast<QScrollArea*>(centralWidget());
+    if (on == (area != nullptr)) return;
+    if (on) {
+      takeCentralWidget();
+      area = new QScrollArea;
+      area->setFrameShape(QFrame::NoFrame);
+      area->setWidgetResizable(true);
+      area->setWidget(client);
+      setCentralWidget(area);
+    } else {
+      client = area->takeWidget();
+      client->setMinimumSize(0, 0);
+      setCentralWidget(client);  // frees the area
+    }
+  }
   TForm* form_;
+  QWidget* client;
 
 protected:
+  bool event(QEvent* e) override {
+    try {
+      return QMainWindow::event(e);
+    } catch (...) {
+      ReportCurrentException();
+      return true;
+    }
+  }
   void closeEvent(QCloseEvent* e) override {
     // Whether and how the window goes is the form's decision (OnClose).
     e->ignore();
@@ -57,13 +86,12 @@ protected:
   }
   void resizeEvent(QResizeEvent* e) override {
     QMainWindow::resizeEvent(e);
-    if (!form_->Freeing() && (width() != form_->Width() || height() != form_->Height()))
-      form_->TControl::SetBounds(form_->Left(), form_->Top(), width(), height());
+    if (!form_->Freeing()) form_->PlacedByPeer(form_->Left(), form_->Top(), width(), height());
   }
   void moveEvent(QMoveEvent* e) override {
     QMainWindow::moveEvent(e);
-    if (!form_->Freeing() && isVisible() && (x() != form_->Left() || y() != form_->Top()))
-      form_->TControl::SetBounds(x(), y(), form_->Width(), form_->Height());
+    if (!form_->Freeing() && isVisible())
+      form_->PlacedByPeer(x(), y(), form_->Width(), form_->Height());
   }
 };
 
@@ -144,6 +172,7 @@ void TForm::Show() {
 void TForm::PlaceOnFirstShow() {
   if (placed_) return;
   placed_ = true;
+  UpdateScrollRange();
   QRect area;
   switch (position_) {
     case poScreenCenter:
@@ -160,12 +189,19 @@ void TForm::PlaceOnFirstShow() {
         area = s->availableGeometry();
       break;
     }
+    case poDefault:
+    case poDefaultPosOnly:
+      positionSet_ = false;
+      break;
     default:
       break;
   }
-  if (area.isValid())
+  if (area.isValid()) {
+    positionSet_ = true;
     SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2,
               Width(), Height());
+  }
+  if (positionSet_) Widget()->move(Left(), Top());
 }
 
 TModalResult TForm::ShowModal() {
@@ -251,12 +287,24 @@ void TForm::ActivatedByPeer(bool active) {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
+  if (left != Left() || top != Top()) positionSet_ = true;
   TControl::SetBounds(left, top, width, height);
-  if (QWidget* w = Widget()) {
-    w->move(left, top);
-    w->resize(width, height);
-    if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(width, height);
-  }
+}
+
+void TForm::ApplyGeometry() {
+  QWidget* w = Widget();
+  if (!w) return;
+  // Until the window is first shown its position is only remembered: a
+  // window nobody placed is left to the window manager.
+  if (placed_ && positionSet_) w->move(Left(), Top());
+  w->resize(Width(), Height());
+  if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(Width(), Height());
+}
+
+void TForm::PlacedByPeer(int left, int top, int width, int height) {
+  bool resized = width != Width() || height != Height();
+  FollowWidgetGeometry(left, top, width, height);
+  if (resized && OnResize && !Freeing()) OnResize(this);
 }
 
 int TForm::ClientWidth() const {
@@ -370,7 +418,30 @@ void TForm::MenuChanged() {
 }
 
 QWidget* TForm::ClientWidget() const {
-  return WindowOf(this)->centralWidget();
+  return WindowOf(this)->client;
+}
+
+void TForm::SetAutoScroll(bool on) {
+  autoScroll_ = on;
+  WindowOf(this)->SetScrolling(on);
+  UpdateScrollRange();
+}
+
+TPoint TForm::ContentExtent() const {
+  TPoint extent;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (c->Align() != alNone || !c->Visible()) continue;
+    extent.X = std::max(extent.X, c->Left() + c->Width());
+    extent.Y = std::max(extent.Y, c->Top() + c->Height());
+  }
+  return extent;
+}
+
+void TForm::UpdateScrollRange() {
+  if (!autoScroll_) return;
+  TPoint extent = ContentExtent();
+  WindowOf(this)->client->setMinimumSize(extent.X, extent.Y);
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
@@ -458,63 +529,36 @@ bool TForm::DialogKey(char key) {
   return false;
 }
 
-TPropertyStatus TForm::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("BorderStyle"))
-    SetBorderStyle(TFormBorderStyle(IdentValue(
-        v, n, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})));
-  else if (is("BorderIcons")) {
-    TBorderIcons icons = 0;
-    for (const std::string& s : v.AsSet(n))
-      icons |= 1u << IdentValue(TPropertyValue::Ident(s), n,
-                                {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
-    SetBorderIcons(icons);
-  } else if (is("Position"))
-    SetPosition(TPosition(IdentValue(
-        v, n,
-        {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-         "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"})));
-  else if (is("FormStyle"))
-    SetFormStyle(
-        TFormStyle(IdentValue(v, n, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})));
-  else if (is("WindowState"))
-    SetWindowState(TWindowState(IdentValue(v, n, {"wsNormal", "wsMinimized", "wsMaximized"})));
-  else if (is("KeyPreview"))
-    KeyPreview = v.AsBool(n);
-  else if (is("OnCreate"))
-    return SetEventProperty(this, OnCreate, v, n);
-  else if (is("OnDestroy"))
-    return SetEventProperty(this, OnDestroy, v, n);
-  else if (is("OnShow"))
-    return SetEventProperty(this, OnShow, v, n);
-  else if (is("OnHide"))
-    return SetEventProperty(this, OnHide, v, n);
-  else if (is("OnActivate"))
-    return SetEventProperty(this, OnActivate, v, n);
-  else if (is("OnDeactivate"))
-    return SetEventProperty(this, OnDeactivate, v, n);
-  else if (is("OnClose"))
-    return SetEventProperty(this, OnClose, v, n);
-  else if (is("OnCloseQuery"))
-    return SetEventProperty(this, OnCloseQuery, v, n);
-  else if (is("HelpFile"))
-    HelpFile = v.AsString(n);
-  else if (is("Menu")) {
-    auto* menu = dynamic_cast<TMainMenu*>(FindReference(this, v.AsIdent(n)));
-    if (!menu) return psUnresolved;
-    SetMenu(menu);
-  } else if (is("ActiveControl")) {
-    auto* c = dynamic_cast<TWinControl*>(FindReference(this, v.AsIdent(n)));
-    if (!c) return psUnresolved;
-    activeControl_ = c;
-  } else if (is("Icon.Data")) {
-    // Windows icon resources; the program sets its icons itself.
-  } else if (is("OldCreateOrder") || is("PixelsPerInch") || is("TextHeight") || is("Scaled") ||
-             is("AutoScroll") || is("DesignSize") || is("HorzScrollBar.Visible") ||
-             is("VertScrollBar.Visible")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TForm::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"BorderStyle", Enum(&TForm::SetBorderStyle, {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
+                                                     "bsToolWindow", "bsSizeToolWin"})},
+       {"BorderIcons", With<TForm>([](TForm& f, const TFormValue& v, const std::string& n) {
+          f.SetBorderIcons(SetBits(v, n, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}));
+        })},
+       {"Position",
+        Enum(&TForm::SetPosition,
+             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"})},
+       {"FormStyle",
+        Enum(&TForm::SetFormStyle, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})},
+       {"WindowState", Enum(&TForm::SetWindowState, {"wsNormal", "wsMinimized", "wsMaximized"})},
+       {"KeyPreview", Field(&TForm::KeyPreview)},
+       {"OnCreate", Event(&TForm::OnCreate)},
+       {"OnDestroy", Event(&TForm::OnDestroy)},
+       {"OnShow", Event(&TForm::OnShow)},
+       {"OnHide", Event(&TForm::OnHide)},
+       {"OnActivate", Event(&TForm::OnActivate)},
+       {"OnDeactivate", Event(&TForm::OnDeactivate)},
+       {"OnClose", Event(&TForm::OnClose)},
+       {"OnCloseQuery", Event(&TForm::OnCloseQuery)},
+       {"HelpFile", Field(&TForm::HelpFile)},
+       {"Menu", Reference(&TForm::SetMenu)},
+       // The control to focus when the form shows; nothing is focused now.
+       {"ActiveControl", ReferenceField(&TForm::activeControl_)},
+       {"AutoScroll", Setter(&TForm::SetAutoScroll)}});
+  return table;
 }
 
 // ----- scroll box
@@ -563,14 +607,26 @@ void TScrollBox::ScrollInView(TControl* control) {
   if (control->Widget()) AreaOf(this)->ensureWidgetVisible(control->Widget());
 }
 
-TPropertyStatus TScrollBox::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "BorderStyle")) {
-    int s = IdentValue(v, n, {"bsNone", "bsSingle"});
-    AreaOf(this)->setFrameShape(s ? QFrame::StyledPanel : QFrame::NoFrame);
-    return psSet;
-  }
-  TPropertyStatus status = TWinControl::SetProperty(n, v);
-  return status;
+const TPropertyTable& TScrollBox::Properties() const {
+  auto scrollBar = [](bool horizontal) {
+    return With<TScrollBox>([horizontal](TScrollBox& box, const TFormValue& v, const std::string& n) {
+      Qt::ScrollBarPolicy policy = v.AsBool(n) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+      if (horizontal)
+        AreaOf(&box)->setHorizontalScrollBarPolicy(policy);
+      else
+        AreaOf(&box)->setVerticalScrollBarPolicy(policy);
+    });
+  };
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"BorderStyle",
+        With<TScrollBox>([](TScrollBox& box, const TFormValue& v, const std::string& n) {
+          int s = IdentValue(v, n, {"bsNone", "bsSingle"});
+          AreaOf(&box)->setFrameShape(s ? QFrame::StyledPanel : QFrame::NoFrame);
+        })},
+       {"HorzScrollBar.Visible", scrollBar(true)},
+       {"VertScrollBar.Visible", scrollBar(false)}});
+  return table;
 }
 
 // ----- application
@@ -582,8 +638,26 @@ QApplication* platformApplication = nullptr;
 
 void InitializeApplication(int& argc, char** argv) {
   if (QCoreApplication::instance()) return;
-  platformApplication = new QApplication(argc, argv);
+  platformApplication = new TGuardedApplication<QApplication>(argc, argv);
+  SetMessageExceptionHandler(&ShowException);
   ApplicationForms();
+}
+
+void SetUiLanguage(const std::string& code) {
+  SetRuntimeLanguage(code);
+  static QTranslator* translator = nullptr;
+  if (translator) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+  }
+  if (!QCoreApplication::instance() || code == "EN") return;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (t->load("qtbase_" + Q(code).toLower(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(t))
+    translator = t;
+  else
+    delete t;
 }
 
 TComponent* ApplicationForms() {
@@ -602,6 +676,13 @@ TComponent* ApplicationForms() {
 void FreeForms() {
   delete formsOwner;
   formsOwner = nullptr;
+}
+
+TRect ScreenWorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return Rect(0, 0, 1024, 768);
+  QRect r = screen->availableGeometry();
+  return Bounds(r.x(), r.y(), r.width(), r.height());
 }
 
 TPoint ScreenSize() {

@@ -43,7 +43,8 @@ constexpr UINT CM_RELEASE = 0xB000 + 33;
 
 class TForm : public TWinControl {
 public:
-  // Created hidden, 320 x 240, at the top-left of the screen.
+  // Created hidden, 320 x 240; placed by the window manager unless given a
+  // position or a Position to follow.
   explicit TForm(TComponent* owner);
   // Fires OnDestroy first, then frees the controls.
   ~TForm() override;
@@ -96,6 +97,15 @@ public:
   std::string HelpFile;
   void SetIcon(const TBitmap& icon);
 
+  // With AutoScroll, controls placed beyond the client area (not aligned
+  // ones) are reached with scroll bars. Off by default.
+  bool AutoScroll() const { return autoScroll_; }
+  void SetAutoScroll(bool on);
+  // The right and bottom edges of the controls placed by position.
+  TPoint ContentExtent() const;
+  // Takes in where the controls now are (done by itself when first shown).
+  void UpdateScrollRange();
+
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
   // The control of this form that has (or last had) the focus.
@@ -115,7 +125,7 @@ public:
   TCloseQueryEvent OnCloseQuery;
 
   QWidget* ClientWidget() const override;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
   // Event handlers a form file may name ("OnClick = BoutonClick"): the form
   // class defines its methods by name before its file is read; setting an
@@ -137,6 +147,7 @@ public:
   void FocusMoved(TWinControl* control);
   void ControlGone(TControl* control);
   void ShownByPeer(bool shown);
+  void PlacedByPeer(int left, int top, int width, int height);
   void CloseRequestedByPeer();
   void ActivatedByPeer(bool active);
   void MenuChanged();
@@ -153,6 +164,7 @@ private:
   std::vector<std::pair<std::string, TMethod>> methods_;
   void ApplyWindowFlags();
   void PlaceOnFirstShow();
+  void ApplyGeometry() override;
 
   HWND handle_ = 0;
   bool modal_ = false;
@@ -163,7 +175,13 @@ private:
   TFormStyle formStyle_ = fsNormal;
   TMainMenu* menu_ = nullptr;
   TWinControl* activeControl_ = nullptr;
+  // Shown at least once: the window is on the screen, where Left and Top
+  // now go at once.
   bool placed_ = false;
+  // Left or Top given by the program (or its form file) rather than left
+  // to the window manager.
+  bool positionSet_ = false;
+  bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
 };
@@ -189,7 +207,7 @@ const Event* TForm::FindMethod(const std::string& name) const {
 // Sets an event from a form file's method name: psUnresolved when the form
 // that owns `component` defines no method of that name and type.
 template <class Event>
-TPropertyStatus SetEventProperty(TComponent* component, Event& event, const TPropertyValue& value,
+TPropertyStatus SetEventProperty(TComponent* component, Event& event, const TFormValue& value,
                                  const std::string& property) {
   const TComponent* root = component;
   while (root->Owner() && !dynamic_cast<const TForm*>(root)) root = root->Owner();
@@ -200,6 +218,14 @@ TPropertyStatus SetEventProperty(TComponent* component, Event& event, const TPro
   return psSet;
 }
 
+// An event property for the tables: Event(&TControl::OnClick).
+template <class C, class E>
+TPropertySetter Event(E C::*event) {
+  return [event](TComponent& c, const TFormValue& v, const std::string& n) {
+    return SetEventProperty(&c, static_cast<C&>(c).*event, v, n);
+  };
+}
+
 // A container whose children may lie beyond its bounds, with scroll bars.
 class TScrollBox : public TWinControl {
 public:
@@ -208,7 +234,7 @@ public:
   void InsertControl(TControl* control) override;
   // Brings a child into view.
   void ScrollInView(TControl* control);
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
   void UpdateExtent();
 };
 
@@ -230,6 +256,11 @@ private:
 // form. Application->Run frees it (with the forms) when it returns.
 void InitializeApplication(int& argc, char** argv);
 
+// The program's language (two upper-case letters) for what the platform
+// shows: the runtime's own texts and Qt's dialogs, with the system's Qt
+// translation for that language when one is installed.
+void SetUiLanguage(const std::string& code);
+
 // The owner of the forms the program makes with CreateForm; they are freed
 // when Run returns (or FreeForms is called).
 TComponent* ApplicationForms();
@@ -243,6 +274,9 @@ T* CreateForm(T*& reference) {
   reference->DoCreate();
   return reference;
 }
+
+// The part of the screen windows may cover (without the desktop's panels).
+TRect ScreenWorkArea();
 
 // Every form that exists, in creation order.
 // Width and height of the primary screen, in pixels.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -33,7 +34,14 @@ public:
   explicit TGridWidget(TCustomGrid* grid) : grid_(grid) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    bar = new QScrollBar(Qt::Vertical, this);
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->hide();
+    QObject::connect(bar, &QScrollBar::valueChanged, this, Guarded([this](int row) {
+      if (!grid_->Freeing()) grid_->SetTopRow(row);
+    }));
   }
+  QScrollBar* bar;
 
 protected:
   void keyPressEvent(QKeyEvent* e) override {
@@ -50,9 +58,39 @@ protected:
       grid_->KeyPress(ch);
     }
   }
+  void resizeEvent(QResizeEvent* e) override {
+    TPaintWidget::resizeEvent(e);
+    int w = bar->sizeHint().width();
+    bar->setGeometry(width() - w, 0, w, height());
+    if (!grid_->Freeing()) grid_->UpdateScrollBar();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (grid_->Freeing()) return;
+    QPoint p = e->position().toPoint();
+    if (sizing_ >= 0) {
+      grid_->SetColWidths(sizing_, std::max(4, p.x() - sizingLeft_));
+      return;
+    }
+    if (grid_->SizingEdgeAt(p.x(), p.y()) >= 0)
+      setCursor(Qt::SplitHCursor);
+    else
+      unsetCursor();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    sizing_ = -1;
+    TPaintWidget::mouseReleaseEvent(e);
+  }
   void mousePressEvent(QMouseEvent* e) override {
     if (grid_->Freeing()) return;
     setFocus(Qt::MouseFocusReason);
+    QPoint at = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+      sizing_ = grid_->SizingEdgeAt(at.x(), at.y());
+      if (sizing_ >= 0) {
+        sizingLeft_ = grid_->CellRect(sizing_, 0).Left;
+        return;
+      }
+    }
     TMouseButton b = e->button() == Qt::RightButton    ? mbRight
                      : e->button() == Qt::MiddleButton ? mbMiddle
                                                        : mbLeft;
@@ -83,7 +121,13 @@ protected:
 
 private:
   TCustomGrid* grid_;
+  int sizing_ = -1;  // the column being sized by the mouse
+  int sizingLeft_ = 0;
 };
+
+TGridWidget* GridWidgetOf(const TCustomGrid* grid) {
+  return static_cast<TGridWidget*>(grid->Widget());
+}
 
 }  // namespace
 
@@ -103,6 +147,54 @@ TCustomGrid::TCustomGrid(TComponent* owner) : TWinControl(owner) {
   SetWidget(w);
   SetBounds(0, 0, 320, 120);
   SetColor(clWindow);
+  UpdateScrollBar();
+}
+
+int TCustomGrid::ClientWidth() const {
+  QScrollBar* bar = GridWidgetOf(this)->bar;
+  return std::max(0, Width() - (bar->isVisibleTo(Widget()) ? bar->sizeHint().width() : 0));
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle s) {
+  scrollBars_ = s;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+int TCustomGrid::VisibleRows() const {
+  int h = ClientHeight();
+  for (int i = 0; i < fixedRows_; ++i) h -= rowHeights_[size_t(i)] + gridLineWidth_;
+  int n = 0;
+  for (int r = topRow_; r < RowCount() && h >= rowHeights_[size_t(r)] + gridLineWidth_; ++r, ++n)
+    h -= rowHeights_[size_t(r)] + gridLineWidth_;
+  return std::max(1, n);
+}
+
+void TCustomGrid::UpdateScrollBar() {
+  QScrollBar* bar = GridWidgetOf(this)->bar;
+  bool shown = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+  bar->setVisible(shown);
+  if (!shown) return;
+  int page = VisibleRows();
+  int last = std::max(fixedRows_, RowCount() - page);
+  QSignalBlocker quiet(bar);
+  bar->setRange(fixedRows_, last);
+  bar->setPageStep(page);
+  bar->setValue(topRow_);
+  bar->setEnabled(last > fixedRows_);
+}
+
+int TCustomGrid::SizingEdgeAt(int x, int y) const {
+  if (!(options_ & goColSizing) || fixedRows_ == 0) return -1;
+  int fixedHeight = 0;
+  for (int i = 0; i < fixedRows_; ++i) fixedHeight += rowHeights_[size_t(i)] + gridLineWidth_;
+  if (y < 0 || y >= fixedHeight) return -1;
+  for (int c = 0; c < ColCount(); ++c) {
+    TRect r = CellRect(c, 0);
+    if (r.Width() <= 0) continue;
+    if (std::abs(x - (r.Right + gridLineWidth_ / 2)) <= 3) return c;
+  }
+  return -1;
 }
 
 TCustomGrid::~TCustomGrid() = default;
@@ -131,6 +223,7 @@ void TCustomGrid::SetRowCount(int n) {
   if (fixedRows_ >= n) fixedRows_ = n - 1;
   ClampCurrent();
   SizeChanged(ColCount(), old);
+  UpdateScrollBar();
   Invalidate();
 }
 
@@ -143,6 +236,7 @@ void TCustomGrid::SetFixedCols(int n) {
 void TCustomGrid::SetFixedRows(int n) {
   fixedRows_ = std::clamp(n, 0, RowCount() - 1);
   ClampCurrent();
+  UpdateScrollBar();
   Invalidate();
 }
 
@@ -163,6 +257,7 @@ void TCustomGrid::SetDefaultColWidth(int w) {
 void TCustomGrid::SetDefaultRowHeight(int h) {
   defaultRowHeight_ = h;
   std::fill(rowHeights_.begin(), rowHeights_.end(), h);
+  UpdateScrollBar();
   Invalidate();
 }
 
@@ -227,6 +322,7 @@ void TCustomGrid::SetTopRow(int r) {
   r = std::clamp(r, fixedRows_, std::max(fixedRows_, RowCount() - 1));
   if (r == topRow_) return;
   topRow_ = r;
+  UpdateScrollBar();
   TopLeftChanged();
   Invalidate();
 }
@@ -305,6 +401,13 @@ void TCustomGrid::MoveRow(int fromIndex, int toIndex) {
   int h = rowHeights_[size_t(fromIndex)];
   rowHeights_.erase(rowHeights_.begin() + fromIndex);
   rowHeights_.insert(rowHeights_.begin() + toIndex, h);
+  // The current row stays on the row it was (moved or shifted).
+  if (row_ == fromIndex)
+    row_ = toIndex;
+  else if (fromIndex < toIndex && row_ > fromIndex && row_ <= toIndex)
+    --row_;
+  else if (fromIndex > toIndex && row_ >= toIndex && row_ < fromIndex)
+    ++row_;
   RowMoved(fromIndex, toIndex);
   Invalidate();
 }
@@ -419,42 +522,36 @@ void TCustomGrid::TileAligned(const TRect& r, const TBitmap& bitmap) {
   p->drawTiledPixmap(QRect(r.Left, r.Top, r.Width(), r.Height()), pix, offset);
 }
 
-TPropertyStatus TCustomGrid::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("ColCount"))
-    SetColCount(int(v.AsInt(n)));
-  else if (is("RowCount"))
-    SetRowCount(int(v.AsInt(n)));
-  else if (is("FixedCols"))
-    SetFixedCols(int(v.AsInt(n)));
-  else if (is("FixedRows"))
-    SetFixedRows(int(v.AsInt(n)));
-  else if (is("DefaultColWidth"))
-    SetDefaultColWidth(int(v.AsInt(n)));
-  else if (is("DefaultRowHeight"))
-    SetDefaultRowHeight(int(v.AsInt(n)));
-  else if (is("GridLineWidth"))
-    SetGridLineWidth(int(v.AsInt(n)));
-  else if (is("FixedColor")) {
-    TColor c;
-    if (v.Kind == TPropertyValue::vkIdent && IdentToColor(v.Str, c))
-      SetFixedColor(c);
-    else
-      SetFixedColor(TColor(v.AsInt(n)));
-  } else if (is("Options")) {
-    static const char* names[] = {"goFixedVertLine", "goFixedHorzLine", "goVertLine",
-                                  "goHorzLine",      "goRangeSelect",   "goDrawFocusSelected",
-                                  "goRowSizing",     "goColSizing",     "goRowMoving",
-                                  "goColMoving",     "goEditing",       "goTabs",
-                                  "goRowSelect",     "goAlwaysShowEditor", "goThumbTracking"};
-    TGridOptions o = 0;
-    for (const std::string& s : v.AsSet(n))
-      for (unsigned i = 0; i < std::size(names); ++i)
-        if (SameText(s, names[i])) o |= 1u << i;
-    SetOptions(o);
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TCustomGrid::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"ColCount", Setter(&TCustomGrid::SetColCount)},
+       {"RowCount", Setter(&TCustomGrid::SetRowCount)},
+       {"FixedCols", Setter(&TCustomGrid::SetFixedCols)},
+       {"FixedRows", Setter(&TCustomGrid::SetFixedRows)},
+       {"DefaultColWidth", Setter(&TCustomGrid::SetDefaultColWidth)},
+       {"DefaultRowHeight", Setter(&TCustomGrid::SetDefaultRowHeight)},
+       {"GridLineWidth", Setter(&TCustomGrid::SetGridLineWidth)},
+       {"FixedColor",
+        With<TCustomGrid>([](TCustomGrid& g, const TFormValue& v, const std::string& n) {
+          TColor c;
+          if (v.Type == TFormValueType::vaIdent && IdentToColor(v.Text, c))
+            g.SetFixedColor(c);
+          else
+            g.SetFixedColor(TColor(v.AsInt(n)));
+        })},
+       {"ScrollBars",
+        Enum(&TCustomGrid::SetScrollBars, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})},
+       // Options this grid does not have are left out, not refused.
+       {"Options", With<TCustomGrid>([](TCustomGrid& g, const TFormValue& v, const std::string& n) {
+          g.SetOptions(SetBits(v, n,
+                               {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine",
+                                "goRangeSelect", "goDrawFocusSelected", "goRowSizing",
+                                "goColSizing", "goRowMoving", "goColMoving", "goEditing", "goTabs",
+                                "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"},
+                               true));
+        })}});
+  return table;
 }
 
 // ----- string grid
@@ -534,10 +631,6 @@ void TStringGrid::ColumnMoved(int fromIndex, int toIndex) {
   for (auto& [key, text] : cells_)
     moved[{key.first, Moved(key.second, fromIndex, toIndex)}] = std::move(text);
   cells_ = std::move(moved);
-}
-
-TPropertyStatus TStringGrid::SetProperty(const std::string& n, const TPropertyValue& v) {
-  return TCustomGrid::SetProperty(n, v);
 }
 
 // ----- edit boxes

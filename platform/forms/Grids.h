@@ -12,7 +12,8 @@
 // - the current cell (Col, Row) is always a normal (non-fixed) cell; moving
 //   it asks SelectCell first, which may refuse;
 // - MoveRow/MoveColumn move the cells' texts and the row heights / column
-//   widths with them, then call RowMoved/ColumnMoved.
+//   widths with them (the current row follows its row), then call
+//   RowMoved/ColumnMoved.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -79,6 +80,12 @@ public:
   void SetOptions(TGridOptions o);
   TColor FixedColor() const { return fixedColor_; }
   void SetFixedColor(TColor c);
+  // A vertical bar (ssVertical, ssBoth) stands at the right edge, outside
+  // the client area, and scrolls the normal rows; it is greyed while every
+  // row is in view. ssBoth by default.
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle s);
+  int ClientWidth() const override;
 
   // The current cell.
   int Col() const { return col_; }
@@ -115,11 +122,17 @@ public:
   virtual void KeyDown(uint16_t& key, TShiftState shift);
   virtual void KeyPress(char& key);
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  // With goColSizing, the column whose right edge lies at a point of the
+  // fixed rows (the user drags it to size the column); -1 elsewhere.
+  int SizingEdgeAt(int x, int y) const;
+  // Brings the scroll bar in step with the rows, the top row and the height
+  // (done by the grid itself).
+  void UpdateScrollBar();
   // The hint to show at a client point and the rectangle it belongs to;
   // the control's Hint by default.
   virtual std::string HintAt(int x, int y, TRect& area);
 
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   // Draws one cell into Canvas(); the default fills it and fires OnDrawCell.
@@ -146,6 +159,8 @@ protected:
 private:
   void PaintGrid();
   void ClampCurrent();
+  // Normal rows that fit below the fixed rows.
+  int VisibleRows() const;
   TCanvas canvas_;
   std::vector<int> colWidths_;
   std::vector<int> rowHeights_;
@@ -156,6 +171,7 @@ private:
   TColor fixedColor_ = clBtnFace;
   int col_ = 1, row_ = 1;
   int topRow_ = 1, leftCol_ = 1;
+  TScrollStyle scrollBars_ = ssBoth;
   void* painter_ = nullptr;  // the QPainter of the paint going on
 };
 
@@ -172,8 +188,6 @@ public:
   // The text an editor stores into a cell: SetCells by default.
   virtual void SetEditText(int c, int r, const std::string& text);
   virtual std::string GetEditText(int c, int r) const { return Cells(c, r); }
-
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
 
 protected:
   void DrawCell(int c, int r, const TRect& rect, TGridDrawState state) override;

@@ -117,7 +117,7 @@ std::string ShortCutToText(TShortCut sc) {
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {
   action_ = new QAction;
-  QObject::connect(action_, &QAction::triggered, action_, [this] { Click(); });
+  QObject::connect(action_, &QAction::triggered, action_, Guarded([this] { Click(); }));
 }
 
 TMenuItem::~TMenuItem() {
@@ -130,8 +130,10 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const std::string& caption) {
   caption_ = caption;
-  action_->setSeparator(caption == "-");
-  action_->setText(Q(caption));
+  // A separator is a line; its "-" is no text to draw.
+  bool separator = caption == "-";
+  action_->setSeparator(separator);
+  action_->setText(separator ? QString() : Q(caption));
 }
 
 void TMenuItem::SetShortCut(TShortCut shortCut) {
@@ -237,34 +239,19 @@ void TMenuItem::Click() {
   if (OnClick) OnClick(this);
 }
 
-TPropertyStatus TMenuItem::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Caption"))
-    SetCaption(v.AsString(n));
-  else if (is("ShortCut"))
-    SetShortCut(TShortCut(v.AsInt(n)));
-  else if (is("Checked"))
-    SetChecked(v.AsBool(n));
-  else if (is("Enabled"))
-    SetEnabled(v.AsBool(n));
-  else if (is("Visible"))
-    SetVisible(v.AsBool(n));
-  else if (is("RadioItem"))
-    RadioItem = v.AsBool(n);
-  else if (is("GroupIndex"))
-    GroupIndex = int(v.AsInt(n));
-  else if (is("AutoCheck"))
-    AutoCheck = v.AsBool(n);
-  else if (is("Hint"))
-    Hint = v.AsString(n);
-  else if (is("HelpContext"))
-    HelpContext = int(v.AsInt(n));
-  else if (is("OnClick"))
-    return SetEventProperty(this, OnClick, v, n);
-  else if (is("ImageIndex") || is("Default") || is("Break")) {
-  } else
-    return psUnknown;
-  return psSet;
+const TPropertyTable& TMenuItem::Properties() const {
+  static const TPropertyTable table(nullptr, {{"Caption", Setter(&TMenuItem::SetCaption)},
+                                              {"ShortCut", Setter(&TMenuItem::SetShortCut)},
+                                              {"Checked", Setter(&TMenuItem::SetChecked)},
+                                              {"Enabled", Setter(&TMenuItem::SetEnabled)},
+                                              {"Visible", Setter(&TMenuItem::SetVisible)},
+                                              {"RadioItem", Field(&TMenuItem::RadioItem)},
+                                              {"GroupIndex", Field(&TMenuItem::GroupIndex)},
+                                              {"AutoCheck", Field(&TMenuItem::AutoCheck)},
+                                              {"Hint", Field(&TMenuItem::Hint)},
+                                              {"HelpContext", Field(&TMenuItem::HelpContext)},
+                                              {"OnClick", Event(&TMenuItem::OnClick)}});
+  return table;
 }
 
 // ----- menus
@@ -317,9 +304,9 @@ void TMainMenu::Changed() {
     }
 }
 
-TPropertyStatus TMainMenu::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Images") || SameText(n, "AutoHotkeys")) return psSet;
-  return psUnknown;
+const TPropertyTable& TMainMenu::Properties() const {
+  static const TPropertyTable table(nullptr, {});
+  return table;
 }
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
@@ -333,13 +320,8 @@ void TPopupMenu::Popup(int x, int y) {
   if (menu) menu->popup(QPoint(x, y));
 }
 
-TPropertyStatus TPopupMenu::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "AutoPopup"))
-    AutoPopup = v.AsBool(n);
-  else if (SameText(n, "OnPopup"))
-    return SetEventProperty(this, OnPopup, v, n);
-  else if (SameText(n, "Images") || SameText(n, "AutoHotkeys") || SameText(n, "Alignment")) {
-  } else
-    return psUnknown;
-  return psSet;
+const TPropertyTable& TPopupMenu::Properties() const {
+  static const TPropertyTable table(nullptr, {{"AutoPopup", Field(&TPopupMenu::AutoPopup)},
+                                              {"OnPopup", Event(&TPopupMenu::OnPopup)}});
+  return table;
 }

@@ -63,7 +63,7 @@ public:
   // What the user's choice does: AutoCheck, then OnClick.
   virtual void Click();
 
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 
   QAction* Action() const { return action_; }
   // The menu this item belongs to (through its parents), or null.
@@ -110,7 +110,7 @@ class TMainMenu : public TMenu {
 public:
   explicit TMainMenu(TComponent* owner);
   void Changed() override;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 };
 
 class TPopupMenu : public TMenu {
@@ -123,5 +123,5 @@ public:
   TNotifyEvent OnPopup;
   // The control whose context menu opened it.
   TComponent* PopupComponent = nullptr;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value);
+  const TPropertyTable& Properties() const;
 };

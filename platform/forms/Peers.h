@@ -11,9 +11,11 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Graphics.h"
+#include "platform/win/Messages.h"
 
 inline QString Q(const std::string& s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -25,6 +27,27 @@ QColor ToQColor(TColor color);
 TColor FromQColor(const QColor& color);
 QFont ToQFont(const TFont& font);
 
+// What the program's handlers throw ends in the application's exception
+// handler right where Qt called them: it never unwinds through Qt's code,
+// which would leave Qt's state half changed.
+template <class F>
+struct TGuardedSlot {
+  F f;
+  template <class... A>
+  auto operator()(A&&... args) -> decltype(f(std::forward<A>(args)...), void()) {
+    try {
+      f(std::forward<A>(args)...);
+    } catch (...) {
+      ReportCurrentException();
+    }
+  }
+};
+// For the functions connected to Qt's signals.
+template <class F>
+TGuardedSlot<F> Guarded(F f) {
+  return {std::move(f)};
+}
+
 // Watches the control's widget for what the user does: mouse, keys, context
 // menu, resizing (a container realigns its children).
 class TControlFilter : public QObject {
@@ -33,6 +56,7 @@ public:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  bool Filter(QObject* watched, QEvent* event);
   TControl* control_;
 };
 
@@ -54,6 +78,8 @@ public:
   std::function<void(QPainter&, const QRect& clip)> paint;
 
 protected:
+  // Every handler of the widget and its classes runs inside this one.
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 };
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <QPrinterInfo>
 
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Peers.h"
+#include "platform/rtl/RuntimeTexts.h"
 
 struct TPrinter::Impl {
   std::unique_ptr<QPrinter> printer;
@@ -27,12 +29,27 @@ std::vector<std::string> TPrinter::Printers() const {
 }
 
 bool TPrinter::BeginDoc() {
+  cancelled_ = false;
   if (Printing()) return false;
+  std::string pdf = OutputFileName;
+  if (pdf.empty() && Printers().empty()) {
+    // No printer on this machine: the pages go to a PDF file of the user's
+    // choosing, as a print dialog offers.
+    TSaveDialog dialog(nullptr);
+    dialog.Title = RuntimeText(rtPrintToPdf);
+    dialog.Filter = RuntimeText(rtPdfFiles);
+    dialog.DefaultExt = "pdf";
+    if (!dialog.Execute() || dialog.FileName.empty()) {
+      cancelled_ = true;
+      return false;
+    }
+    pdf = dialog.FileName;
+  }
   impl_->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   QPrinter& p = *impl_->printer;
-  if (!OutputFileName.empty()) {
+  if (!pdf.empty()) {
     p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(Q(OutputFileName));
+    p.setOutputFileName(Q(pdf));
   } else {
     std::vector<std::string> names = Printers();
     if (PrinterIndex >= 0 && PrinterIndex < int(names.size()))

@@ -1,6 +1,6 @@
 #pragma once
 // The printer: a canvas whose pages go to a printer, or to a PDF file when
-// one is named (what the program does where no printer is set up).
+// one is named or no printer is set up.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +26,11 @@ public:
   int Copies = 1;
 
   // Starts a document; the canvas draws on its first page until EndDoc.
-  // False when the printer or file cannot be opened.
+  // Without a printer on the system and without OutputFileName, the user
+  // is asked for a PDF file to print to. False when the printer or file
+  // cannot be opened, or the user cancelled (Cancelled then says so).
   bool BeginDoc();
+  bool Cancelled() const { return cancelled_; }
   void NewPage();
   void EndDoc();
   void Abort();
@@ -43,6 +46,7 @@ private:
   std::unique_ptr<Impl> impl_;
   TCanvas canvas_;
   int page_ = 0;
+  bool cancelled_ = false;
 };
 
 // The program's printer.

@@ -11,20 +11,20 @@
 
 namespace {
 
-TPropertyStatus SetTimerProperty(TComponent* c, const std::string& n, const TPropertyValue& v) {
-  auto* timer = static_cast<TTimer*>(c);
-  if (SameText(n, "Interval"))
-    timer->SetInterval(unsigned(v.AsInt(n)));
-  else if (SameText(n, "Enabled"))
-    timer->SetEnabled(v.AsBool(n));
-  else if (SameText(n, "OnTimer")) {
-    TNotifyEvent handler;
-    TPropertyStatus status = SetEventProperty(c, handler, v, n);
-    if (status == psSet) timer->SetOnTimer(handler);
-    return status;
-  } else
-    return psUnknown;
-  return psSet;
+// The timer belongs to the window layer below, which knows no property
+// tables: its table lives here.
+const TPropertyTable& TimerProperties(const TComponent&) {
+  static const TPropertyTable table(
+      nullptr,
+      {{"Interval", Setter(&TTimer::SetInterval)},
+       {"Enabled", Setter(&TTimer::SetEnabled)},
+       {"OnTimer", With<TTimer>([](TTimer& timer, const TFormValue& v, const std::string& n) {
+          TNotifyEvent handler;
+          TPropertyStatus status = SetEventProperty(&timer, handler, v, n);
+          if (status == psSet) timer.SetOnTimer(handler);
+          return status;
+        })}});
+  return table;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ void RegisterStandardClasses() {
   RegisterComponentClass<TMenuItem>("TMenuItem");
   RegisterClass(TComponentClass{"TTimer", std::type_index(typeid(TTimer)),
                                 [](TComponent* owner) -> TComponent* { return new TTimer(owner); },
-                                SetTimerProperty});
+                                TimerProperties});
 }
 
 bool SetParentComponent(TComponent* child, TComponent* parent) {

@@ -214,8 +214,6 @@ QListWidget* ListOf(const TListBox* l) {
 
 }  // namespace
 
-TColor PropertyColor(const TPropertyValue& v, const std::string& property);
-
 std::string PlainCaption(const std::string& caption) {
   std::string out;
   for (size_t i = 0; i < caption.size(); ++i) {
@@ -292,26 +290,16 @@ void TLabel::ColorChanged() {
   LabelOf(this)->setAutoFillBackground(!transparent_ && !ParentColor());
 }
 
-TPropertyStatus TLabel::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("AutoSize"))
-    SetAutoSize(v.AsBool(n));
-  else if (is("Alignment"))
-    SetAlignment(TAlignment(IdentValue(v, n, {"taLeftJustify", "taRightJustify", "taCenter"})));
-  else if (is("Layout"))
-    SetLayout(TTextLayout(IdentValue(v, n, {"tlTop", "tlCenter", "tlBottom"})));
-  else if (is("WordWrap"))
-    SetWordWrap(v.AsBool(n));
-  else if (is("Transparent"))
-    SetTransparent(v.AsBool(n));
-  else if (is("ShowAccelChar")) {
-  } else if (is("FocusControl")) {
-    auto* c = dynamic_cast<TWinControl*>(FindReference(this, v.AsIdent(n)));
-    if (!c) return psUnresolved;
-    FocusControl = c;
-  } else
-    return TControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TLabel::Properties() const {
+  static const TPropertyTable table(
+      &TControl::Properties(),
+      {{"AutoSize", Setter(&TLabel::SetAutoSize)},
+       {"Alignment", Enum(&TLabel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})},
+       {"Layout", Enum(&TLabel::SetLayout, {"tlTop", "tlCenter", "tlBottom"})},
+       {"WordWrap", Setter(&TLabel::SetWordWrap)},
+       {"Transparent", Setter(&TLabel::SetTransparent)},
+       {"FocusControl", ReferenceField(&TLabel::FocusControl)}});
+  return table;
 }
 
 // ----- edit
@@ -321,7 +309,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
   SetWidget(w);
   SetBounds(0, 0, 121, 21);
   SetColor(clWindow);
-  QObject::connect(w, &QLineEdit::textEdited, w, [this](const QString& t) {
+  QObject::connect(w, &QLineEdit::textEdited, w, Guarded([this](const QString& t) {
     QString cased = CharCase == ecUpperCase   ? t.toUpper()
                     : CharCase == ecLowerCase ? t.toLower()
                                               : t;
@@ -333,7 +321,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
     }
     Modified = true;
     Change();
-  });
+  }));
 }
 
 std::string TEdit::GetText() const {
@@ -369,23 +357,17 @@ void TEdit::SelectAll() {
   EditOf(this)->selectAll();
 }
 
-TPropertyStatus TEdit::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("ReadOnly"))
-    SetReadOnly(v.AsBool(n));
-  else if (is("MaxLength"))
-    SetMaxLength(int(v.AsInt(n)));
-  else if (is("PasswordChar")) {
-    std::string s =
-        v.Kind == TPropertyValue::vkInteger ? std::string(1, char(v.Int)) : v.AsString(n);
-    SetPasswordChar(s.empty() ? 0 : s[0]);
-  } else if (is("CharCase"))
-    CharCase = TCharCase(IdentValue(v, n, {"ecNormal", "ecUpperCase", "ecLowerCase"}));
-  else if (is("AutoSize") || is("AutoSelect") || is("BorderStyle") || is("HideSelection") ||
-           is("OEMConvert")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TEdit::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"ReadOnly", Setter(&TEdit::SetReadOnly)},
+       {"MaxLength", Setter(&TEdit::SetMaxLength)},
+       {"PasswordChar", With<TEdit>([](TEdit& e, const TFormValue& v, const std::string& n) {
+          std::string s = v.IsInteger() ? std::string(1, char(v.Int)) : v.AsString(n);
+          e.SetPasswordChar(s.empty() ? 0 : s[0]);
+        })},
+       {"CharCase", EnumField(&TEdit::CharCase, {"ecNormal", "ecUpperCase", "ecLowerCase"})}});
+  return table;
 }
 
 // ----- labeled edit
@@ -435,19 +417,19 @@ void TLabeledEdit::Placed() {
   lw->setVisible(container && Visible() && editLabel_->Visible());
 }
 
-TPropertyStatus TLabeledEdit::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (StartsText("EditLabel.", n)) {
-    TPropertyStatus s = editLabel_->SetProperty(n.substr(10), v);
-    Placed();
-    return s;
-  }
-  if (SameText(n, "LabelPosition"))
-    SetLabelPosition(TLabelPosition(IdentValue(v, n, {"lpAbove", "lpBelow", "lpLeft", "lpRight"})));
-  else if (SameText(n, "LabelSpacing"))
-    SetLabelSpacing(int(v.AsInt(n)));
-  else
-    return TEdit::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TLabeledEdit::Properties() const {
+  static const TPropertyTable table(
+      &TEdit::Properties(),
+      {{"EditLabel.",
+        With<TLabeledEdit>([](TLabeledEdit& e, const TFormValue& v, const std::string& n) {
+          TPropertyStatus s = e.editLabel_->SetProperty(n.substr(10), v);
+          e.Placed();
+          return s;
+        })},
+       {"LabelPosition",
+        Enum(&TLabeledEdit::SetLabelPosition, {"lpAbove", "lpBelow", "lpLeft", "lpRight"})},
+       {"LabelSpacing", Setter(&TLabeledEdit::SetLabelSpacing)}});
+  return table;
 }
 
 // ----- memo
@@ -459,7 +441,7 @@ TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 185, 89);
   SetColor(clWindow);
   lines_ = std::make_unique<MemoLines>(this, w);
-  QObject::connect(w, &QPlainTextEdit::textChanged, w, [this] { Change(); });
+  QObject::connect(w, &QPlainTextEdit::textChanged, w, Guarded([this] { Change(); }));
 }
 
 TMemo::~TMemo() {
@@ -499,22 +481,15 @@ void TMemo::SetScrollBars(TScrollStyle s) {
                                                                : Qt::ScrollBarAsNeeded);
 }
 
-TPropertyStatus TMemo::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Lines.Strings"))
-    lines_->Assign(v.AsStrings(n));
-  else if (is("ReadOnly"))
-    SetReadOnly(v.AsBool(n));
-  else if (is("WordWrap"))
-    SetWordWrap(v.AsBool(n));
-  else if (is("ScrollBars"))
-    SetScrollBars(
-        TScrollStyle(IdentValue(v, n, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})));
-  else if (is("Alignment") || is("MaxLength") || is("WantReturns") || is("WantTabs") ||
-           is("HideSelection") || is("BorderStyle")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TMemo::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Lines.Strings", StringsOf(&TMemo::Lines)},
+       {"ReadOnly", Setter(&TMemo::SetReadOnly)},
+       {"WordWrap", Setter(&TMemo::SetWordWrap)},
+       {"ScrollBars",
+        Enum(&TMemo::SetScrollBars, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})}});
+  return table;
 }
 
 // ----- button
@@ -524,7 +499,7 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
   w->setAutoDefault(false);
   SetWidget(w);
   SetBounds(0, 0, 75, 25);
-  QObject::connect(w, &QPushButton::clicked, w, [this] { Click(); });
+  QObject::connect(w, &QPushButton::clicked, w, Guarded([this] { Click(); }));
 }
 
 void TButton::SetText(const std::string& text) {
@@ -544,22 +519,15 @@ void TButton::SetDefault(bool v) {
   static_cast<QPushButton*>(Widget())->setDefault(v);
 }
 
-TPropertyStatus TButton::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("ModalResult")) {
-    ModalResult = v.Kind == TPropertyValue::vkInteger
-                      ? int(v.Int)
-                      : IdentValue(v, n,
-                                   {"mrNone", "mrOk", "mrCancel", "mrAbort", "mrRetry", "mrIgnore",
-                                    "mrYes", "mrNo", "mrAll", "mrNoToAll", "mrYesToAll"});
-  } else if (is("Default"))
-    SetDefault(v.AsBool(n));
-  else if (is("Cancel"))
-    Cancel = v.AsBool(n);
-  else if (is("WordWrap")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TButton::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"ModalResult", EnumField(&TButton::ModalResult,
+                                 {"mrNone", "mrOk", "mrCancel", "mrAbort", "mrRetry", "mrIgnore",
+                                  "mrYes", "mrNo", "mrAll", "mrNoToAll", "mrYesToAll"})},
+       {"Default", Setter(&TButton::SetDefault)},
+       {"Cancel", Field(&TButton::Cancel)}});
+  return table;
 }
 
 // ----- check box
@@ -569,12 +537,12 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
   SetWidget(w);
   SetBounds(0, 0, 97, 17);
   SetParentColor(true);
-  QObject::connect(w, &QCheckBox::clicked, w, [this] {
+  QObject::connect(w, &QCheckBox::clicked, w, Guarded([this] {
     auto* box = static_cast<QCheckBox*>(Widget());
     SetState(TCheckBoxState(box->checkState() == Qt::Checked            ? cbChecked
                             : box->checkState() == Qt::PartiallyChecked ? cbGrayed
                                                                         : cbUnchecked));
-  });
+  }));
 }
 
 void TCheckBox::SetText(const std::string& text) {
@@ -596,20 +564,15 @@ void TCheckBox::SetState(TCheckBoxState state) {
   Click();
 }
 
-TPropertyStatus TCheckBox::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Checked"))
-    SetChecked(v.AsBool(n));
-  else if (is("State"))
-    SetState(TCheckBoxState(IdentValue(v, n, {"cbUnchecked", "cbChecked", "cbGrayed"})));
-  else if (is("AllowGrayed"))
-    AllowGrayed = v.AsBool(n);
-  else if (is("Alignment"))
-    Alignment = TAlignment(IdentValue(v, n, {"taLeftJustify", "taRightJustify", "taCenter"}));
-  else if (is("WordWrap")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TCheckBox::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Checked", Setter(&TCheckBox::SetChecked)},
+       {"State", Enum(&TCheckBox::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"})},
+       {"AllowGrayed", Field(&TCheckBox::AllowGrayed)},
+       {"Alignment",
+        EnumField(&TCheckBox::Alignment, {"taLeftJustify", "taRightJustify", "taCenter"})}});
+  return table;
 }
 
 // ----- radio button
@@ -621,7 +584,7 @@ TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
   SetWidget(w);
   SetBounds(0, 0, 113, 17);
   SetParentColor(true);
-  QObject::connect(w, &QRadioButton::clicked, w, [this](bool) { SetChecked(true); });
+  QObject::connect(w, &QRadioButton::clicked, w, Guarded([this](bool) { SetChecked(true); }));
 }
 
 void TRadioButton::SetText(const std::string& text) {
@@ -645,15 +608,13 @@ void TRadioButton::SetChecked(bool checked) {
   Click();
 }
 
-TPropertyStatus TRadioButton::SetProperty(const std::string& n, const TPropertyValue& v) {
-  if (SameText(n, "Checked"))
-    SetChecked(v.AsBool(n));
-  else if (SameText(n, "Alignment"))
-    Alignment = TAlignment(IdentValue(v, n, {"taLeftJustify", "taRightJustify", "taCenter"}));
-  else if (SameText(n, "WordWrap")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TRadioButton::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Checked", Setter(&TRadioButton::SetChecked)},
+       {"Alignment",
+        EnumField(&TRadioButton::Alignment, {"taLeftJustify", "taRightJustify", "taCenter"})}});
+  return table;
 }
 
 // ----- combo box
@@ -665,11 +626,11 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
   SetColor(clWindow);
   items_ = std::make_unique<WidgetItems<QComboBox>>(w);
   SetStyle(csDropDown);
-  QObject::connect(w, &QComboBox::activated, w, [this](int index) {
+  QObject::connect(w, &QComboBox::activated, w, Guarded([this](int index) {
     if (Freeing()) return;
     Click();
     Change();
-  });
+  }));
 }
 
 TComboBox::~TComboBox() {
@@ -721,31 +682,22 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
     w->setCompleter(nullptr);
     QLineEdit* edit = w->lineEdit();
     Peer().Watch(edit);
-    QObject::connect(edit, &QLineEdit::textEdited, w, [this](const QString&) { Change(); });
+    QObject::connect(edit, &QLineEdit::textEdited, w, Guarded([this](const QString&) { Change(); }));
     w->setEditText(Q(text));
   }
 }
 
-TPropertyStatus TComboBox::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Items.Strings"))
-    items_->Assign(v.AsStrings(n));
-  else if (is("ItemIndex"))
-    SetItemIndex(int(v.AsInt(n)));
-  else if (is("Style"))
-    SetStyle(TComboBoxStyle(IdentValue(
-        v, n,
-        {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"})));
-  else if (is("DropDownCount"))
-    DropDownCount = int(v.AsInt(n));
-  else if (is("Sorted"))
-    Sorted = v.AsBool(n);
-  else if (is("MaxLength"))
-    MaxLength = int(v.AsInt(n));
-  else if (is("ItemHeight") || is("CharCase") || is("AutoComplete") || is("AutoDropDown")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TComboBox::Properties() const {
+  static const TPropertyTable table(
+      &TWinControl::Properties(),
+      {{"Items.Strings", StringsOf(&TComboBox::Items)},
+       {"ItemIndex", Setter(&TComboBox::SetItemIndex)},
+       {"Style", Enum(&TComboBox::SetStyle, {"csDropDown", "csSimple", "csDropDownList",
+                                             "csOwnerDrawFixed", "csOwnerDrawVariable"})},
+       {"DropDownCount", Field(&TComboBox::DropDownCount)},
+       {"Sorted", Field(&TComboBox::Sorted)},
+       {"MaxLength", Field(&TComboBox::MaxLength)}});
+  return table;
 }
 
 // ----- list box
@@ -757,9 +709,9 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 121, 97);
   SetColor(clWindow);
   items_ = std::make_unique<WidgetItems<QListWidget>>(w);
-  QObject::connect(w, &QListWidget::itemClicked, w, [this](QListWidgetItem*) {
+  QObject::connect(w, &QListWidget::itemClicked, w, Guarded([this](QListWidgetItem*) {
     if (!Freeing()) Click();
-  });
+  }));
 }
 
 TListBox::~TListBox() {
@@ -798,17 +750,11 @@ int TListBox::SelCount() const {
   return int(ListOf(this)->selectedItems().size());
 }
 
-TPropertyStatus TListBox::SetProperty(const std::string& n, const TPropertyValue& v) {
-  auto is = [&](const char* name) { return SameText(n, name); };
-  if (is("Items.Strings"))
-    items_->Assign(v.AsStrings(n));
-  else if (is("MultiSelect"))
-    SetMultiSelect(v.AsBool(n));
-  else if (is("ItemHeight") || is("Sorted") || is("ExtendedSelect") || is("Style") ||
-           is("Columns") || is("BorderStyle")) {
-  } else
-    return TWinControl::SetProperty(n, v);
-  return psSet;
+const TPropertyTable& TListBox::Properties() const {
+  static const TPropertyTable table(&TWinControl::Properties(),
+                                    {{"Items.Strings", StringsOf(&TListBox::Items)},
+                                     {"MultiSelect", Setter(&TListBox::SetMultiSelect)}});
+  return table;
 }
 
 // ----- group box

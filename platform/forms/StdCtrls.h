@@ -37,7 +37,7 @@ public:
   void SetTransparent(bool v);
   // The control the label names (its access key focuses it).
   TWinControl* FocusControl = nullptr;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void FontChanged() override;
@@ -70,7 +70,7 @@ public:
   bool Modified = false;
   void Clear() { SetText(""); }
   void SelectAll();
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return true; }
@@ -92,7 +92,7 @@ public:
   void SetLabelPosition(TLabelPosition p);
   int LabelSpacing() const { return labelSpacing_; }
   void SetLabelSpacing(int s);
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   void Placed() override;
@@ -103,7 +103,6 @@ private:
   int labelSpacing_ = 3;
 };
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TMemo : public TWinControl {
 public:
@@ -120,7 +119,7 @@ public:
   void SetWordWrap(bool v);
   void SetScrollBars(TScrollStyle s);
   void Clear() { SetText(""); }
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 private:
   std::unique_ptr<TStrings> lines_;
@@ -138,7 +137,7 @@ public:
   void SetDefault(bool v);
   // Escape on the form clicks it.
   bool Cancel = false;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return false; }
@@ -160,7 +159,7 @@ public:
   void SetState(TCheckBoxState state);
   bool AllowGrayed = false;
   TAlignment Alignment = taRightJustify;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return false; }
@@ -178,7 +177,7 @@ public:
   // OnClick when it was not checked; false fires nothing.
   void SetChecked(bool checked);
   TAlignment Alignment = taRightJustify;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return false; }
@@ -205,7 +204,7 @@ public:
   int DropDownCount = 8;
   bool Sorted = false;
   int MaxLength = 0;
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return false; }
@@ -229,7 +228,7 @@ public:
   void SetSelected(int index, bool selected);
   int SelCount() const;
   void Clear() { items_->Clear(); }
-  TPropertyStatus SetProperty(const std::string& name, const TPropertyValue& value) override;
+  const TPropertyTable& Properties() const override;
 
 protected:
   bool ClicksFromMouse() const override { return false; }

@@ -1,5 +1,7 @@
 #include "Numbers.h"
 
+#include "platform/rtl/RuntimeTexts.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -62,7 +64,7 @@ bool TryStrToInt(std::string_view text, int& value) {
 
 int StrToInt(std::string_view s) {
   int v;
-  if (!TryStrToInt(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  if (!TryStrToInt(s, v)) throw EConvertError(RuntimeText(rtInvalidInteger, s));
   return v;
 }
 
@@ -82,7 +84,7 @@ bool TryHexToInt(std::string_view text, uint32_t& value) {
 
 uint32_t HexToInt(std::string_view text) {
   uint32_t v = 0;
-  if (!TryHexToInt(text, v)) throw EConvertError("'" + std::string(text) + "' is not a valid hexadecimal value");
+  if (!TryHexToInt(text, v)) throw EConvertError(RuntimeText(rtInvalidHexadecimal, text));
   return v;
 }
 
@@ -102,7 +104,7 @@ bool TryStrToFloat(std::string_view text, double& value) {
 
 double StrToFloat(std::string_view s) {
   double v;
-  if (!TryStrToFloat(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+  if (!TryStrToFloat(s, v)) throw EConvertError(RuntimeText(rtInvalidFloat, s));
   return v;
 }
 

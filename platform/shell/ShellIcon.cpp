@@ -50,7 +50,7 @@ public:
     auto tell = [window, id, callback](UINT message) {
       SendMessage(window, callback, WPARAM(id), LPARAM(message));
     };
-    QObject::connect(icon.get(), &QSystemTrayIcon::activated, [tell](QSystemTrayIcon::ActivationReason reason) {
+    QObject::connect(icon.get(), &QSystemTrayIcon::activated, Guarded([tell](QSystemTrayIcon::ActivationReason reason) {
       switch (reason) {
         case QSystemTrayIcon::Trigger:
           tell(WM_LBUTTONDOWN);
@@ -67,14 +67,14 @@ public:
           break;
         default: break;
       }
-    });
+    }));
     auto* timeout = new QTimer(icon.get());
     timeout->setSingleShot(true);
-    QObject::connect(timeout, &QTimer::timeout, [tell] { tell(NIN_BALLOONTIMEOUT); });
-    QObject::connect(icon.get(), &QSystemTrayIcon::messageClicked, [tell, timeout] {
+    QObject::connect(timeout, &QTimer::timeout, Guarded([tell] { tell(NIN_BALLOONTIMEOUT); }));
+    QObject::connect(icon.get(), &QSystemTrayIcon::messageClicked, Guarded([tell, timeout] {
       timeout->stop();
       tell(NIN_BALLOONUSERCLICK);
-    });
+    }));
     Apply(*icon, entry);
     icon->show();
     icons_[key] = {std::move(icon), timeout, callback};

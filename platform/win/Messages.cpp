@@ -116,15 +116,6 @@ bool Deliver(HWND wnd, TMessage& m) {
   return true;
 }
 
-void ReportCurrentException() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    HandleMessageException(e);
-  } catch (...) {
-    HandleMessageException(std::runtime_error("unknown exception"));
-  }
-}
 
 // Handles every message other threads are waiting on. The senders cannot
 // receive an exception, so it is reported here.
@@ -323,6 +314,16 @@ TMessageExceptionHandler SetMessageExceptionHandler(TMessageExceptionHandler han
   std::lock_guard lock(s.mutex);
   std::swap(s.exceptionHandler, handler);
   return handler;
+}
+
+void ReportCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    HandleMessageException(e);
+  } catch (...) {
+    HandleMessageException(std::runtime_error("unknown exception"));
+  }
 }
 
 void HandleMessageException(const std::exception& e) {

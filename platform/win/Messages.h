@@ -105,3 +105,6 @@ TMessageExceptionHandler SetMessageExceptionHandler(TMessageExceptionHandler han
 // Reports an exception through that handler; for code that runs window
 // procedures on the event loop's behalf (timers, forms).
 void HandleMessageException(const std::exception& e);
+// The same for the exception being handled now (inside a catch block),
+// whatever its type.
+void ReportCurrentException();

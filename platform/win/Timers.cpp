@@ -116,10 +116,8 @@ private:
     e->due = next;
     try {
       e->fire();
-    } catch (const std::exception& ex) {
-      HandleMessageException(ex);
     } catch (...) {
-      HandleMessageException(std::runtime_error("unknown exception"));
+      ReportCurrentException();
     }
   }
 

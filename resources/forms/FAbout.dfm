@@ -23,6 +23,8 @@ object FAbout: TFAbout
   object ScrollBox: TScrollBox
     Align = alClient
     BorderStyle = bsNone
+    HorzScrollBar.Visible = False
+    VertScrollBar.Visible = False
     object Memo: TMemo
       Left = 0
       Top = 0

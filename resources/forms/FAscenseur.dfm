@@ -1,13 +1,13 @@
 object FAscenseur: TFAscenseur
   BorderStyle = bsSingle
   Caption = 'Man'#339'uvre'
-  ClientWidth = 780
+  ClientWidth = 900
   ClientHeight = 560
   ShowHint = True
   object PageControl1: TPageControl
     Left = 6
     Top = 6
-    Width = 768
+    Width = 888
     Height = 528
     object tsGeneral: TTabSheet
       Caption = 'G'#233'n'#233'ral'
@@ -316,6 +316,21 @@ object FAscenseur: TFAscenseur
         Top = 56
         Caption = 'Park.'
       end
+      object lbCabBis: TLabel
+        Left = 750
+        Top = 56
+        Caption = 'Cab. 2'
+      end
+      object lbMonteeBis: TLabel
+        Left = 790
+        Top = 56
+        Caption = 'Mont. 2'
+      end
+      object lbDescenteBis: TLabel
+        Left = 834
+        Top = 56
+        Caption = 'Desc. 2'
+      end
       object imPalM: TImage
         Left = 630
         Top = 40
@@ -335,7 +350,7 @@ object FAscenseur: TFAscenseur
       object sbEtages: TScrollBox
         Left = 4
         Top = 76
-        Width = 756
+        Width = 876
         Height = 420
         object PnRept: TPanel
           Left = 0
@@ -414,7 +429,7 @@ object FAscenseur: TFAscenseur
         object PnAppels: TPanel
           Left = 544
           Top = 0
-          Width = 200
+          Width = 320
           Height = 25
           BevelOuter = bvNone
           object rNiveauA: TLabel
@@ -453,6 +468,27 @@ object FAscenseur: TFAscenseur
             Width = 20
             Height = 17
             Hint = 'E01A.0'
+          end
+          object rCabBis: TCheckBox
+            Left = 206
+            Top = 4
+            Width = 20
+            Height = 17
+            Hint = 'E010.4'
+          end
+          object rMonteeBis: TCheckBox
+            Left = 250
+            Top = 4
+            Width = 20
+            Height = 17
+            Hint = 'E013.4'
+          end
+          object rDescenteBis: TCheckBox
+            Left = 294
+            Top = 4
+            Width = 20
+            Height = 17
+            Hint = 'E016.4'
           end
         end
       end
@@ -562,6 +598,24 @@ object FAscenseur: TFAscenseur
           MaxValue = 2
           OnChange = NBOPERChange
         end
+        object LNIVRAU: TLabel
+          Left = 12
+          Top = 122
+          Caption = 'NIVRAU'
+          AutoSize = False
+          Width = 150
+          Height = 13
+          Tag = 1
+          FocusControl = NIVRAU
+        end
+        object NIVRAU: TComboBox
+          Left = 170
+          Top = 118
+          Width = 60
+          Height = 21
+          Style = csDropDownList
+          Hint = 'E004'
+        end
       end
     end
     object tsOper1: TTabSheet
@@ -643,7 +697,7 @@ object FAscenseur: TFAscenseur
   object StatusBar: TStatusBar
     Left = 0
     Top = 541
-    Width = 780
+    Width = 900
     Height = 19
     Panels = <
       item

@@ -1,6 +1,8 @@
 #pragma once
 // The sample installation copied into the test's own folder, a root on a
 // fake clock, and a simulated device: the core end to end, in milliseconds.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +27,17 @@ public:
                     [this](TCustomNoeud*, TEvenementNoeud e, const std::string& t) {
                       (e == evInfo ? infos : trames).push_back(t);
                     });
+  }
+
+  // Gives the board a fault variable the simulator answers with random
+  // bytes: a fault simulated on purpose (the sample board is healthy).
+  void SimulerDefaut(const std::string& adresse) {
+    std::string fichier = dossier + "orve.kqd";
+    std::string texte = ReadFileBytes(fichier).value_or("");
+    size_t section = texte.find("[Kalder]\n");
+    ASSERT_NE(section, std::string::npos);
+    texte.insert(section + 9, "Defaut=" + adresse + "\n");
+    WriteFileAtomic(fichier, texte);
   }
 
   // Time passes: timers fire, then the messages they posted are handled.

@@ -153,7 +153,9 @@ TEST(RacineSurLigne, ADeviceThatAnswersLateNeverGivesAnotherAddressesValue) {
       unBon = true;
       EXPECT_EQ(octets, Attendu(adresse)) << adresse;
     }
-    if (c.detecte) EXPECT_TRUE(unBon);
+    if (c.detecte) {
+      EXPECT_TRUE(unBon);
+    }
   }
 }
 

@@ -82,7 +82,9 @@ TEST(CodecCan, FramesFromTheBoard) {
     TTrameCan trame;
     bool gardee = DecoderTrameCan(c.trame, trame);
     EXPECT_EQ(gardee, c.gardee) << c.trame;
-    if (gardee) EXPECT_EQ(MessageCan(trame), c.message) << c.trame;
+    if (gardee) {
+      EXPECT_EQ(MessageCan(trame), c.message) << c.trame;
+    }
   }
 }
 

@@ -98,7 +98,7 @@ TEST_F(VariableTest, BadLinesAreRefusedAndLeaveNoVariableBehind) {
       {"0100=A,257,T", Nom<ECreationVariable>(), "Base erronée"},
       {"0020=A,12,S", Nom<ECreationVariable>(), "Base erronée"},
       {"0020=A,3,B(X,Y)", Nom<ECreationVariable>(), "Nombre de bits erronés"},
-      {"0020=A,huit,H", Nom<EConvertError>(), "'huit' is not a valid integer value"},
+      {"0020=A,huit,H", Nom<EConvertError>(), "'huit' n'est pas une valeur entière correcte"},
       // Bits past the page's last byte.
       {"002F=A,16,D", Nom<EVariableSansPage>(), "002F"},
       {"002E.4=A,13,B", Nom<EVariableSansPage>(), "002E.4"},
@@ -174,6 +174,16 @@ TEST_F(VariableTest, RefusedTextChangesNothing) {
     EXPECT_ANY_THROW(v->SetTexte(c.texte)) << c.ligne << " " << c.texte;
     EXPECT_FALSE(noeud.Modifie) << c.ligne << " " << c.texte;
     EXPECT_EQ(Page()->Edition, avant);
+  }
+}
+
+TEST_F(VariableTest, ARefusedDecimalQuotesWhatWasTyped) {
+  TVariable* v = Creer(&noeud, "0020=A,16,D(.##%)");
+  try {
+    v->SetTexte("xyz");
+    ADD_FAILURE() << "accepted";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "'xyz' n'est pas une valeur entière correcte");  // not "xyz00"
   }
 }
 
@@ -368,7 +378,9 @@ TEST_F(VariableTest, TextToBytes) {
     auto refus = Refus([&] { octets = v->TexteVersBuffer(c.texte); });
     EXPECT_EQ(refus.first, c.exception) << c.ligne << " [" << c.texte << "]";
     EXPECT_EQ(octets, c.octets) << c.ligne << " [" << c.texte << "]";
-    if (refus.first == refuse) EXPECT_EQ(refus.second, c.texte);
+    if (refus.first == refuse) {
+      EXPECT_EQ(refus.second, c.texte);
+    }
   }
 }
 

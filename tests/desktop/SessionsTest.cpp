@@ -105,7 +105,9 @@ TEST(Shutdown, EachActionReachesTheLoginManagerUnlessVetoed) {
     arret.Force = c.force;
     EXPECT_EQ(arret.Execute(), c.accepte) << c.appel;
     EXPECT_EQ(login.Journal(), std::vector<std::string>{c.appel});
-    if (!c.accepte) EXPECT_NE(arret.Error().find("NotAllowed"), std::string::npos) << arret.Error();
+    if (!c.accepte) {
+      EXPECT_NE(arret.Error().find("NotAllowed"), std::string::npos) << arret.Error();
+    }
   }
 
   login.ViderJournal();

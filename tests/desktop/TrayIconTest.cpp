@@ -316,9 +316,9 @@ TEST(DesktopSupport, TrayIconIsRegisteredForFormFiles) {
   TComponent* c = CreateComponent("TdskTrayIcon", &forme);
   auto* icone = dynamic_cast<TdskTrayIcon*>(c);
   ASSERT_NE(icone, nullptr);
-  EXPECT_EQ(SetComponentProperty(icone, "Hint", TPropertyValue::String("Kalder")), psSet);
-  EXPECT_EQ(SetComponentProperty(icone, "PopupMenu", TPropertyValue::Ident("TrayMenu")), psSet);
-  EXPECT_EQ(SetComponentProperty(icone, "InfoType", TPropertyValue::Ident("tiiError")), psSet);
+  EXPECT_EQ(SetComponentProperty(icone, "Hint", TFormValue::String("Kalder")), psSet);
+  EXPECT_EQ(SetComponentProperty(icone, "PopupMenu", TFormValue::Ident("TrayMenu")), psSet);
+  EXPECT_EQ(SetComponentProperty(icone, "InfoType", TFormValue::Ident("tiiError")), psSet);
   EXPECT_EQ(icone->Hint(), "Kalder");
   EXPECT_EQ(icone->PopupMenu(), menu);
   EXPECT_EQ(icone->InfoType, tiiError);

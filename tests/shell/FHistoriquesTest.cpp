@@ -30,6 +30,7 @@
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/KalderForms.h"
+#include "tests/support/ProgrammeEssai.h"
 
 namespace {
 
@@ -41,29 +42,25 @@ std::string Ligne(std::vector<std::string> champs) { return LigneFauxPair(champs
 // The main window with the history on, the history program played by a
 // fake peer on a private bus, the simulated remote installation behind the
 // "Modem" line, and a fake clock.
-class Historique : public testing::Test {
+class Historique : public ProgrammeEssai {
 protected:
-  Historique() {
-    CopierInstallation(dossier);
-    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
-    TComPortTable ports;
-    ports.Build({}, {{1, "/nonexistent/ttyK1"}});
-    SetComPortTable(ports);
+  Historique() : ProgrammeEssai(PortCom1()) {
+    reponse = mrOk;
+    EcrireRegistre("Simulation", "TModemQuorvane");
     TRegistry registre;
-    registre.DeleteKey(CLE_KALDER);
     registre.OpenKey(CLE_KALDER, true);
-    registre.WriteString("Simulation", "TModemQuorvane");
     registre.WriteInteger("Historique", 1);
-    precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
-      boites.push_back(r.Text);
-      return mrOk;
-    });
   }
+  // The window goes while the bus and its fake server are still there.
   ~Historique() override {
     delete fenetre;
-    SetMessageBoxHook(precedent);
-    ArgumentsProgramme.clear();
-    TerminerTraductions();
+    fenetre = nullptr;
+  }
+
+  static TComPortTable PortCom1() {
+    TComPortTable ports;
+    ports.Build({}, {{1, "/nonexistent/ttyK1"}});
+    return ports;
   }
 
   // `script`: the server's answers besides "nothing pending, no request".
@@ -138,10 +135,6 @@ protected:
   TBusPrive bus;
   TFauxPair serveur{bus, HISTORIQUE_SERVICE};
   TFakeClock horloge;
-  std::string dossier = UserDataFolder() + "/programme/";
-  TFPrincipale* fenetre = nullptr;
-  std::vector<std::string> boites;
-  TMessageBoxHook precedent;
 };
 
 }  // namespace

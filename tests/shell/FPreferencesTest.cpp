@@ -17,6 +17,10 @@
 #include "platform/win/Registry.h"
 #include "ui/FAbouts.h"
 #include "core/Registres.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/RuntimeTexts.h"
+#include "platform/win/Shell.h"
+#include "tests/support/LangueTemporaire.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
 
@@ -495,4 +499,21 @@ TEST_F(ConversionDos, ErrorIsShownAndNothingIsWritten) {
 TEST_F(ConversionDos, NoFileChosenDoesNothing) {
   dialogue_->BTConversionClick(dialogue_->BTConversion);
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST(FPreference, TheLanguageLabelSaysSoWhenNoEditorCanBeStarted) {
+  LangueTemporaire langue("[Messages]\n");
+  auto dialogue = NouveauDialogue();
+  std::vector<std::string> boites;
+  auto ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+    boites.push_back(r.Text);
+    return mrOk;
+  });
+  OuvrirFichierLangue = [](const std::string&) { return false; };
+  dialogue->LBRegion->Click();
+  OuvrirFichierLangue = OuvrirDansEditeur;
+  SetMessageBoxHook(ancienneBoite);
+  ASSERT_EQ(boites.size(), 1u);
+  EXPECT_EQ(boites[0], RuntimeText(rtNoEditor, NomFichierLangue()));
+  EXPECT_NE(boites[0].find("Kalder.kqd"), std::string::npos);
 }

@@ -193,6 +193,14 @@ TEST_F(Principale, DeviceSwitchMatchesTheWholeNameAndConnectsOnce) {
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
 }
 
+TEST_F(Principale, DeviceSwitchTakesTheFirstDeviceItBegins) {
+  // As "/DEVICE:Modem" takes "Modem USB".
+  Demarrer({"/DEVICE:co"});
+  EXPECT_EQ(fenetre->FKalder->Device, "COM1");
+  EXPECT_TRUE(fenetre->FKalder->Actif());  // pressed once, not again for COM10
+  EXPECT_EQ(fenetre->Bouton->Caption(), "Arrêter");
+}
+
 TEST_F(Principale, ConnectsInSimulationAndShowsTheTree) {
   Demarrer({"/DEVICE:COM1"});
   EXPECT_FALSE(fenetre->Bouton->Enabled() == false);
@@ -393,8 +401,9 @@ TEST_F(Principale, TreeCaptionsAddressesAndWindowEntries) {
                            "0|2:Zed|3", "1||1", "1|%Absent|1", "1|2.1:Alpha|3", "1|2.3:Beta|3", "1|Ecran|1",
                            "1|" + kGrille + "|1", "0|5:Bix|3", "1|" + seul + "|3"}))
         << "automation " << automation;
-    if (automation)
+    if (automation) {
       EXPECT_EQ(fenetre->FResultat, ";Trouve 2:Zed\r;Trouve 2.3:Beta\r;Trouve 2.1:Alpha\r;Trouve 5:Bix\r;Trouve 5.4:Seul");
+    }
   }
   auto* ecran = static_cast<TFicheArbre*>(Noeud("Ecran")->Data);
   EXPECT_EQ(ecran->Nom, "Ecran.dfm");
@@ -554,6 +563,18 @@ TEST_F(Principale, TheTraceSettingMakesAndFreesTheTraceWindowOnTheRoot) {
   EXPECT_EQ(fenetre->FTrace, nullptr);
 }
 
+TEST_F(Principale, TheSavedTraceSettingShowsTheTraceWithTheWindowAtStart) {
+  TRegistry registre;
+  registre.OpenKey(CLE_KALDER, true);
+  registre.WriteInteger("Trace", 1);
+  Demarrer({});
+  ASSERT_NE(fenetre->FTrace, nullptr);
+  EXPECT_FALSE(fenetre->FTrace->Visible());  // nothing shows before the main window
+  fenetre->Show();
+  EXPECT_TRUE(fenetre->FTrace->Visible());
+  EXPECT_EQ(dynamic_cast<TFTrace*>(fenetre->FTrace)->Noeud(), fenetre->FKalder);
+}
+
 TEST_F(Principale, TreeOpensTheBoardsFormFileWindowWithLiveValues) {
   Demarrer({"/DEVICE:COM1"});
   Avancer(300);
@@ -671,7 +692,9 @@ TEST_F(Principale, StartsWithTheDefaultsWhenTheSettingsCannotBeReadOrSavedAndSay
     EXPECT_EQ(FPreference->TapiEssais->Value(), 3) << c.quoi;
     EXPECT_EQ(FPreference->TapiAttente->Value(), 60) << c.quoi;
     EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter") << c.quoi;
-    if (c.attendu == illisible) EXPECT_TRUE(DirectoryExists(fichier)) << c.quoi;  // never written over
+    if (c.attendu == illisible) {
+      EXPECT_TRUE(DirectoryExists(fichier)) << c.quoi;  // never written over
+    }
     delete fenetre;
     fenetre = nullptr;
     std::filesystem::remove_all(dossierReglages.substr(0, dossierReglages.size() - 1));

@@ -95,7 +95,9 @@ TEST_F(Encodeur, WhatCannotBeEncodedIsReportedAndNoFileIsWritten) {
     fenetre.mmBlocs->Lines().SetText(c.memo);
     fenetre.btCreationClick(nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    if (!c.message.empty()) EXPECT_EQ(messages[0], c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(messages[0], c.message);
+    }
     EXPECT_FALSE(FileExists(sam));
   }
 }

@@ -172,7 +172,9 @@ TEST_F(Lecteur, ARecordingThatCannotBeReadIsNamedAndTheWindowCloses) {
     Ouvrir(c.chemin);
     Avancer(100);  // the window frees itself
     EXPECT_EQ(messages.size(), c.message ? 1u : 0u) << c.chemin;
-    if (c.message) EXPECT_NE(messages[0].find(c.chemin), std::string::npos);
+    if (c.message) {
+      EXPECT_NE(messages[0].find(c.chemin), std::string::npos);
+    }
     fenetre = nullptr;
     SetDialogHook(avantDialogue);
     SetMessageBoxHook(avantMessage);

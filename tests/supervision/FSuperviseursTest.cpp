@@ -108,7 +108,9 @@ TEST_F(Supervision, ABusInstallationShowsItsLiftsSideBySide) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Ascenseur(i)->Numero, i + 1);
     EXPECT_NE(dynamic_cast<TAscenseurBus*>(Ascenseur(i)), nullptr);
-    if (i) EXPECT_GE(s->Groupe(i)->Left(), s->Groupe(i - 1)->Left() + s->Groupe(i - 1)->Width());
+    if (i) {
+      EXPECT_GE(s->Groupe(i)->Left(), s->Groupe(i - 1)->Left() + s->Groupe(i - 1)->Width());
+    }
   }
   EXPECT_TRUE(fenetre->miDiag->Visible());
   EXPECT_TRUE(fenetre->cbK208->Visible());

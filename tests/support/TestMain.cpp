@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win/GuardedApplication.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string base = (std::filesystem::temp_directory_path() / "kalder-test-XXXXXX").string();
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int result;
   {
-    QApplication app(argc, argv);
+    TGuardedApplication<QApplication> app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     result = RUN_ALL_TESTS();
   }

@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QWidget>
+#include <utility>
 
 #include "EventLoop.h"
 #include "platform/forms/Forms.h"
@@ -25,6 +27,38 @@ QWidget* KeyTarget(TWinControl* control) {
 }
 
 }  // namespace
+
+void UserPressKey(TWinControl* control, uint16_t virtualKey, TShiftState shift) {
+  static const std::pair<uint16_t, int> keys[] = {
+      {VK_RETURN, Qt::Key_Return}, {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End},
+      {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down}, {VK_ESCAPE, Qt::Key_Escape}};
+  int key = 0;
+  for (auto [vk, qt] : keys)
+    if (vk == virtualKey) key = qt;
+  Qt::KeyboardModifiers modifiers;
+  if (shift & ssShift) modifiers |= Qt::ShiftModifier;
+  if (shift & ssAlt) modifiers |= Qt::AltModifier;
+  if (shift & ssCtrl) modifiers |= Qt::ControlModifier;
+  // The focused part of the control, else the control itself.
+  QWidget* target = control->Widget();
+  if (QWidget* focus = QApplication::focusWidget(); focus && target->isAncestorOf(focus)) target = focus;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+void UserDoubleClick(TControl* control, int x, int y) {
+  QWidget* w = control->Widget();
+  QPointF local(x, y);
+  QPointF global = w->mapToGlobal(local);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent e(type, local, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  }
+}
 
 void UserClick(TControl* control) {
   if (auto* button = qobject_cast<QAbstractButton*>(control->Widget())) button->click();

@@ -2,10 +2,11 @@
 // What a user does to a form's controls, done through their widgets, for
 // tests of the forms layer: the events then arrive the way a real click or
 // key would bring them.
+#include <cstdint>
 #include <string>
 
-class TControl;
-class TWinControl;
+#include "platform/forms/Controls.h"
+
 class TForm;
 
 // A mouse click on a button, check box or radio button.
@@ -16,6 +17,11 @@ void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift);
 // Keys typed into the control's widget (the focused part of it), one
 // key press per character; '\r' is Enter, '\x1b' Escape.
 void UserType(TWinControl* control, const std::string& keys);
+// A key that types nothing (VK_HOME, VK_RETURN with ssAlt...) pressed on
+// the control's widget.
+void UserPressKey(TWinControl* control, uint16_t virtualKey, TShiftState shift);
+// A double click of the left button at a client point of the control.
+void UserDoubleClick(TControl* control, int x, int y);
 // The user picks the item at index in a combo box's list.
 void UserChoose(TWinControl* comboBox, int index);
 // The user clicks the tab at index of a page control.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -92,4 +95,13 @@ TEST_F(APropos, RollsTheCreditsUpFromBelowTheBoxEndlessly) {
   boite.Hide();
   horloge.Advance(500);
   EXPECT_EQ(boite.Memo->Top(), dessous);
+}
+
+TEST_F(APropos, TheRollingCreditsShowNoScrollBar) {
+  boite.Memo->Lines().Assign(std::vector<std::string>(40, "Brenmar"));
+  Montrer();
+  auto* zone = qobject_cast<QAbstractScrollArea*>(boite.ScrollBox->Widget());
+  ASSERT_NE(zone, nullptr);
+  EXPECT_FALSE(zone->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(zone->horizontalScrollBar()->isVisible());
 }

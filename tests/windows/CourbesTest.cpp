@@ -68,7 +68,9 @@ TEST(EchellesCourbes, IncrementAfterAZoom) {
     SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
     std::optional<double> i = IncrementZoom(c.min, c.max);
     ASSERT_EQ(i.has_value(), c.increment.has_value());
-    if (i) EXPECT_NEAR(*i, *c.increment, 1e-12);
+    if (i) {
+      EXPECT_NEAR(*i, *c.increment, 1e-12);
+    }
   }
 }
 

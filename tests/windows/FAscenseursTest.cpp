@@ -111,6 +111,53 @@ TEST_F(FenetreAscenseur, PackingBindsFourFloorsPerByte) {
   EXPECT_EQ(TKalderForm::LiaisonDe(Rangee<TCheckBox>("rCab", 5))->Variable->Nom(), "AppelsCabine");
 }
 
+TEST_F(FenetreAscenseur, PackingShowsTheSecondGroupInTheHighHalfOfEachByte) {
+  Ouvrir();
+  auto adresse = [&](const std::string& m, int n) { return TKalderForm::LiaisonDe(Rangee<TCheckBox>(m, n))->Adresse; };
+  struct Cas {
+    const char* modele;
+    int niveau;
+    const char* attendue;
+  };
+  const Cas cas[] = {
+      {"rCabBis", 0, "0E010.4"},     {"rCabBis", 3, "0E010.7"},     {"rCabBis", 5, "0E011.5"},
+      {"rMonteeBis", 0, "0E013.4"},  {"rMonteeBis", 9, "0E015.5"},  {"rDescenteBis", 4, "0E017.4"},
+      {"rDescenteBis", 7, "0E017.7"},
+  };
+  // Without packing the high halves belong to the first group's floors: not shown.
+  EXPECT_FALSE(Rangee<TCheckBox>("rCabBis", 0)->Visible());
+  f->cbCompacte->SetChecked(true);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.modele) + " " + std::to_string(c.niveau));
+    EXPECT_EQ(adresse(c.modele, c.niveau), c.attendue);
+    EXPECT_TRUE(Rangee<TCheckBox>(c.modele, c.niveau)->Visible());
+  }
+  // First and second groups of a packed byte never share a bit.
+  EXPECT_EQ(adresse("rCab", 3), "0E010.3");
+  EXPECT_FALSE(Rangee<TCheckBox>("rCabBis", 12)->Visible());  // above the top floor
+  f->cbCompacte->SetChecked(false);
+  EXPECT_FALSE(Rangee<TCheckBox>("rMonteeBis", 0)->Visible());
+  EXPECT_EQ(adresse("rMonteeBis", 0), "0E013.4");
+}
+
+TEST_F(FenetreAscenseur, PackedFloorsBeyondTheirTableShowNothingRatherThanTheNextTable) {
+  Ouvrir();
+  Appareil("NIVSUP", "15");
+  f->cbCompacte->SetChecked(true);
+  // Twelve floors fit in a packed 24-bit table; the next ones would read
+  // the calls of the table after it.
+  EXPECT_TRUE(Rangee<TCheckBox>("rCab", 11)->Visible());
+  for (const char* modele : {"rCab", "rMontee", "rCabBis", "rDescenteBis"}) {
+    SCOPED_TRACE(modele);
+    EXPECT_FALSE(Rangee<TCheckBox>(modele, 12)->Visible());
+    auto* l = TKalderForm::LiaisonDe(Rangee<TCheckBox>(modele, 12));
+    EXPECT_TRUE(!l || !l->Variable);
+  }
+  f->cbCompacte->SetChecked(false);
+  EXPECT_TRUE(Rangee<TCheckBox>("rCab", 12)->Visible());
+  EXPECT_EQ(TKalderForm::LiaisonDe(Rangee<TCheckBox>("rCab", 12))->Variable->Nom(), "AppelsCabine");
+}
+
 TEST_F(FenetreAscenseur, FloorDisplayCodesRoundTrip) {
   Ouvrir();
   auto* aff = Rangee<TComboBox>("rAff", 0);
@@ -136,6 +183,21 @@ TEST_F(FenetreAscenseur, FloorDisplayCodesRoundTrip) {
   f->cbPaysReptChange();
   Appareil("Aff00", "45");
   EXPECT_EQ(aff->ItemIndex(), -1);
+}
+
+TEST_F(FenetreAscenseur, MainFloorIsChosenAmongFloorsZeroToSixtyThree) {
+  Ouvrir();
+  ASSERT_EQ(f->NIVRAU->Items().Count(), 64);
+  EXPECT_EQ(f->NIVRAU->Items()[63], "63");
+  Appareil("NIVRAU", "7");
+  EXPECT_EQ(f->NIVRAU->ItemIndex(), 7);
+  Appareil("NIVRAU", "70");  // no such floor: nothing chosen rather than a wrong one
+  EXPECT_EQ(f->NIVRAU->ItemIndex(), -1);
+  size_t depuis = trames.size();
+  f->NIVRAU->SetItemIndex(12);
+  f->Changer(f->NIVRAU);
+  Avancer(2000);
+  EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{"\x02" "80040C\x03"});
 }
 
 TEST_F(FenetreAscenseur, CopyButtonFillsTheTableWithTheFirstFloorsValue) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,12 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Resources.h"
+#include "core/Traductions.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/UserInput.h"
+#include "ui/FMemos.h"
 #include "windows/FDefauts.h"
 #include "windows/FParametres.h"
 #include "windows/FichiersParametres.h"
@@ -63,6 +68,17 @@ struct FenetreGrille : testing::Test, InstallationSimulee {
                              [](const std::string& t) { return t.rfind("\x02" "80", 0) == 0; }));
   }
   TGrille* Parametres() { return fenetre->Grilles.at(1); }
+  // Drives the page-read dialog that a save or a print opens, on the
+  // simulated clock; keeps the picture it shows.
+  struct LecturePage {
+    explicit LecturePage(FenetreGrille& t)
+        : pendant([&t, this](TForm* f) {
+            if (auto* image = dynamic_cast<TImage*>(f->FindComponent("Image"))) picture.Assign(image->Picture());
+            for (int ms = 0; ms < 120000 && f->ModalResult() == mrNone; ms += 100) t.Avancer(100);
+          }) {}
+    TPicture picture;
+    PendantModal pendant;
+  };
   int Ligne(TGrille* g, const std::string& nom) {
     for (int r = 1; r < g->Grille->RowCount(); ++r)
       if (Trim(g->Grille->Cells(1, r).substr(std::min<size_t>(1, g->Grille->Cells(1, r).size()))) == nom ||
@@ -93,9 +109,10 @@ TEST_F(FenetreGrille, OpensOneGridPerPageReadingOnlyAndShowsTheValues) {
   EXPECT_EQ(Ecritures(), 0);
   EXPECT_GT(trames.size(), 0u);
   EXPECT_TRUE(messages.empty());
-  // The node has a fault variable: it is read too and shown in the status bar.
-  EXPECT_NE(fenetre->ValeurDefaut, -1);
-  EXPECT_FALSE(fenetre->TexteDefaut.empty());
+  // The sample board is a healthy lift: it names no fault variable (the
+  // simulator would answer it with random bytes), so no fault is shown.
+  EXPECT_EQ(fenetre->ValeurDefaut, -1);
+  EXPECT_TRUE(fenetre->TexteDefaut.empty());
   TGrille* p = Parametres();
   EXPECT_TRUE(p->EstParametres);
   EXPECT_FALSE(fenetre->Grilles[0]->EstParametres);
@@ -174,6 +191,97 @@ TEST_F(FenetreGrille, BinaryVariablesOpenIntoTheirNamedBitsAndClose) {
   EXPECT_EQ(p->Rechercher("0009", true), Ligne(p, "Code"));
   EXPECT_EQ(p->Rechercher("Tempo", false), Ligne(p, "Temporisation"));
   EXPECT_EQ(p->Rechercher("Inconnue", false), 0);
+}
+
+TEST_F(FenetreGrille, TheHandOpensAndClosesBinaryVariablesAndMovesToTheEnds) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  fenetre->PageCourante = 1;
+  int lignes = g->RowCount();
+  int o = Ligne(p, "Options");
+  auto ouvert = [&] { return g->Cells(1, o) == "-Options" && g->RowCount() == lignes + 5; };
+  auto ferme = [&] { return g->Cells(1, o) == "+Options" && g->RowCount() == lignes; };
+  auto doubleClic = [&](int col) {
+    TRect r = g->CellRect(col, o);
+    UserDoubleClick(g, r.Left + 3, r.Top + 3);
+  };
+  struct Cas {
+    const char* geste;
+    std::function<void()> faire;
+    bool ouvre;
+  };
+  const Cas cas[] = {
+      {"double click on the name", [&] { doubleClic(1); }, true},
+      {"double click on the name again", [&] { doubleClic(1); }, false},
+      {"double click on the address", [&] { doubleClic(0); }, true},
+      {"Alt+Enter", [&] { UserPressKey(g, VK_RETURN, ssAlt); }, false},
+      {"Alt+Enter again", [&] { UserPressKey(g, VK_RETURN, ssAlt); }, true},
+      {"Alt+Up", [&] { UserPressKey(g, VK_UP, ssAlt); }, false},
+      {"Alt+Down", [&] { UserPressKey(g, VK_DOWN, ssAlt); }, true},
+      {"double click on the value edits it", [&] { doubleClic(2); }, true},
+  };
+  ASSERT_TRUE(g->FocusCell(2, o));
+  for (const Cas& c : cas) {
+    c.faire();
+    EXPECT_TRUE(c.ouvre ? ouvert() : ferme()) << c.geste;
+    EXPECT_EQ(g->Row(), o) << c.geste;
+    EXPECT_TRUE(messages.empty()) << c.geste;
+  }
+  // Home and End belong to the edit while a value is edited.
+  ASSERT_TRUE(p->EnEdition());
+  UserPressKey(g, VK_END, 0);
+  EXPECT_EQ(g->Row(), o);
+  char echap = 27;
+  p->EditeurTexte->InplaceKeyPress(echap);
+  ASSERT_FALSE(p->EnEdition());
+  p->Reduire(o);
+
+  UserPressKey(g, VK_END, 0);
+  EXPECT_EQ(g->Row(), g->RowCount() - 1);
+  UserPressKey(g, VK_HOME, 0);
+  EXPECT_EQ(g->Row(), 1);
+
+  // A "+" row made current opens by itself a second later, and closes once
+  // the current row has left it; the current row stays on its variable.
+  ASSERT_TRUE(g->FocusCell(2, o));
+  Avancer(500);
+  EXPECT_TRUE(ferme());
+  Avancer(600);
+  EXPECT_TRUE(ouvert());
+  int niveaux = Ligne(p, "NbNiveaux");
+  ASSERT_LT(niveaux, o);
+  ASSERT_TRUE(g->FocusCell(2, niveaux));
+  Avancer(1100);
+  EXPECT_TRUE(ferme());
+  EXPECT_EQ(g->Row(), niveaux);
+  int code = Ligne(p, "Code");
+  ASSERT_GT(code, o);
+  ASSERT_TRUE(g->FocusCell(2, o));
+  Avancer(1100);
+  ASSERT_TRUE(ouvert());
+  ASSERT_TRUE(g->FocusCell(2, code + 5));
+  Avancer(1100);
+  EXPECT_TRUE(ferme());
+  EXPECT_EQ(g->Cells(1, g->Row()), "Code");  // still on its variable after the rows above went
+}
+
+TEST_F(FenetreGrille, BitNamesAreDrawnInPurple) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  int o = Ligne(p, "Options");
+  p->Developper(o);
+  TBitmap image = GetControlImage(g);
+  auto violet = [&](int ligne) {
+    TRect r = g->CellRect(1, ligne);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (image.Pixel(x, y) == clPurple) return true;
+    return false;
+  };
+  EXPECT_TRUE(violet(o + 1));  // " Anti-nuisance"
+  EXPECT_FALSE(violet(o));     // "-Options"
 }
 
 TEST_F(FenetreGrille, GridCommandsReplyWithTheirKeyword) {
@@ -324,16 +432,18 @@ TEST_F(FenetreGrille, TheSearchDialogFindsAcrossPagesOrNothingWhenCancelled) {
     fenetre->PageCourante = 0;
     Parametres()->Grille->SetRow(1);
     PendantModal reponse([&](TForm* f) {
-      auto* edit = dynamic_cast<TEdit*>(f->FindComponent("Edit"));
+      // Asked over the grid window.
+      EXPECT_EQ(f->Owner(), fenetre);
+      EXPECT_EQ(f->Position(), poOwnerFormCenter);
+      auto* edit = Premier<TEdit>(f);
       ASSERT_NE(edit, nullptr);
       edit->SetText(c.texte);
-      dynamic_cast<TButton*>(f->FindComponent(c.confirme ? "OK" : "Annuler"))->Click();
+      Premier<TButton>(f, c.confirme ? 0 : 1)->Click();
     });
     fenetre->miRParametre->OnClick(fenetre->miRParametre);
     EXPECT_TRUE(reponse.Fait());
     EXPECT_EQ(fenetre->PageCourante, c.page) << c.texte;
-    if (c.confirme) EXPECT_EQ(Parametres()->Grille->Row(), Ligne(Parametres(), c.nom));
-    else EXPECT_EQ(Parametres()->Grille->Row(), 1);
+    EXPECT_EQ(Parametres()->Grille->Row(), c.confirme ? Ligne(Parametres(), c.nom) : 1);
   }
 }
 
@@ -349,7 +459,11 @@ TEST_F(FenetreGrille, APageSavedFromThePopupReadsBackWithoutDifference) {
     return !donne.empty();
   });
   fenetre->PageCourante = 1;
-  fenetre->pmCreerFichier->OnClick(fenetre->pmCreerFichier);
+  {
+    LecturePage lecture(*this);
+    fenetre->pmCreerFichier->OnClick(fenetre->pmCreerFichier);
+    EXPECT_TRUE(lecture.pendant.Fait());  // the page was read first
+  }
   EXPECT_EQ(filtre, 1);  // a parameter page is offered as ".par"
   ASSERT_TRUE(FileExists(nom));
   auto lignes = ChargerFichierParametres(nom);
@@ -364,18 +478,160 @@ TEST_F(FenetreGrille, APageSavedFromThePopupReadsBackWithoutDifference) {
   SetDialogHook(ancienDialogue);
 }
 
-TEST_F(FenetreGrille, PrintingAPageToAFileGivesAPdf) {
+// The text of a PDF file, as a reader shows it.
+std::string TexteDuPdf(const std::string& pdf) {
+  std::string texte;
+  if (FILE* f = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
+    char bloc[4096];
+    for (size_t n; (n = fread(bloc, 1, sizeof bloc, f)) > 0;) texte.append(bloc, n);
+    pclose(f);
+  }
+  return texte;
+}
+
+TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
   Ouvrir();
-  std::string pdf = dossier + "page.pdf";
-  Printer()->OutputFileName = pdf;
+  if (!Printer()->Printers().empty()) GTEST_SKIP() << "this machine has a printer";
+  struct Cas {
+    const char* quoi;
+    std::string fichierNomme;  // the program's own choice, else the user's in the dialog
+    bool accepte;
+  };
+  const Cas cas[] = {
+      {"file named by the program", "nomme.pdf", true},
+      {"file chosen in the dialog", "", true},
+      {"dialog cancelled", "", false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    std::string pdf = dossier + (c.fichierNomme.empty() ? std::string("choisi.pdf") : c.fichierNomme);
+    std::remove(pdf.c_str());
+    messages.clear();
+    int dialogues = 0;
+    auto ancien = SetDialogHook([&](TCommonDialog& d) {
+      ++dialogues;
+      static_cast<TOpenDialog&>(d).FileName = pdf;
+      return c.accepte;
+    });
+    if (!c.fichierNomme.empty()) Printer()->OutputFileName = pdf;
+    fenetre->PageCourante = 1;
+    {
+      LecturePage lecture(*this);
+      fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+    }
+    Printer()->OutputFileName.clear();
+    SetDialogHook(ancien);
+    EXPECT_TRUE(messages.empty());  // a cancel is no error
+    EXPECT_EQ(dialogues, c.fichierNomme.empty() ? 1 : 0);
+    if (!c.accepte) {
+      EXPECT_FALSE(FileExists(pdf));
+      continue;
+    }
+    ASSERT_TRUE(FileExists(pdf));
+    EXPECT_EQ(ReadFileBytes(pdf).value_or("").substr(0, 4), "%PDF");
+    std::string texte = TexteDuPdf(pdf);
+    const TPage& page = *fenetre->Grilles[1]->Page;
+    EXPECT_NE(texte.find(fenetre->Noeud->Nom + " (" + page.Nom + ")"), std::string::npos) << texte;
+    std::string premiere = fenetre->Grilles[1]->Grille->Cells(1, 1);
+    EXPECT_NE(texte.find(Trim(premiere)), std::string::npos) << premiere << " not in\n" << texte;
+  }
+}
+
+TEST_F(FenetreGrille, DifferencesAfterATransferAreOfferedThenShownInTheTextViewer) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  const std::string erreurs = "Erreur! adresse 0000, paramètre NbNiveaux, ecrit : 09, relu 08\r"
+                              "Erreur! adresse 0009, paramètre Code, ecrit : 1235, relu 1234";
+  for (TModalResult reponse : {mrNo, mrYes}) {
+    SCOPED_TRACE(reponse == mrYes ? "yes" : "no");
+    int o = Ligne(p, "Options");
+    p->Developper(o);
+    std::vector<std::string> questions;
+    auto ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r.Text);
+      return reponse;
+    });
+    std::string titre, texte;
+    PendantModal pendant([&](TForm* f) {
+      auto* memo = dynamic_cast<TFMemo*>(f);
+      ASSERT_NE(memo, nullptr);
+      titre = memo->Caption();
+      texte = memo->Memo->Text();
+      EXPECT_EQ(p->Grille->Cells(1, o), "+Options");  // variables, not bits
+    });
+    fenetre->MontrerDifferences(p->Page, erreurs);
+    SetMessageBoxHook(ancien);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Des erreurs on été détectées lors du transfert.\nvoulez vous les consulter ?");
+    EXPECT_EQ(pendant.Fait(), reponse == mrYes);
+    if (reponse == mrYes) {
+      EXPECT_EQ(titre, "Valeurs des paramètres relus après le transfert");
+      EXPECT_NE(texte.find("relu 08"), std::string::npos);
+      EXPECT_NE(texte.find("relu 1234"), std::string::npos);
+    }
+    p->Reduire(o);
+  }
+}
+
+// A device that hears everything and answers nothing.
+class SimuMuet : public TSimu {
+public:
+  using TSimu::TSimu;
+  void Recevoir(const std::string&) override {}
+};
+
+TEST_F(FenetreGrille, ASaveOrAPrintReadsThePageFirstAndStopsWhenTheReadFails) {
+  Ouvrir();
+  auto ancienDialogue = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = dossier + "lue.par";
+    return true;
+  });
+  struct Cas {
+    bool impression;
+    bool muet;
+    const char* image;
+  } cas[] = {
+      {false, false, "pictures/grille-sauvegarde.bmp"},
+      {true, false, "pictures/grille-impression.bmp"},
+      {false, true, "pictures/grille-sauvegarde.bmp"},
+      {true, true, "pictures/grille-impression.bmp"},
+  };
   fenetre->PageCourante = 1;
-  fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
-  Printer()->OutputFileName.clear();
-  EXPECT_TRUE(messages.empty());
-  ASSERT_TRUE(FileExists(pdf));
-  std::string octets = ReadFileBytes(pdf).value_or("");
-  EXPECT_GT(octets.size(), 100u);
-  EXPECT_EQ(octets.substr(0, 4), "%PDF");
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.image) + (c.muet ? " muet" : ""));
+    std::string pdf = dossier + "lue.pdf";
+    std::error_code ignore;
+    std::filesystem::remove(dossier + "lue.par", ignore);
+    std::filesystem::remove(pdf, ignore);
+    Printer()->OutputFileName = pdf;
+    if (c.muet) racine->SetSimu(new SimuMuet(racine.get(), kOrve));
+    messages.clear();
+    trames.clear();
+    TPicture attendue;
+    ASSERT_TRUE(attendue.LoadFromStream(ReadResource(c.image).value_or("")));
+    {
+      LecturePage lecture(*this);
+      if (c.impression) fenetre->pmImprimer->OnClick(fenetre->pmImprimer);
+      else fenetre->pmCreerFichier->OnClick(fenetre->pmCreerFichier);
+      ASSERT_TRUE(lecture.pendant.Fait());
+      ASSERT_EQ(lecture.picture.Width(), attendue.Width());
+      const TBitmap& vue = lecture.picture.Bitmap();
+      EXPECT_EQ(vue.Pixel(vue.Width() / 2, vue.Height() / 2),
+                attendue.Bitmap().Pixel(attendue.Width() / 2, attendue.Height() / 2));
+    }
+    Printer()->OutputFileName.clear();
+    // The whole page was asked for, the rows in view or not.
+    EXPECT_FALSE(trames.empty());
+    EXPECT_EQ(FileExists(c.impression ? pdf : dossier + "lue.par"), !c.muet);
+    if (c.muet) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0], MessageTraduit(132));
+      simu = CreerSimulateur(racine.get(), kOrve);
+    } else {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+    }
+  }
+  SetDialogHook(ancienDialogue);
 }
 
 struct TransfertGrille : FenetreGrille {

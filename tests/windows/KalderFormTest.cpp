@@ -115,6 +115,28 @@ struct FenetreAppareil : testing::Test, InstallationSimulee {
   TSimu* simu = nullptr;
 };
 
+TEST_F(FenetreAppareil, AGeneratedWindowShowsWholeValuesWithinTheScreenAndScrolls) {
+  Ouvrir(dossier + "Orve.dfm");
+  // Every value whole in its box, every name left of the values.
+  TCanvas mesure;
+  mesure.Font.Assign(fiche->Font());
+  for (const char* nom : {"pTELEPHONE", "pIDENTIFIANT", "pNBNIVEAUX", "pETAGE"}) {
+    auto* valeur = dynamic_cast<TWinControl*>(fiche->FindComponent(nom));
+    ASSERT_NE(valeur, nullptr) << nom;
+    EXPECT_LE(mesure.TextWidth(Trim(valeur->Text())), valeur->Width() - 4) << nom << " " << valeur->Text();
+    auto* etiquette = dynamic_cast<TLabel*>(fiche->FindComponent("L" + std::string(nom + 1)));
+    ASSERT_NE(etiquette, nullptr);
+    EXPECT_LE(etiquette->Left() + mesure.TextWidth(etiquette->Caption()), valeur->Left()) << nom;
+  }
+  // Larger than the 320 x 240 of a new window, within the screen, the rest
+  // reached by scrolling.
+  TPoint etendue = fiche->ContentExtent();
+  EXPECT_GT(fiche->ClientHeight(), 240);
+  EXPECT_LE(fiche->Height(), ScreenWorkArea().Height());
+  EXPECT_TRUE(fiche->AutoScroll());
+  EXPECT_GE(fiche->ClientWidth(), etendue.X);
+}
+
 TEST_F(FenetreAppareil, GeneratesTheMissingFormFileShowsLiveValuesAndWritesNothing) {
   Ouvrir(dossier + "Orve.dfm");
   ASSERT_TRUE(FileExists(dossier + "Orve.dfm"));
@@ -351,6 +373,7 @@ TEST_F(FenetreAppareil, AWriteTheDeviceRefusesIsReportedOnceTheAnswerIsDone) {
 namespace {
 
 TEST_F(FenetreAppareil, TheStatusBarShowsTheDevicesFault) {
+  SimulerDefaut("F8F0");
   TNoeud* noeud = Connecter();
   fiche = new TKalderForm(nullptr);
   auto* barre = new TStatusBar(fiche);

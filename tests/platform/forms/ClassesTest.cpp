@@ -2,16 +2,20 @@
 // reader uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/forms/Classes.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
-using V = TPropertyValue;
+using V = TFormValue;
 
 TEST(ClassRegistry, CreatesEveryClassAFormFileMayNameByItsName) {
   TForm form(nullptr);
@@ -75,7 +79,8 @@ TEST(Properties, TypedValuesReachTheControl) {
 
   auto* status = static_cast<TStatusBar*>(CreateComponent("TStatusBar", &form));
   set(status, "Panels",
-      V::Collection({{{"Width", V::Integer(50)}}, {{"Style", V::Ident("psOwnerDraw")}}}));
+      V::MakeCollection({TFormCollectionItem{{}, {{"Width", V::Integer(50)}}},
+                         TFormCollectionItem{{}, {{"Style", V::Ident("psOwnerDraw")}}}}));
   ASSERT_EQ(status->PanelCount(), 2);
   EXPECT_EQ(status->Panels(1)->Style, psOwnerDraw);
 }
@@ -87,6 +92,90 @@ TEST(Properties, UnknownNamesAndWrongValuesAreReported) {
   EXPECT_THROW(SetComponentProperty(edit, "Left", V::String("ten")), EPropertyError);
   EXPECT_THROW(SetComponentProperty(edit, "Color", V::Ident("clNoSuchColour")), EPropertyError);
   EXPECT_THROW(SetComponentProperty(edit, "Align", V::Ident("alSideways")), EPropertyError);
+}
+
+TEST(Properties, ValuesAreReadAsThePropertyWantsThem) {
+  struct Case {
+    V value;
+    int64_t asInt;  // or throws when kNone
+    const char* asString;
+  };
+  constexpr int64_t kNone = INT64_MIN;
+  const Case cases[] = {
+      {V::Integer(-300), -300, nullptr},
+      {V::Extended(2.0L), 2, nullptr},
+      {V::Extended(2.5L), kNone, nullptr},
+      {V::Currency(30000), 3, nullptr},
+      {V::String("Vitesse"), kNone, "Vitesse"},
+      {V::Ident("clRed"), kNone, "clRed"},
+      {V::Binary(std::string("\0\1", 2)), kNone, "\0\1"},
+      {V::Boolean(true), kNone, nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.asInt == kNone)
+      EXPECT_THROW(c.value.AsInt("Left"), EPropertyError);
+    else
+      EXPECT_EQ(c.value.AsInt("Left"), c.asInt);
+    if (c.asString)
+      EXPECT_EQ(c.value.AsString("Caption"), std::string(c.asString, c.value.Text.size()));
+    else
+      EXPECT_THROW(c.value.AsString("Caption"), EPropertyError);
+  }
+  EXPECT_TRUE(V::Ident("true").AsBool("Visible"));
+  EXPECT_FALSE(V::Ident("False").AsBool("Visible"));
+  EXPECT_THROW(V::Integer(1).AsBool("Visible"), EPropertyError);
+  EXPECT_EQ(V::List({V::String("a"), V::Integer(7)}).AsStrings("Items.Strings"),
+            (std::vector<std::string>{"a", "7"}));
+  try {
+    V::String("ten").AsInt("Left");
+    FAIL();
+  } catch (const EPropertyError& e) {
+    EXPECT_STREQ(e.what(), "Property Left wants an integer, not a string");
+  }
+}
+
+TEST(PropertyTables, EveryClassResolvesItsOwnAndInheritedNamesNearestFirst) {
+  TForm form(nullptr);
+  for (const TComponentClass* cls : RegisteredClasses()) {
+    TComponent* c = cls->Create(&form);
+    const TPropertyTable& table = cls->Properties(*c);
+    for (const TPropertyTable* t = &table; t; t = t->Base())
+      for (const std::string& name : t->OwnNames()) {
+        // The nearest table that has the name is the one whose setter counts.
+        const TPropertyTable* nearest = &table;
+        while (!std::ranges::count(nearest->OwnNames(), name)) nearest = nearest->Base();
+        EXPECT_EQ(table.Find(LowerCase(name)), nearest->Find(name)) << cls->Name << "." << name;
+      }
+    EXPECT_EQ(SetComponentProperty(c, "Ctl3D", V::Boolean(true)), psSet) << cls->Name;
+    EXPECT_EQ(SetComponentProperty(c, "pixelsPerInch", V::Integer(96)), psSet) << cls->Name;
+    EXPECT_EQ(SetComponentProperty(c, "NoSuchProperty", V::Integer(1)), psUnknown) << cls->Name;
+  }
+}
+
+TEST(PropertyTables, AClassThatHasAnIgnoredPropertySetsIt) {
+  TForm form(nullptr);
+  struct Case {
+    const char* className;
+    const char* property;
+    V value;
+  };
+  // Properties others ignore: here the class's own setter must refuse a bad value.
+  const Case cases[] = {
+      {"TLabel", "Alignment", V::Ident("taNowhere")},
+      {"TEdit", "ReadOnly", V::Integer(3)},
+      {"TComboBox", "Style", V::Ident("csNowhere")},
+      {"TBitBtn", "Layout", V::Ident("blNowhere")},
+      {"TPanel", "BorderStyle", V::Ident("bsNowhere")},
+      {"TForm", "BorderStyle", V::Ident("bsNowhere")},
+  };
+  for (const Case& c : cases) {
+    TComponent* component = CreateComponent(c.className, &form);
+    EXPECT_THROW(SetComponentProperty(component, c.property, c.value), EPropertyError)
+        << c.className << "." << c.property;
+  }
+  TComponent* memo = CreateComponent("TMemo", &form);
+  EXPECT_EQ(SetComponentProperty(memo, "Alignment", V::Ident("taNowhere")), psSet)
+      << "read and ignored where the class has no such property";
 }
 
 TEST(Properties, ReferencesToComponentsNotYetReadWaitForThem) {

@@ -114,7 +114,7 @@ TEST_F(ControlsTest, LabeledEditKeepsItsLabelAbove) {
   TLabel* label = edit->EditLabel();
   EXPECT_EQ(label->Left(), 100);
   EXPECT_EQ(label->Top() + label->Height() + edit->LabelSpacing(), 50);
-  EXPECT_EQ(SetComponentProperty(edit, "EditLabel.Caption", TPropertyValue::String("Cabine")),
+  EXPECT_EQ(SetComponentProperty(edit, "EditLabel.Caption", TFormValue::String("Cabine")),
             psSet);
   EXPECT_EQ(label->Caption(), "Cabine");
 }

@@ -2,9 +2,14 @@
 // handle, layout by alignment, and who frees what (run under AddressSanitizer).
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QWidget>
+#include <QCoreApplication>
 #include <memory>
+#include <string>
 
 #include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
@@ -266,6 +271,40 @@ TEST(Menus, ItemChoiceFiresOnClickButCheckedInCodeDoesNot) {
   EXPECT_EQ(menu->FindItem("Montre"), item);
 }
 
+TEST(Menus, ASeparatorIsALineWithoutText) {
+  TForm form(nullptr);
+  auto* item = new TMenuItem(&form);
+  item->SetCaption("-");
+  EXPECT_TRUE(item->Action()->isSeparator());
+  EXPECT_TRUE(item->Action()->text().isEmpty());
+  EXPECT_EQ(item->Caption(), "-");
+  item->SetCaption("&Fichier");
+  EXPECT_FALSE(item->Action()->isSeparator());
+  EXPECT_EQ(item->Action()->text(), "&Fichier");
+}
+
+TEST(UiLanguage, QtsOwnDialogsAndTheRuntimeSpeakTheProgramsLanguage) {
+  struct Cas {
+    const char* langue;
+    const char* annuler;
+    const char* erreur;
+  };
+  const Cas cas[] = {{"FR", "Annuler", "Erreur"}, {"EN", "Cancel", "Error"}};
+  for (const Cas& c : cas) {
+    SetUiLanguage(c.langue);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), c.annuler) << c.langue;
+    std::string legende;
+    auto ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      legende = r.Caption;
+      return mrOk;
+    });
+    MessageDlg("x", mtError, mbOK);
+    SetMessageBoxHook(ancien);
+    EXPECT_EQ(legende, c.erreur) << c.langue;
+  }
+  SetUiLanguage("FR");
+}
+
 }  // namespace
 
 namespace {
@@ -292,6 +331,42 @@ TEST(Form, EnterAndEscapeClickTheDefaultAndCancelButtons) {
   edit->OnKeyPress = [](TComponent*, char& key) { key = 0; };
   UserType(edit, "\r");
   EXPECT_EQ(form.ModalResult(), mrNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
+  TForm proprietaire(nullptr);
+  proprietaire.SetBounds(200, 150, 600, 400);
+  proprietaire.Show();
+  struct Cas {
+    const char* quoi;
+    TPosition position;
+    bool place;  // Left and Top given
+    bool deplacee;  // moved by the program rather than left to the window manager
+  };
+  const Cas cas[] = {
+      {"nothing said", poDesigned, false, false},
+      {"a place given", poDesigned, true, true},
+      {"default position, even with a place", poDefaultPosOnly, true, false},
+      {"centred on its owner", poOwnerFormCenter, false, true},
+  };
+  for (const Cas& c : cas) {
+    TForm f(&proprietaire);
+    f.SetPosition(c.position);
+    if (c.place) f.SetBounds(30, 40, 320, 240);
+    f.Show();
+    EXPECT_EQ(f.Widget()->testAttribute(Qt::WA_Moved), c.deplacee) << c.quoi;
+    if (c.position == poOwnerFormCenter) {
+      EXPECT_EQ(f.Left() + f.Width() / 2, 200 + 600 / 2) << c.quoi;
+      EXPECT_EQ(f.Top() + f.Height() / 2, 150 + 400 / 2) << c.quoi;
+    }
+    if (c.position == poDesigned && c.place) {
+      EXPECT_EQ(f.Widget()->pos(), QPoint(30, 40)) << c.quoi;
+    }
+  }
 }
 
 }  // namespace

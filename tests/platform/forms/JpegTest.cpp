@@ -85,11 +85,11 @@ TEST(Jpeg, ImageTakesAJpegPictureFromItsFormFileData) {
   std::string data = std::string("\x0ATJPEGImage") + char(n & 255) + char(n >> 8 & 255) +
                      char(n >> 16 & 255) + char(n >> 24) + jpeg;
   TImage image(nullptr);
-  EXPECT_EQ(image.SetProperty("Picture.Data", TPropertyValue::Binary(data)), psSet);
+  EXPECT_EQ(image.SetProperty("Picture.Data", TFormValue::Binary(data)), psSet);
   EXPECT_EQ(image.Picture().Width(), 16);
   EXPECT_TRUE(Near(image.Picture().Bitmap().Pixel(13, 1), 0, 0, 255));
   try {
-    image.SetProperty("Picture.Data", TPropertyValue::Binary(data.substr(0, data.size() / 2)));
+    image.SetProperty("Picture.Data", TFormValue::Binary(data.substr(0, data.size() / 2)));
     ADD_FAILURE() << "no error";
   } catch (const EPropertyError& e) {
     EXPECT_NE(e.Message().find("Picture.Data"), std::string::npos) << e.Message();

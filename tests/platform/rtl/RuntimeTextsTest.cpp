@@ -1,0 +1,54 @@
+#include "platform/rtl/RuntimeTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Numbers.h"
+
+namespace {
+
+// Restores the program's default language after each case.
+struct Langue {
+  explicit Langue(const char* code) { SetRuntimeLanguage(code); }
+  ~Langue() { SetRuntimeLanguage("FR"); }
+};
+
+std::string MessageDe(void (*conversion)()) {
+  try {
+    conversion();
+  } catch (const EConvertError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(RuntimeTexts, FollowTheProgramsLanguageAndQuoteWhatWasTyped) {
+  struct Cas {
+    const char* langue;
+    TRuntimeText texte;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {"FR", rtError, "Erreur"},
+      {"FR", rtWarning, "Avertissement"},
+      {"FR", rtButtonCancel, "Annuler"},
+      {"DE", rtError, "Erreur"},  // a language without texts of its own: the program's French
+      {"EN", rtError, "Error"},
+      {"EN", rtButtonCancel, "Cancel"},
+  };
+  for (const Cas& c : cas) {
+    Langue langue(c.langue);
+    EXPECT_EQ(RuntimeText(c.texte), c.attendu) << c.langue;
+  }
+  {
+    Langue langue("FR");
+    EXPECT_EQ(MessageDe([] { StrToInt("xyz"); }), "'xyz' n'est pas une valeur entière correcte");
+    EXPECT_EQ(MessageDe([] { HexToInt("12G"); }), "'12G' n'est pas une valeur hexadécimale correcte");
+  }
+  Langue langue("EN");
+  EXPECT_EQ(MessageDe([] { StrToInt("xyz"); }), "'xyz' is not a valid integer value");
+}

@@ -1,0 +1,351 @@
+// The parameter grid window's menus and what they do: files, transfers,
+// printing, search, pages.
+#include "windows/FGrilles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "core/Noeud.h"
+#include "core/Pages.h"
+#include "core/Qel.h"
+#include "core/Requetes.h"
+#include "core/TextFields.h"
+#include "core/Traductions.h"
+#include "core/Utils.h"
+#include "core/Variables.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/Printers.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
+#include "platform/rtl/Text.h"
+#include "platform/win/Application.h"
+#include "platform/win/Resources.h"
+#include "platform/win/Shell.h"
+#include "platform/win/Timers.h"
+#include "ui/FMemos.h"
+#include "ui/InputQuerys.h"
+#include "ui/OscilloIcon.h"
+#include "ui/TraductionsFormes.h"
+#include "windows/FDefauts.h"
+#include "windows/FGrilleOptions.h"
+#include "windows/FGrillesTransferts.h"
+#include "windows/FParametres.h"
+#include "windows/FichiersParametres.h"
+#include "windows/Historiques.h"
+
+namespace {
+
+TMenuItem* Article(TComponent* owner, TMenuItem* parent, const std::string& nom,
+                   const std::string& titre, TShortCut raccourci, std::function<void()> action) {
+  auto* m = new TMenuItem(owner);
+  if (!nom.empty()) m->SetName(nom);
+  m->SetCaption(titre);
+  if (raccourci) m->SetShortCut(raccourci);
+  if (action) m->OnClick = [action](TComponent*) { action(); };
+  parent->Add(m);
+  return m;
+}
+
+// A nested modal loop (dialog, message) may let a disconnect free the window:
+// it still exists when the screen still lists it.
+bool FenetreExiste(const TForm* f) {
+  for (int i = 0; i < ScreenFormCount(); ++i)
+    if (ScreenForms(i) == f) return true;
+  return false;
+}
+
+}  // namespace
+
+void TFGrille::DefinirMethodesMenus() {
+  auto methode = [this](const char* nom, std::function<void()> action) {
+    DefineMethod(nom, TNotifyEvent([action](TComponent*) { action(); }));
+  };
+  methode("miTransfererToutClick", [this] { TransfererFichier(false); });
+  methode("miTransfererDifClick", [this] { TransfererFichier(true); });
+  methode("miPreferencesClick", [this] { MontrerOptions(); });
+  methode("miEditerClick", [this] {
+    if (Noeud && Noeud->Definition && !OuvrirDansEditeur(Noeud->Definition->FileName()))
+      MessageDlg(RuntimeText(rtNoEditor, Noeud->Definition->FileName()), mtError, mbOK, 0);
+  });
+  methode("miFermerClick", [this] { Close(); });
+  // Quitting goes through the main window, which closes everything in order.
+  methode("miArretKalderClick", [] {
+    if (Application->MainForm()) Application->MainForm()->Close();
+  });
+  methode("miRParametreClick", [this] { RechercherParametre(true); });
+  methode("miRRapideClick", [this] { AfficherRechercheParametres(Noeud, this, std::string()); });
+  methode("miFenetreClick", [this] {
+    for (int i = 0; i < miFenetre->Count(); ++i) {
+      TMenuItem* m = miFenetre->Items(i);
+      if (m->Tag >= 0 && m->Tag < int(Grilles.size()) && m->Name().rfind("miPage", 0) == 0)
+        m->SetChecked(Grilles[size_t(m->Tag)]->Visible());
+    }
+  });
+  methode("miDevelopperClick", [this] { DevelopperPage(); });
+  methode("miReduireClick", [this] { ReduirePage(); });
+  methode("miListeDefautsClick", [this] { ListeDefauts(); });
+  methode("pmRechercherClick", [this] { RechercherParametre(false); });
+  methode("pmCreerFichierClick", [this] { CreerFichier(PageCourante); });
+  methode("pmImprimerClick", [this] { ImprimerPage(PageCourante); });
+}
+
+void TFGrille::TrouverMenus() {
+  MenuPrincipal = FormComponent<TMainMenu>(this, "MainMenu");
+  PopupGrilles = FormComponent<TPopupMenu>(this, "PopupMenu");
+  for (auto [champ, nom] : std::initializer_list<std::pair<TMenuItem**, const char*>>{
+           {&miCreer, "miCreer"},
+           {&miImprimer, "miImprimer"},
+           {&miFermer, "miFermer"},
+           {&miTransfererTout, "miTransfererTout"},
+           {&miTransfererDif, "miTransfererDif"},
+           {&miRParametre, "miRParametre"},
+           {&miRRapide, "miRRapide"},
+           {&miFenetre, "miFenetre"},
+           {&miDevelopper, "miDevelopper"},
+           {&miReduire, "miReduire"},
+           {&miListeDefauts, "miListeDefauts"},
+           {&miPreferences, "miPreferences"},
+           {&miEditer, "miEditer"},
+           {&miArretKalder, "miArretKalder"},
+           {&pmRechercher, "pmRechercher"},
+           {&pmCreerFichier, "pmCreerFichier"},
+           {&pmImprimer, "pmImprimer"}})
+    *champ = FormComponent<TMenuItem>(this, nom);
+  dgEnregistrer = FormComponent<TSaveDialog>(this, "dgEnregistrer");
+  DgOuvrir = FormComponent<TOpenDialog>(this, "DgOuvrir");
+}
+
+// One item per page in "Créer un fichier", "Imprimer" and "Fenêtre" (the
+// first nine pages with Ctrl+1 .. Ctrl+9).
+void TFGrille::ConstruireMenusPages() {
+  miCreer->Clear();
+  miImprimer->Clear();
+  for (int i = miFenetre->Count() - 1; i >= 0; --i)
+    if (miFenetre->Items(i)->Name().rfind("miPage", 0) == 0) miFenetre->Delete(i);
+  miListeDefauts->SetVisible(ListeDefautsDisponible(Noeud));
+  for (size_t i = 0; i < Grilles.size(); ++i) {
+    int page = int(i);
+    const std::string titre = "&" + Grilles[i]->Page->Nom;
+    Article(this, miCreer, "", titre, 0, [this, page] { CreerFichier(page); })->Tag = page;
+    Article(this, miImprimer, "", titre, 0, [this, page] { ImprimerPage(page); })->Tag = page;
+    TShortCut raccourci = page < 9 ? ShortCut(uint16_t('1' + page), ssCtrl) : 0;
+    auto* m = new TMenuItem(this);
+    m->SetName("miPage" + std::to_string(page));
+    m->SetCaption(titre);
+    m->SetShortCut(raccourci);
+    m->Tag = page;
+    m->OnClick = [this, page](TComponent*) { BasculerPage(page); };
+    miFenetre->Insert(page, m);
+    Grilles[i]->Grille->SetPopupMenu(PopupGrilles);
+  }
+}
+
+void TFGrille::CreerFichier(int page) {
+  if (page < 0 || page >= int(Grilles.size())) return;
+  TGrille* g = Grilles[size_t(page)];
+  std::string nom = NomFichier;
+  NomFichier.clear();
+  if (nom.empty()) {
+    dgEnregistrer->FilterIndex = g->EstParametres ? 1 : 2;
+    dgEnregistrer->DefaultExt = g->EstParametres ? "par" : "var";
+    bool ok = dgEnregistrer->Execute();
+    if (!FenetreExiste(this)) return;
+    if (!ok) return;
+    nom = dgEnregistrer->FileName;
+    if (nom.empty()) {
+      MessageDlg("Aucun nom de fichier", mtError, mbOK, 0);
+      return;
+    }
+  }
+  // The file holds the page as the device has it now, not as last polled.
+  if (!LirePage(page, false)) return;
+  SauverPage(page, nom);
+}
+
+bool TFGrille::ImprimerPage(int page) {
+  if (!LirePage(page, true)) return false;
+  TGrille* g = Grilles[size_t(page)];
+  std::vector<std::string> lignes;
+  try {
+    lignes = LignesFichierParametres(TexteFichierParametres(*Noeud, *g->Page, false));
+  } catch (const Exception& e) {
+    MessageDlg(e.Message(), mtError, mbOK, 0);
+    return false;
+  }
+  // The title line names the device and the page.
+  lignes.insert(lignes.begin(), Noeud->Nom + " (" + g->Page->Nom + ")");
+  TPrinter* imprimante = Printer();
+  imprimante->Title = Caption();
+  if (!imprimante->BeginDoc()) {
+    if (!imprimante->Cancelled()) MessageDlg("Impression impossible", mtError, mbOK, 0);
+    return false;
+  }
+  TCanvas& c = imprimante->Canvas();
+  c.Font.SetName("Courier New");
+  c.Font.SetSize(10);
+  int marge = imprimante->PageWidth() / 20;
+  int hauteur = std::max(1, c.TextHeight("Xg") + 2);
+  int y = marge;
+  for (const std::string& l : lignes) {
+    if (y + hauteur > imprimante->PageHeight() - marge) {
+      imprimante->NewPage();
+      y = marge;
+    }
+    c.TextOut(marge, y, l);
+    y += hauteur;
+  }
+  imprimante->EndDoc();
+  return true;
+}
+
+void TFGrille::RechercherParametre(bool toutes) {
+  if (Grilles.empty()) return;
+  std::string texte;
+  // Asked over this window.
+  bool ok = DemanderTexte(this, MessageTraduit(120), MessageTraduit(121), texte);
+  if (!FenetreExiste(this) || !ok || Trim(texte).empty()) return;
+  texte = Trim(texte);
+  int n = int(Grilles.size());
+  int debut = std::clamp(PageCourante, 0, n - 1);
+  for (int k = 0; k < (toutes ? n : 1); ++k) {
+    TGrille* g = Grilles[size_t((debut + k) % n)];
+    if (!g->Visible() && toutes) continue;
+    if (g->Rechercher(texte, false) > 0) {
+      PageCourante = g->IndexPage;
+      if (g->Grille->Visible() && g->Grille->CanFocus()) g->Grille->SetFocus();
+      return;
+    }
+  }
+}
+
+void TFGrille::BasculerPage(int page) {
+  if (page < 0 || page >= int(Grilles.size())) return;
+  TGrille* g = Grilles[size_t(page)];
+  bool aucune = std::none_of(Grilles.begin(), Grilles.end(), [](TGrille* x) { return x->Visible(); });
+  bool refocus = aucune || (g->Visible() && g->Grille->Focused());
+  g->SetVisible(!g->Visible());
+  if (g->Visible()) g->LireLignes();
+  if (refocus)
+    for (TGrille* x : Grilles)
+      if (x->Visible()) {
+        if (x->Grille->CanFocus()) x->Grille->SetFocus();
+        break;
+      }
+  Reorganiser();
+}
+
+void TFGrille::DevelopperPage() {
+  if (PageCourante >= 0 && PageCourante < int(Grilles.size())) Grilles[size_t(PageCourante)]->DevelopperTout();
+}
+
+void TFGrille::ReduirePage() {
+  if (PageCourante >= 0 && PageCourante < int(Grilles.size())) Grilles[size_t(PageCourante)]->ReduireTout();
+}
+
+void TFGrille::ListeDefauts() {
+  if (!ListeDefautsDisponible(Noeud)) return;
+  TFDefaut dialogue(nullptr);
+  RemplirDefauts(dialogue, Noeud);
+  dialogue.ShowModal();
+}
+
+void TFGrille::MontrerDifferences(const TPage* page, const std::string& erreurs) {
+  if (MessageDlg(MessageTraduit(133), mtWarning, mbYes | mbNo, 0) != mrYes) return;
+  // The listing names variables, not bits: the page shows them closed too.
+  for (TGrille* g : Grilles)
+    if (g->Page == page) g->ReduireTout();
+  TFMemo memo(nullptr);
+  memo.SetCaption(MessageTraduit(126));
+  memo.Memo->SetText(ReplaceAll(erreurs, "\r", "\n"));
+  memo.ShowModal();
+}
+
+
+bool TFGrille::MontrerTransfert(TFGrilleTransfert* t, const char* image) {
+  TForm f(nullptr);
+  LoadFormFromResource("FGrilleTransfert.dfm", &f);
+  TraduireForme(&f);
+  auto* texte = FormComponent<TLabel>(&f, "Label1");
+  auto* barre = FormComponent<TProgressBar>(&f, "ProgressBar");
+  if (auto octets = ReadResource(image)) FormComponent<TImage>(&f, "Image")->Picture().LoadFromStream(*octets);
+  FormComponent<TButton>(&f, "btAnnuler")->OnClick = [t](TComponent*) { t->Annuler(); };
+  t->OnChangement = [&f, texte, barre](TFGrilleTransfert* x) {
+    f.SetCaption(x->Titre);
+    texte->SetText(x->Texte);
+    barre->SetPosition(x->Position);
+  };
+  t->OnActivite = [this](TFGrilleTransfert*) { Activite(); };
+  t->OnFin = [&f](TFGrilleTransfert* x) {
+    f.SetModalResult(x->ResultatModal == mrTransfertOk ? mrOk : mrCancel);
+  };
+  t->Demarrer();
+  if (t->ResultatModal == 0) f.ShowModal();
+  // The dialog's loop may have let a disconnect free this window (and the
+  // transfer it owns): touch nothing of it then.
+  if (!FenetreExiste(this)) return false;
+  if (t->ResultatModal == 0) t->Annuler();  // closed otherwise than by its end
+  // The dialog goes now; the transfer may outlive it.
+  t->OnChangement = nullptr;
+  t->OnFin = nullptr;
+  return true;
+}
+
+bool TFGrille::LirePage(int page, bool impression) {
+  if (page < 0 || page >= int(Grilles.size()) || !Noeud) return false;
+  auto* t = new TFGrilleTransfert(this, *Noeud, *Grilles[size_t(page)]->Page, impression);
+  if (!MontrerTransfert(t, impression ? "pictures/grille-impression.bmp" : "pictures/grille-sauvegarde.bmp"))
+    return false;
+  int resultat = t->ResultatModal;
+  delete t;
+  if (resultat == mrTransfertAbandon) MessageDlg(MessageTraduit(132), mtWarning, mbOK, 0);
+  return resultat == mrTransfertOk;
+}
+
+bool TFGrille::TransfererFichier(bool differences) {
+  if (!Noeud) return false;
+  // The last file transferred into a device of this type is offered first.
+  std::string type = Noeud->TypeNoeud;
+  std::string dernier = DernierFichierTransfere(type);
+  if (!dernier.empty()) DgOuvrir->FileName = dernier;
+  bool choisi = DgOuvrir->Execute();
+  if (!FenetreExiste(this) || !choisi) return false;
+  const std::string nom = DgOuvrir->FileName;
+  if (!Trim(nom).empty()) MemoriserFichierTransfere(type, nom);
+  if (Trim(nom).empty()) {
+    MessageDlg("Aucun nom de fichier", mtError, mbOK, 0);
+    return false;
+  }
+  std::vector<std::string> lignes;
+  TPage* page = nullptr;
+  try {
+    lignes = ChargerFichierParametres(nom);
+    page = PageDuFichier(*Noeud, lignes);
+  } catch (const Exception& e) {
+    MessageDlg(e.Message(), mtError, mbOK, 0);
+    return false;
+  }
+  auto* t = new TFGrilleTransfert(this, TRangeesPage(*Noeud, *page), lignes, differences);
+  if (!MontrerTransfert(t, "pictures/grille-transfert.bmp")) return false;
+  int resultat = t->ResultatModal;
+  int erreur = t->Tag;
+  std::string erreurs = t->Erreurs;
+  std::string titre = t->Titre;
+  delete t;
+  if (resultat == mrTransfertOk) return true;
+  if (resultat == mrTransfertAnnule) return false;
+  switch (erreur) {
+    case etLecture: MessageDlg(MessageTraduit(132), mtWarning, mbOK, 0); break;
+    case etEcriture: MessageDlg(MessageTraduit(131), mtWarning, mbOK, 0); break;
+    case etDifferences: MontrerDifferences(page, erreurs); break;
+    default: MessageDlg(erreurs.empty() ? titre : erreurs, mtError, mbOK, 0); break;
+  }
+  return erreur == etDifferences;
+}
