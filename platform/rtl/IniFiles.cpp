@@ -148,49 +148,49 @@ std::string_view TMemIniFile::KeyOf(const Line& line) const {
 }
 
 uint32_t TMemIniFile::FindKey(const Section& section, std::string_view key) const {
-  if (section.slots.empty()) return 0;
+  if (section.table.empty()) return 0;
   uint32_t hash = KeyHash(key);
-  size_t mask = section.slots.size() - 1;
+  size_t mask = section.table.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = section.slots[i];
+    const Slot& slot = section.table[i];
     if (slot.line == 0) return 0;
     if (slot.hash == hash && TextEqual{}(KeyOf(section.lines[slot.line]), key)) return slot.line;
   }
 }
 
 void TMemIniFile::AddKey(Section& section, uint32_t line) {
-  if ((section.keys + 1) * 2 > section.slots.size()) {
-    std::vector<Slot> old(std::max<size_t>(16, section.slots.size() * 2));
-    old.swap(section.slots);
-    size_t mask = section.slots.size() - 1;
+  if ((section.keys + 1) * 2 > section.table.size()) {
+    std::vector<Slot> old(std::max<size_t>(16, section.table.size() * 2));
+    old.swap(section.table);
+    size_t mask = section.table.size() - 1;
     for (const Slot& slot : old) {
       if (slot.line == 0) continue;
       size_t i = slot.hash & mask;
-      while (section.slots[i].line != 0) i = (i + 1) & mask;
-      section.slots[i] = slot;
+      while (section.table[i].line != 0) i = (i + 1) & mask;
+      section.table[i] = slot;
     }
   }
   std::string_view key = KeyOf(section.lines[line]);
   uint32_t hash = KeyHash(key);
-  size_t mask = section.slots.size() - 1;
+  size_t mask = section.table.size() - 1;
   size_t i = hash & mask;
-  for (; section.slots[i].line != 0; i = (i + 1) & mask) {
-    const Slot& slot = section.slots[i];
+  for (; section.table[i].line != 0; i = (i + 1) & mask) {
+    const Slot& slot = section.table[i];
     if (slot.hash == hash && TextEqual{}(KeyOf(section.lines[slot.line]), key)) return;
   }
-  section.slots[i] = Slot{hash, line};
+  section.table[i] = Slot{hash, line};
   section.lines[line].indexed = 1;
   ++section.keys;
 }
 
 void TMemIniFile::IndexKeys(Section& section) {
-  section.slots.clear();
+  section.table.clear();
   section.keys = 0;
   size_t keys = 0;
   for (size_t i = 1; i < section.lines.size(); ++i) keys += section.lines[i].eq != kNoKey;
   size_t size = 16;
   while (size < keys * 2) size *= 2;
-  section.slots.resize(keys ? size : 0);
+  section.table.resize(keys ? size : 0);
   for (Line& line : section.lines) line.indexed = 0;
   for (size_t i = 1; i < section.lines.size(); ++i)
     if (section.lines[i].eq != kNoKey) AddKey(section, uint32_t(i));

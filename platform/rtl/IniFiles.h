@@ -123,7 +123,7 @@ private:
   struct Section {
     std::string name;
     std::vector<Line> lines;  // lines[0] is the header
-    std::vector<Slot> slots;  // a power of two, at most half full
+    std::vector<Slot> table;  // a power of two, at most half full
     size_t keys = 0;
   };
   using SectionIndex = std::unordered_map<std::string, size_t, TextHash, TextEqual>;
