@@ -52,15 +52,15 @@ TPropertyTable::TPropertyTable(
     std::vector<std::pair<const char*, TPropertySetter>> setters,
     std::function<void(TComponent&)> after)
     : base_(base) {
-  for (const auto& [name, setter] : setters) {
-    TPropertySetter s = setter;
+  for (const auto& entry : setters) {
+    TPropertySetter s = entry.second;
     if (after)
-      s = [setter, after](TComponent& c, const TFormValue& v, const std::string& n) {
+      s = [setter = entry.second, after](TComponent& c, const TFormValue& v, const std::string& n) {
         TPropertyStatus status = setter(c, v, n);
         if (status == psSet) after(c);
         return status;
       };
-    setters_.emplace(UpperCase(name), std::move(s));
+    setters_.emplace(UpperCase(entry.first), std::move(s));
   }
 }
 
