@@ -2,44 +2,12 @@
 // LitVersFichier, LitParametres and EcritParametres.
 #include "windows/FGrilles.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdio>
-
-#include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Qel.h"
-#include "core/Requetes.h"
 #include "core/TextFields.h"
-#include "core/Traductions.h"
 #include "core/Utils.h"
-#include "core/Variables.h"
-#include "platform/forms/ComCtrls.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/ExtCtrls.h"
-#include "platform/forms/FormLoader.h"
-#include "platform/forms/Menus.h"
-#include "platform/forms/Printers.h"
-#include "platform/forms/StdCtrls.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/rtl/RuntimeTexts.h"
-#include "platform/rtl/Text.h"
-#include "platform/win/Application.h"
-#include "platform/win/Resources.h"
-#include "platform/win/Shell.h"
-#include "platform/win/Timers.h"
-#include "ui/FMemos.h"
-#include "ui/InputQuerys.h"
-#include "ui/OscilloIcon.h"
-#include "ui/TraductionsFormes.h"
-#include "windows/FDefauts.h"
-#include "windows/FGrilleOptions.h"
-#include "windows/FGrillesTransferts.h"
-#include "windows/FParametres.h"
 #include "windows/FichiersParametres.h"
-#include "windows/Historiques.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/supervision/EnsemblesEtages.h"
+
 namespace {
 
 // A frame text as the board reports it: STX, "07", then the payload, EOT.
@@ -11,12 +13,6 @@ std::string Octets(const std::string& hexa) {
   std::string octets;
   for (size_t i = 0; i + 1 < hexa.size(); i += 2) octets += char(std::stoi(hexa.substr(i, 2), nullptr, 16));
   return octets;
-}
-
-TEnsembleEtages E(std::initializer_list<int> octets) {
-  TEnsembleEtages e;
-  for (int o : octets) e.Octets += char(o);
-  return e;
 }
 
 }  // namespace

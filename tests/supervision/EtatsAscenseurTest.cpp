@@ -2,15 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-TEnsembleEtages E(std::initializer_list<int> octets) {
-  TEnsembleEtages e;
-  for (int o : octets) e.Octets += char(o);
-  return e;
-}
-
-}  // namespace
+#include "tests/supervision/EnsemblesEtages.h"
 
 TEST(EnsembleEtages, FloorsReadAndWrittenBitByBit) {
   TEnsembleEtages e;
