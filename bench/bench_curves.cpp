@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
 
   // Capture file.
   double ecriture = Mesurer(3, [&] {
-    TMemIniFile ini(fichier, std::string_view());
-    EcrireCpc(ini, capture);
-    ini.UpdateFile();
+    TAtomicFile f(fichier);
+    EcrireCpc(capture, [&](std::string_view morceau) { f.Write(morceau); });
+    f.Commit();
   });
   size_t lus = 0;
   double lecture = Mesurer(3, [&] {

@@ -514,12 +514,12 @@ bool TFGraph::EcrireFichierCpc(const std::string& fichier) {
   for (int i = 0; i < NbCourbes(); ++i)
     if (TKalderSeries* c = Courbe(i)) capture.Courbes.push_back(c->Capture());
   try {
-    // Started empty, not from the file there: nothing of an older, longer
-    // capture may survive in it.
+    // A fresh text written whole: nothing of an older, longer capture
+    // survives in the file.
     TWaitCursor attente;
-    TMemIniFile ini(fichier, std::string_view());
-    EcrireCpc(ini, capture);
-    ini.UpdateFile();
+    TAtomicFile f(fichier);
+    EcrireCpc(capture, [&](std::string_view morceau) { f.Write(morceau); });
+    f.Commit();
     return true;
   } catch (const Exception& e) {
     MessageDlg(Format(MessageTraduit(253), {fichier, e.Message()}), mtError, mbOK, 0);

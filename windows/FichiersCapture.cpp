@@ -1,11 +1,14 @@
 #include "windows/FichiersCapture.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/IniFiles.h"
@@ -33,9 +36,35 @@ std::string Joindre(const std::vector<TCourbeCapture>& courbes, F texte) {
 }
 
 // Samples are whole numbers in the file; rounding halves to even, as the
-// values were rounded when they were first written.
+// values were rounded when they were first written. One too large for an
+// integer is written as a real, which reads back the same.
 constexpr size_t kTailleEntier = 24;
-char* EcrireEntier(char* p, double v) { return std::to_chars(p, p + kTailleEntier, int64_t(std::nearbyint(v))).ptr; }
+
+// v < 10^8 in decimal without a branch on its length: its eight digits made
+// at once in the bytes of one word, then the leading zeros dropped. Writes
+// eight bytes at p.
+char* HuitChiffres(char* p, uint32_t v) {
+  uint64_t x = v / 10000 | uint64_t(v % 10000) << 32;     // two halves of four digits
+  uint64_t centaines = (x * 10486 >> 20) & 0x0000007F0000007F;  // each half / 100
+  x = centaines | (x - centaines * 100) << 16;             // four pairs of digits
+  uint64_t dizaines = (x * 103 >> 10) & 0x000F000F000F000F;   // each pair / 10
+  x = dizaines | (x - dizaines * 10) << 8;                 // eight digits, first in the low byte
+  int zeros = x ? std::countr_zero(x) / 8 : 7;
+  uint64_t texte = (x | 0x3030303030303030) >> (8 * zeros);
+  std::memcpy(p, &texte, 8);
+  return p + 8 - zeros;
+}
+
+char* EcrireEntier(char* p, double v) {
+  if (v > -1e15 && v < 1e15) {
+    auto entier = int64_t(v);  // nearly always the sample itself
+    if (double(entier) != v) entier = int64_t(std::nearbyint(v));
+    if (std::endian::native == std::endian::little && entier >= 0 && entier < 100000000)
+      return HuitChiffres(p, uint32_t(entier));
+    return std::to_chars(p, p + kTailleEntier, entier).ptr;
+  }
+  return std::to_chars(p, p + kTailleEntier, std::nearbyint(v)).ptr;
+}
 
 // The key of data row i, without allocating.
 std::string_view Cle(char (&tampon)[24], int64_t i) {
@@ -48,20 +77,16 @@ std::string_view SansBlancs(std::string_view s) {
   return s;
 }
 
-// A sample: nothing for an empty field (the curve has ended), false when the
-// field is no finite number.
-bool Echantillon(std::string_view champ, std::optional<double>& valeur) {
+// An empty field: the curve has ended. No sample read is ever NaN.
+constexpr double kFinie = std::numeric_limits<double>::quiet_NaN();
+
+// A sample, kFinie for an empty field; false when the field is no finite
+// number.
+bool Echantillon(std::string_view champ, double& valeur) {
   champ = SansBlancs(champ);
-  valeur.reset();
+  valeur = kFinie;
   if (champ.empty()) return true;
   if (champ.front() == '+') champ.remove_prefix(1);
-  // Whole numbers are what files hold; they read faster as such.
-  int64_t entier;
-  auto [finEntier, ecEntier] = std::from_chars(champ.data(), champ.data() + champ.size(), entier);
-  if (ecEntier == std::errc() && finEntier == champ.data() + champ.size()) {
-    valeur = double(entier);
-    return true;
-  }
   double v;
   auto [fin, ec] = std::from_chars(champ.data(), champ.data() + champ.size(), v);
   if (ec != std::errc() || fin != champ.data() + champ.size() || !std::isfinite(v)) return false;
@@ -69,23 +94,50 @@ bool Echantillon(std::string_view champ, std::optional<double>& valeur) {
   return true;
 }
 
+// The digits from `p` on, at most 18 of them: their value, and where they
+// end. Eight at a time where the text has room for it.
+const char* Chiffres(const char* p, const char* fin, int64_t& v) {
+  v = 0;
+  const char* limite = p + std::min<ptrdiff_t>(fin - p, 18);
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kHaut = 0xF0F0F0F0F0F0F0F0, kTrente = 0x3030303030303030;
+    static constexpr uint64_t kPuissances[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    while (limite - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      // A byte is a digit when it is 0x30-0x3F and, plus 6, still is.
+      uint64_t autres = ((w & kHaut) ^ kTrente) | (((w + 0x0606060606060606) & kHaut) ^ kTrente);
+      int k = autres ? std::countr_zero(autres) / 8 : 8;
+      if (k == 0) return p;
+      uint64_t x = k == 8 ? w : w << (8 * (8 - k));  // the digits, behind leading zeros
+      x = (x & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+      x = (x & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+      x = (x & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+      v = v * int64_t(kPuissances[k]) + int64_t(x);
+      p += k;
+      if (k < 8) return p;
+    }
+  }
+  while (p < limite && unsigned(*p - '0') < 10) v = v * 10 + (*p++ - '0');
+  return p;
+}
+
 // The sample of the field of `ligne` at `p`, which moves to the "," or the
 // end that closes it.
-bool Champ(std::string_view ligne, size_t& p, std::optional<double>& valeur) {
+bool Champ(std::string_view ligne, size_t& p, double& valeur) {
   // Whole numbers are what files hold: read in the pass that finds the comma.
   const char* d = ligne.data();
   size_t n = ligne.size(), q = p;
   bool moins = q < n && d[q] == '-';
   if (q < n && (d[q] == '-' || d[q] == '+')) ++q;
-  size_t chiffres = q;
-  int64_t v = 0;
-  while (q < n && q - chiffres < 18 && unsigned(d[q] - '0') < 10) v = v * 10 + (d[q++] - '0');
-  if (q > chiffres && (q == n || d[q] == ',')) {
+  int64_t v;
+  size_t fin = size_t(Chiffres(d + q, d + n, v) - d);
+  if (fin > q && (fin == n || d[fin] == ',')) {
     valeur = double(moins ? -v : v);
-    p = q;
+    p = fin;
     return true;
   }
-  size_t fin = std::min(ligne.find(',', p), n);
+  fin = std::min(ligne.find(',', p), n);
   bool lu = Echantillon(ligne.substr(p, fin - p), valeur);
   p = fin;
   return lu;
@@ -166,31 +218,49 @@ bool CorrigerConversion(TCourbeCapture& courbe) {
   return corrige;
 }
 
-void EcrireCpc(TMemIniFile& ini, const TCapture& capture) {
+void EcrireCpc(const TCapture& capture, const std::function<void(std::string_view)>& ecrire) {
   const auto& c = capture.Courbes;
-  ini.WriteString(kConfig, "Version", "1");
-  ini.WriteString(kConfig, "TitreCourbe", capture.Titre);
-  ini.WriteInteger(kConfig, "Mesures", int(c.size()));
-  ini.WriteString(kConfig, "Titre", Joindre(c, [](const TCourbeCapture& k) { return k.Titre; }));
-  ini.WriteString(kConfig, "Zero", Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.Zero); }));
-  ini.WriteString(kConfig, "Ratio", Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.Ratio); }));
-  ini.WriteString(kConfig, "Unite", Joindre(c, [](const TCourbeCapture& k) { return k.Unite; }));
-  if (!c.empty()) ini.WriteString(kConfig, "Temps", FloatToStr(c[0].Cadence) + "," + c[0].UniteTemps);
-  ini.WriteString(kConfig, "Origine",
-                  Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.OrigineTemps); }));
   size_t lignes = 0;
   for (const TCourbeCapture& k : c) lignes = std::max(lignes, k.Bruts.size());
+  // Given on in pieces of about this size: a long capture is never in memory
+  // twice, and the piece stays in the processor's cache.
+  constexpr size_t kMorceau = size_t(1) << 18;
+  std::string t;
+  t.reserve(kMorceau + 256);
+  auto cle = [&](const char* nom, std::string_view valeur) {
+    t.append(nom).append("=");
+    // A line break would end the line there and make the rest a key.
+    for (char ch : valeur) t += ch == '\n' || ch == '\r' ? ' ' : ch;
+    t += '\n';
+  };
+  t.append("[").append(kConfig).append("]\n");
+  cle("Version", "1");
+  cle("TitreCourbe", capture.Titre);
+  cle("Mesures", IntToStr(int64_t(c.size())));
+  cle("Titre", Joindre(c, [](const TCourbeCapture& k) { return k.Titre; }));
+  cle("Zero", Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.Zero); }));
+  cle("Ratio", Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.Ratio); }));
+  cle("Unite", Joindre(c, [](const TCourbeCapture& k) { return k.Unite; }));
+  if (!c.empty()) cle("Temps", FloatToStr(c[0].Cadence) + "," + c[0].UniteTemps);
+  cle("Origine", Joindre(c, [](const TCourbeCapture& k) { return FloatToStr(k.OrigineTemps); }));
+  t.append("\n[").append(kData).append("]\n");
   // Each row made in one buffer with room for its longest form.
-  std::vector<char> valeur(c.size() * (kTailleEntier + 1));
-  char cle[24];
+  std::vector<char> ligne(kTailleEntier + 2 + c.size() * (kTailleEntier + 1));
   for (size_t i = 0; i < lignes; ++i) {
-    char* p = valeur.data();
+    char* p = std::to_chars(ligne.data(), ligne.data() + kTailleEntier, i).ptr;
+    *p++ = '=';
     for (size_t j = 0; j < c.size(); ++j) {
       if (j) *p++ = ',';
       if (i < c[j].Bruts.size()) p = EcrireEntier(p, c[j].Bruts[i]);
     }
-    ini.WriteString(kData, Cle(cle, int64_t(i)), std::string_view(valeur.data(), size_t(p - valeur.data())));
+    *p++ = '\n';
+    t.append(ligne.data(), size_t(p - ligne.data()));
+    if (t.size() >= kMorceau) {
+      ecrire(t);
+      t.clear();
+    }
   }
+  ecrire(t);
 }
 
 TCapture LireCpc(const TMemIniFile& ini) {
@@ -230,8 +300,8 @@ TCapture LireCpc(const TMemIniFile& ini) {
   size_t lignes = ini.KeyCount(kData);
   if (lignes * courbes.size() <= kMaxEchantillonsReserves)
     for (TCourbeCapture& k : courbes) k.Bruts.reserve(lignes);
-  std::vector<bool> finie(courbes.size(), false);
-  std::vector<std::optional<double>> ligne(courbes.size());
+  std::vector<char> finie(courbes.size(), false);
+  std::vector<double> ligne(courbes.size());
   char cle[24];
   TMemIniFile::TKeyHint suite;  // rows are read in the order they were written
   for (int64_t i = 0; n > 0; ++i) {
@@ -240,19 +310,19 @@ TCapture LireCpc(const TMemIniFile& ini) {
     // One field per curve, or the data end here.
     size_t j = 0;
     bool illisible = false;
-    std::optional<double> enTrop;
     for (size_t p = 0;; ++p, ++j) {
-      if (!Champ(*valeur, p, j < ligne.size() ? ligne[j] : enTrop)) illisible = true;
+      double x;
+      if (!Champ(*valeur, p, x)) illisible = true;
+      if (j < ligne.size()) ligne[j] = x;
       if (p == valeur->size()) break;
     }
-    ++j;
-    if (j != courbes.size()) break;
+    if (j + 1 != courbes.size()) break;
     if (illisible) throw ECaptureIllisible("Data " + std::string(Cle(cle, i)) + "=" + std::string(*valeur));
     for (size_t k = 0; k < courbes.size(); ++k) {
-      if (!ligne[k])
+      if (std::isnan(ligne[k]))
         finie[k] = true;
       else if (!finie[k])
-        courbes[k].Bruts.push_back(*ligne[k]);
+        courbes[k].Bruts.push_back(ligne[k]);
     }
   }
   return capture;

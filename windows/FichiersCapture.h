@@ -6,6 +6,7 @@
 //
 // A raw sample r of index k is shown at x = (k - OrigineTemps) / Cadence,
 // y = (r - Zero) / Ratio.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,11 +43,12 @@ public:
   using Exception::Exception;
 };
 
-// Section "Config" and one "Data" key per sample row, into an INI file the
-// caller has emptied. Rows go up to the longest curve; a curve that has
-// ended leaves its field empty, so every row keeps one field per curve.
-// The time origin of each curve is kept under "Origine".
-void EcrireCpc(TMemIniFile& ini, const TCapture& capture);
+// The text of a capture file (UTF-8), given to `ecrire` in pieces in their
+// order: section "Config" and one "Data" key per sample row. Rows go up to
+// the longest curve; a curve that has ended leaves its field empty, so every
+// row keeps one field per curve. The time origin of each curve is kept under
+// "Origine".
+void EcrireCpc(const TCapture& capture, const std::function<void(std::string_view)>& ecrire);
 
 // Reads a capture file's text. Lists that do not hold one item per curve
 // keep their defaults; the data end at the first row without one field per

@@ -182,38 +182,60 @@ int CreateTemp(const std::string& folder, const std::string& name, mode_t mode, 
 
 }  // namespace
 
-void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode) {
+TAtomicFile::TAtomicFile(const std::string& path, int mode) : path_(path) {
   const std::string target = FinalTarget(path);
-  const std::string folder = ExtractFilePath(target).empty() ? std::string("./") : ExtractFilePath(target);
-  const std::string name = ExtractFileName(target);
+  folder_ = ExtractFilePath(target).empty() ? std::string("./") : ExtractFilePath(target);
+  target_ = folder_ + ExtractFileName(target);
   // A new file gets what the umask allows; a replaced one keeps its permissions.
   struct stat st;
-  bool replaced = mode < 0 && ::stat(target.c_str(), &st) == 0;
+  bool replaced = mode < 0 && ::stat(target_.c_str(), &st) == 0;
   if (replaced) mode = int(st.st_mode & 07777);
-  std::string temp;
-  int fd = CreateTemp(folder, name, mode < 0 ? 0666 : 0600, temp);
-  if (fd < 0) {
+  fd_ = CreateTemp(folder_, ExtractFileName(target_), mode < 0 ? 0666 : 0600, temp_);
+  if (fd_ < 0) {
     std::string reason = std::strerror(errno);
     throw EFileError("Cannot create file \"" + path + "\": " + reason, reason);
   }
-  auto fail = [&](const char* what) {
-    std::string reason = std::strerror(errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw EFileError("Cannot " + std::string(what) + " file \"" + path + "\": " + reason, reason);
-  };
-  if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) fail("create");
+  if (mode >= 0 && ::fchmod(fd_, mode_t(mode)) != 0) Fail("create");
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temp_.c_str());
+}
+
+void TAtomicFile::Fail(const char* what) {
+  std::string reason = std::strerror(errno);
+  ::close(fd_);
+  ::unlink(temp_.c_str());
+  fd_ = -1;
+  throw EFileError("Cannot " + std::string(what) + " file \"" + path_ + "\": " + reason, reason);
+}
+
+void TAtomicFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw EFileError("Cannot write file \"" + path_ + "\": already ended", "already ended");
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("write");
+    if (n < 0) Fail("write");
     done += size_t(n);
   }
-  if (::fsync(fd) != 0) fail("write");
-  if (::rename(temp.c_str(), target.c_str()) != 0) fail("replace");
-  ::close(fd);  // the lock goes with it, once the name is the file's own
-  RemoveLeftovers(folder, name);
+}
+
+void TAtomicFile::Commit() {
+  if (fd_ < 0) throw EFileError("Cannot write file \"" + path_ + "\": already ended", "already ended");
+  if (::fsync(fd_) != 0) Fail("write");
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("replace");
+  ::close(fd_);  // the lock goes with it, once the name is the file's own
+  fd_ = -1;
+  RemoveLeftovers(folder_, ExtractFileName(target_));
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode) {
+  TAtomicFile file(path, mode);
+  file.Write(bytes);
+  file.Commit();
 }
 
 namespace {

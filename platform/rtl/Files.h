@@ -29,6 +29,30 @@ std::optional<std::string> ReadFileBytes(const std::string& path);
 // left in the folder (of this name, or of a file the folder holds) go.
 void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode = -1);
 
+// The same for a file written in pieces: the temporary file is made at once
+// and becomes the file at Commit. Without a Commit (an error, an exception
+// while the pieces are made) the old file stays as it was and the temporary
+// one goes. Each call raises EFileError with the reason.
+class TAtomicFile {
+public:
+  explicit TAtomicFile(const std::string& path, int mode = -1);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Commit();
+
+private:
+  [[noreturn]] void Fail(const char* what);
+
+  std::string path_;    // as given, for messages
+  std::string folder_;  // of the file the path leads to, with its "/"
+  std::string target_;  // that file
+  std::string temp_;
+  int fd_ = -1;  // the temporary file, open and locked until the end
+};
+
 // $XDG_CONFIG_HOME (or ~/.config) and $XDG_DATA_HOME (or ~/.local/share).
 std::string UserConfigFolder();
 std::string UserDataFolder();

@@ -197,6 +197,7 @@ void TMemIniFile::IndexKeys(Section& section) {
 }
 
 void TMemIniFile::IndexSections() {
+  ++layout_;
   sectionIndex_.clear();
   for (size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
 }
@@ -298,15 +299,21 @@ std::optional<std::string_view> TMemIniFile::ReadValue(std::string_view section,
 
 std::optional<std::string_view> TMemIniFile::ReadValue(std::string_view section, std::string_view ident,
                                                       TKeyHint& hint) const {
-  auto it = sectionIndex_.find(section);
-  if (it == sectionIndex_.end()) return std::nullopt;
-  const Section& s = sections_[it->second];
+  // The hint's section while no section has moved and the name is the same:
+  // the first of its name still, as sections are only added at the end.
+  size_t index = hint.section;
+  bool same = hint.layout == layout_ && index < sections_.size() && TextEqual{}(sections_[index].name, section);
+  if (!same) {
+    auto it = sectionIndex_.find(section);
+    if (it == sectionIndex_.end()) return std::nullopt;
+    index = it->second;
+  }
+  const Section& s = sections_[index];
   uint32_t line = hint.line + 1;
-  bool next = hint.section == it->second && line < s.lines.size() && s.lines[line].indexed &&
-              TextEqual{}(KeyOf(s.lines[line]), ident);
+  bool next = same && line < s.lines.size() && s.lines[line].indexed && TextEqual{}(KeyOf(s.lines[line]), ident);
   if (!next) line = FindKey(s, ident);
   if (!line) return std::nullopt;
-  hint = TKeyHint{it->second, line};
+  hint = TKeyHint{index, line, layout_};
   return ValueOf(TextOf(s.lines[line]));
 }
 
@@ -441,6 +448,7 @@ void TMemIniFile::Clear() {
   unused_ = 0;
   preamble_.clear();
   sections_.clear();
+  ++layout_;
   sectionIndex_.clear();
 }
 

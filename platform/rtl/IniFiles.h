@@ -57,6 +57,7 @@ public:
   struct TKeyHint {
     size_t section = SIZE_MAX;
     uint32_t line = 0;
+    uint64_t layout = 0;  // the sections' layout it was taken in
   };
   std::optional<std::string_view> ReadValue(std::string_view section, std::string_view ident, TKeyHint& hint) const;
   // Decimal, or hexadecimal after "$" or "0x"; anything else gives `def`.
@@ -171,4 +172,7 @@ private:
   std::vector<Line> preamble_;  // lines before the first section
   std::vector<Section> sections_;
   SectionIndex sectionIndex_;  // name -> index in sections_ of its first section
+  // Changes whenever a section may have moved in sections_, so that a hint
+  // from before is looked up again.
+  uint64_t layout_ = 1;
 };

@@ -150,9 +150,9 @@ TCourbeCapture Courbe(const std::string& titre, std::vector<double> bruts) {
 
 TCapture Relire(const TCapture& capture) {
   std::string fichier = Chemin("aller-retour.cpc");
-  TMemIniFile ecrit(fichier, std::string_view());
-  EcrireCpc(ecrit, capture);
-  ecrit.UpdateFile();
+  TAtomicFile f(fichier);
+  EcrireCpc(capture, [&](std::string_view morceau) { f.Write(morceau); });
+  f.Commit();
   TMemIniFile lu(fichier);
   return LireCpc(lu);
 }
@@ -190,10 +190,10 @@ TEST(FichiersCapture, RoundTripKeepsEverySampleForAnyCurveCount) {
 
 TEST(FichiersCapture, RawValuesAreRoundedAndShorterCurvesEndInPlace) {
   TCapture c;
-  c.Courbes = {Courbe("long", {1.4, 2.6, 3, 4}), Courbe("court", {10.5, 11.5})};
+  c.Courbes = {Courbe("long", {1.4, 2.6, -3.5, 4, 1e18, -2.5e300}), Courbe("court", {10.5, 11.5})};
   TCapture r = Relire(c);
   ASSERT_EQ(r.Courbes.size(), 2u);
-  EXPECT_EQ(r.Courbes[0].Bruts, (std::vector<double>{1, 3, 3, 4}));
+  EXPECT_EQ(r.Courbes[0].Bruts, (std::vector<double>{1, 3, -4, 4, 1e18, -2.5e300}));
   EXPECT_EQ(r.Courbes[1].Bruts, (std::vector<double>{10, 12}));  // halves to even
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,32 @@ TEST(Files, AtomicWriteReplacesWholeOrNotAtAll) {
     EXPECT_THROW(WriteFileAtomic(f, "third"), EFileError);
   }
   EXPECT_EQ(ReadFileBytes(f), "second");
+}
+
+TEST(Files, AFileWrittenInPiecesAppearsOnlyWhenCommitted) {
+  std::string d = Dossier() + "/pieces";
+  std::filesystem::remove_all(d);
+  ForceDirectories(d);
+  std::string f = d + "/f.txt";
+  WriteFileAtomic(f, "old");
+  {
+    TAtomicFile file(f);
+    file.Write("new ");
+    EXPECT_EQ(ReadFileBytes(f), "old");
+    file.Write("text");
+    file.Commit();
+    EXPECT_THROW(file.Write("more"), EFileError);
+  }
+  EXPECT_EQ(ReadFileBytes(f), "new text");
+  // Pieces whose making fails: the file stays, nothing is left beside it.
+  try {
+    TAtomicFile file(f);
+    file.Write("half");
+    throw std::runtime_error("the pieces could not be made");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(ReadFileBytes(f), "new text");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 1);
 }
 
 namespace {

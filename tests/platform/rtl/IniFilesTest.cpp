@@ -309,4 +309,10 @@ TEST(MemIniFile, HintedReadsGiveWhatReadValueGives) {
   ini.EraseSection("D");
   EXPECT_EQ(ini.ReadValue("E", "3", hint), "other");
   EXPECT_EQ(ini.ReadValue("D", "2", hint), std::nullopt);
+  // Sections that move under a hint: the first of a name still counts.
+  TMemIniFile moved(TempPath("absent.ini"), "[X]\n[A]\nk=first\n[a]\nk=second\n");
+  TMemIniFile::TKeyHint first;
+  EXPECT_EQ(moved.ReadValue("A", "k", first), "first");
+  moved.EraseSection("X");
+  EXPECT_EQ(moved.ReadValue("A", "k", first), "first");
 }
