@@ -75,18 +75,18 @@ int main(int argc, char** argv) {
   std::string fichier = dossier + "/courbes.cpc";
 
   // Capture file.
-  double ecriture = Mesurer(3, [&] {
+  double ecriture = Mesurer(5, [&] {
     TAtomicFile f(fichier);
     EcrireCpc(capture, [&](std::string_view morceau) { f.Write(morceau); });
     f.Commit();
   });
   size_t lus = 0;
-  double lecture = Mesurer(3, [&] {
+  double lecture = Mesurer(5, [&] {
     TMemIniFile ini(fichier);
     lus = LireCpc(ini).Courbes[0].Bruts.size();
   });
   size_t champs = 0;
-  double decoupe = Mesurer(3, [&] {
+  double decoupe = Mesurer(5, [&] {
     std::string texte = *ReadFileBytes(fichier);
     std::vector<std::string> lignes;
     size_t p = 0;
