@@ -32,8 +32,8 @@ constexpr int64_t kSilenceBrutMs = 500;
 // not two hex digits there.
 int OctetHexa(const std::string& texte, size_t position) {
   if (position + 1 >= texte.size()) return -1;
-  int haut = ValeurHexa(char(toupper(uint8_t(texte[position]))));
-  int bas = ValeurHexa(char(toupper(uint8_t(texte[position + 1]))));
+  int haut = ValeurHexaSansCasse(texte[position]);
+  int bas = ValeurHexaSansCasse(texte[position + 1]);
   return haut < 0 || bas < 0 ? -1 : haut * 16 + bas;
 }
 
@@ -46,7 +46,7 @@ bool LigneLibre(const TCustomNoeud* noeud) {
 // A controller frame, SOH + board digit + command text + ETX, as CAN text.
 std::string CanDepuisControleur(const std::string& trame) {
   if (trame.size() < 3 || trame[0] != SOH) return {};
-  int carte = ValeurHexa(char(toupper(uint8_t(trame[1]))));
+  int carte = ValeurHexaSansCasse(trame[1]);
   return TrameCanVersCarte(carte, trame.substr(2, trame.size() - 3));
 }
 
@@ -67,7 +67,7 @@ bool DecoderTrameCan(const std::string& trame, TTrameCan& resultat) {
   if (trame.size() < 11 || trame[0] != STX) return false;
   int octet1 = OctetHexa(trame, 9);
   if (octet1 != 0xFC && octet1 != 0xF4) return false;
-  int longueur = ValeurHexa(char(toupper(uint8_t(trame[6]))));
+  int longueur = ValeurHexaSansCasse(trame[6]);
   if (longueur < 2 || longueur > 8) return false;
   int drapeaux = OctetHexa(trame, 7);
   int identifiant = OctetHexa(trame, 4);

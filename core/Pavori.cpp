@@ -98,7 +98,7 @@ bool TPavori::Recevoir(TCustomNoeud* source, TCustomNoeud* destination, const st
     }
     std::string trame;
     if (!Tampon.Ajouter(c, trame) || trame.size() <= 3) continue;
-    int carte = ValeurHexa(char(toupper(uint8_t(trame[1]))));
+    int carte = ValeurHexaSansCasse(trame[1]);
     if (carte < 0) continue;  // not a board digit: line noise
     std::string reponse = std::string(1, STX) + trame.substr(2);
     // The controller's own requests (scan, merged reads and writes) go to
@@ -266,7 +266,7 @@ bool TRDPavori::CarteSuivante() {
     std::string element = Trim(liste_.substr(position_, virgule - position_));
     position_ = virgule + 1;
     if (element.empty()) continue;
-    int carte = ValeurHexa(char(toupper(uint8_t(element[0]))));
+    int carte = ValeurHexaSansCasse(element[0]);
     // A board that is no hex digit cannot be addressed; one already probed
     // is not probed again.
     if (carte < 0 || (sondees_ >> carte) & 1) continue;

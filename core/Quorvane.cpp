@@ -30,7 +30,7 @@ public:
 };
 
 // A hex digit in either case, -1 for anything else.
-int ChiffreStation(char c) { return ValeurHexa(char(toupper(uint8_t(c)))); }
+int ChiffreStation(char c) { return ValeurHexaSansCasse(c); }
 
 }  // namespace
 

@@ -107,8 +107,8 @@ const std::string& TRequete::ReponseBinaire() {
   if (hexa.size() % 2) hexa += '0';
   std::string octets;
   for (size_t i = 0; i < hexa.size(); i += 2) {
-    int haut = ValeurHexa(char(toupper(uint8_t(hexa[i]))));
-    int bas = ValeurHexa(char(toupper(uint8_t(hexa[i + 1]))));
+    int haut = ValeurHexaSansCasse(hexa[i]);
+    int bas = ValeurHexaSansCasse(hexa[i + 1]);
     if (haut < 0 || bas < 0) {
       ReponseDecodee.clear();
       return ReponseDecodee;

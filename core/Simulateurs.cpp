@@ -26,7 +26,7 @@ int64_t Hexa(const std::string& trame, size_t debut, size_t longueur) {
   if (debut + longueur > trame.size()) return -1;
   int64_t valeur = 0;
   for (size_t i = debut; i < debut + longueur; ++i) {
-    int chiffre = ValeurHexa(char(toupper(uint8_t(trame[i]))));
+    int chiffre = ValeurHexaSansCasse(trame[i]);
     if (chiffre < 0) return -1;
     valeur = valeur * 16 + chiffre;
   }

@@ -16,8 +16,8 @@ std::string Encadrer(const std::string& texte) { return std::string(1, STX) + te
 
 int OctetHexa(const std::string& texte, size_t position) {
   if (position + 1 >= texte.size()) return -1;
-  int haut = ValeurHexa(char(toupper(uint8_t(texte[position]))));
-  int bas = ValeurHexa(char(toupper(uint8_t(texte[position + 1]))));
+  int haut = ValeurHexaSansCasse(texte[position]);
+  int bas = ValeurHexaSansCasse(texte[position + 1]);
   return haut < 0 || bas < 0 ? -1 : haut * 16 + bas;
 }
 

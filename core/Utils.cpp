@@ -93,9 +93,12 @@ std::string DroitsVersTexte(uint8_t base, uint8_t droits) {
 }
 
 int ValeurHexa(char c) {
-  size_t p = kHexa.find(c);
-  return p == std::string_view::npos ? -1 : int(p);
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
+
+int ValeurHexaSansCasse(char c) { return ValeurHexa(c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c); }
 
 char ChiffreHexa(int v) {
   if (v < 0 || v >= int(kHexa.size())) throw std::out_of_range("hexadecimal digit out of range");

@@ -39,6 +39,8 @@ std::string DroitsVersTexte(uint8_t base, uint8_t droits);
 
 // Position in "0123456789ABCDEF" (upper case only), -1 when absent.
 int ValeurHexa(char c);
+// The same in either case.
+int ValeurHexaSansCasse(char c);
 char ChiffreHexa(int v);
 // Position in the base-49 table of the bus station digits, -1 when absent.
 int ValeurChiffre(char c);

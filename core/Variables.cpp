@@ -521,7 +521,7 @@ std::string TVariableTelephone::TexteVersBuffer(const std::string& texte) const 
   // Digits may be grouped as numbers are written; anything else would be
   // dropped and another number dialled, so it is refused.
   for (char c : texte)
-    if (ValeurHexa(char(std::toupper(static_cast<unsigned char>(c)))) < 0 && kSeparateursTelephone.find(c) == npos)
+    if (ValeurHexaSansCasse(c) < 0 && kSeparateursTelephone.find(c) == npos)
       throw EErreurValeur(texte);
   // "F" fills the unused nibbles; a full number still ends with a filler byte.
   std::string chiffres = ChiffresHexa(texte);

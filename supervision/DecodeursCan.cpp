@@ -7,8 +7,6 @@ namespace {
 
 constexpr char kStx = '\x02', kEot = '\x04';
 
-int Hexa(char c) { return ValeurHexa(char(toupper(uint8_t(c)))); }
-
 std::string HexaOctets(const std::string& octets) {
   std::string texte;
   for (char c : octets) texte += IntToHex(uint8_t(c), 2);
@@ -24,16 +22,16 @@ bool LireTexteCan(const std::string& texte, TTrameSupervision& trame) {
 bool LirePayloadCan(const std::string& payload, TTrameSupervision& trame) {
   if (payload.size() != 20) return false;
   for (char c : payload)
-    if (Hexa(c) < 0) return false;
+    if (ValeurHexaSansCasse(c) < 0) return false;
   trame.Identifiant.clear();
-  for (size_t i = 0; i < 3; ++i) trame.Identifiant += char(toupper(uint8_t(payload[i])));
-  trame.Longueur = Hexa(payload[3]);
+  for (size_t i = 0; i < 3; ++i) trame.Identifiant += ChiffreHexa(ValeurHexaSansCasse(payload[i]));
+  trame.Longueur = ValeurHexaSansCasse(payload[3]);
   trame.Donnees.assign(8, '\0');
-  for (size_t b = 0; b < 8; ++b) trame.Donnees[b] = char(Hexa(payload[4 + 2 * b]) * 16 + Hexa(payload[5 + 2 * b]));
+  for (size_t b = 0; b < 8; ++b) trame.Donnees[b] = char(ValeurHexaSansCasse(payload[4 + 2 * b]) * 16 + ValeurHexaSansCasse(payload[5 + 2 * b]));
   return true;
 }
 
-int SlotCan(const TTrameSupervision& trame, bool unSeul) { return unSeul ? 0 : Hexa(trame.Identifiant[2]); }
+int SlotCan(const TTrameSupervision& trame, bool unSeul) { return unSeul ? 0 : ValeurHexaSansCasse(trame.Identifiant[2]); }
 
 bool BitCan(const std::string& donnees, int n) {
   return n >= 0 && size_t(n / 8) < donnees.size() && ((uint8_t(donnees[size_t(n / 8)]) >> (n % 8)) & 1);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@ void TFichierCan::Fermer() {
   if (fichier_ >= 0) ::close(fichier_);
   fichier_ = -1;
   nombre_ = 0;
+  bloc_.clear();
 }
 
 bool TFichierCan::Ouvrir(const std::string& nom) {
@@ -38,11 +40,23 @@ bool TFichierCan::Ouvrir(const std::string& nom) {
 
 std::optional<std::string> TFichierCan::Lire(int64_t index) const {
   if (fichier_ < 0 || index < 0 || index >= nombre_) return std::nullopt;
-  std::string enregistrement(CAN_TAILLE_ENREGISTREMENT, '\0');
-  ssize_t lu = ::pread(fichier_, enregistrement.data(), enregistrement.size(),
-                       off_t(index * int64_t(CAN_TAILLE_ENREGISTREMENT)));
-  if (lu != ssize_t(enregistrement.size())) return std::nullopt;
-  return enregistrement;
+  constexpr int64_t taille = CAN_TAILLE_ENREGISTREMENT;
+  if (index < premier_ || index >= premier_ + int64_t(bloc_.size()) / taille) {
+    // The block of records around it: playing, either way, and rebuilding
+    // the state read records one after the other.
+    premier_ = index - index % kBloc;
+    bloc_.resize(size_t(std::min(kBloc, nombre_ - premier_) * taille));
+    size_t lus = 0;
+    while (lus < bloc_.size()) {
+      ssize_t n = ::pread(fichier_, bloc_.data() + lus, bloc_.size() - lus, off_t(premier_ * taille) + off_t(lus));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      lus += size_t(n);
+    }
+    bloc_.resize(lus - lus % size_t(taille));
+    if (index >= premier_ + int64_t(bloc_.size()) / taille) return std::nullopt;
+  }
+  return bloc_.substr(size_t((index - premier_) * taille), size_t(taille));
 }
 
 double DateHeureCan(const std::string& e) {

@@ -23,8 +23,12 @@ public:
   std::string Erreur;
 
 private:
+  // Records are read a block at a time.
+  static constexpr int64_t kBloc = 4096;
   int fichier_ = -1;
   int64_t nombre_ = 0;
+  mutable std::string bloc_;   // whole records from premier_ on
+  mutable int64_t premier_ = 0;
 };
 
 // The record's date-time in days: the day number (bytes 3-4) and the

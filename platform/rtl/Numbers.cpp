@@ -15,9 +15,18 @@
 std::string IntToStr(int64_t v) { return std::to_string(v); }
 
 std::string IntToHex(uint64_t v, int digits) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*llX", digits < 0 ? 0 : digits, static_cast<unsigned long long>(v));
-  return buf;
+  // Made by hand: device frames are turned into hex digits a byte at a time,
+  // millions of them when a recording is replayed.
+  char buf[16];
+  char* fin = buf + sizeof buf;
+  char* p = fin;
+  do {
+    *--p = "0123456789ABCDEF"[v & 15];
+    v >>= 4;
+  } while (v);
+  size_t n = size_t(fin - p);
+  std::string texte(digits > int(n) ? size_t(digits) - n : 0, '0');
+  return texte.append(p, n);
 }
 
 namespace {

@@ -75,6 +75,12 @@ TEST(Chiffres, HexadecimalAndBase49) {
   EXPECT_EQ(ValeurHexa('F'), 15);
   EXPECT_EQ(ValeurHexa('f'), -1);  // upper case only
   EXPECT_EQ(ValeurHexa('G'), -1);
+  // Either case: every byte, against the digits' own table.
+  for (int c = 0; c < 256; ++c) {
+    size_t p = std::string_view("0123456789ABCDEF0123456789abcdef").find(char(c));
+    EXPECT_EQ(ValeurHexaSansCasse(char(c)), p == std::string_view::npos ? -1 : int(p % 16)) << c;
+    EXPECT_EQ(ValeurHexa(char(c)), p < 16 ? int(p) : -1) << c;
+  }
   EXPECT_EQ(ValeurChiffre('m'), 48);
   EXPECT_EQ(ValeurChiffre('n'), -1);
   EXPECT_EQ(ValeurChiffre('a'), 36);

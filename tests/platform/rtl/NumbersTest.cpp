@@ -49,4 +49,8 @@ TEST(Numbers, Format) {
   EXPECT_THROW(Format("%d", {std::string("x")}), EConvertError);
   EXPECT_EQ(IntToHex(0xA000, 4), "A000");
   EXPECT_EQ(IntToHex(0x12345, 4), "12345");
+  EXPECT_EQ(IntToHex(0, 0), "0");
+  EXPECT_EQ(IntToHex(0x0F, 2), "0F");
+  EXPECT_EQ(IntToHex(0xAB, -1), "AB");
+  EXPECT_EQ(IntToHex(UINT64_MAX, 20), "0000FFFFFFFFFFFFFFFF");
 }
