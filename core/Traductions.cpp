@@ -13,7 +13,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/win/Shell.h"
 
-std::function<bool(const std::string&)> OuvrirFichierLangue = OuvrirDansEditeur;
+std::function<bool(const std::string&, std::function<void()>)> OuvrirFichierLangue = OuvrirDansEditeur;
 
 namespace {
 
@@ -270,7 +270,7 @@ std::string MessageTraduit0() { return MessageTraduit(0); }
 std::string MessageTraduit1() { return MessageTraduit(1); }
 std::string MessageTraduit2() { return MessageTraduit(2); }
 
-bool EditerFichierLangue() {
+bool EditerFichierLangue(std::function<void()> echec) {
   std::string cible;
   {
     std::lock_guard<std::mutex> garde(verrou);
@@ -289,5 +289,5 @@ bool EditerFichierLangue() {
       if (cible == nom) etat.octetsConnus = std::move(copie);  // made by us: not a change of the user's
     }
   }
-  return OuvrirFichierLangue(cible);
+  return OuvrirFichierLangue(cible, std::move(echec));
 }

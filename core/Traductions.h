@@ -80,9 +80,10 @@ std::string MessageTraduit2();  // "Orlu %s absent !"
 // name with the extension "." + code in lower case (".kqd" for FR); when
 // none exists in any case, it is made as a copy of the language file.
 // False when the file is not open or the editor could not be started;
-// raises EFileError when the copy cannot be written.
-bool EditerFichierLangue();
+// `echec` is called when the editor started but failed later. Raises
+// EFileError when the copy cannot be written.
+bool EditerFichierLangue(std::function<void()> echec = {});
 
 // What EditerFichierLangue opens the file with: OuvrirDansEditeur
 // (platform/win/Shell.h) unless a test puts its own.
-extern std::function<bool(const std::string&)> OuvrirFichierLangue;
+extern std::function<bool(const std::string&, std::function<void()>)> OuvrirFichierLangue;

@@ -182,7 +182,8 @@ void TFPreference::DeviceChange(TComponent*) {
 
 void TFPreference::LBRegionClick(TComponent*) {
   try {
-    if (!EditerFichierLangue()) MessageDlgOver(this, RuntimeText(rtNoEditor, NomFichierLangue()), mtError, mbOK);
+    std::string message = RuntimeText(rtNoEditor, NomFichierLangue());
+    if (!EditerFichierLangue([message] { MessageDlg(message, mtError, mbOK); })) MessageDlgOver(this, message, mtError, mbOK);
   } catch (const Exception& e) {
     MessageDlgOver(this, e.Message(), mtError, mbOK);
   }

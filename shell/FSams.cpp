@@ -74,7 +74,9 @@ void TFSam::btCreationClick(TComponent*) {
     TBlocsSam verification;
     LireFichierSam(nom, relues, equipement, verification);
     if (verification != blocs) throw Exception("Ereur de vérification");
-    if (cbBlocNotes->Checked() && !OuvrirEditeur(nom))
-      throw Exception(TraduireTexte("TFSam", "MsgEditeur", "L'éditeur de texte ne peut pas être lancé."));
+    if (cbBlocNotes->Checked()) {
+      std::string message = TraduireTexte("TFSam", "MsgEditeur", "L'éditeur de texte ne peut pas être lancé.");
+      if (!OuvrirEditeur(nom, [message] { MessageDlg(message, mtError, mbOK); })) throw Exception(message);
+    }
   });
 }

@@ -32,8 +32,9 @@ public:
   TOpenDialog* OpenDialog;
 
   // Opens the written file in the text editor (the desktop's, through
-  // xdg-open); false when it could not be started.
-  std::function<bool(const std::string& fichier)> OuvrirEditeur;
+  // xdg-open); false when it could not be started, `echec` called when it
+  // failed later.
+  std::function<bool(const std::string& fichier, std::function<void()> echec)> OuvrirEditeur;
 
 private:
   // The memo: its first line, then one line per block.

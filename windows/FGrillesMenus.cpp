@@ -50,8 +50,10 @@ void TFGrille::DefinirMethodesMenus() {
   methode("miTransfererDifClick", [this] { TransfererFichier(true); });
   methode("miPreferencesClick", [this] { MontrerOptions(); });
   methode("miEditerClick", [this] {
-    if (Noeud && Noeud->Definition && !OuvrirDansEditeur(Noeud->Definition->FileName()))
-      MessageDlg(RuntimeText(rtNoEditor, Noeud->Definition->FileName()), mtError, mbOK, 0);
+    if (!Noeud || !Noeud->Definition) return;
+    std::string fichier = Noeud->Definition->FileName();
+    auto echec = [fichier] { MessageDlg(RuntimeText(rtNoEditor, fichier), mtError, mbOK, 0); };
+    if (!OuvrirDansEditeur(fichier, echec)) echec();
   });
   methode("miFermerClick", [this] { Close(); });
   // Quitting goes through the main window, which closes everything in order.

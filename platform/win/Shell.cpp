@@ -11,11 +11,14 @@
 
 #include <cerrno>
 #include <csignal>
-#include <thread>
+#include <memory>
+
+#include "platform/win/Messages.h"
+#include "platform/win/Timers.h"
 
 extern char** environ;
 
-bool OuvrirDansEditeur(const std::string& fichier) {
+bool OuvrirDansEditeur(const std::string& fichier, std::function<void()> echec) {
   // A name starting with "-" would be taken for an option.
   std::string nom = !fichier.empty() && fichier[0] == '-' ? "./" + fichier : fichier;
   std::string programme = "xdg-open";
@@ -47,12 +50,19 @@ bool OuvrirDansEditeur(const std::string& fichier) {
   if (erreur != 0) return false;
 
   // xdg-open ends once the editor is started (or when it is closed, for some
-  // desktops); reap it then, so it does not stay a zombie while we run.
-  std::thread([pid] {
-    int statut;
-    while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // desktops). It is looked at from time to time until then, so that it does
+  // not stay a zombie while we run and its failure is told.
+  auto fenetre = std::make_shared<HWND>(0);
+  *fenetre = AllocateHWnd([pid, echec = std::move(echec), fenetre](TMessage& m) {
+    if (m.Msg != WM_TIMER) return;
+    int statut = 0;
+    pid_t fini = ::waitpid(pid, &statut, WNOHANG);
+    if (fini == 0 || (fini < 0 && errno == EINTR)) return;
+    KillTimer(*fenetre, 1);
+    DeallocateHWnd(*fenetre);  // the procedure lives on until it returns
+    if (fini == pid && !(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) && echec) echec();
+  });
+  SetTimer(*fenetre, 1, 250);
   return true;
 }
 

@@ -24,7 +24,7 @@ class Traductions : public testing::Test {
 protected:
   void SetUp() override {
     Installer("installe");
-    OuvrirFichierLangue = [this](const std::string& fichier) {
+    OuvrirFichierLangue = [this](const std::string& fichier, std::function<void()>) {
       ouverts.push_back(fichier);
       return true;
     };
@@ -270,7 +270,7 @@ TEST_F(Traductions, EditerFichierLangueCopiesTheFileForAnotherLanguage) {
   ASSERT_TRUE(EditerFichierLangue());
   EXPECT_EQ(ReadFileBytes(bin + "Kalder.de"), "[Strings]\n108=Fehlerliste\n");
 
-  OuvrirFichierLangue = [](const std::string&) { return false; };
+  OuvrirFichierLangue = [](const std::string&, std::function<void()>) { return false; };
   EXPECT_FALSE(EditerFichierLangue());
 }
 

@@ -1,5 +1,8 @@
 #include "shell/FPreferences.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -20,6 +23,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Shell.h"
+#include "platform/win/Timers.h"
 #include "tests/support/LangueTemporaire.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
@@ -509,11 +513,44 @@ TEST(FPreference, TheLanguageLabelSaysSoWhenNoEditorCanBeStarted) {
     boites.push_back(r.Text);
     return mrOk;
   });
-  OuvrirFichierLangue = [](const std::string&) { return false; };
+  OuvrirFichierLangue = [](const std::string&, std::function<void()>) { return false; };
   dialogue->LBRegion->Click();
   OuvrirFichierLangue = OuvrirDansEditeur;
   SetMessageBoxHook(ancienneBoite);
   ASSERT_EQ(boites.size(), 1u);
   EXPECT_EQ(boites[0], RuntimeText(rtNoEditor, NomFichierLangue()));
   EXPECT_NE(boites[0].find("Kalder.kqd"), std::string::npos);
+}
+
+// xdg-open starts but finds no program for the file: said once it has ended.
+TEST(FPreference, AnEditorThatFailsAfterStartingIsToldToo) {
+  std::string outils = UserDataFolder() + "/outils/";
+  ForceDirectories(outils);
+  setenv("PATH", outils.c_str(), 1);
+  struct Cas {
+    const char* fin;
+    size_t boites;
+  };
+  for (const Cas& c : {Cas{"exit 3", 1}, Cas{"exit 0", 0}}) {
+    SCOPED_TRACE(c.fin);
+    LangueTemporaire langue("[Messages]\n");
+    auto dialogue = NouveauDialogue();
+    WriteFileAtomic(outils + "xdg-open", std::string("#!/bin/sh\n") + c.fin + "\n");
+    ASSERT_EQ(chmod((outils + "xdg-open").c_str(), 0755), 0);
+    std::vector<std::string> boites;
+    auto ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      boites.push_back(r.Text);
+      return mrOk;
+    });
+    TFakeClock horloge;
+    dialogue->LBRegion->Click();
+    // Looked at from time to time until it has ended, then never again.
+    for (int i = 0; i < 200 && boites.size() < c.boites + 1; ++i) {
+      horloge.Advance(250);
+      usleep(5000);
+    }
+    SetMessageBoxHook(ancienneBoite);
+    ASSERT_EQ(boites.size(), c.boites);
+    if (c.boites) EXPECT_EQ(boites[0], RuntimeText(rtNoEditor, NomFichierLangue()));
+  }
 }

@@ -25,7 +25,7 @@ struct Encodeur : testing::Test {
       messages.push_back(r.Text);
       return mrOk;
     });
-    fenetre.OuvrirEditeur = [this](const std::string& f) {
+    fenetre.OuvrirEditeur = [this](const std::string& f, std::function<void()>) {
       ouverts.push_back(f);
       return true;
     };
@@ -103,7 +103,7 @@ TEST_F(Encodeur, WhatCannotBeEncodedIsReportedAndNoFileIsWritten) {
 }
 
 TEST_F(Encodeur, AnEditorThatCannotStartIsReported) {
-  fenetre.OuvrirEditeur = [](const std::string&) { return false; };
+  fenetre.OuvrirEditeur = [](const std::string&, std::function<void()>) { return false; };
   fenetre.cbBlocNotes->SetChecked(true);
   fenetre.btCreationClick(nullptr);
   EXPECT_TRUE(FileExists(sam));
