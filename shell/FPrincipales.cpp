@@ -345,7 +345,8 @@ void TFPrincipale::AppliquerConfig() {
 void TFPrincipale::EnvoyerReponse(const std::string& ligne) {
   // A final reply ends the pending command: a later end of call reports
   // nothing more for it.
-  if (!ligne.empty() && (ligne[0] == '!' || ligne[0] == '.')) FCommandeEnCours.clear();
+  bool finale = !ligne.empty() && (ligne[0] == '!' || ligne[0] == '.');
+  if (finale) FCommandeEnCours.clear();
   if (!FResultat.empty()) FResultat += '\r';
   // CR separates the replies: a line break inside an error text would split
   // one reply into two for the client.
@@ -354,6 +355,8 @@ void TFPrincipale::EnvoyerReponse(const std::string& ligne) {
     if (c == '\r' || c == '\n') c = ' ';
   FResultat += une;
   if (OnMessage) OnMessage(this);
+  // The lines that waited for this one's end come next.
+  if (finale && !FTraitementEnCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
 }
 
 void TFPrincipale::LibererSimulateur() {
@@ -482,6 +485,8 @@ void TFPrincipale::LignePerdue() {
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
   Memo->Lines().Add(texte);
+  // A scan that was going on ends here, with no device: its command fails.
+  if (ModeAutomation && !FCommandeEnCours.empty()) EnvoyerReponse("!" + FCommandeEnCours);
   FTraitementEnCours = enCours;
   if (!enCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
 }

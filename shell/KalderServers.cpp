@@ -64,13 +64,14 @@ void TFPrincipale::WndProc(TMessage& message) {
 }
 
 void TFPrincipale::TraiterCommande() {
-  // A command may pump messages (a scan, opening a window): a line that
-  // arrives meanwhile waits its turn instead of cutting in, and the outer
-  // call takes it up when the current one is done.
+  // A command may pump messages (a scan, opening a window) and may end long
+  // after this returns (a scan, a grid read): a line that arrives meanwhile
+  // waits until the current one has its final reply, so that each reply
+  // answers its own line. The final reply takes the queue up again.
   if (FTraitementEnCours) return;
   FTraitementEnCours = true;
   try {
-    while (!FFileCommandes.empty()) {
+    while (!FFileCommandes.empty() && FCommandeEnCours.empty()) {
       FCommande = std::move(FFileCommandes.front());
       FFileCommandes.pop_front();
       TraiterLigne();

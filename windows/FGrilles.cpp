@@ -62,6 +62,8 @@ TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
 }
 
 TFGrille::~TFGrille() {
+  // Closed under a command (the line lost, the user): the command is answered.
+  EchecCommande();
   LibererFichier();
   if (RequeteDefaut) {
     RequeteDefaut->OnTerminee = nullptr;

@@ -11,12 +11,14 @@
 #include "core/Traductions.h"
 #include "platform/comm/ComPorts.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
 #include "platform/win/Registry.h"
 #include "shell/FPrincipales.h"
 #include "shell/KalderServers.h"
 #include "tests/core/AppareilSurLigne.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgrammeEssai.h"
+#include "ui/FAbouts.h"
 
 namespace {
 
@@ -98,6 +100,33 @@ TEST_F(AutomationSurLigne, ALostLineIsNamedAndALaterOuvreWorks) {
   Ouvrir();
   EXPECT_EQ(Derniere(Envoyer("LitParametres 0,NbNiveaux")).rfind(".LitParametres NbNiveaux=", 0), 0u);
   EXPECT_TRUE(boites.empty());
+}
+
+TEST_F(AutomationSurLigne, ALineLostUnderAPendingCommandFailsIt) {
+  struct Cas {
+    bool ouvert;
+    std::string ligne;
+    std::string reponses;
+  } cas[] = {
+      {false, "Ouvre COM7", ";COM7 : liaison perdue\r!Ouvre"},
+      {true, "LitParametres 0,NbNiveaux", ";COM7 : liaison perdue\r!LitParametres"},
+      {true, "EcritParametres 0,NbNiveaux:5", ";COM7 : liaison perdue\r!EcritParametres"},
+      {true, "LitVersFichier 0,Parametres," + dossier + "p.txt", ";COM7 : liaison perdue\r!LitVersFichier"},
+  };
+  for (const Cas& c : cas) {
+    NouvelAppareil();
+    if (c.ouvert) Ouvrir();
+    // Silent, so that the command is still waiting when the line goes.
+    appareil->Muet = true;
+    serveur->SetCommande(c.ligne);
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return appareil->Trames > 0 && !fenetre->FCommandeEnCours.empty(); }, 10000));
+    appareil->ligne.CloseMaster();
+    EXPECT_EQ(Envoyer("Version", 2), c.reponses + "\r.Version " + VersionCourte()) << c.ligne;
+    EXPECT_FALSE(fenetre->FKalder->Actif()) << c.ligne;
+  }
+  EXPECT_TRUE(boites.empty());
+  EXPECT_FALSE(FileExists(dossier + "p.txt"));
 }
 
 TEST_F(AutomationSurLigne, AFailedWriteOpensNoDialogAndLaterCommandsAreAnswered) {

@@ -11,6 +11,7 @@
 #include "platform/comm/ComPorts.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
@@ -56,6 +57,22 @@ protected:
     return serveur().GetResultat();
   }
   std::string Envoyer(const std::string& ligne) { return Envoyer(std::vector<std::string>{ligne}); }
+  // Sends the lines at once, as a script that does not wait, and lets time
+  // pass until `finales` final replies (".", "!" or "?" first) have come.
+  std::string EnvoyerJusquAuBout(const std::vector<std::string>& lignes, int finales) {
+    std::string tout = Envoyer(lignes);
+    auto nombreFinales = [&] {
+      int n = 0;
+      for (const std::string& l : SplitString(tout, '\r'))
+        n += !l.empty() && std::string(".!?").find(l[0]) != std::string::npos;
+      return n;
+    };
+    for (int i = 0; i < 200 && nombreFinales() < finales; ++i) {
+      std::string r = Envoyer(std::vector<std::string>{});
+      if (!r.empty()) tout += (tout.empty() ? "" : "\r") + r;
+    }
+    return tout;
+  }
 
   TKalderServer& serveur() {
     if (!serveur_) serveur_ = std::make_unique<TKalderServer>(fenetre);
@@ -110,6 +127,32 @@ TEST_F(Automation, LinesSentBeforeTheRepliesAreReadRunInTurnAndAreReadOnce) {
   EXPECT_EQ(Envoyer({"ChargeNumero 111", "Bidule", "ChargeNumero 222"}), ".ChargeNumero\r?Bidule\r.ChargeNumero");
   EXPECT_EQ(fenetre->FNumero, "222");
   EXPECT_EQ(serveur().GetResultat(), "");
+}
+
+TEST_F(Automation, LinesSentTogetherRunEachAfterTheFinalReplyOfTheOneBefore) {
+  Demarrer();
+  const std::string trouve = ";Trouve 0:Orve-V02 16/01/2003\r";
+  struct Cas {
+    std::vector<std::string> lignes;
+    std::string reponses;
+  } cas[] = {
+      // The scan goes on after "Ouvre" returns: what follows waits for its end.
+      {{"Ouvre COM1", "Version", "Ferme"}, trouve + ".Ouvre COM1\r.Version " + VersionCourte() + "\r.Ferme"},
+      {{"Ferme", "Ouvre COM1", "Ferme"}, ".Ferme\r" + trouve + ".Ouvre COM1\r.Ferme"},
+      {{"Ouvre COM1", "Ouvre COM1"}, trouve + ".Ouvre COM1\r.Ferme"},
+      {{"Ouvre COM1", "LitParametres 9.9,NbNiveaux", "Ferme"}, trouve + ".Ouvre COM1\r!LitParametres\r.Ferme"},
+      // Each grid command is read or written before the next one starts.
+      {{"Ouvre COM1", "EcritParametres 0,NbNiveaux:5", "LitParametres 0,NbNiveaux", "EcritParametres 0,NbNiveaux:7",
+        "LitParametres 0,NbNiveaux", "Ferme"},
+       trouve +
+           ".Ouvre COM1\r.EcritParametres NbNiveaux=05 niv.\r.LitParametres NbNiveaux=05 niv.\r"
+           ".EcritParametres NbNiveaux=07 niv.\r.LitParametres NbNiveaux=07 niv.\r.Ferme"},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(EnvoyerJusquAuBout(c.lignes, int(c.lignes.size())), c.reponses) << c.lignes[0] << ", " << c.lignes[1];
+    EXPECT_FALSE(fenetre->FKalder->Actif());
+  }
+  EXPECT_TRUE(boites.empty());
 }
 
 TEST_F(Automation, OuvreScansReportsTheDevicesAndOuvreAgainOrFermeStops) {
@@ -233,11 +276,7 @@ TEST_F(Automation, SuperviseurOpensTheSupervisionOfTheLiftAtThatAddress) {
 TEST_F(Automation, GridCommandsReachEachDeviceOfABusTree) {
   Demarrer("TK208:3");
   // The bus scan takes a while: time passes until the final reply.
-  auto jusquAuBout = [&](const std::string& ligne) {
-    std::string r = Envoyer(ligne);
-    for (int i = 0; i < 30 && r.find_first_of(".!") == std::string::npos; ++i) r += Envoyer(std::vector<std::string>{});
-    return r;
-  };
+  auto jusquAuBout = [&](const std::string& ligne) { return EnvoyerJusquAuBout({ligne}, 1); };
   ASSERT_NE(jusquAuBout("Ouvre COM1").find(".Ouvre COM1"), std::string::npos);
   // Each command to another device closes the grid it leaves and opens its own.
   struct Cas {

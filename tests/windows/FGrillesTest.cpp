@@ -58,6 +58,9 @@ struct FenetreGrille : testing::Test, InstallationSimulee {
     ASSERT_GT(racine->NbEnfants(), 0);
     noeud = dynamic_cast<TNoeud*>(racine->Enfant(0));
     ASSERT_NE(noeud, nullptr);
+    OuvrirFenetre();
+  }
+  void OuvrirFenetre() {
     trames.clear();
     fenetre = static_cast<TFGrille*>(CreerFGrille(nullptr));
     PostMessage(fenetre->Handle(), WM_USER + 256, 0, reinterpret_cast<LPARAM>(noeud));
@@ -379,6 +382,33 @@ TEST_F(FenetreGrille, ACommandThatCannotBeAnsweredFailsAfterItsTimeLimit) {
   EXPECT_TRUE(fenetre->Commande.empty());
 }
 
+TEST_F(FenetreGrille, AWindowClosedUnderACommandAnswersIt) {
+  automation = true;
+  Ouvrir();
+  const std::string fichier = dossier + "p.par";
+  struct Cas {
+    std::string commande;
+    std::string reponse;
+  } cas[] = {
+      {"LitParametres 1,Code", "!LitParametres"},
+      {"EcritParametres 1,NbNiveaux:5", "!EcritParametres"},
+      {"LitVersFichier 1,Parametres," + fichier, "!LitVersFichier"},
+  };
+  for (const Cas& c : cas) {
+    if (!fenetre) OuvrirFenetre();
+    // Its page no longer shown, the parameter is not read before the close.
+    Parametres()->SetVisible(false);
+    reponses.clear();
+    fenetre->ExecuterCommande(c.commande);
+    ASSERT_TRUE(reponses.empty()) << c.commande << ": " << reponses.front();
+    delete fenetre;
+    fenetre = nullptr;
+    EXPECT_EQ(reponses, std::vector<std::string>{c.reponse}) << c.commande;
+    Avancer(1000);
+    EXPECT_EQ(Ecritures(), 0) << c.commande;  // a write answered as failed never leaves
+  }
+  EXPECT_FALSE(FileExists(fichier));
+}
 
 void EcrireFichierTest(const std::string& nom, const std::string& contenu) {
   FILE* f = std::fopen(nom.c_str(), "wb");
