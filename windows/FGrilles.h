@@ -86,6 +86,9 @@ public:
   bool ValeurFraiche(int ligne) const;
   // The row is about to be written: its value is no answer until read back.
   void MarquerARelire(int ligne);
+  // A new command came: the values shown so far were read before it, and
+  // only a read that ends from now on answers it.
+  void OublierLectures() { lues_.clear(); }
 
   TFGrille* Fenetre;
   int IndexPage;
@@ -274,6 +277,8 @@ private:
   // made current); null after replying ";Parametre inconnu" and "!" + the
   // command's keyword.
   TGrille* TrouverParametre(const std::string& nom, const char* motCle, int& ligne);
+  // A command waits for a value of this page: it is read at the next turn.
+  void AttendreLecture(TGrille* grille);
   TTimer* minuterieCommande_ = nullptr;
   // `LitVersFichier` waiting for its page's read: page index, or -1.
   int pageFichier_ = -1;

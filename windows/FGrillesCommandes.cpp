@@ -117,6 +117,9 @@ void TFGrille::ExecuterCommande(const std::string& commande) {
       return;
     }
   EchecCommande();  // the command it replaces is answered
+  // A value is asked of the device now: one read before the command (the
+  // device silent since, or its value changed) is no answer.
+  for (TGrille* g : Grilles) g->OublierLectures();
   FixerCommande(std::string(Commence(commande, kLit) ? kLit : kEcrit) + " " + reste);
   CommandeLitParametres();
   CommandeEcritParametres();
@@ -157,7 +160,10 @@ void TFGrille::CommandeLitParametres() {
     int ligne = 0;
     TGrille* trouvee = TrouverParametre(nom, kLit, ligne);
     if (!trouvee) return;
-    if (!trouvee->ValeurFraiche(ligne)) break;
+    if (!trouvee->ValeurFraiche(ligne)) {
+      AttendreLecture(trouvee);
+      break;
+    }
     insertions.emplace_back(e.fin, "=" + Trim(trouvee->Grille->Cells(2, ligne)));
   }
   for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) Commande.insert(it->first, it->second);
@@ -169,6 +175,12 @@ void TFGrille::CommandeLitParametres() {
   std::string reponse = "." + Commande;
   AbandonnerCommande();
   Repondre(reponse);
+}
+
+void TFGrille::AttendreLecture(TGrille* grille) {
+  // Its page is read next rather than in its turn: a parameter page's turn
+  // comes only every fifteenth read.
+  grille->Compteur = 0;
 }
 
 TGrille* TFGrille::TrouverParametre(const std::string& nom, const char* motCle, int& ligne) {
@@ -216,7 +228,7 @@ void TFGrille::CommandeEcritParametres() {
       PostMessage(trouvee->Handle(), WM_ECRIRE, 0, ligne);
       return;
     }
-    if (!trouvee->ValeurFraiche(ligne)) return;
+    if (!trouvee->ValeurFraiche(ligne)) return AttendreLecture(trouvee);
     Commande.insert(e.fin, "=" + Trim(trouvee->Grille->Cells(2, ligne)));
     return CommandeEcritParametres();  // positions moved: scan again
   }

@@ -191,3 +191,29 @@ TEST_F(AutomationSurLigne, ItemsThatBringAValueOfTheirOwnAreRefused) {
   for (const Cas& c : cas) EXPECT_EQ(Envoyer(c.ligne), c.reponse) << c.ligne;
   EXPECT_EQ(appareil->Octet(0), avant);  // nothing written
 }
+
+TEST_F(AutomationSurLigne, AValueIsAnsweredOnlyFromAReadMadeForTheCommand) {
+  Ouvrir();
+  appareil->RetardMs = 20;
+  ASSERT_EQ(Derniere(Envoyer("LitParametres 0,NbNiveaux,TempsPorte")),
+            ".LitParametres NbNiveaux=08 niv.,TempsPorte=005.0 s");
+  struct Cas {
+    bool muet;
+    uint8_t niveaux;
+    std::string ligne;
+    std::string reponse;
+  } cas[] = {
+      // Changed on the device since the grid last read it.
+      {false, 9, "LitParametres 0,NbNiveaux,TempsPorte", ".LitParametres NbNiveaux=09 niv.,TempsPorte=005.0 s"},
+      {false, 10, "EcritParametres 0,NbNiveaux", ".EcritParametres NbNiveaux=10 niv."},
+      // Silent since: what the grid shows is no answer.
+      {true, 11, "LitParametres 0,NbNiveaux", "!LitParametres"},
+      {true, 11, "EcritParametres 0,TempsPorte", "!EcritParametres"},
+      {false, 12, "LitParametres 0,NbNiveaux", ".LitParametres NbNiveaux=12 niv."},
+  };
+  for (const Cas& c : cas) {
+    appareil->Muet = c.muet;
+    appareil->SetOctet(0, c.niveaux);
+    EXPECT_EQ(Derniere(Envoyer(c.ligne)), c.reponse) << c.ligne;
+  }
+}
