@@ -396,6 +396,8 @@ void TFPrincipale::Connecter() {
   // sees the search and stops it.
   FKalder->ToursSonde = ModeAutomation ? 2 : 0;
   Bouton->SetEnabled(false);
+  // The command that pressed the button, if one did.
+  const bool commande = !FCommandeEnCours.empty();
   Application->ProcessMessages();
 
   bool connecte = false;
@@ -412,7 +414,9 @@ void TFPrincipale::Connecter() {
   }
   for (const std::string& ligne : FKalder->Erreurs) Memo->Lines().Add(ligne);
   if (ModeAutomation) {
-    EnvoyerReponse("!Ouvre");
+    // A call that failed while dialling has ended, and its end answered the
+    // command already: a second final reply would answer the next command.
+    if (!commande || !FCommandeEnCours.empty()) EnvoyerReponse("!Ouvre");
   } else if (!erreur.empty()) {
     Memo->Lines().Add(erreur);
     MessageDlgOver(this, erreur, mtError, mbOK);

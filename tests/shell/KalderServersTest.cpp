@@ -12,6 +12,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
+#include "platform/tapi/TapiModem.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
@@ -152,6 +153,19 @@ TEST_F(Automation, LinesSentTogetherRunEachAfterTheFinalReplyOfTheOneBefore) {
     EXPECT_EQ(EnvoyerJusquAuBout(c.lignes, int(c.lignes.size())), c.reponses) << c.lignes[0] << ", " << c.lignes[1];
     EXPECT_FALSE(fenetre->FKalder->Actif());
   }
+  EXPECT_TRUE(boites.empty());
+}
+
+TEST_F(Automation, ACallThatFailsWhileDiallingIsAnsweredOnce) {
+  WriteModemLine({"Modem essai", "/nonexistent/ttyM", ""});
+  Demarrer("");
+  std::string r = EnvoyerJusquAuBout({"ChargeNumero 0123456789", "Ouvre Modem essai", "Version"}, 3);
+  // Its end says it: the failure to connect adds no second final reply,
+  // which the next command would take for its own.
+  EXPECT_NE(r.find(";ltapiCallFinish\r!Ouvre\r"), std::string::npos) << r;
+  EXPECT_EQ(r.find("!Ouvre"), r.rfind("!Ouvre")) << r;
+  EXPECT_EQ(r.substr(r.rfind('\r') + 1), ".Version " + VersionCourte()) << r;
+  EXPECT_FALSE(fenetre->FKalder->Actif());
   EXPECT_TRUE(boites.empty());
 }
 
