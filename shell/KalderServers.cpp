@@ -63,15 +63,27 @@ void TFPrincipale::WndProc(TMessage& message) {
   TForm::WndProc(message);
 }
 
+namespace {
+// The line begins with the keyword, in any case.
+bool CommencePar(std::string_view ligne, const char* motCle) {
+  size_t n = std::strlen(motCle);
+  return ligne.size() >= n && SameText(ligne.substr(0, n), motCle);
+}
+}  // namespace
+
 void TFPrincipale::TraiterCommande() {
   // A command may pump messages (a scan, opening a window) and may end long
-  // after this returns (a scan, a grid read): a line that arrives meanwhile
-  // waits until the current one has its final reply, so that each reply
-  // answers its own line. The final reply takes the queue up again.
+  // after this returns (a scan, a dialled call, a grid read): a line that
+  // arrives meanwhile waits until the current one has its final reply, so
+  // that each reply answers its own line. The final reply takes the queue up
+  // again.
   if (FTraitementEnCours) return;
   FTraitementEnCours = true;
   try {
-    while (!FFileCommandes.empty() && FCommandeEnCours.empty()) {
+    while (!FFileCommandes.empty()) {
+      // Except "Ferme", which gives up a connection still being made.
+      if (FCommandeEnCours == "Ouvre" && CommencePar(FFileCommandes.front(), "Ferme")) EnvoyerReponse("!Ouvre");
+      if (!FCommandeEnCours.empty()) break;
       FCommande = std::move(FFileCommandes.front());
       FFileCommandes.pop_front();
       TraiterLigne();
@@ -102,9 +114,8 @@ void TFPrincipale::TraiterLigne() {
   const std::string ligne = FCommande;
   std::string reste;
   auto motCle = [&](const char* mot) {
-    size_t n = std::strlen(mot);
-    if (ligne.size() < n || !SameText(std::string_view(ligne).substr(0, n), mot)) return false;
-    reste = Trim(std::string_view(ligne).substr(n));
+    if (!CommencePar(ligne, mot)) return false;
+    reste = Trim(std::string_view(ligne).substr(std::strlen(mot)));
     FCommandeEnCours = mot;
     return true;
   };

@@ -157,6 +157,16 @@ TEST_F(AutomationSurLigne, OuvreOnASilentLineGivesUpAfterTwoRounds) {
   Ouvrir();
 }
 
+TEST_F(AutomationSurLigne, FermeGivesUpTheSearchOfASilentLine) {
+  appareil->Muet = true;
+  serveur->SetCommande("Ouvre COM7");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return appareil->Trames > 0; }, 10000));
+  EXPECT_EQ(Envoyer("Ferme", 2, 2000), "!Ouvre\r.Ferme");
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+  appareil->Muet = false;
+  Ouvrir();
+}
+
 TEST_F(AutomationSurLigne, EachWriteIsAnsweredWithTheValueWritten) {
   Ouvrir();
   appareil->RetardMs = 20;

@@ -139,8 +139,9 @@ TEST_F(Automation, LinesSentTogetherRunEachAfterTheFinalReplyOfTheOneBefore) {
   } cas[] = {
       // The scan goes on after "Ouvre" returns: what follows waits for its end.
       {{"Ouvre COM1", "Version", "Ferme"}, trouve + ".Ouvre COM1\r.Version " + VersionCourte() + "\r.Ferme"},
-      {{"Ferme", "Ouvre COM1", "Ferme"}, ".Ferme\r" + trouve + ".Ouvre COM1\r.Ferme"},
       {{"Ouvre COM1", "Ouvre COM1"}, trouve + ".Ouvre COM1\r.Ferme"},
+      // Except "Ferme", which gives up the connection being made.
+      {{"Ferme", "Ouvre COM1", "ferme"}, ".Ferme\r!Ouvre\r.Ferme"},
       {{"Ouvre COM1", "LitParametres 9.9,NbNiveaux", "Ferme"}, trouve + ".Ouvre COM1\r!LitParametres\r.Ferme"},
       // Each grid command is read or written before the next one starts.
       {{"Ouvre COM1", "EcritParametres 0,NbNiveaux:5", "LitParametres 0,NbNiveaux", "EcritParametres 0,NbNiveaux:7",
