@@ -167,6 +167,8 @@ void TFGrille::CommandeLitParametres() {
     insertions.emplace_back(e.fin, "=" + Trim(trouvee->Grille->Cells(2, ligne)));
   }
   for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) Commande.insert(it->first, it->second);
+  // A value read is progress: the next one has its own time to come.
+  if (!insertions.empty()) FixerCommande(Commande);
   if (insertions.size() < size_t(std::count_if(elements.begin(), elements.end(), [](const TElement& e) {
         std::string t = Trim(e.texte);
         return !t.empty() && t.find('=') == std::string::npos;
@@ -230,6 +232,7 @@ void TFGrille::CommandeEcritParametres() {
     }
     if (!trouvee->ValeurFraiche(ligne)) return AttendreLecture(trouvee);
     Commande.insert(e.fin, "=" + Trim(trouvee->Grille->Cells(2, ligne)));
+    FixerCommande(Commande);
     return CommandeEcritParametres();  // positions moved: scan again
   }
   std::string reponse = "." + Commande;

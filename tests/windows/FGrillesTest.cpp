@@ -382,6 +382,22 @@ TEST_F(FenetreGrille, ACommandThatCannotBeAnsweredFailsAfterItsTimeLimit) {
   EXPECT_TRUE(fenetre->Commande.empty());
 }
 
+TEST_F(FenetreGrille, ACommandThatGoesOnReadingHasItsTimeForEachValue) {
+  automation = true;
+  Ouvrir();
+  const std::vector<std::string> noms = {"NbNiveaux", "NiveauPrincipal", "TempsPorte", "VitesseNominale",
+                                         "ModeService", "CorrectionNiveau", "Code", "Identifiant", "Telephone"};
+  std::string commande = "LitParametres 1";
+  for (const std::string& n : noms) commande += "," + n;
+  // Shorter than the reads of all the values, longer than the read of one.
+  fenetre->DelaiCommande = 1500;
+  auto r = Commande(commande, 30000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].substr(0, 15), ".LitParametres ") << r[0];
+  for (const std::string& n : noms)
+    EXPECT_NE(r[0].find(n + "=" + Trim(noeud->LireAffichage(n))), std::string::npos) << n << ": " << r[0];
+}
+
 TEST_F(FenetreGrille, AWindowClosedUnderACommandAnswersIt) {
   automation = true;
   Ouvrir();
