@@ -56,8 +56,11 @@ r=$(attendre); [[ "$r" == .Version\ * ]] || echec "Version: $r"
 commande "ouvre ?"
 r=$(attendre); [[ "$r" == ';COM1\r'* && "$r" == *'\r.Ouvre' ]] || echec "Ouvre ?: $r"
 
+# The next line sent at once waits for the end of the scan: each final
+# reply answers its own line.
 commande "Ouvre COM1"
-r=$(attendre); [[ "$r" == *';Trouve '* && "$r" == *'.Ouvre COM1' ]] || echec "Ouvre COM1: $r"
+commande "Version"
+r=$(attendre 2); [[ "$r" == *';Trouve '* && "$r" == *'.Ouvre COM1\r.Version '* ]] || echec "Ouvre COM1: $r"
 
 # The parameter commands go to the board's grid window.
 commande "LitParametres 0,000B,Inconnu"
