@@ -37,11 +37,12 @@ public:
   QString introspect(const QString&) const override { return QString::fromUtf8(kIntrospection); }
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connexion) override {
-    if (message.interface() != QLatin1String(AUTOMATION_INTERFACE) && !message.interface().isEmpty()) return false;
+    const bool notre = message.interface() == QLatin1String(AUTOMATION_INTERFACE);
+    if (!notre && !message.interface().isEmpty()) return false;
+    const QList<QVariant> args = message.arguments();
     QDBusMessage reponse;
     try {
       if (message.member() == QLatin1String("Commande")) {
-        const QList<QVariant> args = message.arguments();
         if (args.size() != 1 || args[0].userType() != QMetaType::QString) {
           reponse = message.createErrorReply(QDBusError::InvalidArgs, "Commande takes one string");
         } else {
@@ -49,8 +50,17 @@ public:
           reponse = message.createReply();
         }
       } else if (message.member() == QLatin1String("Resultat")) {
-        std::string texte = rappels_.Resultat ? rappels_.Resultat() : std::string();
-        reponse = message.createReply(VersQString(texte));
+        // A call that does not match is refused before it empties the replies.
+        if (!args.isEmpty()) {
+          reponse = message.createErrorReply(QDBusError::InvalidArgs, "Resultat takes no argument");
+        } else {
+          std::string texte = rappels_.Resultat ? rappels_.Resultat() : std::string();
+          reponse = message.createReply(VersQString(texte));
+        }
+      } else if (notre) {
+        // The interface is there: it is the method that is not.
+        QString texte = QStringLiteral("No method %1 in %2").arg(message.member(), message.interface());
+        reponse = message.createErrorReply(QDBusError::UnknownMethod, texte);
       } else {
         return false;
       }

@@ -77,6 +77,22 @@ grep -q "^000B *| *|$v" "$XDG_CONFIG_HOME/orve.txt" || echec "parameter file: $(
 commande "LitParametres 9.9,000B"
 r=$(attendre); [ "$r" = '!LitParametres' ] || echec "no such address: $r"
 
+# Calls that do not match the interface fail with the error that says why,
+# and take none of the replies waiting.
+commande "Version"
+sleep 0.5
+while IFS='|' read -r methode arguments attendu; do
+  r=$(dbus-send --session --print-reply --dest=com.brenmar.Kalder /KalderServer \
+        "com.brenmar.Kalder.IKalderServer.$methode" $arguments 2>&1)
+  [[ "$r" == "Error org.freedesktop.DBus.Error.$attendu:"* ]] || echec "$methode $arguments: $r"
+done <<'APPELS'
+Bidule||UnknownMethod
+Commande|int32:3|InvalidArgs
+Commande|string:Version string:Ferme|InvalidArgs
+Resultat|string:x|InvalidArgs
+APPELS
+r=$(attendre); [[ "$r" == .Version\ * ]] || echec "replies after bad calls: $r"
+
 commande "Bidule 42"
 r=$(attendre); [ "$r" = '?Bidule 42' ] || echec "unknown: $r"
 
