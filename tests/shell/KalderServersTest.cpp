@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Noeud.h"
 #include "core/SimulateursBus.h"
 #include "core/Traductions.h"
 #include "platform/comm/ComPorts.h"
@@ -24,6 +25,7 @@
 #include "supervision/FSuperviseurs.h"
 #include "supervision/SuperviseurSeries.h"
 #include "windows/FGrilles.h"
+#include "windows/FMotDePasses.h"
 #include "core/Registres.h"
 #include "tests/support/ProgrammeEssai.h"
 
@@ -267,6 +269,35 @@ TEST_F(Automation, TheTestConsoleSendsTheScriptOrTheLastLineAndShowsTheReplies) 
   EXPECT_EQ(FAutomation, nullptr);
   // Replies wait in the buffer again with the console gone.
   EXPECT_EQ(Envoyer("Version"), ".Version " + VersionCourte());
+}
+
+TEST_F(Automation, AGridCommandNeedsTheDevicesAccessCode) {
+  Demarrer("ZRW-V01");
+  ASSERT_NE(EnvoyerJusquAuBout({"Ouvre COM1"}, 1).find(".Ouvre COM1"), std::string::npos);
+  auto* appareil = dynamic_cast<TNoeud*>(fenetre->FKalder->Enfant(0));
+  ASSERT_NE(appareil, nullptr);
+  const std::string code = appareil->Identification;
+  ASSERT_FALSE(code.empty());
+  const std::string refus = ";Code d'acces non valide\r!LitParametres";
+  struct Cas {
+    std::string code;
+    std::vector<std::string> lignes;
+    std::string reponses;  // the start of them
+  } cas[] = {
+      {"", {"LitParametres 0,Etage"}, refus},
+      {"0" + code, {"LitParametres 0,Etage"}, refus},
+      // The code a script loads is for the next call on a telephone line.
+      {"", {"ChargeCode " + code, "LitParametres 0,Etage"}, ".ChargeCode\r" + refus},
+      {code, {"LitParametres 0,Etage"}, ".LitParametres Etage=Niv"},
+      {"rovtiz", {"LitParametres 0,Etage"}, ".LitParametres Etage=Niv"},
+  };
+  for (const Cas& c : cas) {
+    DefinirCodeAcces(c.code);
+    std::string r = EnvoyerJusquAuBout(c.lignes, int(c.lignes.size()));
+    EXPECT_EQ(r.substr(0, c.reponses.size()), c.reponses) << c.code << ": " << r;
+  }
+  DefinirCodeAcces("");
+  EXPECT_TRUE(boites.empty());
 }
 
 TEST_F(Automation, SuperviseurOpensTheSupervisionOfTheLiftAtThatAddress) {
