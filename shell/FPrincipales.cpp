@@ -472,7 +472,9 @@ void TFPrincipale::SurConnexion(TComponent*) {
   if (!ModeAutomation && !HistoriqueActif()) RestaurerFenetre(nullptr);
   AfficherArbre(true);
   Application->ProcessMessages();
-  if (ModeAutomation) EnvoyerReponse("." + FCommande);
+  // The line of the "Ouvre" that asked for it; a connection no command asked
+  // for (the start option, the button) must not repeat an earlier line.
+  if (ModeAutomation) EnvoyerReponse("." + (FCommandeEnCours == "Ouvre" ? FCommande : std::string()));
   if (HistoriqueActif()) FHistorique->Connexion(FKalder);
 }
 

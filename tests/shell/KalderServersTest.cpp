@@ -189,6 +189,11 @@ TEST_F(Automation, OuvreScansReportsTheDevicesAndOuvreAgainOrFermeStops) {
   ASSERT_TRUE(fenetre->FKalder->Connecte());
   EXPECT_EQ(Envoyer("Ferme"), ".Ferme");
   EXPECT_FALSE(fenetre->FKalder->Actif());
+
+  // Connected by the button, not by a command: no earlier line is repeated.
+  EXPECT_EQ(Envoyer("Version"), ".Version " + VersionCourte());
+  fenetre->Bouton->Click();
+  EXPECT_EQ(EnvoyerJusquAuBout({}, 1), ";Trouve 0:Orve-V02 16/01/2003\r.");
 }
 
 TEST_F(Automation, AScanThatFindsNothingFails) {
