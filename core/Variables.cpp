@@ -315,9 +315,12 @@ TVariableHexa::TVariableHexa(TNoeud* noeud) : TCustomVariable(noeud) {
   ImageHexa = "##";
 }
 
-TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne) : TCustomVariable(noeud, ligne) {
+TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne, SansImage) : TCustomVariable(noeud, ligne) {
   BaseLettre = 'H';
   if (Bits > 256) throw ECreationVariable(kBaseErronee);
+}
+
+TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne) : TVariableHexa(noeud, ligne, SansImage{}) {
   ImageHexa = Image;
   if (!ImageHexa.empty() && ImageHexa[0] == '@') {
     if (Noeud) Liste = Noeud->Liste(Trim(ImageHexa.substr(1)));
@@ -325,6 +328,8 @@ TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne) : TCustomV
   }
   if (ImageHexa.empty()) ImageHexa.assign(size_t((Bits + 3) / 4), '#');
   NbChiffres = int(Compter(ImageHexa, '#'));
+  // A picture without a digit place would show no value at all.
+  if (NbChiffres == 0) throw ECreationVariable(kFormatIncorrect);
 }
 
 std::string TVariableHexa::BufferVersTexte(const std::string& buffer) const {
@@ -380,9 +385,9 @@ void TVariableHexa::EcrireDefinition(TMemIniFile& ini) const {
 
 // --------------------------------------------------------- TVariableBinaire
 
-TVariableBinaire::TVariableBinaire(TNoeud* noeud, const std::string& ligne) : TVariableHexa(noeud, ligne) {
+TVariableBinaire::TVariableBinaire(TNoeud* noeud, const std::string& ligne)
+    : TVariableHexa(noeud, ligne, SansImage{}) {
   BaseLettre = 'B';
-  Liste = nullptr;
   if (Image.empty()) {
     for (int32_t k = 0; k < Bits; ++k) Noms.Add(Bits == 1 ? NomVariable : "Bit" + std::to_string(k));
     return;

@@ -105,6 +105,7 @@ TEST_F(VariableTest, BadLinesAreRefusedAndLeaveNoVariableBehind) {
       {"ZZ=A,8,D", Nom<EConvertError>(), "'ZZ' n'est pas une valeur hexadécimale correcte"},
       {"0020.x=A,8,D", Nom<EConvertError>(), "'0020.x' n'est pas une valeur hexadécimale correcte"},
       {"0020=A,8,D(V)", Nom<ECreationVariable>(), "Format de la ligne incorrect"},
+      {"0020=A,8,H(V)", Nom<ECreationVariable>(), "Format de la ligne incorrect"},
       {"0020=A,2,B(X,Y,Z)", Nom<ECreationVariable>(), "Nombre de bits erronés"},
       // Digits are packed from the high nibble: a width that is no whole
       // number of bytes would lose one.
