@@ -443,6 +443,33 @@ TEST_F(VariableTest, TextToBytes) {
   }
 }
 
+// What a technician sees, typed back, must write the bits that were read.
+TEST_F(VariableTest, ShownTextTypedBackGivesTheSameBits) {
+  const char* lignes[] = {
+      "0020=A,8,D",          "0020=A,4,D",         "0020=A,16,D(V -##.# bar)", "0020=A,20,D(-#)",
+      "0020=A,32,D",         "0020=A,32,D(-#.##)", "0020=A,8,D(@ETATS)",       "0020=A,12,H",
+      "0020=A,16,H(##)",     "0020=A,20,H(##-##)", "0020=A,8,H(@PORTES)",      "0020=A,12,B(A,B,,,,,,,,,,C)",
+      "0020=A,32,T(####)",   "0020=A,64,T",        "0020=A,32,S",
+  };
+  for (const char* ligne : lignes) {
+    TVariable* v = Creer(&noeud, ligne);
+    for (int motif : {0x00, 0x01, 0x03, 0x55, 0x80, 0x81, 0xFF}) {
+      std::string octets(size_t(v->NbOctets()), char(motif));
+      for (const std::string& texte : {v->BufferVersTexte(octets), v->BufferVersAffichage(octets)}) {
+        std::string relus;
+        EXPECT_NO_THROW(relus = v->TexteVersBuffer(texte)) << ligne << " [" << texte << "]";
+        if (relus.size() != octets.size()) continue;
+        for (int32_t bit = 0; bit < v->NbBits(); ++bit) {
+          bool lu = (uint8_t(octets[size_t(bit / 8)]) >> (bit % 8)) & 1;
+          bool ecrit = (uint8_t(relus[size_t(bit / 8)]) >> (bit % 8)) & 1;
+          EXPECT_EQ(lu, ecrit) << ligne << " [" << texte << "] bit " << bit;
+        }
+      }
+    }
+    delete v;
+  }
+}
+
 TEST_F(VariableTest, BitNamesFromTheDefinition) {
   auto* v = static_cast<TVariableBinaire*>(Creer(&noeud, "0020=A,4,B(Marche,,Defaut,Porte)"));
   EXPECT_EQ(v->Noms.CommaText(), "Porte,Defaut,Bit2,Marche");
