@@ -144,7 +144,10 @@ void TNoeud::ChargerDefinition(std::unique_ptr<TKqdFile> definition) {
       if (champs.size() != 4) throw ECreationPage("Format de la ligne incorrect");
       uint8_t droits = 0;
       TexteVersDroits(champs[3], droits);
-      Pages.push_back(new TPage(this, champs[0], TexteVersAdresse(champs[1]), TexteVersAdresse(champs[2]), droits));
+      int32_t premier = TexteVersAdresse(champs[1]), dernier = TexteVersAdresse(champs[2]);
+      // Pages hold whole bytes: a bit number would shift every byte read into it.
+      if (premier % 8 != 0 || dernier % 8 != 0) throw ECreationPage("Format de la ligne incorrect");
+      Pages.push_back(new TPage(this, champs[0], premier, dernier, droits));
     } catch (const std::exception& e) {
       erreurs.push_back({ligne, e.what()});
     }

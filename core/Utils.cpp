@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::optional<int32_t> AdresseDuTexte(std::string_view texte) {
 
 int32_t TexteVersAdresse(std::string_view texte) {
   if (std::optional<int32_t> adresse = AdresseDuTexte(texte)) return *adresse;
-  throw EConvertError("'" + std::string(texte) + "' is not a valid address");
+  throw EConvertError(RuntimeText(rtInvalidHexadecimal, texte));
 }
 
 std::string AdresseVersTexte(int32_t bit) {

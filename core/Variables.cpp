@@ -276,22 +276,20 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   if (t.empty()) throw EErreurValeur(texte);
   if (t[0] == '-' && !Signe) throw EErreurValeur(texte);
 
+  bool negatif = t[0] == '-';
+  size_t signe = (negatif || t[0] == '+') ? 1 : 0;
   size_t point = t.find('.');
-  std::string entiers = t.substr(0, point);
-  if (entiers.empty()) entiers = "0";
-  else if (entiers == "-") entiers = "-0";
+  std::string entiers = t.substr(signe, point == std::string::npos ? point : point - signe);
   std::string fraction = point == std::string::npos ? "" : t.substr(point + 1);
+  // Digits only, and at least one: "4.5e3" is no 4.5 and "-" no 0.
+  if ((entiers + fraction).empty() || (entiers + fraction).find_first_not_of("0123456789") != std::string::npos)
+    throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // what was typed
   fraction.resize(size_t(NbDecimales), '0');  // cut, never rounded, or padded
-  std::string nombre = entiers + fraction;
 
   // Read digit by digit: a value too big for the width is refused, never wrapped.
-  size_t i = (nombre[0] == '-' || nombre[0] == '+') ? 1 : 0;
-  if (i == nombre.size() || nombre.find_first_not_of("0123456789", i) != std::string::npos)
-    throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // what was typed
-  bool negatif = nombre[0] == '-';
   int64_t valeur = 0;
-  for (; i < nombre.size(); ++i) {
-    valeur = valeur * 10 + (nombre[i] - '0');
+  for (char c : entiers + fraction) {
+    valeur = valeur * 10 + (c - '0');
     if (valeur > (int64_t(1) << 33)) throw EErreurValeur(texte);
   }
   if (negatif) valeur = -valeur;
@@ -317,9 +315,12 @@ TVariableHexa::TVariableHexa(TNoeud* noeud) : TCustomVariable(noeud) {
   ImageHexa = "##";
 }
 
-TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne) : TCustomVariable(noeud, ligne) {
+TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne, SansImage) : TCustomVariable(noeud, ligne) {
   BaseLettre = 'H';
   if (Bits > 256) throw ECreationVariable(kBaseErronee);
+}
+
+TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne) : TVariableHexa(noeud, ligne, SansImage{}) {
   ImageHexa = Image;
   if (!ImageHexa.empty() && ImageHexa[0] == '@') {
     if (Noeud) Liste = Noeud->Liste(Trim(ImageHexa.substr(1)));
@@ -327,14 +328,18 @@ TVariableHexa::TVariableHexa(TNoeud* noeud, const std::string& ligne) : TCustomV
   }
   if (ImageHexa.empty()) ImageHexa.assign(size_t((Bits + 3) / 4), '#');
   NbChiffres = int(Compter(ImageHexa, '#'));
+  // A picture without a digit place would show no value at all.
+  if (NbChiffres == 0) throw ECreationVariable(kFormatIncorrect);
 }
 
 std::string TVariableHexa::BufferVersTexte(const std::string& buffer) const {
   if (int32_t(buffer.size()) < NbOctets()) throw EErreurBuffer(AdresseTexte());
   std::string texte;
   for (int32_t i = NbOctets() - 1; i >= 0; --i) texte += IntToHex(OctetMasque(buffer, size_t(i), NbOctets(), Bits), 2);
-  if (int(texte.size()) > NbChiffres) return texte.substr(texte.size() - size_t(NbChiffres));
-  return std::string(size_t(NbChiffres) - texte.size(), '0') + texte;
+  if (int(texte.size()) < NbChiffres) return std::string(size_t(NbChiffres) - texte.size(), '0') + texte;
+  // Cut to the picture's digits, but never a digit that is not 0: a value
+  // cut short would be another value.
+  return texte.substr(std::min(texte.size() - size_t(NbChiffres), texte.find_first_not_of('0')));
 }
 
 std::string TVariableHexa::BufferVersAffichage(const std::string& buffer) const {
@@ -343,8 +348,9 @@ std::string TVariableHexa::BufferVersAffichage(const std::string& buffer) const 
     std::string libelle = Liste->Libelle(texte);
     return libelle.empty() ? texte : libelle;
   }
-  std::string affichage = ImageHexa;
-  size_t suivant = 0;
+  // Digits beyond the picture go before it.
+  size_t suivant = texte.size() - std::min(texte.size(), size_t(NbChiffres));
+  std::string affichage = texte.substr(0, suivant) + ImageHexa;
   for (char& c : affichage)
     if (c == '#' && suivant < texte.size()) c = texte[suivant++];
   return affichage;
@@ -379,9 +385,9 @@ void TVariableHexa::EcrireDefinition(TMemIniFile& ini) const {
 
 // --------------------------------------------------------- TVariableBinaire
 
-TVariableBinaire::TVariableBinaire(TNoeud* noeud, const std::string& ligne) : TVariableHexa(noeud, ligne) {
+TVariableBinaire::TVariableBinaire(TNoeud* noeud, const std::string& ligne)
+    : TVariableHexa(noeud, ligne, SansImage{}) {
   BaseLettre = 'B';
-  Liste = nullptr;
   if (Image.empty()) {
     for (int32_t k = 0; k < Bits; ++k) Noms.Add(Bits == 1 ? NomVariable : "Bit" + std::to_string(k));
     return;
@@ -439,10 +445,15 @@ std::string TVariableBinaire::TexteVersBuffer(const std::string& texte) const {
     if (!mot.empty()) mots.push_back(std::move(mot));
   size_t motsParNom = 1;
   for (int k = 0; k < Noms.Count(); ++k) motsParNom = std::max(motsParNom, SplitString(Trim(Noms[k]), ' ').size());
-  auto nomEntier = [this](const std::string& texteNom) {
-    for (int k = 0; k < Noms.Count(); ++k)
-      if (SameText(Noms[k], texteNom)) return k;
-    return -1;
+  // A whole name; one the definition gives to two bits is refused: which is meant?
+  auto nomEntier = [this, &texte](const std::string& texteNom) {
+    int trouve = -1;
+    for (int k = 0; k < Noms.Count(); ++k) {
+      if (!SameText(Noms[k], texteNom)) continue;
+      if (trouve >= 0) throw EErreurValeur(texte);
+      trouve = k;
+    }
+    return trouve;
   };
   for (size_t i = 0; i < mots.size(); ++i) {
     // A name of several words ("Double acces") as the display writes it,
@@ -504,15 +515,19 @@ void TVariableChaine::EcrireDefinition(TMemIniFile& ini) const { EcrireLigne(ini
 
 TVariableTelephone::TVariableTelephone(TNoeud* noeud, const std::string& ligne) : TCustomVariable(noeud, ligne) {
   BaseLettre = 'T';
-  if (Bits > 256) throw ECreationVariable(kBaseErronee);
+  // Digits fill bytes from the high nibble: a part byte would lose one.
+  if (Bits > 256 || Bits % 8 != 0) throw ECreationVariable(kBaseErronee);
   NbChiffres = Image.empty() ? (Bits + 3) / 4 : int(Compter(Image, '#'));
 }
 
 std::string TVariableTelephone::BufferVersTexte(const std::string& buffer) const {
   if (int32_t(buffer.size()) < NbOctets()) throw EErreurBuffer(AdresseTexte());
   std::string texte;
-  for (int32_t i = 0; i < NbOctets(); ++i) texte += IntToHex(OctetMasque(buffer, size_t(i), NbOctets(), Bits), 2);
-  if (int(texte.size()) > NbChiffres) texte.resize(size_t(NbChiffres));
+  for (int32_t i = 0; i < NbOctets(); ++i) texte += IntToHex(uint8_t(buffer[size_t(i)]), 2);
+  // Cut to the picture's digits, but only filler: a number cut short would
+  // dial another.
+  size_t chiffres = texte.find_last_not_of('F') + 1;
+  texte.resize(std::min(texte.size(), std::max(chiffres, size_t(NbChiffres))));
   while (texte.size() >= 3 && texte.back() == 'F') texte.pop_back();
   return texte;
 }

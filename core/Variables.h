@@ -111,6 +111,9 @@ public:
 protected:
   // For the default variable, which has no definition line.
   explicit TVariableHexa(TNoeud* noeud);
+  // For a line whose picture is not a hex picture (a bit field's names).
+  struct SansImage {};
+  TVariableHexa(TNoeud* noeud, const std::string& ligne, SansImage);
 };
 
 class TVariableBinaire : public TVariableHexa {

@@ -74,7 +74,8 @@ void TFGraphCapture::Liberer() {
 void TFGraphCapture::Reception(TRequete* r) {
   if (r->Statut != reAucune) {
     MettreAJourApercu();
-    bool suite = cbMultiples->Checked() && r->Statut != reNoeudDetruit && noeud_ && Visible();
+    if (r->Statut == reNoeudDetruit) noeud_ = nullptr;
+    bool suite = cbMultiples->Checked() && noeud_ && Visible();
     Liberer();
     if (suite) {
       decodeur_->Recommencer();

@@ -38,6 +38,8 @@ public:
   // Preview updates so far.
   int MisesAJour() const { return misesAJour_; }
   TRequete* Requete() const { return requete_; }
+  // Null once the node has gone (the line was lost under the capture).
+  TCustomNoeud* Noeud() const { return noeud_; }
 
   TChart* Apercu;
   TPanel* PnRecus;

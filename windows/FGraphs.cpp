@@ -261,6 +261,9 @@ void TFGraph::FinSondage(TRequete* r) {
 
 void TFGraph::Capturer() {
   if (!noeud_ || nbMesures_ <= 0) return;
+  // Losing the line closes this window from inside the dialog's loop: it is
+  // freed once the capture is over.
+  TReleaseHold attente(this);
   ArreterDeclencheur();
   LireCanaux();
   Chart->SetTitleText({});
@@ -268,6 +271,8 @@ void TFGraph::Capturer() {
   for (int i = 0; i < nbMesures_; ++i) dialogue.Apercu->AddSeries(new TFastLineSeries(&dialogue));
   options_->AppliquerCourbes(dialogue.Apercu, false);
   dialogue.ShowModal();
+  // The samples that came are kept; a node that went is not asked again.
+  if (!dialogue.Noeud()) noeud_ = nullptr;
   LireCanaux();
   Application->ProcessMessages();
 

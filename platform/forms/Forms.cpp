@@ -140,7 +140,10 @@ TForm::~TForm() {
 
 void TForm::WndProc(TMessage& m) {
   if (m.Msg == CM_RELEASE) {
-    delete this;
+    if (releaseHolds_ > 0)
+      releaseHeld_ = true;
+    else
+      delete this;
   } else if (m.Msg == WM_CLOSE) {
     Close();
   }
@@ -270,6 +273,14 @@ void TForm::Close() {
 
 void TForm::Release() {
   PostMessage(handle_, CM_RELEASE, 0, 0);
+}
+
+TForm::TReleaseHold::TReleaseHold(TForm* form) : form_(form) { ++form_->releaseHolds_; }
+
+TForm::TReleaseHold::~TReleaseHold() {
+  if (--form_->releaseHolds_ > 0 || !form_->releaseHeld_) return;
+  form_->releaseHeld_ = false;
+  form_->Release();
 }
 
 void TForm::CloseRequestedByPeer() {

@@ -72,6 +72,19 @@ public:
   void Close();
   // Frees the form once the messages pending now are handled.
   void Release();
+  // Held while a method of the form waits in a modal loop (a dialog, a
+  // message box): a release that comes through that loop frees the form only
+  // once the method has returned, not under it.
+  class TReleaseHold {
+  public:
+    explicit TReleaseHold(TForm* form);
+    ~TReleaseHold();
+    TReleaseHold(const TReleaseHold&) = delete;
+    TReleaseHold& operator=(const TReleaseHold&) = delete;
+
+  private:
+    TForm* form_;
+  };
   // Fires OnCreate; called by whoever builds the form once its components
   // are in (the form-file reader, CreateForm).
   void DoCreate();
@@ -184,6 +197,8 @@ private:
   bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
+  int releaseHolds_ = 0;
+  bool releaseHeld_ = false;
 };
 
 template <class Event>

@@ -6,7 +6,9 @@
 // installation's image of that device (the simulator only lends the image,
 // it never answers). The line's faults are the test's to choose: an answer
 // delay (longer than the time-out: the answer arrives late), answers sent a
-// byte at a time, silence, and bytes left in the line.
+// byte at a time, silence, and bytes left in the line. The curve stream
+// (command 90) sends what the test gives and then keeps quiet, as a device
+// whose capture is over; the test may write more of it into the line.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -50,6 +52,28 @@ public:
   void SetValeur(int adresse, uint32_t valeur, int octets) {
     for (int i = 0; i < octets; ++i) SetOctet(adresse + i, uint8_t(valeur >> (8 * i)));
   }
+  // Sample groups as the curve stream sends them: one row per time step,
+  // one 14-bit value per channel, the group's first byte marked by bit 7.
+  static std::string Groupes(const std::vector<std::vector<int>>& pas) {
+    std::string octets;
+    for (const std::vector<int>& valeurs : pas)
+      for (size_t c = 0; c < valeurs.size(); ++c) {
+        octets += char(((valeurs[c] >> 7) & 0x7F) | (c == 0 ? 0x80 : 0));
+        octets += char(valeurs[c] & 0x7F);
+      }
+    return octets;
+  }
+  // What the device sends when a capture is asked for.
+  void SetCourbe(const std::string& octets) {
+    std::lock_guard<std::mutex> verrou(mutex_);
+    courbe_ = octets;
+  }
+  // The cable is pulled: the device's thread stops first, so no poll of its
+  // keeps the master open (or polls a number reused after the close).
+  void Debrancher() {
+    appareil->Stop();
+    ligne.CloseMaster();
+  }
   // Bytes that wait in the line before anything is asked.
   void LaisserDansLaLigne(const std::string& octets) { ligne.Write(octets); }
 
@@ -59,6 +83,7 @@ public:
   // Frames received, and answers sent in full.
   std::atomic<int> Trames{0};
   std::atomic<int> Reponses{0};
+  std::atomic<int> Captures{0};
   // Byte address that the short write form ("80" aa vv) counts from.
   int BaseEcriture = 0;
 
@@ -112,6 +137,10 @@ private:
     auto hexa = [&](size_t debut, size_t n) { return int(HexToInt(t.substr(debut, n))); };
     std::lock_guard<std::mutex> verrou(mutex_);
     if (t == "50") return Encadrer(identite_);
+    if (t == "90") {
+      ++Captures;
+      return courbe_;
+    }
     if ((t.rfind("20", 0) == 0 || t.rfind("30", 0) == 0) && t.size() == 6) {
       int adresse = hexa(2, 4), n = t[0] == '2' ? 2 : 16;
       std::string texte;
@@ -128,6 +157,7 @@ private:
   }
 
   std::string identite_;
+  std::string courbe_;
   std::mutex mutex_;
   std::vector<uint8_t> memoire_;
 };

@@ -89,6 +89,46 @@ TEST_F(Definitions, BadLinesAreReportedWithTheirNumbersAndTheRestLoads) {
                      }));
 }
 
+TEST_F(Definitions, DamagedLinesAreReportedNeverLoaded) {
+  Ecrire("module.kqd",
+         "[Pages]\n"
+         "P=0000,00FF,R+W\n"
+         "Decale=0100.3,01FF,R\n"
+         "Coupee=0200,R\n"
+         "[Variables]\n"
+         "0000=Bonne,8,D\n"
+         "0010=SansBase,8\n"
+         "0011=Inconnue,8,Q\n"
+         "0012=Vide,0,D\n"
+         "0013=Telephone,12,T\n"
+         "ZZ=Adresse,8,D\n"
+         "0014=Largeur,8x,D\n"
+         "0015=Image,8,D(##\n"
+         "0016=Bits,2,B(Haut,Milieu,Bas)\n"
+         "00FF=Deborde,16,H\n");
+  Identifier({"MOD=module.kqd"});
+  TNoeud* n = Creer("MOD");
+
+  EXPECT_EQ(n->NbPages(), 1);
+  ASSERT_EQ(n->NbVariables(), 1);
+  EXPECT_EQ(n->Variable(0)->Nom(), "Bonne");
+  const std::string fichier = "Fichier \"module.kqd\", Ligne ";
+  EXPECT_EQ(std::vector<std::string>(racine->Erreurs.begin(), racine->Erreurs.end()),
+            (std::vector<std::string>{
+                fichier + "3, Format de la ligne incorrect : Decale=0100.3,01FF,R",
+                fichier + "4, Format de la ligne incorrect : Coupee=0200,R",
+                fichier + "7, Base erronée : 0010=SansBase,8",
+                fichier + "8, Base erronée : 0011=Inconnue,8,Q",
+                fichier + "9, Base erronée : 0012=Vide,0,D",
+                fichier + "10, Base erronée : 0013=Telephone,12,T",
+                fichier + "11, 'ZZ' n'est pas une valeur hexadécimale correcte : ZZ=Adresse,8,D",
+                fichier + "12, '8x' n'est pas une valeur entière correcte : 0014=Largeur,8x,D",
+                fichier + "13, Format de la ligne incorrect : 0015=Image,8,D(##",
+                fichier + "14, Nombre de bits erronés : 0016=Bits,2,B(Haut,Milieu,Bas)",
+                fichier + "15, 00FF : 00FF=Deborde,16,H",
+            }));
+}
+
 TEST_F(Definitions, LookupsByNameAddressAndDefaultVariable) {
   Ecrire("module.kqd", kDefinition);
   Identifier({"MOD=module.kqd"});

@@ -99,6 +99,18 @@ TEST_F(VariableTest, BadLinesAreRefusedAndLeaveNoVariableBehind) {
       {"0020=A,12,S", Nom<ECreationVariable>(), "Base erronée"},
       {"0020=A,3,B(X,Y)", Nom<ECreationVariable>(), "Nombre de bits erronés"},
       {"0020=A,huit,H", Nom<EConvertError>(), "'huit' n'est pas une valeur entière correcte"},
+      {"0020=A,,D", Nom<EConvertError>(), "'' n'est pas une valeur entière correcte"},
+      {"0020=A,0,D", Nom<ECreationVariable>(), "Base erronée"},
+      {"0020=A,-8,H", Nom<ECreationVariable>(), "Base erronée"},
+      {"ZZ=A,8,D", Nom<EConvertError>(), "'ZZ' n'est pas une valeur hexadécimale correcte"},
+      {"0020.x=A,8,D", Nom<EConvertError>(), "'0020.x' n'est pas une valeur hexadécimale correcte"},
+      {"0020=A,8,D(V)", Nom<ECreationVariable>(), "Format de la ligne incorrect"},
+      {"0020=A,8,H(V)", Nom<ECreationVariable>(), "Format de la ligne incorrect"},
+      {"0020=A,2,B(X,Y,Z)", Nom<ECreationVariable>(), "Nombre de bits erronés"},
+      // Digits are packed from the high nibble: a width that is no whole
+      // number of bytes would lose one.
+      {"0020=A,12,T", Nom<ECreationVariable>(), "Base erronée"},
+      {"0020=A,4,T", Nom<ECreationVariable>(), "Base erronée"},
       // Bits past the page's last byte.
       {"002F=A,16,D", Nom<EVariableSansPage>(), "002F"},
       {"002E.4=A,13,B", Nom<EVariableSansPage>(), "002E.4"},
@@ -262,23 +274,36 @@ TEST_F(VariableTest, BytesToText) {
       {"0020=A,12,D(-####)", Octets({0xFF, 0x0F}), "-0001", "-0001"},
       {"0020=A,32,D", Octets({0xFF, 0xFF, 0xFF, 0xFF}), "4294967295", "4294967295"},
       {"0020=A,32,D(-#)", Octets({0x00, 0x00, 0x00, 0x80}), "-2147483648", "-2147483648"},
+      {"0020=A,16,D(-##.#)", Octets({0x00, 0x80}), "-3276.8", "-3276.8"},
+      {"0020=A,8,D(-.##)", Octets({0xFF}), "-0.01", "-0.01"},
+      {"0020=A,1,D(-#)", Octets({0x01}), "-1", "-1"},
+      {"0020=A,20,D", Octets({0xFF, 0xFF, 0xFF}), "1048575", "1048575"},  // bits above masked
+      {"0020=A,20,D(-#######)", Octets({0x00, 0x00, 0x08}), "-0524288", "-0524288"},
       {"0020=A,8,D(@ETATS)", Octets({0x03}), "003", "Marche"},
       {"0020=A,8,D(@ETATS)", Octets({0x07}), "007", "007"},
       {"0020=A,12,H", Octets({0x34, 0xF2}), "234", "234"},
+      {"0020=A,20,H", Octets({0x45, 0x23, 0xF1}), "12345", "12345"},
       {"0020=A,16,H(##-##)", Octets({0x34, 0x12}), "1234", "12-34"},
       {"0020=A,8,H(Ox####)", Octets({0xAB}), "00AB", "Ox00AB"},
-      {"0020=A,16,H(##)", Octets({0x34, 0x12}), "34", "34"},
+      // Digits beyond the picture are shown while they are not 0.
+      {"0020=A,16,H(##)", Octets({0x34, 0x00}), "34", "34"},
+      {"0020=A,16,H(##)", Octets({0x34, 0x12}), "1234", "1234"},
+      {"0020=A,16,H(#-#)", Octets({0x34, 0x12}), "1234", "123-4"},
       {"0020=A,8,H(@PORTES)", Octets({0x01}), "01", "Fermé"},
       {"0020=A,8,H(@PORTES)", Octets({0x03}), "03", "03"},
       {"0020=A,4,B(Marche,,Defaut,Porte)", Octets({0x09}), "1001", "Marche Porte"},
       {"0020=A,4,B(Marche,,Defaut,Porte)", Octets({0xF4}), "0100", "Bit2"},
       {"0020=A,4,B(Marche,,Defaut,Porte)", Octets({0x00}), "0000", ""},
+      {"0020=A,12,B", Octets({0x01, 0xF8}), "100000000001", "Bit11 Bit0"},
       {"0020=A,32,S", Octets({0x41, 0x00, 0x42, 0x00}), "AB", "AB"},
       {"0020=A,16,S", Octets({0xE9, 0x00}), "é", "é"},
       {"0020=A,32,T", Octets({0x01, 0x23, 0x45, 0xFF}), "012345", "012345"},
       {"0020=A,32,T", Octets({0x01, 0x23, 0x45, 0x6F}), "0123456", "0123456"},
       {"0020=A,32,T", Octets({0xFF, 0xFF, 0xFF, 0xFF}), "FF", "FF"},
-      {"0020=A,32,T(####)", Octets({0x01, 0x23, 0x45, 0x67}), "0123", "0123"},
+      // Digits beyond the picture are shown unless they are filler.
+      {"0020=A,32,T(######)", Octets({0x01, 0x23, 0xFF, 0xFF}), "0123", "0123"},
+      {"0020=A,32,T(####)", Octets({0x01, 0x23, 0x45, 0x67}), "01234567", "01234567"},
+      {"0020=A,32,T(####)", Octets({0x01, 0x23, 0x4F, 0xFF}), "01234", "01234"},
   };
   for (const Cas& c : cas) {
     TVariable* v = Creer(&noeud, c.ligne);
@@ -317,11 +342,29 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,16,D(V -##.# bar)", "12r", "", conversion},  // not the whole suffix
       {"0020=A,16,D(V -##.# bar)", "bar", "", refuse},
       {"0020=A,16,D(V -##.# bar)", "  ", "", refuse},
+      // A fraction is cut to the picture's digits, but only digits are cut.
+      {"0020=A,16,D(V -##.# bar)", "4.5e3", "", conversion},
+      {"0020=A,16,D(V -##.# bar)", "4.5.6", "", conversion},
+      {"0020=A,16,D(V -##.# bar)", "4,5", "", conversion},  // the decimal mark is a point
+      {"0020=A,16,D(V -##.# bar)", "-", "", conversion},
+      {"0020=A,16,D(V -##.# bar)", ".", "", conversion},
+      {"0020=A,16,D(V -##.# bar)", "-.", "", conversion},
+      {"0020=A,16,D(V -##.# bar)", "-0.05", Octets({0x00, 0x00})},
+      {"0020=A,16,D(V -##.# bar)", "V-4.5", Octets({0xD3, 0xFF})},
       {"0020=A,16,D(.##)", ".5", Octets({0x32, 0x00})},
       {"0020=A,8,D", "255", Octets({0xFF})},
       {"0020=A,8,D", "256", "", refuse},
       {"0020=A,8,D", "-1", "", refuse},
       {"0020=A,8,D", "1x", "", conversion},
+      {"0020=A,8,D", " +12 ", Octets({0x0C})},
+      {"0020=A,8,D", "1 2", "", conversion},
+      {"0020=A,4,D", "15", Octets({0x0F})},
+      {"0020=A,4,D", "16", "", refuse},
+      {"0020=A,12,D(-####)", "-2048", Octets({0x00, 0xF8})},
+      {"0020=A,12,D(-####)", "2048", "", refuse},
+      {"0020=A,20,D(-#######)", "-524288", Octets({0x00, 0x00, 0xF8})},
+      {"0020=A,20,D(-#######)", "524287", Octets({0xFF, 0xFF, 0x07})},
+      {"0020=A,20,D(-#######)", "524288", "", refuse},
       {"0020=A,8,D(-###)", "-128", Octets({0x80})},
       {"0020=A,8,D(-###)", "128", "", refuse},
       {"0020=A,32,D", "4294967295", Octets({0xFF, 0xFF, 0xFF, 0xFF})},
@@ -331,9 +374,16 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,32,D(-#)", "2147483648", "", refuse},
       {"0020=A,8,D(@ETATS)", "marche", Octets({0x03})},
       {"0020=A,8,D(@ETATS)", "12", Octets({0x0C})},
+      {"0020=A,8,D(@ETATS)", "ARRET", Octets({0x04})},
+      {"0020=A,8,D(@ETATS)", "Inconnu", "", conversion},
       {"0020=A,12,H", "0x1G2", Octets({0x12, 0x00})},
       {"0020=A,12,H", "ABC", Octets({0xBC, 0x0A})},
       {"0020=A,12,H", "F234", "", refuse},  // the top digit would be lost
+      {"0020=A,20,H", "FFFFF", Octets({0xFF, 0xFF, 0x0F})},
+      {"0020=A,20,H", "100000", "", refuse},
+      {"0020=A,4,H", "f", Octets({0x0F})},
+      {"0020=A,4,H", "10", "", refuse},
+      {"0020=A,16,H(##)", "1234", Octets({0x34, 0x12})},
       {"0020=A,8,H", "00ff", Octets({0xFF})},
       {"0020=A,8,H", "1FF", "", refuse},
       {"0020=A,8,H", "xyz", "", refuse},
@@ -350,6 +400,9 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,4,B(Marche,,Defaut,Porte)", "marche x", "", refuse},
       {"0020=A,2,B(Porte,Pompe)", "po", "", refuse},  // begins both
       {"0020=A,2,B(Porte,Portes)", "porte", Octets({0x02})},  // a whole name wins
+      {"0020=A,2,B(Porte,Porte)", "Porte Porte", "", refuse},  // which bit is meant?
+      {"0020=A,12,B", "100000000001", Octets({0x01, 0x08})},
+      {"0020=A,12,B", "1000000000001", "", refuse},
       {"0020=A,1,B", "alarme", "", refuse},
       {"0020=Alarme,1,B", "alarme", Octets({0x01})},
       {"0020=A,10,B", "Bit9", Octets({0x00, 0x02})},
@@ -361,10 +414,16 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,32,S", "AB", Octets({0x41, 0x42, 0x00, 0x00})},
       {"0020=A,32,S", "ABCDE", "", refuse},
       {"0020=A,8,S", "é", Octets({0xE9})},
+      {"0020=A,16,S", "", Octets({0x00, 0x00})},
+      {"0020=A,16,S", "€", Octets({0x80, 0x00})},
+      {"0020=A,16,S", "\xE2\x82", "", refuse},  // not UTF-8: never written as garbage
       {"0020=A,32,T", "01 23 45", Octets({0x01, 0x23, 0x45, 0xFF})},
       {"0020=A,32,T", "0123456", Octets({0x01, 0x23, 0x45, 0x6F})},
       {"0020=A,32,T", "01234567", Octets({0x01, 0x23, 0x45, 0x67})},
       {"0020=A,32,T", "012345678", "", refuse},
+      {"0020=A,16,T", "123", Octets({0x12, 0x3F})},
+      {"0020=A,16,T", "1234", Octets({0x12, 0x34})},
+      {"0020=A,16,T", "12345", "", refuse},
       {"0020=A,32,T", "abc;rm", "", refuse},  // never dialled as ABC
       {"0020=A,32,T", "+33 1", "", refuse},
       {"0020=A,32,T", "0123#", "", refuse},
@@ -381,6 +440,33 @@ TEST_F(VariableTest, TextToBytes) {
     if (refus.first == refuse) {
       EXPECT_EQ(refus.second, c.texte);
     }
+  }
+}
+
+// What a technician sees, typed back, must write the bits that were read.
+TEST_F(VariableTest, ShownTextTypedBackGivesTheSameBits) {
+  const char* lignes[] = {
+      "0020=A,8,D",          "0020=A,4,D",         "0020=A,16,D(V -##.# bar)", "0020=A,20,D(-#)",
+      "0020=A,32,D",         "0020=A,32,D(-#.##)", "0020=A,8,D(@ETATS)",       "0020=A,12,H",
+      "0020=A,16,H(##)",     "0020=A,20,H(##-##)", "0020=A,8,H(@PORTES)",      "0020=A,12,B(A,B,,,,,,,,,,C)",
+      "0020=A,32,T(####)",   "0020=A,64,T",        "0020=A,32,S",
+  };
+  for (const char* ligne : lignes) {
+    TVariable* v = Creer(&noeud, ligne);
+    for (int motif : {0x00, 0x01, 0x03, 0x55, 0x80, 0x81, 0xFF}) {
+      std::string octets(size_t(v->NbOctets()), char(motif));
+      for (const std::string& texte : {v->BufferVersTexte(octets), v->BufferVersAffichage(octets)}) {
+        std::string relus;
+        EXPECT_NO_THROW(relus = v->TexteVersBuffer(texte)) << ligne << " [" << texte << "]";
+        if (relus.size() != octets.size()) continue;
+        for (int32_t bit = 0; bit < v->NbBits(); ++bit) {
+          bool lu = (uint8_t(octets[size_t(bit / 8)]) >> (bit % 8)) & 1;
+          bool ecrit = (uint8_t(relus[size_t(bit / 8)]) >> (bit % 8)) & 1;
+          EXPECT_EQ(lu, ecrit) << ligne << " [" << texte << "] bit " << bit;
+        }
+      }
+    }
+    delete v;
   }
 }
 

@@ -1,87 +1,15 @@
-// The program driven by automation over a real line: the main window started
-// as the server ("-Embedding"), a device written from the protocol at the far
-// end of a pseudo-terminal on COM7, and real time.
+// The program driven by automation over a real line.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "core/Registres.h"
-#include "core/Traductions.h"
-#include "platform/comm/ComPorts.h"
-#include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
-#include "platform/win/Registry.h"
-#include "shell/FPrincipales.h"
-#include "shell/KalderServers.h"
-#include "tests/core/AppareilSurLigne.h"
-#include "tests/support/EventLoop.h"
-#include "tests/support/ProgrammeEssai.h"
+#include "tests/shell/ProgrammeSurLigne.h"
 #include "ui/FAbouts.h"
 
 namespace {
 
-const char* const kOrve = "Orve-V02 16/01/2003";
-
-class AutomationSurLigne : public ProgrammeEssai {
-protected:
-  AutomationSurLigne() : ProgrammeEssai(TComPortTable()) {
-    reponse = mrOk;
-    NouvelAppareil();
-    Demarrer({"-Embedding"}, "");
-    fenetre->LireResultat();
-    serveur = std::make_unique<TKalderServer>(fenetre);
-  }
-  ~AutomationSurLigne() override {
-    serveur.reset();
-    delete fenetre;
-    fenetre = nullptr;
-  }
-
-  void NouvelAppareil() {
-    appareil.reset();
-    appareil = std::make_unique<AppareilSurLigne>(dossier + "Kalder.kqd", 7, kOrve);
-  }
-
-  // Sends the line as the bus does and gathers the replies until `finales`
-  // final ones (".", "!" or "?" first) have come.
-  std::string Envoyer(const std::string& ligne, int finales = 1, int delaiMs = 20000) {
-    serveur->SetCommande(ligne);
-    std::string tout;
-    auto nombreFinales = [&] {
-      int n = 0;
-      for (size_t debut = 0; debut < tout.size();) {
-        size_t fin = tout.find('\r', debut);
-        if (fin == std::string::npos) fin = tout.size();
-        if (fin > debut && std::string(".!?").find(tout[debut]) != std::string::npos) ++n;
-        debut = fin + 1;
-      }
-      return n;
-    };
-    ProcessEventsUntil(
-        [&] {
-          std::string r = serveur->GetResultat();
-          if (!r.empty()) tout += (tout.empty() ? "" : "\r") + r;
-          return nombreFinales() >= finales;
-        },
-        delaiMs);
-    return tout;
-  }
-  // The last reply line.
-  static std::string Derniere(const std::string& reponses) {
-    size_t cr = reponses.rfind('\r');
-    return cr == std::string::npos ? reponses : reponses.substr(cr + 1);
-  }
-  void Ouvrir() {
-    std::string r = Envoyer("Ouvre COM7");
-    ASSERT_EQ(Derniere(r), ".Ouvre COM7") << r;
-    ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
-  }
-
-  std::unique_ptr<AppareilSurLigne> appareil;
-  std::unique_ptr<TKalderServer> serveur;
-};
+class AutomationSurLigne : public ProgrammeSurLigne {};
 
 }  // namespace
 

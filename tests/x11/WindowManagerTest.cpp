@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -270,13 +271,17 @@ TEST_F(WindowManager, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   // The box is read and dismissed by the user, from inside its own loop.
   std::string vu;
   QTimer lecteur;
+  QElapsedTimer depuisTouche;
   QObject::connect(&lecteur, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-      vu = box->text().toStdString();
-      lecteur.stop();  // one key press, once
-      box->activateWindow();
-      Executer("xdotool key --window " + std::to_string(box->winId()) + " Return");
-    }
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    vu = box->text().toStdString();
+    // A key that reached the box before the window manager gave it the
+    // focus is lost: pressed again while the same box is still up.
+    if (depuisTouche.isValid() && depuisTouche.elapsed() < 1000) return;
+    depuisTouche.start();
+    box->activateWindow();
+    Executer("xdotool key --window " + std::to_string(box->winId()) + " Return");
   });
   lecteur.start(50);
   // A click the window manager took for itself (the window still settling)
@@ -288,6 +293,7 @@ TEST_F(WindowManager, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   }
   EXPECT_EQ(clics, 1);
   EXPECT_TRUE(ProcessEventsUntil([&] { return !vu.empty() && !QApplication::activeModalWidget(); }, 15000));
+  lecteur.stop();
   EXPECT_EQ(vu, "Panne simulée");
   EXPECT_TRUE(Repond());
   Manier(f, "window after the exception");

@@ -125,6 +125,28 @@ TEST(Form, ClosedWithCaFreeFromItsOwnButton) {
   EXPECT_TRUE(ProcessEventsUntil([&] { return destroyed; }));
 }
 
+TEST(Form, ClosedWithCaFreeUnderAModalLoopOfItsOwnGoesOnceTheHoldEnds) {
+  auto* form = new TForm(nullptr);
+  bool destroyed = false;
+  form->OnDestroy = [&](TComponent*) { destroyed = true; };
+  form->OnClose = [](TComponent*, TCloseAction& a) { a = caFree; };
+  form->Show();
+  {
+    TForm::TReleaseHold hold(form);
+    TForm dialog(nullptr);
+    Later closeBoth([&] {
+      form->Close();
+      Application->ProcessMessages();  // the release comes through the dialog's loop
+      dialog.SetModalResult(mrOk);
+    });
+    dialog.ShowModal();
+    Application->ProcessMessages();
+    EXPECT_FALSE(destroyed) << "freed under the method that waits";
+    form->SetCaption("still here");
+  }
+  EXPECT_TRUE(ProcessEventsUntil([&] { return destroyed; }));
+}
+
 class MessageForm : public TForm {
 public:
   using TForm::TForm;

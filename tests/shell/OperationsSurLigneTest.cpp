@@ -1,0 +1,150 @@
+// The long operations of the device windows over a real line that fails
+// under them: the device goes quiet, sends noise, or is unplugged while a
+// modal dialog or a stream of requests is running.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Noeud.h"
+#include "platform/forms/Forms.h"
+#include "platform/win/Messages.h"
+#include "shell/Arbres.h"
+#include "tests/shell/ProgrammeSurLigne.h"
+#include "tests/support/PendantModal.h"
+#include "windows/FGraphCaptures.h"
+#include "windows/FGraphs.h"
+#include "windows/FMotDePasses.h"
+#include "windows/KalderSeries.h"
+
+namespace {
+
+class OperationsSurLigne : public ProgrammeSurLigne {
+protected:
+  TNoeud* Carte() const {
+    TKalder* racine = fenetre->FKalder;
+    return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;
+  }
+  // The device's window of that class, opened from the tree.
+  template <class T>
+  T* OuvrirFenetre(const std::string& classe) {
+    Ouvrir();
+    DefinirCodeAcces("1234");  // the sample windows ask for it
+    auto* f = dynamic_cast<T*>(fenetre->OuvrirFiche(Carte(), ClasseFiche(classe), false));
+    EXPECT_NE(f, nullptr) << classe;
+    return f;
+  }
+  TFGraph* OuvrirCourbes() {
+    TFGraph* graphe = OuvrirFenetre<TFGraph>("TFGraph");
+    if (graphe) EXPECT_TRUE(ProcessEventsUntil([&] { return graphe->NbMesures() > 0; }));
+    return graphe;
+  }
+  // Whether a window of that class is still there.
+  template <class T>
+  static bool Reste() {
+    for (int i = 0; i < ScreenFormCount(); ++i)
+      if (dynamic_cast<T*>(ScreenForms(i))) return true;
+    return false;
+  }
+  // For an action inside a modal form: it runs from a posted message, so
+  // the messages posted meanwhile (the port's among them) are dispatched
+  // here as well.
+  static bool DansLeDialogue(const std::function<bool()>& condition, int delaiMs = 5000) {
+    return ProcessEventsUntil(
+        [&] {
+          DispatchPostedMessages();
+          return condition();
+        },
+        delaiMs);
+  }
+  bool LignePerdueDite() const {
+    return fenetre->Memo->Lines().Text().find("COM7 : liaison perdue") != std::string::npos;
+  }
+};
+
+std::vector<double> Canal(const std::vector<std::vector<int>>& pas, size_t canal) {
+  std::vector<double> valeurs;
+  for (const std::vector<int>& v : pas) valeurs.push_back(v[canal]);
+  return valeurs;
+}
+
+}  // namespace
+
+TEST_F(OperationsSurLigne, ACaptureEndedByTheDevicesSilenceKeepsWhatCame) {
+  const std::vector<std::vector<int>> un = {{1, 200, 16383, 0}}, deux = {{130, 388, 5000, 77}, {131, 389, 5001, 78}};
+  std::string groupes = AppareilSurLigne::Groupes(un) + AppareilSurLigne::Groupes(deux);
+  struct Cas {
+    const char* nom;
+    std::string flux;
+    std::vector<std::vector<int>> attendu;
+    int erreurs;
+  } cas[] = {
+      {"plain", groupes, {un[0], deux[0], deux[1]}, 0},
+      {"a stray start byte between groups", AppareilSurLigne::Groupes(un) + "\x85" + AppareilSurLigne::Groupes(deux),
+       {un[0], deux[0], deux[1]}, 1},
+      {"a group cut short by the next", groupes.substr(0, 5) + AppareilSurLigne::Groupes(deux), deux, 1},
+  };
+  TFGraph* graphe = OuvrirCourbes();
+  ASSERT_NE(graphe, nullptr);
+  for (const Cas& c : cas) {
+    appareil->SetCourbe(c.flux);
+    int erreurs = -1;
+    PendantModal pendant([&](TForm* f) {
+      auto* dialogue = dynamic_cast<TFGraphCapture*>(f);
+      ASSERT_NE(dialogue, nullptr);
+      EXPECT_TRUE(DansLeDialogue([&] { return f->ModalResult() != mrNone; })) << "the silence ends the capture";
+      EXPECT_EQ(dialogue->Recus(), long(c.flux.size())) << appareil->Captures << " " << appareil->Trames << " " << appareil->Reponses;
+      erreurs = dialogue->Erreurs();
+    });
+    graphe->Capturer();
+    ASSERT_TRUE(pendant.Fait()) << c.nom;
+    EXPECT_EQ(erreurs, c.erreurs) << c.nom;
+    ASSERT_EQ(graphe->NbCourbes(), 4) << c.nom;
+    for (int canal = 0; canal < 4; ++canal)
+      EXPECT_EQ(graphe->Courbe(canal)->Capture().Bruts, Canal(c.attendu, size_t(canal))) << c.nom << " " << canal;
+  }
+}
+
+TEST_F(OperationsSurLigne, UnpluggedDuringACaptureTheWindowGoesAfterTheDialog) {
+  TFGraph* graphe = OuvrirCourbes();
+  ASSERT_NE(graphe, nullptr);
+  std::string flux = AppareilSurLigne::Groupes({{1, 2, 3, 4}, {5, 6, 7, 8}});
+  appareil->SetCourbe(flux);
+  bool fermeSeul = false;
+  PendantModal pendant([&](TForm* f) {
+    auto* dialogue = dynamic_cast<TFGraphCapture*>(f);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(DansLeDialogue([&] { return dialogue->Recus() == long(flux.size()); }));
+    appareil->Debrancher();
+    ASSERT_TRUE(DansLeDialogue([&] { return !fenetre->FKalder->Actif(); }, 10000));
+    fermeSeul = f->ModalResult() != mrNone;
+  });
+  graphe->Capturer();
+  EXPECT_TRUE(pendant.Fait());
+  EXPECT_TRUE(fermeSeul) << "the dialog ends with its device";
+  EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGraph>(); }));
+  EXPECT_TRUE(LignePerdueDite());
+}
+
+TEST_F(OperationsSurLigne, UnpluggedWhileCapturesFollowOneAnother) {
+  TFGraph* graphe = OuvrirCourbes();
+  ASSERT_NE(graphe, nullptr);
+  appareil->SetCourbe(AppareilSurLigne::Groupes({{1, 2, 3, 4}}));
+  bool fermeSeul = false;
+  PendantModal pendant([&](TForm* f) {
+    auto* dialogue = dynamic_cast<TFGraphCapture*>(f);
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->cbMultiples->SetChecked(true);
+    // The second capture is under way when the line goes.
+    ASSERT_TRUE(DansLeDialogue([&] { return appareil->Captures == 2; }));
+    appareil->Debrancher();
+    ASSERT_TRUE(DansLeDialogue([&] { return !fenetre->FKalder->Actif(); }, 10000));
+    fermeSeul = f->ModalResult() != mrNone;
+  });
+  graphe->Capturer();
+  EXPECT_TRUE(pendant.Fait());
+  EXPECT_TRUE(fermeSeul) << "no capture follows on a lost line";
+  EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGraph>(); }));
+  EXPECT_TRUE(LignePerdueDite());
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The program over a real line: the main window started as the automation
+// server ("-Embedding"), a device written from the protocol at the far end of
+// a pseudo-terminal on COM7, and real time. Commands go in as the bus brings
+// them; windows open as the user opens them from the tree.
+#include <memory>
+#include <string>
+
+#include "core/Registres.h"
+#include "shell/FPrincipales.h"
+#include "shell/KalderServers.h"
+#include "tests/core/AppareilSurLigne.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ProgrammeEssai.h"
+
+class ProgrammeSurLigne : public ProgrammeEssai {
+protected:
+  static constexpr const char* kOrve = "Orve-V02 16/01/2003";
+
+  ProgrammeSurLigne() : ProgrammeEssai(TComPortTable()) {
+    reponse = mrOk;
+    NouvelAppareil();
+    Demarrer({"-Embedding"}, "");
+    fenetre->LireResultat();
+    serveur = std::make_unique<TKalderServer>(fenetre);
+  }
+  ~ProgrammeSurLigne() override {
+    serveur.reset();
+    delete fenetre;
+    fenetre = nullptr;
+  }
+
+  void NouvelAppareil() {
+    appareil.reset();
+    appareil = std::make_unique<AppareilSurLigne>(dossier + "Kalder.kqd", 7, kOrve);
+  }
+
+  // Sends the line as the bus does and gathers the replies until `finales`
+  // final ones (".", "!" or "?" first) have come.
+  std::string Envoyer(const std::string& ligne, int finales = 1, int delaiMs = 20000) {
+    serveur->SetCommande(ligne);
+    std::string tout;
+    auto nombreFinales = [&] {
+      int n = 0;
+      for (size_t debut = 0; debut < tout.size();) {
+        size_t fin = tout.find('\r', debut);
+        if (fin == std::string::npos) fin = tout.size();
+        if (fin > debut && std::string(".!?").find(tout[debut]) != std::string::npos) ++n;
+        debut = fin + 1;
+      }
+      return n;
+    };
+    ProcessEventsUntil(
+        [&] {
+          std::string r = serveur->GetResultat();
+          if (!r.empty()) tout += (tout.empty() ? "" : "\r") + r;
+          return nombreFinales() >= finales;
+        },
+        delaiMs);
+    return tout;
+  }
+  // The last reply line.
+  static std::string Derniere(const std::string& reponses) {
+    size_t cr = reponses.rfind('\r');
+    return cr == std::string::npos ? reponses : reponses.substr(cr + 1);
+  }
+  void Ouvrir() {
+    std::string r = Envoyer("Ouvre COM7");
+    ASSERT_EQ(Derniere(r), ".Ouvre COM7") << r;
+    ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
+  }
+
+  std::unique_ptr<AppareilSurLigne> appareil;
+  std::unique_ptr<TKalderServer> serveur;
+};
+
