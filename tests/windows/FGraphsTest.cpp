@@ -1,8 +1,12 @@
 #include "windows/FGraphs.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +25,9 @@
 #include "platform/rtl/StringLists.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UserInput.h"
+#include "tests/support/WithoutRootOverride.h"
 #include "windows/EchellesCourbes.h"
 #include "windows/FGraphCaptures.h"
 #include "windows/FGraphOptions.h"
@@ -268,6 +274,97 @@ TEST_F(FenetreCourbes, ABadFileIsReportedByNameAndChangesNothing) {
   EXPECT_NE(messages[0].find(fichier), std::string::npos);
   EXPECT_EQ(graphe->NbCourbes(), 4);
   EXPECT_EQ(Bruts(2), avant);
+}
+
+// What a user sees after opening a curve file, for the refusal tests.
+struct FenetreAvecFichier : FenetreCourbes {
+  FenetreAvecFichier() {
+    graphe = new TFGraph(nullptr);
+    graphe->WMOuvrir(nullptr);
+    WriteFileAtomic(montre, "[Config]\nTitreCourbe=Essai\nMesures=1\nTitre=Vitesse\nUnite=m/s\nTemps=50,s\n"
+                            "[Data]\n0=2\n1=4\n");
+    EXPECT_TRUE(graphe->Ouvrir(montre, false));
+  }
+  void ToujoursMontre() const {
+    ASSERT_EQ(graphe->NbCourbes(), 1);
+    EXPECT_EQ(graphe->Courbe(0)->YValues(), (std::vector<double>{2, 4}));
+    EXPECT_EQ(graphe->Chart->TitleText(), std::vector<std::string>{"Essai"});
+  }
+  // The one message said, naming the file and the reason.
+  void Dit(const std::string& fichier, const std::string& raison) {
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(fichier), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(raison), std::string::npos) << messages[0];
+    messages.clear();
+  }
+  std::string montre = dossier + "montre.cpc";
+};
+
+TEST_F(FenetreAvecFichier, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+  std::string illisible = dossier + "illisible.cpc";
+  WriteFileAtomic(illisible, "[Config]\nMesures=1\n[Data]\n0=1\n");
+  ::chmod(illisible.c_str(), 0);
+  ForceDirectories(dossier + "dossier.cpc");
+  WriteFileAtomic(dossier + "vide.cpc", "");
+  WriteFileAtomic(dossier + "mesures.cpc", "[Config]\nMesures=deux\n[Data]\n0=1,2\n");
+  struct Cas {
+    std::string fichier;
+    std::string raison;
+  };
+  const Cas cas[] = {
+      {dossier + "dossier.cpc", std::strerror(EISDIR)},
+      {illisible, std::strerror(EACCES)},
+      {dossier + "absent.cpc", "n'existe pas"},
+      {dossier + "vide.cpc", "aucune courbe"},
+      {dossier + "mesures.cpc", "Mesures=deux"},
+  };
+  WithoutRootOverride tenu;
+  for (const Cas& c : cas)
+    for (bool superposer : {false, true}) {
+      SCOPED_TRACE(c.fichier + (superposer ? " superposed" : ""));
+      EXPECT_FALSE(graphe->Ouvrir(c.fichier, superposer));
+      Dit(c.fichier, c.raison);
+      ToujoursMontre();
+    }
+}
+
+TEST_F(FenetreAvecFichier, ASaveThatCannotBeMadeSaysWhyAndKeepsTheOldFile) {
+  ForceDirectories(dossier + "dossier.cpc");
+  std::string protege = dossier + "protege.cpc";
+  WriteFileAtomic(protege, "ancien");
+  ::chmod(protege.c_str(), 0444);
+  std::string archives = dossier + "archives/";
+  ForceDirectories(archives);
+  WriteFileAtomic(archives + "a.cpc", "ancien");
+  struct Cas {
+    std::string fichier;
+    std::string raison;
+  };
+  const Cas cas[] = {
+      {dossier + "dossier.cpc", std::strerror(EISDIR)},
+      {protege, std::strerror(EACCES)},
+      {archives + "a.cpc", std::strerror(EACCES)},
+  };
+  ReadOnlyFolder lectureSeule(archives);
+  if (lectureSeule.Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.fichier);
+    EXPECT_FALSE(graphe->EcrireFichierCpc(c.fichier));
+    Dit(c.fichier, c.raison);
+    if (FileExists(c.fichier)) EXPECT_EQ(ReadFileBytes(c.fichier), "ancien");
+  }
+  EXPECT_TRUE(DirectoryExists(dossier + "dossier.cpc"));
+}
+
+TEST_F(FenetreAvecFichier, DataLeftUnreadAreSaidInTheStatusBar) {
+  std::string troue = dossier + "troue.cpc";
+  WriteFileAtomic(troue, "[Config]\nMesures=1\n[Data]\n0=1\n1=2\n3=4\n4=5\n");
+  ASSERT_TRUE(graphe->Ouvrir(troue, false));
+  EXPECT_EQ(graphe->Courbe(0)->YValues(), (std::vector<double>{1, 2}));
+  EXPECT_EQ(graphe->Lecture(2),
+            "Données arrêtées à la ligne 2 (absente ou sans une valeur par courbe) : 2 lignes ignorées.");
+  ASSERT_TRUE(graphe->Ouvrir(montre, false));
+  EXPECT_EQ(graphe->Lecture(2), "");
 }
 
 TEST_F(FenetreCourbes, KeysScrollZoomAndUndoAroundTheReference) {
