@@ -208,6 +208,16 @@ TEST_F(FenetreCourbes, WithoutVisu1TheCaptureStaysHiddenEvenWithMeasures) {
   EXPECT_FALSE(graphe->Options()->pgCapture->TabVisible());
 }
 
+// Each channel box shows its measure's code and title, as wide as the page
+// allows, before the options are ever shown.
+TEST_F(FenetreCourbes, ChannelBoxesAreAsWideAsTheCapturePage) {
+  Ouvrir();
+  TFGraphOption* options = graphe->Options();
+  ASSERT_EQ(options->Canaux().size(), 4u);
+  EXPECT_GT(options->SbCapture->Width(), options->Pages->Width() - 20);
+  for (TComboBox* b : options->Canaux()) EXPECT_EQ(b->Width(), options->SbCapture->Width() - 70);
+}
+
 TEST_F(FenetreCourbes, ChoosingAMeasureWritesItsCodeAndReadsTheChannelsBack) {
   Ouvrir();
   const auto& canaux = graphe->Options()->Canaux();
