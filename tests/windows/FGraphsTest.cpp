@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -451,6 +452,22 @@ TEST_F(FenetreCourbes, APictureIs1024By768WhateverTheWindowsSize) {
   EXPECT_EQ(image.Height(), 768);
   EXPECT_EQ(impression.Chart->SeriesCount(), 4);
   EXPECT_EQ(impression.Chart->Series(3)->Count(), 700);
+  // The whole chart is in the picture: the first curve runs across the
+  // plot, which fills the picture less the axis labels and the key.
+  TColor couleur = impression.Chart->Series(0)->SeriesColor();
+  int gauche = image.Width(), droite = -1, haut = image.Height(), bas = -1;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.Pixel(x, y) == couleur) {
+        gauche = std::min(gauche, x);
+        droite = std::max(droite, x);
+        haut = std::min(haut, y);
+        bas = std::max(bas, y);
+      }
+  EXPECT_LT(gauche, 120);
+  EXPECT_GT(droite, 950);
+  EXPECT_LT(haut, 150);
+  EXPECT_GT(bas, 650);
 }
 
 }  // namespace
