@@ -75,6 +75,7 @@ const MessageIntegre kMessages[] = {
     {253, "Impossible d'enregistrer le fichier %s :§%s"},
     {254, "Le fichier ne contient aucune courbe."},
     {255, "Impression impossible"},
+    {256, "Données arrêtées à la ligne %d (absente ou sans une valeur par courbe) : %d lignes ignorées."},
     {301, "Saisir ici l'identification du transmetteur"},
     {302, "Ajout d'une entrée"},
     {303, "Enregistrement dans l'annuaire"},

@@ -83,6 +83,7 @@ void TFGraphOption::ConstruireCanaux(int nbMesures, const std::vector<TProfile>&
     };
     canaux_.push_back(boite);
   }
+  SbCapture->UpdateExtent();
   pgCapture->SetTabVisible(nbMesures > 0);
 }
 

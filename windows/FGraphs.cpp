@@ -330,7 +330,11 @@ void TFGraph::Charger(const TCapture& capture, bool superposer) {
   options_->AppliquerCourbes(Chart, true);
   Chart->UndoZoom();
   Actualiser();
-  Message(capture.ValeursCorrigees ? MessageTraduit(252) : std::string());
+  std::string note = capture.ValeursCorrigees ? MessageTraduit(252) : std::string();
+  if (capture.LignesIgnorees > 0)
+    note += (note.empty() ? "" : " ") + Format(MessageTraduit(256), {int64_t(capture.LignesLues),
+                                                                      int64_t(capture.LignesIgnorees)});
+  Message(note);
 }
 
 void TFGraph::Actualiser() {
@@ -489,10 +493,15 @@ bool TFGraph::Ouvrir(const std::string& fichier, bool superposer) {
 }
 
 bool TFGraph::LireAncienFichier(const std::string& fichier, bool superposer) {
-  std::optional<std::string> octets = ReadFileBytes(fichier);
-  if (!octets) throw ECaptureIllisible(Format(MessageTraduit(0), {fichier}));
-  TCapture capture;
   std::string raison;
+  std::optional<std::string> octets = ReadFileBytes(fichier, &raison);
+  if (!octets) {
+    // A folder or a file the user may not read is there: "does not exist"
+    // would send them looking for the wrong fault.
+    bool present = FileExists(fichier) || DirectoryExists(fichier);
+    throw ECaptureIllisible(present ? raison : Format(MessageTraduit(0), {fichier}));
+  }
+  TCapture capture;
   switch (LireAncienFormat(*octets, capture, raison)) {
     case TLectureAncienne::Autre: return false;
     case TLectureAncienne::Invalide: throw ECaptureIllisible(raison);

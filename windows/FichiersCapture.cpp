@@ -143,18 +143,28 @@ bool Champ(std::string_view ligne, size_t& p, double& valeur) {
   return lu;
 }
 
+// The items of a list, trimmed as a hand-edited "A, B" means them.
+std::vector<std::string> Items(const TMemIniFile& ini, const char* cle) {
+  std::vector<std::string> items = SplitString(ini.ReadString(kConfig, cle, ""), ',');
+  for (std::string& item : items) item = Trim(item);
+  return items;
+}
+
 // The items of a list, only when there is one per curve.
 bool Liste(const TMemIniFile& ini, const char* cle, size_t n, std::vector<std::string>& items) {
   if (!ini.ValueExists(kConfig, cle)) return false;
-  items = SplitString(ini.ReadString(kConfig, cle, ""), ',');
+  items = Items(ini, cle);
   return items.size() == n;
 }
+
+// A real of the file: "nan" or "inf" would make every value of the curve so.
+bool Reel(const std::string& texte, double& valeur) { return TryStrToFloat(texte, valeur) && std::isfinite(valeur); }
 
 // Reals of a list; false (defaults kept) when one is not a number.
 bool Reels(const std::vector<std::string>& items, std::vector<double>& valeurs) {
   valeurs.resize(items.size());
   for (size_t i = 0; i < items.size(); ++i)
-    if (!TryStrToFloat(items[i], valeurs[i])) return false;
+    if (!Reel(items[i], valeurs[i])) return false;
   return true;
 }
 
@@ -265,8 +275,11 @@ void EcrireCpc(const TCapture& capture, const std::function<void(std::string_vie
 
 TCapture LireCpc(const TMemIniFile& ini) {
   TCapture capture;
-  int n = ini.ReadInteger(kConfig, "Mesures", 0);
-  if (n < 0 || n > kMaxCourbes)
+  // Absent, there are no curves; present, it must be a count.
+  int n = ini.ReadInteger(kConfig, "Mesures", -1);
+  if (!ini.ValueExists(kConfig, "Mesures"))
+    n = 0;
+  else if (n < 0 || n > kMaxCourbes)
     throw ECaptureIllisible("Mesures=" + ini.ReadString(kConfig, "Mesures", ""));
   capture.Titre = ini.ReadString(kConfig, "TitreCourbe", "");
   auto& courbes = capture.Courbes;
@@ -281,9 +294,9 @@ TCapture LireCpc(const TMemIniFile& ini) {
     for (size_t j = 0; j < courbes.size(); ++j) courbes[j].Zero = reels[j];
   if (Liste(ini, "Ratio", courbes.size(), items) && Reels(items, reels))
     for (size_t j = 0; j < courbes.size(); ++j) courbes[j].Ratio = reels[j];
-  items = SplitString(ini.ReadString(kConfig, "Temps", ""), ',');
+  items = Items(ini, "Temps");
   double cadence;
-  if (items.size() == 2 && TryStrToFloat(items[0], cadence))
+  if (items.size() == 2 && Reel(items[0], cadence))
     for (TCourbeCapture& k : courbes) {
       k.Cadence = cadence;
       k.UniteTemps = items[1];
@@ -304,7 +317,8 @@ TCapture LireCpc(const TMemIniFile& ini) {
   std::vector<double> ligne(courbes.size());
   char cle[24];
   TMemIniFile::TKeyHint suite;  // rows are read in the order they were written
-  for (int64_t i = 0; n > 0; ++i) {
+  int64_t i = 0;
+  for (; n > 0; ++i) {
     std::optional<std::string_view> valeur = ini.ReadValue(kData, Cle(cle, i), suite);
     if (!valeur) break;
     // One field per curve, or the data end here.
@@ -325,6 +339,8 @@ TCapture LireCpc(const TMemIniFile& ini) {
         courbes[k].Bruts.push_back(ligne[k]);
     }
   }
+  capture.LignesLues = size_t(i);
+  capture.LignesIgnorees = lignes > capture.LignesLues ? lignes - capture.LignesLues : 0;
   return capture;
 }
 
@@ -364,6 +380,13 @@ TLectureAncienne LireAncienFormat(std::string_view octets, TCapture& capture, st
           if (!l.Reel(r)) return tronque(debut, type);
         for (auto& r : seconds)
           if (!l.Reel(r)) return tronque(debut, type);
+        // A time origin or a zero that is no number would make every value so.
+        for (size_t j = 0; j <= n; ++j)
+          if (!std::isfinite(premiers[j])) {
+            raison = "bloc 2 à l'octet " + IntToStr(int64_t(debut)) + " : origine ou zéro " + IntToStr(int64_t(j)) +
+                     " illisible";
+            return TLectureAncienne::Invalide;
+          }
         if (!l.Sauter(size_t(b) * 2 + 2 + size_t(b) * 2 + b)) return tronque(debut, type);
         for (auto& t : titres)
           if (!l.Chaine(kTexteCourt, t)) return tronque(debut, type);

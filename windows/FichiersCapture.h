@@ -35,6 +35,10 @@ struct TCapture {
   // A Ratio or a Cadence of 0 or below was read as 1: the values would
   // otherwise be infinite.
   bool ValeursCorrigees = false;
+  // Data rows read, and the rows of the file left after the first row that
+  // is missing or has not one field per curve (that row ends the data).
+  size_t LignesLues = 0;
+  size_t LignesIgnorees = 0;
 };
 
 // A capture file that cannot be read; the message says why.
@@ -52,7 +56,8 @@ void EcrireCpc(const TCapture& capture, const std::function<void(std::string_vie
 
 // Reads a capture file's text. Lists that do not hold one item per curve
 // keep their defaults; the data end at the first row without one field per
-// curve. ECaptureIllisible for a sample that is no number.
+// curve, and the rows left are counted. ECaptureIllisible for a sample that
+// is no number, or a "Mesures" that is no count.
 TCapture LireCpc(const TMemIniFile& ini);
 
 enum class TLectureAncienne {

@@ -68,6 +68,14 @@ public:
   }
 
   QChart* Chart() const { return chart_; }
+  // A hidden view hears of its size only when shown, and until then shows
+  // the middle of a chart of another size: fitted before it is drawn into a
+  // picture or onto a page.
+  void FitChart() {
+    if (viewport()->size() == size() && chart_->size() == size()) return;
+    QResizeEvent resized(size(), viewport()->size());
+    QCoreApplication::sendEvent(this, &resized);
+  }
   QCategoryAxis* AxisX() const { return axisX_; }
   QCategoryAxis* AxisY() const { return axisY_; }
   std::vector<QLineSeries*> lines;
@@ -555,6 +563,7 @@ void TChart::UpdateView() {
 }
 
 TBitmap TChart::Picture() const {
+  view_->FitChart();
   Refresh();
   TBitmap bitmap;
   QImage image(view_->size(), QImage::Format_RGB32);
@@ -567,6 +576,7 @@ TBitmap TChart::Picture() const {
 }
 
 void TChart::PrintRect(TCanvas& canvas, const TRect& rect) const {
+  view_->FitChart();
   Refresh();
   PaintOnCanvas(canvas, [&](QPainter& p) {
     view_->render(&p, QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()), QRect(), Qt::KeepAspectRatio);

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -121,7 +123,25 @@ void TPageControl::InsertControl(TControl* control) {
     sheet->pageControl_ = this;
     if (!active_ && sheet->tabVisible_) active_ = sheet;
     ShowTabs();
+    PlaceSheets();
   }
+}
+
+void TPageControl::Placed() {
+  TWinControl::Placed();
+  PlaceSheets();
+}
+
+void TPageControl::PlaceSheets() {
+  QTabWidget* w = TabsOf(this);
+  QStyleOptionTabWidgetFrame frame;
+  frame.initFrom(w);
+  frame.rect = QRect(0, 0, Width(), Height());
+  frame.shape = w->tabBar()->shape();
+  frame.tabBarSize = w->tabBar()->sizeHint();
+  frame.lineWidth = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+  QRect r = w->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &frame, w);
+  for (TTabSheet* p : pages_) p->FollowWidgetGeometry(r.x(), r.y(), r.width(), r.height());
 }
 
 void TPageControl::RemoveControl(TControl* control) {

@@ -57,10 +57,15 @@ public:
 protected:
   void InsertControl(TControl* control) override;
   void RemoveControl(TControl* control) override;
+  void Placed() override;
 
 private:
   friend class TTabSheet;
   void ShowTabs();
+  // Gives the sheets the area below the tabs at once: a hidden page control
+  // hears of it from Qt only when shown, and what a sheet's children are
+  // sized from before that (its width) would be nothing.
+  void PlaceSheets();
   std::vector<TTabSheet*> pages_;
   TTabSheet* active_ = nullptr;
   int shownIndex_ = -1;

@@ -267,14 +267,17 @@ std::vector<TLive> LiveProperties(TComponent* c) {
   auto* control = dynamic_cast<TControl*>(c);
   if (control) {
     auto* form = dynamic_cast<TForm*>(c);
-    Add(out, "Left", TFormValue::Integer(control->Left()));
-    Add(out, "Top", TFormValue::Integer(control->Top()));
+    // A page's bounds are its page control's, not the file's.
+    auto* sheet = dynamic_cast<TTabSheet*>(c);
+    bool own = !sheet || !sheet->PageControl();
+    Add(out, "Left", TFormValue::Integer(control->Left()), own);
+    Add(out, "Top", TFormValue::Integer(control->Top()), own);
     // An auto-sized label's size follows its text in the fonts of this
     // machine: the file's size is kept rather than this one.
     auto* label = dynamic_cast<TLabel*>(c);
     if (!label || !label->AutoSize()) {
-      Add(out, "Width", TFormValue::Integer(control->Width()), !form);
-      Add(out, "Height", TFormValue::Integer(control->Height()), !form);
+      Add(out, "Width", TFormValue::Integer(control->Width()), !form && own);
+      Add(out, "Height", TFormValue::Integer(control->Height()), !form && own);
     }
     Add(out, "ClientWidth", TFormValue::Integer(control->ClientWidth()), bool(form));
     Add(out, "ClientHeight", TFormValue::Integer(control->ClientHeight()), bool(form));

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTranslator>
 #include <algorithm>
 #include <vector>
@@ -607,10 +608,20 @@ void TScrollBox::UpdateExtent() {
     w = std::max(w, c->Left() + c->Width());
     h = std::max(h, c->Top() + c->Height());
   }
+  // From the box's own size: a hidden viewport has Qt's default size, which
+  // would make the area larger than the box and show both bars.
   QScrollArea* area = AreaOf(this);
-  w = std::max(w, area->viewport()->width());
-  h = std::max(h, area->viewport()->height());
-  area->widget()->resize(w, h);
+  int insideW = Width() - 2 * area->frameWidth(), insideH = Height() - 2 * area->frameWidth();
+  // A bar for one direction takes room from the other.
+  int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+  if (h > insideH) insideW -= bar;
+  if (w > insideW) insideH -= bar;
+  area->widget()->resize(std::max(w, insideW), std::max(h, insideH));
+}
+
+void TScrollBox::Placed() {
+  TWinControl::Placed();
+  UpdateExtent();
 }
 
 void TScrollBox::ScrollInView(TControl* control) {

@@ -250,7 +250,12 @@ public:
   // Brings a child into view.
   void ScrollInView(TControl* control);
   const TPropertyTable& Properties() const override;
+  // The scrolled area: the children's extent, at least the box's inside, so
+  // that bars show only for children beyond it.
   void UpdateExtent();
+
+protected:
+  void Placed() override;
 };
 
 // The wait cursor over the program's windows while it lives (a slow

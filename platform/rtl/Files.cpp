@@ -76,9 +76,13 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, std::string
   return std::nullopt;
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string* reason) {
+  auto failed = [reason] {
+    if (reason) *reason = std::strerror(errno);
+    return std::nullopt;
+  };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return failed();
   std::string bytes;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(size_t(st.st_size));
@@ -87,8 +91,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      int error = errno;
       ::close(fd);
-      return std::nullopt;
+      errno = error;
+      return failed();
     }
     if (n == 0) break;
     bytes.append(buf, size_t(n));
@@ -188,7 +194,14 @@ TAtomicFile::TAtomicFile(const std::string& path, int mode) : path_(path) {
   target_ = folder_ + ExtractFileName(target);
   // A new file gets what the umask allows; a replaced one keeps its permissions.
   struct stat st;
-  bool replaced = mode < 0 && ::stat(target_.c_str(), &st) == 0;
+  bool exists = ::stat(target_.c_str(), &st) == 0;
+  // Renaming over it would succeed: the folder allows it. A file the user
+  // made read-only is kept, as writing into it would be refused.
+  if (exists && S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+    std::string reason = std::strerror(errno);
+    throw EFileError("Cannot write file \"" + path + "\": " + reason, reason);
+  }
+  bool replaced = mode < 0 && exists;
   if (replaced) mode = int(st.st_mode & 07777);
   fd_ = CreateTemp(folder_, ExtractFileName(target_), mode < 0 ? 0666 : 0600, temp_);
   if (fd_ < 0) {

@@ -19,14 +19,16 @@ std::string IncludeTrailingPathDelimiter(std::string_view path);
 // when it exists, else the first match in the folder, else nothing.
 std::optional<std::string> FindFileNoCase(const std::string& folder, std::string_view name);
 
-// Whole file as bytes; nothing when it cannot be read.
-std::optional<std::string> ReadFileBytes(const std::string& path);
+// Whole file as bytes; nothing when it cannot be read, and then in `reason`
+// (when given) the system's reason ("Is a directory", "Permission denied").
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string* reason = nullptr);
 // Writes the file whole or not at all: a temporary file ".<name>.XXXXXX"
 // beside it, fsync, then rename over the old one. Raises EFileError with the
 // reason. A symbolic link is saved through: the file it names is replaced.
 // The file keeps the old one's permissions, is made as the umask allows when
 // new, or gets `mode` when given. Temporary files that saves killed midway
 // left in the folder (of this name, or of a file the folder holds) go.
+// A file the user may not write is not replaced (EFileError).
 void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode = -1);
 
 // The same for a file written in pieces: the temporary file is made at once

@@ -10,6 +10,7 @@
 #include "platform/chart/Decimation.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Text.h"
 #include "windows/DecodageCapture.h"
 #include "windows/DefinitionCourbes.h"
 #include "windows/EchellesCourbes.h"
@@ -225,6 +226,118 @@ TEST(FichiersCapture, ASampleThatIsNoNumberIsAnError) {
   EXPECT_THROW(LireCpc(ini), ECaptureIllisible);
 }
 
+// Files as a user brings them after editing them by hand.
+TEST(FichiersCapture, HandEditedFilesShowWhatTheyHold) {
+  const std::string base =
+      "[Config]\nMesures=2\nTitre=Vitesse,Courant\nZero=0,10\nUnite=m/s,A\nTemps=50,s\n[Data]\n0=2,11\n1=4,12\n";
+  auto fins = [](std::string texte, const char* fin) { return ReplaceAll(texte, "\n", fin); };
+  struct Cas {
+    const char* nom;
+    std::string texte;
+  };
+  const Cas cas[] = {
+      {"LF", base},
+      {"CR LF", fins(base, "\r\n")},
+      {"CR", fins(base, "\r")},
+      {"byte order mark", "\xEF\xBB\xBF" + fins(base, "\r\n")},
+      {"blanks around keys, values and items",
+       "[ Config ]\n Mesures = 2 \n Titre = Vitesse , Courant \n Zero = 0 , 10 \n Unite = m/s , A \n"
+       " Temps = 50 , s \n[Data]\n 0 = 2 , 11 \n 1 = 4 , 12 \n"},
+      {"keys in another case", "[CONFIG]\nmesures=2\nTITRE=Vitesse,Courant\nzero=0,10\nunite=m/s,A\ntemps=50,s\n"
+                               "[data]\n0=2,11\n1=4,12\n"},
+      {"comments and rows out of order", "; essai du 3 mai\n" + ReplaceAll(base, "0=2,11\n1=4,12\n",
+                                                                             "; montée\n1=4,12\n0=2,11\n")},
+      {"a row given twice: the first counts", base + "1=9,9\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TMemIniFile ini("essai.cpc", c.texte);
+    TCapture lu = LireCpc(ini);
+    ASSERT_EQ(lu.Courbes.size(), 2u);
+    const TCourbeCapture& v = lu.Courbes[0];
+    const TCourbeCapture& a = lu.Courbes[1];
+    EXPECT_EQ(v.Titre, "Vitesse");
+    EXPECT_EQ(a.Titre, "Courant");
+    EXPECT_EQ(v.Unite, "m/s");
+    EXPECT_EQ(a.Unite, "A");
+    EXPECT_EQ(a.UniteTemps, "s");
+    EXPECT_DOUBLE_EQ(a.Cadence, 50);
+    EXPECT_DOUBLE_EQ(a.Zero, 10);
+    EXPECT_EQ(v.Bruts, (std::vector<double>{2, 4}));
+    EXPECT_EQ(a.Bruts, (std::vector<double>{11, 12}));
+    EXPECT_EQ(lu.LignesIgnorees, 0u);
+  }
+  // Windows-1252, as an older editor saves the accents and signs of units.
+  TMemIniFile ancien("essai.cpc", "[Config]\nTitreCourbe=Essai \xE9t\xE9\nMesures=2\nTitre=Temp\xE9rature,D\xE9placement\n"
+                                  "Unite=\xB0" "C,\xB5m\nTemps=50,\xB5s\n[Data]\n0=1,2\n");
+  TCapture lu = LireCpc(ancien);
+  EXPECT_EQ(lu.Titre, "Essai été");
+  ASSERT_EQ(lu.Courbes.size(), 2u);
+  EXPECT_EQ(lu.Courbes[0].Titre, "Température");
+  EXPECT_EQ(lu.Courbes[0].Unite, "°C");
+  EXPECT_EQ(lu.Courbes[1].Unite, "µm");
+  EXPECT_EQ(lu.Courbes[1].UniteTemps, "µs");
+}
+
+// The data end at the first row that is missing or has not one field per
+// curve; what is left of the file is counted, so the user can be told.
+TEST(FichiersCapture, RowsLeftAfterTheDataEndAreCounted) {
+  struct Cas {
+    const char* nom;
+    const char* donnees;
+    std::vector<double> premiere;
+    size_t ignorees;
+  };
+  const Cas cas[] = {
+      {"every row", "0=1,2\n1=3,4\n2=5,6\n", {1, 3, 5}, 0},
+      {"a row missing", "0=1,2\n1=3,4\n3=7,8\n4=9,10\n", {1, 3}, 2},
+      {"a row with a field more", "0=1,2\n1=3,4,5\n2=5,6\n", {1}, 2},
+      {"a row with a field less", "0=1,2\n1=3\n2=5,6\n", {1}, 2},
+      {"a key that is no row", "0=1,2\nfin=3,4\n", {1}, 1},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TMemIniFile ini("essai.cpc", std::string("[Config]\nMesures=2\n[Data]\n") + c.donnees);
+    TCapture lu = LireCpc(ini);
+    ASSERT_EQ(lu.Courbes.size(), 2u);
+    EXPECT_EQ(lu.Courbes[0].Bruts, c.premiere);
+    EXPECT_EQ(lu.LignesLues, c.premiere.size());
+    EXPECT_EQ(lu.LignesIgnorees, c.ignorees);
+  }
+}
+
+// A "Mesures" that is there must be a count: read as "no curves", the file
+// would be refused for the wrong reason.
+TEST(FichiersCapture, AMesuresThatIsNoCountIsAnError) {
+  for (const char* mesures : {"deux", "", "-2", "99999999999", "100000", "2.5"}) {
+    SCOPED_TRACE(mesures);
+    TMemIniFile ini("essai.cpc", std::string("[Config]\nMesures=") + mesures + "\n[Data]\n0=1,2\n");
+    try {
+      LireCpc(ini);
+      ADD_FAILURE() << "read";
+    } catch (const ECaptureIllisible& e) {
+      EXPECT_EQ(e.Message(), std::string("Mesures=") + mesures);
+    }
+  }
+  TMemIniFile sans("essai.cpc", "[Config]\nVersion=1\n[Data]\n0=1,2\n");
+  EXPECT_TRUE(LireCpc(sans).Courbes.empty());
+}
+
+// "nan" and "inf" read as reals would make every value of the curve so.
+TEST(FichiersCapture, ListsWithARealThatIsNotFiniteKeepTheirDefaults) {
+  TMemIniFile ini("essai.cpc", "[Config]\nMesures=2\nZero=nan,3\nRatio=2,inf\nOrigine=1,-inf\nTemps=infinity,s\n"
+                               "[Data]\n0=1,2\n");
+  TCapture lu = LireCpc(ini);
+  ASSERT_EQ(lu.Courbes.size(), 2u);
+  for (const TCourbeCapture& c : lu.Courbes) {
+    EXPECT_DOUBLE_EQ(c.Zero, 0);
+    EXPECT_DOUBLE_EQ(c.Ratio, 1);
+    EXPECT_DOUBLE_EQ(c.OrigineTemps, 0);
+    EXPECT_DOUBLE_EQ(c.Cadence, 1);
+    EXPECT_TRUE(std::isfinite(c.Y(0)) && std::isfinite(c.X(0)));
+  }
+}
+
 // A decimal comma in the user's settings changes nothing in the files.
 TEST(FichiersCapture, NumbersDoNotDependOnTheLocale) {
   struct Virgule : std::numpunct<char> {
@@ -265,10 +378,10 @@ public:
     return *this;
   }
   // Two curves described (A = 2, B = 2).
-  AncienFichier& Entete() {
+  AncienFichier& Entete(double zeroTension = 100) {
     Octet(2).Octet(2).Octet(2).Octet(2).Octet(0);
     Texte("s").Texte("V").Texte("A");
-    Reel(10).Reel(100).Reel(0);  // origin, zeros
+    Reel(10).Reel(zeroTension).Reel(0);  // origin, zeros
     Reel(50).Reel(2).Reel(4);    // cadence, ratios
     s_.append(2 * 2 + 2 + 2 * 2 + 2, '\0');
     return Texte("Tension").Texte("Courant");
@@ -345,6 +458,8 @@ TEST(FichiersCapture, OlderBinaryFileCutOrDamagedIsRefusedWhole) {
   sansEntete.Octet(0).Octet(0).Mot(1).Mot(0);
   AncienFichier trop;
   trop.Entete().Octet(0).Octet(0).Mot(1).Mot(60000);
+  AncienFichier zeroNan;
+  zeroNan.Entete(std::nan("")).Donnees();
   const std::vector<Cas> cas = {
       {"an INI file", "[Config]\nMesures=1\n", TLectureAncienne::Autre},
       {"empty", "", TLectureAncienne::Autre},
@@ -353,6 +468,7 @@ TEST(FichiersCapture, OlderBinaryFileCutOrDamagedIsRefusedWhole) {
       {"data before the description", sansEntete.Octets(), TLectureAncienne::Invalide},
       {"point count past the end", trop.Octets(), TLectureAncienne::Invalide},
       {"unknown block type later on", bon.Octets() + "\x09", TLectureAncienne::Invalide},
+      {"a zero that is no number", zeroNan.Octets(), TLectureAncienne::Invalide},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -1,8 +1,13 @@
 #include "windows/FGraphs.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +26,9 @@
 #include "platform/rtl/StringLists.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UserInput.h"
+#include "tests/support/WithoutRootOverride.h"
 #include "windows/EchellesCourbes.h"
 #include "windows/FGraphCaptures.h"
 #include "windows/FGraphOptions.h"
@@ -202,6 +209,16 @@ TEST_F(FenetreCourbes, WithoutVisu1TheCaptureStaysHiddenEvenWithMeasures) {
   EXPECT_FALSE(graphe->Options()->pgCapture->TabVisible());
 }
 
+// Each channel box shows its measure's code and title, as wide as the page
+// allows, before the options are ever shown.
+TEST_F(FenetreCourbes, ChannelBoxesAreAsWideAsTheCapturePage) {
+  Ouvrir();
+  TFGraphOption* options = graphe->Options();
+  ASSERT_EQ(options->Canaux().size(), 4u);
+  EXPECT_GT(options->SbCapture->Width(), options->Pages->Width() - 20);
+  for (TComboBox* b : options->Canaux()) EXPECT_EQ(b->Width(), options->SbCapture->Width() - 70);
+}
+
 TEST_F(FenetreCourbes, ChoosingAMeasureWritesItsCodeAndReadsTheChannelsBack) {
   Ouvrir();
   const auto& canaux = graphe->Options()->Canaux();
@@ -268,6 +285,97 @@ TEST_F(FenetreCourbes, ABadFileIsReportedByNameAndChangesNothing) {
   EXPECT_NE(messages[0].find(fichier), std::string::npos);
   EXPECT_EQ(graphe->NbCourbes(), 4);
   EXPECT_EQ(Bruts(2), avant);
+}
+
+// What a user sees after opening a curve file, for the refusal tests.
+struct FenetreAvecFichier : FenetreCourbes {
+  FenetreAvecFichier() {
+    graphe = new TFGraph(nullptr);
+    graphe->WMOuvrir(nullptr);
+    WriteFileAtomic(montre, "[Config]\nTitreCourbe=Essai\nMesures=1\nTitre=Vitesse\nUnite=m/s\nTemps=50,s\n"
+                            "[Data]\n0=2\n1=4\n");
+    EXPECT_TRUE(graphe->Ouvrir(montre, false));
+  }
+  void ToujoursMontre() const {
+    ASSERT_EQ(graphe->NbCourbes(), 1);
+    EXPECT_EQ(graphe->Courbe(0)->YValues(), (std::vector<double>{2, 4}));
+    EXPECT_EQ(graphe->Chart->TitleText(), std::vector<std::string>{"Essai"});
+  }
+  // The one message said, naming the file and the reason.
+  void Dit(const std::string& fichier, const std::string& raison) {
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(fichier), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(raison), std::string::npos) << messages[0];
+    messages.clear();
+  }
+  std::string montre = dossier + "montre.cpc";
+};
+
+TEST_F(FenetreAvecFichier, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+  std::string illisible = dossier + "illisible.cpc";
+  WriteFileAtomic(illisible, "[Config]\nMesures=1\n[Data]\n0=1\n");
+  ::chmod(illisible.c_str(), 0);
+  ForceDirectories(dossier + "dossier.cpc");
+  WriteFileAtomic(dossier + "vide.cpc", "");
+  WriteFileAtomic(dossier + "mesures.cpc", "[Config]\nMesures=deux\n[Data]\n0=1,2\n");
+  struct Cas {
+    std::string fichier;
+    std::string raison;
+  };
+  const Cas cas[] = {
+      {dossier + "dossier.cpc", std::strerror(EISDIR)},
+      {illisible, std::strerror(EACCES)},
+      {dossier + "absent.cpc", "n'existe pas"},
+      {dossier + "vide.cpc", "aucune courbe"},
+      {dossier + "mesures.cpc", "Mesures=deux"},
+  };
+  WithoutRootOverride tenu;
+  for (const Cas& c : cas)
+    for (bool superposer : {false, true}) {
+      SCOPED_TRACE(c.fichier + (superposer ? " superposed" : ""));
+      EXPECT_FALSE(graphe->Ouvrir(c.fichier, superposer));
+      Dit(c.fichier, c.raison);
+      ToujoursMontre();
+    }
+}
+
+TEST_F(FenetreAvecFichier, ASaveThatCannotBeMadeSaysWhyAndKeepsTheOldFile) {
+  ForceDirectories(dossier + "dossier.cpc");
+  std::string protege = dossier + "protege.cpc";
+  WriteFileAtomic(protege, "ancien");
+  ::chmod(protege.c_str(), 0444);
+  std::string archives = dossier + "archives/";
+  ForceDirectories(archives);
+  WriteFileAtomic(archives + "a.cpc", "ancien");
+  struct Cas {
+    std::string fichier;
+    std::string raison;
+  };
+  const Cas cas[] = {
+      {dossier + "dossier.cpc", std::strerror(EISDIR)},
+      {protege, std::strerror(EACCES)},
+      {archives + "a.cpc", std::strerror(EACCES)},
+  };
+  ReadOnlyFolder lectureSeule(archives);
+  if (lectureSeule.Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.fichier);
+    EXPECT_FALSE(graphe->EcrireFichierCpc(c.fichier));
+    Dit(c.fichier, c.raison);
+    if (FileExists(c.fichier)) EXPECT_EQ(ReadFileBytes(c.fichier), "ancien");
+  }
+  EXPECT_TRUE(DirectoryExists(dossier + "dossier.cpc"));
+}
+
+TEST_F(FenetreAvecFichier, DataLeftUnreadAreSaidInTheStatusBar) {
+  std::string troue = dossier + "troue.cpc";
+  WriteFileAtomic(troue, "[Config]\nMesures=1\n[Data]\n0=1\n1=2\n3=4\n4=5\n");
+  ASSERT_TRUE(graphe->Ouvrir(troue, false));
+  EXPECT_EQ(graphe->Courbe(0)->YValues(), (std::vector<double>{1, 2}));
+  EXPECT_EQ(graphe->Lecture(2),
+            "Données arrêtées à la ligne 2 (absente ou sans une valeur par courbe) : 2 lignes ignorées.");
+  ASSERT_TRUE(graphe->Ouvrir(montre, false));
+  EXPECT_EQ(graphe->Lecture(2), "");
 }
 
 TEST_F(FenetreCourbes, KeysScrollZoomAndUndoAroundTheReference) {
@@ -344,6 +452,22 @@ TEST_F(FenetreCourbes, APictureIs1024By768WhateverTheWindowsSize) {
   EXPECT_EQ(image.Height(), 768);
   EXPECT_EQ(impression.Chart->SeriesCount(), 4);
   EXPECT_EQ(impression.Chart->Series(3)->Count(), 700);
+  // The whole chart is in the picture: the first curve runs across the
+  // plot, which fills the picture less the axis labels and the key.
+  TColor couleur = impression.Chart->Series(0)->SeriesColor();
+  int gauche = image.Width(), droite = -1, haut = image.Height(), bas = -1;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.Pixel(x, y) == couleur) {
+        gauche = std::min(gauche, x);
+        droite = std::max(droite, x);
+        haut = std::min(haut, y);
+        bas = std::max(bas, y);
+      }
+  EXPECT_LT(gauche, 120);
+  EXPECT_GT(droite, 950);
+  EXPECT_LT(haut, 150);
+  EXPECT_GT(bas, 650);
 }
 
 }  // namespace

@@ -107,6 +107,26 @@ TEST_F(ControlsTest, FreeingTheActivePageActivatesAnother) {
   EXPECT_EQ(pages->ActivePage(), first);
 }
 
+// A window lays out a page's controls from its size before showing it (rows
+// as wide as the page); a sheet of nothing would make them all narrow.
+TEST_F(ControlsTest, APageHasTheAreaBelowTheTabsBeforeItIsShown) {
+  auto* pages = Make<TPageControl>();
+  pages->SetBounds(6, 6, 420, 282);
+  auto* sheet = new TTabSheet(&form);
+  sheet->SetPageControl(pages);
+  auto* box = Make<TScrollBox>(sheet);
+  box->SetAlign(alClient);
+  for (TControl* c : {static_cast<TControl*>(sheet), static_cast<TControl*>(box)}) {
+    EXPECT_GT(c->Width(), 400);
+    EXPECT_LE(c->Width(), 420);
+    EXPECT_GT(c->Height(), 230);
+    EXPECT_LT(c->Height(), 282);
+  }
+  pages->SetBounds(6, 6, 520, 382);
+  EXPECT_GT(box->Width(), 500);
+  EXPECT_GT(box->Height(), 330);
+}
+
 TEST_F(ControlsTest, LabeledEditKeepsItsLabelAbove) {
   auto* edit = Make<TLabeledEdit>();
   edit->EditLabel()->SetCaption("Vitesse");

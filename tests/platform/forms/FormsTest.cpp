@@ -2,7 +2,9 @@
 // handle, layout by alignment, and who frees what (run under AddressSanitizer).
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QScrollBar>
 #include <QWidget>
 #include <QCoreApplication>
 #include <memory>
@@ -198,6 +200,32 @@ TEST(Layout, AlignedControlsShareTheClientArea) {
 
   form.SetClientWidth(400);
   EXPECT_EQ(memo->Width(), 400);
+}
+
+// A box laid out while hidden (the curve options' channel rows) shows scroll
+// bars only for children beyond it, once shown.
+TEST(Layout, AScrollBoxScrollsOnlyForChildrenBeyondIt) {
+  TForm form(nullptr);
+  form.SetClientWidth(420);
+  form.SetClientHeight(260);
+  auto* box = new TScrollBox(&form);
+  box->SetParent(&form);
+  box->SetAlign(alClient);
+  auto* row = new TEdit(&form);
+  row->SetParent(box);
+  row->SetBounds(40, 5, box->Width() - 70, 22);
+  form.Show();
+  auto* area = static_cast<QAbstractScrollArea*>(box->Widget());
+  ProcessEventsUntil([&] { return area->viewport()->width() > 300; });
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+  auto* far = new TEdit(&form);
+  far->SetParent(box);
+  far->SetBounds(40, 400, 100, 22);
+  box->UpdateExtent();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return area->verticalScrollBar()->isVisible(); }));
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
 }
 
 TEST(Ownership, FormFreesItsControlsMenusAndNodes) {

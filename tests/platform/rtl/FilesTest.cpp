@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/WithoutRootOverride.h"
 
 namespace {
 
@@ -57,6 +60,43 @@ TEST(Files, AtomicWriteReplacesWholeOrNotAtAll) {
     EXPECT_THROW(WriteFileAtomic(f, "third"), EFileError);
   }
   EXPECT_EQ(ReadFileBytes(f), "second");
+}
+
+// Renaming over a read-only file would succeed (the folder allows it); the
+// user made it read-only to keep it.
+TEST(Files, AtomicWriteLeavesAFileTheUserMayNotWriteAsItWas) {
+  std::string f = Dossier() + "/protege.cpc";
+  WriteFileAtomic(f, "old");
+  ::chmod(f.c_str(), 0444);
+  {
+    WithoutRootOverride tenu;
+    try {
+      WriteFileAtomic(f, "new");
+      ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(e.Reason(), std::strerror(EACCES));
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(f), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dossier()), {}), 1);  // no temporary left
+}
+
+// What a caller tells the user when a file is there but cannot be read.
+TEST(Files, ReadingSaysWhyAFileCannotBeRead) {
+  std::string d = Dossier();
+  WriteFileAtomic(d + "/secret.cpc", "x");
+  ::chmod((d + "/secret.cpc").c_str(), 0);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {{d, EISDIR}, {d + "/secret.cpc", EACCES}, {d + "/absent.cpc", ENOENT}};
+  WithoutRootOverride tenu;
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_EQ(ReadFileBytes(c.path, &reason), std::nullopt) << c.path;
+    EXPECT_EQ(reason, std::strerror(c.error)) << c.path;
+  }
 }
 
 TEST(Files, AFileWrittenInPiecesAppearsOnlyWhenCommitted) {
