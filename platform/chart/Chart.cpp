@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/chart/CourbesItem.h"
 #include "platform/chart/Decimation.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Peers.h"
@@ -65,6 +66,9 @@ public:
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
     band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+    courbes_ = new TCourbesItem;
+    courbes_->setParentItem(chart_);
+    courbes_->setZValue(1000);  // over the grid, under nothing of the plot
   }
 
   QChart* Chart() const { return chart_; }
@@ -78,6 +82,7 @@ public:
   }
   QCategoryAxis* AxisX() const { return axisX_; }
   QCategoryAxis* AxisY() const { return axisY_; }
+  TCourbesItem* Courbes() const { return courbes_; }
   std::vector<QLineSeries*> lines;
 
 protected:
@@ -114,6 +119,7 @@ private:
   QCategoryAxis* axisX_;
   QCategoryAxis* axisY_;
   QRubberBand* band_;
+  TCourbesItem* courbes_;
 };
 
 // ----- series
@@ -521,26 +527,11 @@ void TChart::UpdateView() {
     if (a.q->titleText() != Q(a.axis->Title())) a.q->setTitleText(Q(a.axis->Title()));
     if (a.q->isVisible() != a.axis->Visible()) a.q->setVisible(a.axis->Visible());
   }
-  // Series: what the plot can show of each.
-  int width = std::max(1, int(chart->plotArea().width()));
-  if (width < 2) width = std::max(1, Width());
-  double xmin = bottom_.Minimum(), xmax = bottom_.Maximum();
+  // Series: their key entries, then what the plot can show of each, once
+  // the layout has placed the plot.
   for (size_t i = 0; i < series_.size(); ++i) {
     TFastLineSeries* s = series_[i];
     QLineSeries* line = view_->lines[i];
-    QList<QPointF> points;
-    if (s->Active()) {
-      if (s->XSorted) {
-        for (const TPointCourbe& p :
-             DecimerCourbe(s->XValues(), s->YValues(), s->XMultiplier(), s->YMultiplier(), xmin, xmax, width))
-          points.append(QPointF(p.X, p.Y));
-      } else {
-        points.reserve(s->Count());
-        for (int k = 0; k < s->Count(); ++k)
-          points.append(QPointF(s->XValue(k) * s->XMultiplier(), s->YValue(k) * s->YMultiplier()));
-      }
-    }
-    line->replace(points);
     // Each of these lays the chart out again: only what changed.
     if (line->name() != Q(s->Title())) line->setName(Q(s->Title()));
     QPen pen(ToQColor(s->SeriesColor()));
@@ -551,6 +542,31 @@ void TChart::UpdateView() {
     if (line->isVisible() != s->Active()) line->setVisible(s->Active());
   }
   chart->layout()->activate();
+  QRectF zone = chart->plotArea();
+  TCourbesItem* courbes = view_->Courbes();
+  courbes->Placer(zone);
+  std::vector<TCourbesItem::TCourbe> traces;
+  double xmin = view_->AxisX()->min(), xmax = view_->AxisX()->max();
+  double ymin = view_->AxisY()->min(), ymax = view_->AxisY()->max();
+  double sx = zone.width() / (xmax - xmin), sy = zone.height() / (ymax - ymin);
+  auto pixel = [&](double x, double y) { return QPointF(zone.left() + (x - xmin) * sx, zone.bottom() - (y - ymin) * sy); };
+  int width = std::max(1, int(zone.width()));
+  for (size_t i = 0; i < series_.size(); ++i) {
+    TFastLineSeries* s = series_[i];
+    if (!s->Active() || s->Count() == 0) continue;
+    std::vector<QPointF> points;
+    if (s->XSorted) {
+      for (const TPointCourbe& p :
+           DecimerCourbe(s->XValues(), s->YValues(), s->XMultiplier(), s->YMultiplier(), xmin, xmax, width))
+        points.push_back(pixel(p.X, p.Y));
+    } else {
+      points.reserve(size_t(s->Count()));
+      for (int k = 0; k < s->Count(); ++k)
+        points.push_back(pixel(s->XValue(k) * s->XMultiplier(), s->YValue(k) * s->YMultiplier()));
+    }
+    traces.push_back({view_->lines[i]->pen(), TCourbesItem::Traits(points)});
+  }
+  courbes->Remplacer(std::move(traces));
   for (QLegendMarker* m : chart->legend()->markers()) {
     QObject::disconnect(m, &QLegendMarker::clicked, nullptr, nullptr);
     QObject::connect(m, &QLegendMarker::clicked, view_, [this] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 std::vector<TPointCourbe> DecimerCourbe(const std::vector<double>& xs, const std::vector<double>& ys,
                                         double multX, double multY, double xmin, double xmax, int largeur) {
@@ -22,7 +23,7 @@ std::vector<TPointCourbe> DecimerCourbe(const std::vector<double>& xs, const std
     for (size_t i = debut; i < fin; ++i) out.push_back(point(i));
     return out;
   }
-  out.reserve(size_t(largeur) * 2 + 4);
+  out.reserve(size_t(largeur) * 4 + 8);
   double echelle = largeur / (xmax - xmin);
   // Column c ends where x reaches the next column's left edge; comparing
   // against that edge spares a division per point.
@@ -30,13 +31,20 @@ std::vector<TPointCourbe> DecimerCourbe(const std::vector<double>& xs, const std
   while (i < fin) {
     double colonne = std::floor((xs[i] * multX - xmin) * echelle);
     double bord = (xmin + (colonne + 1) / echelle) / multX;
-    size_t bas = i, haut = i;
+    size_t premier = i, bas = i, haut = i;
     for (++i; i < fin && (multX > 0 ? xs[i] < bord : xs[i] > bord); ++i) {
       if (ys[i] < ys[bas]) bas = i;
       if (ys[i] > ys[haut]) haut = i;
     }
-    out.push_back(point(std::min(bas, haut)));
-    if (bas != haut) out.push_back(point(std::max(bas, haut)));
+    size_t dernier = i - 1;
+    // In their order along the series, each once.
+    size_t garder[] = {premier, std::min(bas, haut), std::max(bas, haut), dernier};
+    size_t precedent = SIZE_MAX;
+    for (size_t k : garder)
+      if (k != precedent) {
+        out.push_back(point(k));
+        precedent = k;
+      }
   }
   return out;
 }

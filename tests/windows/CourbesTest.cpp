@@ -495,6 +495,12 @@ TEST(Decimation, KeepsTheExtremesOfEveryColumnAndLittleElse) {
   EXPECT_EQ(pics, 100);  // every spike is drawn
   EXPECT_EQ(bas, -3);
   for (size_t i = 1; i < p.size(); ++i) EXPECT_LE(p[i - 1].X, p[i].X);
+  // From one column to the next the line joins neighbouring samples, as the
+  // line through every point does: each column keeps its first and last.
+  for (size_t i = 1; i < p.size(); ++i)
+    if (std::floor(p[i - 1].X / 1000) != std::floor(p[i].X / 1000)) EXPECT_EQ(p[i].X - p[i - 1].X, 1) << p[i].X;
+  EXPECT_EQ(p.front().X, 0);
+  EXPECT_EQ(p.back().X, 99999);
   // A zoomed range keeps one point on each side; a short series every point.
   std::vector<TPointCourbe> zoom = DecimerCourbe(x, y, 1, 1, 10.5, 20.5, 800);
   ASSERT_EQ(zoom.size(), 12u);
