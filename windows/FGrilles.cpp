@@ -78,6 +78,9 @@ void TFGrille::Repondre(const std::string& ligne) {
 }
 
 void TFGrille::WndProc(TMessage& message) {
+  // Closed for good: whoever closed it frees the nodes next, perhaps while a
+  // method of this window still waits in a modal loop and holds the release.
+  if (message.Msg == CM_RELEASE) OublierNoeud();
   if (message.Msg == WM_OUVRIR_GRILLE) {
     Initialiser(reinterpret_cast<TNoeud*>(message.LParam));
     ChargerOptions();
@@ -195,7 +198,7 @@ void TFGrille::FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete) {
   requete->OnTerminee = nullptr;
   LibererRequete(requete);
   RequeteDefaut = nullptr;
-  if (!noeud) Noeud = nullptr;
+  if (!noeud || requete->Statut == reNoeudDetruit) OublierNoeud();
   AfficherDefaut();
   Planifier();
 }
@@ -215,6 +218,12 @@ void TFGrille::AfficherDefaut() {
     texte = b;
   }
   StatusBar->SetPanelText(1, texte);
+}
+
+void TFGrille::OublierNoeud() {
+  Noeud = nullptr;
+  Hints = nullptr;
+  for (TGrille* g : Grilles) g->Noeud = nullptr;
 }
 
 void TFGrille::Activite() {
@@ -238,6 +247,8 @@ void TFGrille::AppliquerOptions() {
 }
 
 void TFGrille::MontrerOptions() {
+  // Applied on closing, perhaps after the line was lost meanwhile.
+  TReleaseHold attente(this);
   TFGrilleOption options(nullptr);
   options.Charger();
   options.OnAppliquer = [this, &options] {
