@@ -4,7 +4,10 @@
 // offers the differences after a transfer.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Traductions.h"
 #include "platform/forms/Dialogs.h"
@@ -102,4 +105,66 @@ TEST_F(GrilleSurLigne, UnpluggedDuringATransferDialogTheOperationEndsWithItsDevi
   }
   Printer()->OutputFileName.clear();
   SetDialogHook(ancienDialogue);
+}
+
+TEST_F(GrilleSurLigne, UnpluggedWhileTheOptionsAreOpenTheyApplyToTheWindowStillThere) {
+  TFGrille* grille = OuvrirGrille();
+  ASSERT_NE(grille, nullptr);
+  PendantModal pendant([&](TForm* f) {
+    auto* options = dynamic_cast<TFGrilleOption*>(f);
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(Debrancher());
+    options->btOK->Click();
+  });
+  grille->miPreferences->Click();
+  EXPECT_TRUE(pendant.Fait());
+  EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGrille>(); }));
+  EXPECT_TRUE(LignePerdueDite());
+}
+
+// A box over the grid window, the line lost while it is up.
+TEST_F(GrilleSurLigne, UnpluggedWhileAGridBoxIsUpTheWindowGoesAfterIt) {
+  struct Cas {
+    const char* nom;
+    int message;
+    // Brings the box up, then lets it go.
+    std::function<void(TFGrille*)> lancer;
+  } cas[] = {
+      {"the differences after a transfer", 133,
+       [](TFGrille* grille) { grille->MontrerDifferences(grille->Grilles.at(1)->Page, "0000|x"); }},
+      {"a write the device did not answer", 131,
+       [this](TFGrille* grille) {
+         // Last: the user at the desk, no script any more, edits a value of
+         // a device gone quiet.
+         fenetre->ModeAutomation = false;
+         appareil->Muet = true;
+         TGrille* page = grille->Grilles.at(1);
+         ASSERT_GT(page->Rechercher("NbNiveaux", true), 0);
+         int ligne = page->Grille->Row();
+         page->EcrireValeur(ligne, page->LireValeur(ligne));
+         PostMessage(page->Handle(), WM_ECRIRE, 0, ligne);
+         EXPECT_TRUE(ProcessEventsUntil([&] { return !boites.empty(); }, 20000));
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (c.message != cas[0].message) NouvelAppareil();
+    TFGrille* grille = OuvrirGrille();
+    ASSERT_NE(grille, nullptr);
+    boites.clear();
+    std::unique_ptr<PendantModal> visionneuse;
+    auto ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      boites.push_back(r.Text);
+      if (r.Text != MessageTraduit(c.message)) return mrOk;
+      EXPECT_TRUE(Debrancher());
+      // The list asked for is shown all the same.
+      visionneuse = std::make_unique<PendantModal>([](TForm*) {});
+      return mrYes;
+    });
+    c.lancer(grille);
+    SetMessageBoxHook(ancien);
+    EXPECT_EQ(boites, std::vector<std::string>{MessageTraduit(c.message)});
+    EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGrille>(); }));
+    EXPECT_TRUE(LignePerdueDite());
+  }
 }
