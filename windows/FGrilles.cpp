@@ -195,10 +195,11 @@ void TFGrille::LireDefaut() {
 
 void TFGrille::FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete) {
   if (requete != RequeteDefaut) return;
+  bool detruit = !noeud || requete->Statut == reNoeudDetruit;
   requete->OnTerminee = nullptr;
   LibererRequete(requete);
   RequeteDefaut = nullptr;
-  if (!noeud || requete->Statut == reNoeudDetruit) OublierNoeud();
+  if (detruit) OublierNoeud();
   AfficherDefaut();
   Planifier();
 }
