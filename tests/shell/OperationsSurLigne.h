@@ -25,7 +25,7 @@ protected:
   template <class T>
   T* OuvrirFenetre(const std::string& classe) {
     Ouvrir();
-    DefinirCodeAcces("1234");  // the sample windows ask for it
+    DefinirCodeAcces(Carte() ? Carte()->Identification : std::string());  // the device's windows ask for its code
     auto* f = dynamic_cast<T*>(fenetre->OuvrirFiche(Carte(), ClasseFiche(classe), false));
     EXPECT_NE(f, nullptr) << classe;
     return f;
