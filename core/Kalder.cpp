@@ -92,7 +92,11 @@ bool TKalder::Connecter() {
         ViderEntree();
         port_->SetOnTriggerAvail([this](TComponent* cp, uint16_t nombre) { RecevoirPort(cp, nombre); });
         // Told from inside the port's own calls: acted on once they are over.
-        port_->SetOnPortLost([this](TComponent*, int) { PostMessage(fenetre_, WM_KALDER, KALDER_LIGNE_PERDUE, 0); });
+        // The port may still count as open then (it closes once a delivery
+        // further up the stack has ended): the notice names its line instead.
+        LPARAM ligne = ++ligne_;
+        port_->SetOnPortLost(
+            [this, ligne](TComponent*, int) { PostMessage(fenetre_, WM_KALDER, KALDER_LIGNE_PERDUE, ligne); });
       } catch (const std::exception& e) {
         Erreurs.Add(e.what());
         return false;
@@ -380,8 +384,9 @@ void TKalder::WndProc(TMessage& message) {
       Connecter();
       break;
     case KALDER_LIGNE_PERDUE:
-      // Only the line still in use: a notice overtaken by a disconnection is stale.
-      if (!actif_ || EstTapi() || port_->Open()) break;
+      // Only the line still in use: a notice overtaken by a disconnection,
+      // or by a new line, is stale.
+      if (!actif_ || EstTapi() || message.LParam != ligne_) break;
       if (OnLignePerdue) OnLignePerdue(this);
       else Deconnecter();
       break;

@@ -149,6 +149,8 @@ private:
   bool connecte_ = false;
   bool actif_ = false;
   bool annule_ = false;
+  // Lines opened so far: a loss notice names the line it was about.
+  LPARAM ligne_ = 0;
   // Calls into the tree (answers, ticks) now running: a stop asked from
   // inside one (a callback) frees the nodes only once they have returned.
   int dansLArbre_ = 0;

@@ -80,6 +80,9 @@ void TFGrille::Repondre(const std::string& ligne) {
 }
 
 void TFGrille::WndProc(TMessage& message) {
+  // Closed for good: whoever closed it frees the nodes next, perhaps while a
+  // method of this window still waits in a modal loop and holds the release.
+  if (message.Msg == CM_RELEASE) OublierNoeud();
   if (message.Msg == WM_OUVRIR_GRILLE) {
     Initialiser(reinterpret_cast<TNoeud*>(message.LParam));
     ChargerOptions();
@@ -194,10 +197,11 @@ void TFGrille::LireDefaut() {
 
 void TFGrille::FinLectureDefaut(TCustomNoeud* noeud, TRequete* requete) {
   if (requete != RequeteDefaut) return;
+  bool detruit = !noeud || requete->Statut == reNoeudDetruit;
   requete->OnTerminee = nullptr;
   LibererRequete(requete);
   RequeteDefaut = nullptr;
-  if (!noeud) Noeud = nullptr;
+  if (detruit) OublierNoeud();
   AfficherDefaut();
   Planifier();
 }
@@ -217,6 +221,12 @@ void TFGrille::AfficherDefaut() {
     texte = b;
   }
   StatusBar->SetPanelText(1, texte);
+}
+
+void TFGrille::OublierNoeud() {
+  Noeud = nullptr;
+  Hints = nullptr;
+  for (TGrille* g : Grilles) g->Noeud = nullptr;
 }
 
 void TFGrille::Activite() {
@@ -240,6 +250,8 @@ void TFGrille::AppliquerOptions() {
 }
 
 void TFGrille::MontrerOptions() {
+  // Applied on closing, perhaps after the line was lost meanwhile.
+  TReleaseHold attente(this);
   TFGrilleOption options(nullptr);
   options.Charger();
   options.OnAppliquer = [this, &options] {

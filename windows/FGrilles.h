@@ -177,6 +177,10 @@ public:
   bool SauverPage(int page, const std::string& nomFichier);
   void Activite();
   void AfficherDefaut();
+  // The node went (a request of the window met its end) or is about to (the
+  // window was closed for good, the nodes go next): nothing of it is
+  // touched any more, by the window or by its pages.
+  void OublierNoeud();
 
   // Menu actions (also what the menus' OnClick call).
   // Saves a page through the save dialog, or under `NomFichier` when preset.
@@ -259,7 +263,8 @@ public:
 
 private:
   // Runs a transfer in the transfer dialog until it ends; false when the
-  // dialog's loop let this window be freed (then nothing of it is touched).
+  // node went under it (the line lost: the main window says so, this window
+  // says nothing more).
   bool MontrerTransfert(TFGrilleTransfert* t, const char* image);
   // The menus come from the layout: their handlers are defined before it
   // loads, their items found after.

@@ -2,6 +2,8 @@
 // printing, search, pages.
 #include "windows/FGrilles.h"
 
+#include <memory>
+
 #include "core/Pages.h"
 #include "core/Qel.h"
 #include "core/Traductions.h"
@@ -30,14 +32,6 @@ TMenuItem* Article(TComponent* owner, TMenuItem* parent, const std::string& nom,
   if (action) m->OnClick = [action](TComponent*) { action(); };
   parent->Add(m);
   return m;
-}
-
-// A nested modal loop (dialog, message) may let a disconnect free the window:
-// it still exists when the screen still lists it.
-bool FenetreExiste(const TForm* f) {
-  for (int i = 0; i < ScreenFormCount(); ++i)
-    if (ScreenForms(i) == f) return true;
-  return false;
 }
 
 }  // namespace
@@ -133,12 +127,13 @@ void TFGrille::CreerFichier(int page) {
   TGrille* g = Grilles[size_t(page)];
   std::string nom = NomFichier;
   NomFichier.clear();
+  // The dialogs' loops may see the line lost and this window closed: it is
+  // freed once the save is over, and the node that went is not touched.
+  TReleaseHold attente(this);
   if (nom.empty()) {
     dgEnregistrer->FilterIndex = g->EstParametres ? 1 : 2;
     dgEnregistrer->DefaultExt = g->EstParametres ? "par" : "var";
-    bool ok = dgEnregistrer->Execute();
-    if (!FenetreExiste(this)) return;
-    if (!ok) return;
+    if (!dgEnregistrer->Execute()) return;
     nom = dgEnregistrer->FileName;
     if (nom.empty()) {
       MessageDlg("Aucun nom de fichier", mtError, mbOK, 0);
@@ -151,6 +146,7 @@ void TFGrille::CreerFichier(int page) {
 }
 
 bool TFGrille::ImprimerPage(int page) {
+  TReleaseHold attente(this);
   if (!LirePage(page, true)) return false;
   TGrille* g = Grilles[size_t(page)];
   std::vector<std::string> lignes;
@@ -189,9 +185,9 @@ bool TFGrille::ImprimerPage(int page) {
 void TFGrille::RechercherParametre(bool toutes) {
   if (Grilles.empty()) return;
   std::string texte;
+  TReleaseHold attente(this);
   // Asked over this window.
-  bool ok = DemanderTexte(this, MessageTraduit(120), MessageTraduit(121), texte);
-  if (!FenetreExiste(this) || !ok || Trim(texte).empty()) return;
+  if (!DemanderTexte(this, MessageTraduit(120), MessageTraduit(121), texte) || Trim(texte).empty()) return;
   texte = Trim(texte);
   int n = int(Grilles.size());
   int debut = std::clamp(PageCourante, 0, n - 1);
@@ -238,6 +234,7 @@ void TFGrille::ListeDefauts() {
 }
 
 void TFGrille::MontrerDifferences(const TPage* page, const std::string& erreurs) {
+  TReleaseHold attente(this);
   if (MessageDlg(MessageTraduit(133), mtWarning, mbYes | mbNo, 0) != mrYes) return;
   // The listing names variables, not bits: the page shows them closed too.
   for (TGrille* g : Grilles)
@@ -267,23 +264,22 @@ bool TFGrille::MontrerTransfert(TFGrilleTransfert* t, const char* image) {
   };
   t->Demarrer();
   if (t->ResultatModal == 0) f.ShowModal();
-  // The dialog's loop may have let a disconnect free this window (and the
-  // transfer it owns): touch nothing of it then.
-  if (!FenetreExiste(this)) return false;
   if (t->ResultatModal == 0) t->Annuler();  // closed otherwise than by its end
   // The dialog goes now; the transfer may outlive it.
   t->OnChangement = nullptr;
   t->OnFin = nullptr;
-  return true;
+  if (t->NoeudPerdu) OublierNoeud();
+  return Noeud != nullptr;
 }
 
 bool TFGrille::LirePage(int page, bool impression) {
   if (page < 0 || page >= int(Grilles.size()) || !Noeud) return false;
-  auto* t = new TFGrilleTransfert(this, *Noeud, *Grilles[size_t(page)]->Page, impression);
-  if (!MontrerTransfert(t, impression ? "pictures/grille-impression.bmp" : "pictures/grille-sauvegarde.bmp"))
+  TReleaseHold attente(this);
+  std::unique_ptr<TFGrilleTransfert> t(new TFGrilleTransfert(this, *Noeud, *Grilles[size_t(page)]->Page, impression));
+  if (!MontrerTransfert(t.get(), impression ? "pictures/grille-impression.bmp" : "pictures/grille-sauvegarde.bmp"))
     return false;
   int resultat = t->ResultatModal;
-  delete t;
+  t.reset();
   if (resultat == mrTransfertAbandon) MessageDlg(MessageTraduit(132), mtWarning, mbOK, 0);
   return resultat == mrTransfertOk;
 }
@@ -294,8 +290,10 @@ bool TFGrille::TransfererFichier(bool differences) {
   std::string type = Noeud->TypeNoeud;
   std::string dernier = DernierFichierTransfere(type);
   if (!dernier.empty()) DgOuvrir->FileName = dernier;
-  bool choisi = DgOuvrir->Execute();
-  if (!FenetreExiste(this) || !choisi) return false;
+  // The dialogs' loops may see the line lost and this window closed: it is
+  // freed once the transfer is over, and the node that went is not touched.
+  TReleaseHold attente(this);
+  if (!DgOuvrir->Execute() || !Noeud) return false;
   const std::string nom = DgOuvrir->FileName;
   if (!Trim(nom).empty()) MemoriserFichierTransfere(type, nom);
   if (Trim(nom).empty()) {
@@ -311,13 +309,13 @@ bool TFGrille::TransfererFichier(bool differences) {
     MessageDlg(e.Message(), mtError, mbOK, 0);
     return false;
   }
-  auto* t = new TFGrilleTransfert(this, TRangeesPage(*Noeud, *page), lignes, differences);
-  if (!MontrerTransfert(t, "pictures/grille-transfert.bmp")) return false;
+  std::unique_ptr<TFGrilleTransfert> t(new TFGrilleTransfert(this, TRangeesPage(*Noeud, *page), lignes, differences));
+  if (!MontrerTransfert(t.get(), "pictures/grille-transfert.bmp")) return false;
   int resultat = t->ResultatModal;
   int erreur = t->Tag;
   std::string erreurs = t->Erreurs;
   std::string titre = t->Titre;
-  delete t;
+  t.reset();
   if (resultat == mrTransfertOk) return true;
   if (resultat == mrTransfertAnnule) return false;
   switch (erreur) {

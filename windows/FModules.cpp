@@ -289,8 +289,13 @@ void TFModule::bbNtest10Click() {
 void TFModule::btClefClick() {
   if (!btClef || !Noeud) return;
   btClef->SetEnabled(false);
+  // Losing the line closes this window from inside the question's loop: it
+  // is freed once this handler is over, and acknowledges nothing on a node
+  // that went.
+  TReleaseHold attente(this);
   if (MessageDlg(Message(117, "Voulez vous acquitter l'alarme sur la centrale ?"), mtWarning, mbYes | mbNo, 0) !=
-      mrYes)
+          mrYes ||
+      !Noeud)
     return;
   std::string journal = Format(lbFormatJournal->Caption(), {btClef->Caption(), Noeud->Nom});
   if (!ContexteFenetres().Journaliser || !ContexteFenetres().Journaliser(journal)) return;

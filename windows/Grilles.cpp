@@ -206,7 +206,7 @@ void TGrille::FinLecture(TCustomNoeud* noeud, TRequete* requete) {
   TResultatRequete statut = requete->Statut;
   EnErreur = statut != reAucune;
   if (statut == reFormat && Noeud) Noeud->SetPause(2000);
-  if (statut == reNoeudDetruit || !noeud) Noeud = nullptr;
+  if (statut == reNoeudDetruit || !noeud) Fenetre->OublierNoeud();
   if (!EnErreur) {
     // What the read really covered: whole bytes, up to where it stopped.
     lusDe_ = RequeteLecture->PremierBit & ~7;
@@ -223,7 +223,7 @@ void TGrille::FinLecture(TCustomNoeud* noeud, TRequete* requete) {
 }
 
 void TGrille::Rafraichir() {
-  if (EnErreur) return;
+  if (EnErreur || !Noeud) return;
   int a, b;
   if (EstQel) {
     a = b = LigneQel;
@@ -295,9 +295,9 @@ void TGrille::Ecrire(int ligne) {
   // The value shown until the read-back is no answer to the write: only a
   // read queued from now on, behind the write, comes after its acknowledgement.
   aRelire_[Adresse(ligne)] = lecturesCreees_;
-  int32_t premier, dernier;
-  PlageLigne(ligne, premier, dernier);
   if (Noeud) {
+    int32_t premier, dernier;
+    PlageLigne(ligne, premier, dernier);
     Liberer(RequeteEcriture);
     auto fin = [this](TCustomNoeud* n, TRequete* r) { FinEcriture(n, r); };
     TRequeteEcriture* ecriture = Noeud->ClasseEcriture
@@ -313,7 +313,7 @@ void TGrille::Ecrire(int ligne) {
 void TGrille::FinEcriture(TCustomNoeud* noeud, TRequete* requete) {
   if (requete != RequeteEcriture) return;
   TResultatRequete statut = requete->Statut;
-  if (statut == reNoeudDetruit || !noeud) Noeud = nullptr;
+  if (statut == reNoeudDetruit || !noeud) Fenetre->OublierNoeud();
   Liberer(RequeteEcriture);
   if (statut == reAucune) return;
   // Driven by a script, the reply says it: no dialog nobody could close.

@@ -16,7 +16,7 @@ class AutomationSurLigne : public ProgrammeSurLigne {};
 TEST_F(AutomationSurLigne, ALostLineIsNamedAndALaterOuvreWorks) {
   Ouvrir();
   EXPECT_EQ(Derniere(Envoyer("LitParametres 0,NbNiveaux")).rfind(".LitParametres NbNiveaux=", 0), 0u);
-  appareil->ligne.CloseMaster();
+  appareil->Debrancher();
   // The grid's polling meets the loss.
   ASSERT_TRUE(ProcessEventsUntil([&] { return !fenetre->FKalder->Actif(); }, 10000));
   std::string r = serveur->GetResultat();

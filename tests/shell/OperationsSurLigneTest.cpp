@@ -3,65 +3,15 @@
 // modal dialog or a stream of requests is running.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "core/Noeud.h"
-#include "platform/forms/Forms.h"
-#include "platform/win/Messages.h"
-#include "shell/Arbres.h"
-#include "tests/shell/ProgrammeSurLigne.h"
+#include "tests/shell/OperationsSurLigne.h"
 #include "tests/support/PendantModal.h"
 #include "windows/FGraphCaptures.h"
-#include "windows/FGraphs.h"
-#include "windows/FMotDePasses.h"
 #include "windows/KalderSeries.h"
 
 namespace {
-
-class OperationsSurLigne : public ProgrammeSurLigne {
-protected:
-  TNoeud* Carte() const {
-    TKalder* racine = fenetre->FKalder;
-    return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;
-  }
-  // The device's window of that class, opened from the tree.
-  template <class T>
-  T* OuvrirFenetre(const std::string& classe) {
-    Ouvrir();
-    DefinirCodeAcces("1234");  // the sample windows ask for it
-    auto* f = dynamic_cast<T*>(fenetre->OuvrirFiche(Carte(), ClasseFiche(classe), false));
-    EXPECT_NE(f, nullptr) << classe;
-    return f;
-  }
-  TFGraph* OuvrirCourbes() {
-    TFGraph* graphe = OuvrirFenetre<TFGraph>("TFGraph");
-    if (graphe) EXPECT_TRUE(ProcessEventsUntil([&] { return graphe->NbMesures() > 0; }));
-    return graphe;
-  }
-  // Whether a window of that class is still there.
-  template <class T>
-  static bool Reste() {
-    for (int i = 0; i < ScreenFormCount(); ++i)
-      if (dynamic_cast<T*>(ScreenForms(i))) return true;
-    return false;
-  }
-  // For an action inside a modal form: it runs from a posted message, so
-  // the messages posted meanwhile (the port's among them) are dispatched
-  // here as well.
-  static bool DansLeDialogue(const std::function<bool()>& condition, int delaiMs = 5000) {
-    return ProcessEventsUntil(
-        [&] {
-          DispatchPostedMessages();
-          return condition();
-        },
-        delaiMs);
-  }
-  bool LignePerdueDite() const {
-    return fenetre->Memo->Lines().Text().find("COM7 : liaison perdue") != std::string::npos;
-  }
-};
 
 std::vector<double> Canal(const std::vector<std::vector<int>>& pas, size_t canal) {
   std::vector<double> valeurs;

@@ -30,9 +30,9 @@ protected:
     fenetre = nullptr;
   }
 
-  void NouvelAppareil() {
+  void NouvelAppareil(const std::string& identite = kOrve) {
     appareil.reset();
-    appareil = std::make_unique<AppareilSurLigne>(dossier + "Kalder.kqd", 7, kOrve);
+    appareil = std::make_unique<AppareilSurLigne>(dossier + "Kalder.kqd", 7, identite);
   }
 
   // Sends the line as the bus does and gathers the replies until `finales`

@@ -759,7 +759,7 @@ TEST_F(TransfertGrille, ABadFileChangesNothingAndIsReported) {
   }
 }
 
-TEST_F(TransfertGrille, AWindowFreedDuringTheTransferDialogIsLeftAlone) {
+TEST_F(TransfertGrille, AWindowClosedForGoodDuringTheTransferDialogGoesOnceTheTransferIsOver) {
   Ouvrir();
   std::string nom = dossier + "ferme.par";
   ASSERT_TRUE(fenetre->SauverPage(0, nom));
@@ -767,15 +767,23 @@ TEST_F(TransfertGrille, AWindowFreedDuringTheTransferDialogIsLeftAlone) {
     static_cast<TOpenDialog&>(d).FileName = nom;
     return true;
   });
-  TFGrille* f = fenetre;
+  bool vivante = false;
   PendantModal pendant([&](TForm*) {
-    delete fenetre;  // as a disconnect freeing the window would
-    fenetre = nullptr;
+    // As a disconnect closes it: freed when its release is handled.
+    fenetre->OnClose = [](TComponent*, TCloseAction& a) { a = caFree; };
+    fenetre->Close();
+    Application->ProcessMessages();
+    vivante = fenetre->Grilles.size() > 1;
   });
-  EXPECT_FALSE(f->TransfererFichier(false));
+  EXPECT_FALSE(fenetre->TransfererFichier(false));
   EXPECT_TRUE(pendant.Fait());
+  EXPECT_TRUE(vivante) << "not freed under the transfer";
   SetDialogHook(ancienDialogue);
   EXPECT_FALSE(noeud->Modifie);
+  EXPECT_EQ(fenetre->Noeud, nullptr);
+  DispatchPostedMessages();
+  EXPECT_EQ(ScreenFormCount(), 0);
+  fenetre = nullptr;
 }
 
 // Offered only when the fault variable has a label list (the simulated
