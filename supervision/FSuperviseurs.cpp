@@ -97,6 +97,15 @@ TFSuperviseur::~TFSuperviseur() {
 }
 
 void TFSuperviseur::WndProc(TMessage& message) {
+  // Closed for good (the line lost, say) while a method of the window may
+  // still wait in a dialog: the link goes before the window does.
+  if (message.Msg == CM_RELEASE && Lorim) {
+    if (miEnrTrame->Checked()) Lorim->SetFichierLog("");
+    miEnrTrame->SetChecked(false);
+    if (auto* can = dynamic_cast<TSuperviseurCan*>(Superviseur)) can->Detacher();
+    Lorim = nullptr;
+    Lien = nullptr;
+  }
   if (message.Msg == WM_OUVRIR_SUPERVISEUR) {
     Ouvrir(reinterpret_cast<TCustomNoeud*>(message.LParam));
     return;
@@ -216,7 +225,10 @@ void TFSuperviseur::miEnrTrameClick(TComponent*) {
   std::string nom;
   if (!miEnrTrame->Checked()) {
     dgEnregistrer->InitialDir = ExtractFilePath(ProgramFolder());
-    if (!dgEnregistrer->Execute()) return;
+    // Losing the line while the dialog is up closes this window: it goes
+    // once this is over, and its link with the line.
+    TReleaseHold attente(this);
+    if (!dgEnregistrer->Execute() || !Lorim) return;
     nom = dgEnregistrer->FileName;
   }
   miEnrTrame->SetChecked(!nom.empty());

@@ -138,8 +138,12 @@ TSuperviseurCan::TSuperviseurCan(TComponent* owner) : TSuperviseurSerie(owner) {
   Timer->SetOnTimer([this](TComponent*) { SurTimer(); });
 }
 
-TSuperviseurCan::~TSuperviseurCan() {
+TSuperviseurCan::~TSuperviseurCan() { Detacher(); }
+
+void TSuperviseurCan::Detacher() {
   if (Lorim) Lorim->Abonner(0, this, nullptr);
+  Lorim = nullptr;
+  Lien = nullptr;
 }
 
 void TSuperviseurCan::Attacher(TCustomNoeud* lien) {

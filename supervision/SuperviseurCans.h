@@ -55,6 +55,8 @@ public:
 
   // Null for a replay: no watchdog, no keep-alive.
   void Attacher(TCustomNoeud* lien) override;
+  // The link is about to go: no frame is heard or sent any more.
+  void Detacher();
   void RecevoirTrame(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);
   void AppelCabine(TAscenseur*& ascenseur, bool coteA, int etage) override;
   void AppelPalier(TMultiplex*& groupe, bool coteA, int etage, bool montee) override;

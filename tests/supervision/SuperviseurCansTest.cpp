@@ -8,6 +8,7 @@
 #include "core/SimuLorim.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/win/Messages.h"
 #include "supervision/FLecteurs.h"
 #include "supervision/FSuperviseurs.h"
 #include "tests/core/InstallationSimulee.h"
@@ -157,6 +158,25 @@ TEST_F(CanEnDirect, FramesAreRecordedFromTheWindowUntilUnchecked) {
   auto octets = ReadFileBytes(UserDataFolder() + "/atelier.0");
   ASSERT_TRUE(octets.has_value());
   EXPECT_EQ(octets->size(), 2 * CAN_TAILLE_ENREGISTREMENT);
+}
+
+// The line is lost while the file of the recording is being chosen: the
+// window is closed for good and the link goes, as the main window does it.
+TEST_F(CanEnDirect, ALineLostWhileTheRecordingsFileIsChosenRecordsNothing) {
+  fenetre = new TFSuperviseur(nullptr);
+  fenetre->Ouvrir(lorim);
+  TDialogHook avant = SetDialogHook([&](TCommonDialog& d) {
+    fenetre->Close();
+    DispatchPostedMessages();
+    racine->Deconnecter();
+    static_cast<TSaveDialog&>(d).FileName = UserDataFolder() + "/perdu.can";
+    return true;
+  });
+  fenetre->miEnrTrameClick(fenetre);
+  SetDialogHook(avant);
+  DispatchPostedMessages();  // the window goes now
+  fenetre = nullptr;
+  EXPECT_FALSE(FileExists(UserDataFolder() + "/perdu.0"));
 }
 
 TEST(SimulationCan, TheSimulatedBusIsSupervisedAndItsLiftsAnswerCalls) {
