@@ -56,7 +56,7 @@ void TCourbesItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
   p->setClipRect(zone_);
   // On screen and into pictures, one pixel wide lines are set pixel by pixel
   // into an image of the plot; a printer, or a pen wider than a pixel, gets
-  // them as lines, at its own resolution.
+  // the line through the points, finer than the screen's pixels.
   bool fines = std::all_of(courbes_.begin(), courbes_.end(), [](const TCourbe& c) { return c.pen.width() <= 1; });
   QPaintDevice* d = p->device();
   bool pixels = d && (d->devType() == QInternal::Widget || d->devType() == QInternal::Image ||
@@ -69,8 +69,13 @@ void TCourbesItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
   } else {
     p->setRenderHint(QPainter::Antialiasing, false);
     for (const TCourbe& c : courbes_) {
-      p->setPen(c.pen);
-      p->drawLines(c.traits);
+      // As wide as on screen, in the page's units: a printer's pixel would
+      // make a hairline.
+      QPen pen = c.pen;
+      pen.setCosmetic(false);
+      pen.setWidthF(std::max(1.0, pen.widthF()));
+      p->setPen(pen);
+      p->drawPolyline(c.points.data(), int(c.points.size()));
     }
   }
   p->restore();

@@ -15,7 +15,8 @@ class TCourbesItem : public QGraphicsItem {
 public:
   struct TCourbe {
     QPen pen;
-    QVector<QLineF> traits;  // in chart coordinates
+    QVector<QLineF> traits;   // in chart coordinates, for the screen's pixels
+    QVector<QPointF> points;  // the same line through its points, for a page
   };
 
   // The line through `points` (chart coordinates, in the series' order) as
