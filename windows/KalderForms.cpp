@@ -186,6 +186,9 @@ TLiaison* TKalderForm::LiaisonDe(TControl* control) {
 }
 
 void TKalderForm::WndProc(TMessage& message) {
+  // Closed for good: whoever closed it frees the nodes next, perhaps while a
+  // method of this window still waits in a modal loop and holds the release.
+  if (message.Msg == CM_RELEASE) NoeudDetruit();
   if (message.Msg == WM_OUVRIR_FICHE) {
     Ouvrir(reinterpret_cast<TNoeud*>(message.LParam));
     return;
@@ -681,8 +684,9 @@ void TKalderForm::Changer(TControl* control) {
   } catch (const std::exception& e) {
     // A refused value: say why, show the device's value again, write nothing.
     for (TPage* p : Noeud->Pages) p->Edition = p->Lecture;
+    TReleaseHold attente(this);
     MessageDlg(e.what(), mtWarning, mbOK, 0);
-    Afficher(control);
+    if (Noeud) Afficher(control);  // none once the window closed for good under the box
     Affichage = false;
     return;
   }
@@ -777,11 +781,13 @@ void TKalderForm::MontrerParametre(const TParametreTrouve& p) {
     return;
   }
   if (MontrerVariable(p.Adresse)) return;
+  TReleaseHold attente(this);
   if (MessageDlg(ReplaceAll(Message(400, "Paramètre non trouvé.§Voulez vous chercher dans les propriétés avancées ?"),
                             "§", "\n"),
                  mtConfirmation, mbYes | mbNo, 0) != mrYes)
     return;
-  if (!ContexteFenetres().OuvrirFiche) return;
+  // The line lost under the box: no node any more to open a grid on.
+  if (!Noeud || !ContexteFenetres().OuvrirFiche) return;
   if (TForm* grille = ContexteFenetres().OuvrirFiche(Noeud, "TFGrille")) EnvoyerParametre(grille->Handle(), p);
 }
 
