@@ -1,12 +1,13 @@
 // The parameter grid window over a real line unplugged while one of its
 // modal loops runs: the transfer dialog of a file transfer, a save or a
-// print, the box after a failed write, the options dialog and the box that
-// offers the differences after a transfer.
+// print, the box after a failed write, the options dialog, the fault list
+// and the box that offers the differences after a transfer.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Traductions.h"
@@ -18,6 +19,7 @@
 #include "platform/rtl/Files.h"
 #include "tests/shell/OperationsSurLigne.h"
 #include "tests/support/PendantModal.h"
+#include "windows/FDefauts.h"
 #include "windows/FGrilleOptions.h"
 #include "windows/FGrilles.h"
 #include "windows/FGrillesTransferts.h"
@@ -107,21 +109,6 @@ TEST_F(GrilleSurLigne, UnpluggedDuringATransferDialogTheOperationEndsWithItsDevi
   SetDialogHook(ancienDialogue);
 }
 
-TEST_F(GrilleSurLigne, UnpluggedWhileTheOptionsAreOpenTheyApplyToTheWindowStillThere) {
-  TFGrille* grille = OuvrirGrille();
-  ASSERT_NE(grille, nullptr);
-  PendantModal pendant([&](TForm* f) {
-    auto* options = dynamic_cast<TFGrilleOption*>(f);
-    ASSERT_NE(options, nullptr);
-    ASSERT_TRUE(Debrancher());
-    options->btOK->Click();
-  });
-  grille->miPreferences->Click();
-  EXPECT_TRUE(pendant.Fait());
-  EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGrille>(); }));
-  EXPECT_TRUE(LignePerdueDite());
-}
-
 // A box over the grid window, the line lost while it is up.
 TEST_F(GrilleSurLigne, UnpluggedWhileAGridBoxIsUpTheWindowGoesAfterIt) {
   struct Cas {
@@ -164,6 +151,46 @@ TEST_F(GrilleSurLigne, UnpluggedWhileAGridBoxIsUpTheWindowGoesAfterIt) {
     c.lancer(grille);
     SetMessageBoxHook(ancien);
     EXPECT_EQ(boites, std::vector<std::string>{MessageTraduit(c.message)});
+    EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGrille>(); }));
+    EXPECT_TRUE(LignePerdueDite());
+  }
+}
+
+// A dialog of the grid window, the line lost while it is up.
+TEST_F(GrilleSurLigne, UnpluggedWhileAGridDialogIsUpTheWindowGoesAfterIt) {
+  // The device's fault code read in decimal, with its labels: the list is offered.
+  std::string definition = ReadFileBytes(dossier + "orve.kqd").value_or("");
+  for (auto [avant, apres] : {std::pair{"[Kalder]\n", "[Kalder]\nDefaut=F803\n"}, {"H(@Defauts)", "D(@Defauts)"},
+                              {"\n1F=", "\n031="}})
+    definition = ReplaceAll(definition, avant, apres);
+  WriteFileAtomic(dossier + "orve.kqd", definition);
+  struct Cas {
+    const char* nom;
+    TMenuItem* TFGrille::*article;
+    // The user's answer once the line is lost.
+    std::function<void(TForm*)> repondre;
+  } cas[] = {
+      // Applied to the window still there.
+      {"the options", &TFGrille::miPreferences,
+       [](TForm* f) {
+         auto* options = dynamic_cast<TFGrilleOption*>(f);
+         ASSERT_NE(options, nullptr);
+         options->btOK->Click();
+       }},
+      {"the fault list", &TFGrille::miListeDefauts, [](TForm* f) { EXPECT_NE(dynamic_cast<TFDefaut*>(f), nullptr); }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (&c != cas) NouvelAppareil();
+    TFGrille* grille = OuvrirGrille();
+    ASSERT_NE(grille, nullptr);
+    ASSERT_TRUE((grille->*c.article)->Visible());
+    PendantModal pendant([&](TForm* f) {
+      ASSERT_TRUE(Debrancher());
+      c.repondre(f);
+    });
+    (grille->*c.article)->Click();
+    EXPECT_TRUE(pendant.Fait());
     EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGrille>(); }));
     EXPECT_TRUE(LignePerdueDite());
   }
