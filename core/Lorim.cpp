@@ -28,15 +28,6 @@ const std::string kCourbe = std::string(1, STX) + "90" + ETX;
 // A curve's first characters are the board's own leftovers: dropped.
 constexpr int64_t kSilenceBrutMs = 500;
 
-// The byte of two hex digits at `position` (either case), -1 when there are
-// not two hex digits there.
-int OctetHexa(const std::string& texte, size_t position) {
-  if (position + 1 >= texte.size()) return -1;
-  int haut = ValeurHexaSansCasse(texte[position]);
-  int bas = ValeurHexaSansCasse(texte[position + 1]);
-  return haut < 0 || bas < 0 ? -1 : haut * 16 + bas;
-}
-
 bool LigneLibre(const TCustomNoeud* noeud) {
   for (; noeud; noeud = noeud->Parent)
     if (noeud->Detenteur) return false;

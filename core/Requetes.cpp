@@ -107,13 +107,12 @@ const std::string& TRequete::ReponseBinaire() {
   if (hexa.size() % 2) hexa += '0';
   std::string octets;
   for (size_t i = 0; i < hexa.size(); i += 2) {
-    int haut = ValeurHexaSansCasse(hexa[i]);
-    int bas = ValeurHexaSansCasse(hexa[i + 1]);
-    if (haut < 0 || bas < 0) {
+    int octet = OctetHexa(hexa, i);
+    if (octet < 0) {
       ReponseDecodee.clear();
       return ReponseDecodee;
     }
-    octets += char(haut * 16 + bas);
+    octets += char(octet);
   }
   ReponseDecodee = octets;
   return ReponseDecodee;

@@ -14,13 +14,6 @@ namespace {
 
 std::string Encadrer(const std::string& texte) { return std::string(1, STX) + texte + ETX; }
 
-int OctetHexa(const std::string& texte, size_t position) {
-  if (position + 1 >= texte.size()) return -1;
-  int haut = ValeurHexaSansCasse(texte[position]);
-  int bas = ValeurHexaSansCasse(texte[position + 1]);
-  return haut < 0 || bas < 0 ? -1 : haut * 16 + bas;
-}
-
 // The factory image of the lift's parameters (page 2) and measures (page 1).
 constexpr size_t kTaillePage = 255;
 constexpr size_t kOctetCompteurArrets = 34;

@@ -101,6 +101,13 @@ int ValeurHexa(char c) {
 
 int ValeurHexaSansCasse(char c) { return ValeurHexa(c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c); }
 
+int OctetHexa(std::string_view texte, size_t position) {
+  if (position + 1 >= texte.size()) return -1;
+  int haut = ValeurHexaSansCasse(texte[position]);
+  int bas = ValeurHexaSansCasse(texte[position + 1]);
+  return haut < 0 || bas < 0 ? -1 : haut * 16 + bas;
+}
+
 char ChiffreHexa(int v) {
   if (v < 0 || v >= int(kHexa.size())) throw std::out_of_range("hexadecimal digit out of range");
   return kHexa[size_t(v)];

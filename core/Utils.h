@@ -41,6 +41,9 @@ std::string DroitsVersTexte(uint8_t base, uint8_t droits);
 int ValeurHexa(char c);
 // The same in either case.
 int ValeurHexaSansCasse(char c);
+// The byte of two hex digits at `position` (either case), -1 when there are
+// not two hex digits there.
+int OctetHexa(std::string_view texte, size_t position);
 char ChiffreHexa(int v);
 // Position in the base-49 table of the bus station digits, -1 when absent.
 int ValeurChiffre(char c);

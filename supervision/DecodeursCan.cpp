@@ -27,7 +27,7 @@ bool LirePayloadCan(const std::string& payload, TTrameSupervision& trame) {
   for (size_t i = 0; i < 3; ++i) trame.Identifiant += ChiffreHexa(ValeurHexaSansCasse(payload[i]));
   trame.Longueur = ValeurHexaSansCasse(payload[3]);
   trame.Donnees.assign(8, '\0');
-  for (size_t b = 0; b < 8; ++b) trame.Donnees[b] = char(ValeurHexaSansCasse(payload[4 + 2 * b]) * 16 + ValeurHexaSansCasse(payload[5 + 2 * b]));
+  for (size_t b = 0; b < 8; ++b) trame.Donnees[b] = char(OctetHexa(payload, 4 + 2 * b));
   return true;
 }
 

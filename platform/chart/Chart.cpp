@@ -564,7 +564,7 @@ void TChart::UpdateView() {
       for (int k = 0; k < s->Count(); ++k)
         points.push_back(pixel(s->XValue(k) * s->XMultiplier(), s->YValue(k) * s->YMultiplier()));
     }
-    traces.push_back({view_->lines[i]->pen(), TCourbesItem::Traits(points), {points.begin(), points.end()}});
+    traces.push_back({view_->lines[i]->pen(), std::move(points)});
   }
   courbes->Remplacer(std::move(traces));
   for (QLegendMarker* m : chart->legend()->markers()) {

@@ -44,7 +44,7 @@ void TCourbesItem::Rasteriser(double echelle) {
   image_.fill(Qt::transparent);
   for (const TCourbe& c : courbes_) {
     QRgb couleur = c.pen.color().rgba();
-    for (const QLineF& t : c.traits) {
+    for (const QLineF& t : Traits(c.points)) {
       QLineF pixels = t.translated(-zone_.topLeft());
       TracerTrait(image_, QLineF(pixels.p1() * echelle, pixels.p2() * echelle), couleur);
     }

@@ -15,8 +15,7 @@ class TCourbesItem : public QGraphicsItem {
 public:
   struct TCourbe {
     QPen pen;
-    QVector<QLineF> traits;   // in chart coordinates, for the screen's pixels
-    QVector<QPointF> points;  // the same line through its points, for a page
+    std::vector<QPointF> points;  // in chart coordinates, in the series' order
   };
 
   // The line through `points` (chart coordinates, in the series' order) as

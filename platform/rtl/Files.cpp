@@ -211,22 +211,27 @@ TAtomicFile::TAtomicFile(const std::string& path, int mode) : path_(path) {
   if (mode >= 0 && ::fchmod(fd_, mode_t(mode)) != 0) Fail("create");
 }
 
-TAtomicFile::~TAtomicFile() {
+TAtomicFile::~TAtomicFile() { Abandon(); }
+
+void TAtomicFile::Abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
   ::unlink(temp_.c_str());
+  fd_ = -1;
 }
 
 void TAtomicFile::Fail(const char* what) {
   std::string reason = std::strerror(errno);
-  ::close(fd_);
-  ::unlink(temp_.c_str());
-  fd_ = -1;
+  Abandon();
   throw EFileError("Cannot " + std::string(what) + " file \"" + path_ + "\": " + reason, reason);
 }
 
-void TAtomicFile::Write(std::string_view bytes) {
+void TAtomicFile::RaiseIfEnded() const {
   if (fd_ < 0) throw EFileError("Cannot write file \"" + path_ + "\": already ended", "already ended");
+}
+
+void TAtomicFile::Write(std::string_view bytes) {
+  RaiseIfEnded();
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -237,7 +242,7 @@ void TAtomicFile::Write(std::string_view bytes) {
 }
 
 void TAtomicFile::Commit() {
-  if (fd_ < 0) throw EFileError("Cannot write file \"" + path_ + "\": already ended", "already ended");
+  RaiseIfEnded();
   if (::fsync(fd_) != 0) Fail("write");
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("replace");
   ::close(fd_);  // the lock goes with it, once the name is the file's own

@@ -46,7 +46,11 @@ public:
   void Commit();
 
 private:
+  // Closes and removes the temporary file, if still open.
+  void Abandon();
   [[noreturn]] void Fail(const char* what);
+  // Raises once the file has been committed or abandoned.
+  void RaiseIfEnded() const;
 
   std::string path_;    // as given, for messages
   std::string folder_;  // of the file the path leads to, with its "/"
