@@ -163,10 +163,11 @@ void TFPrincipale::ConstruireArbre(TCustomNoeud* n, TTreeNode* p, const std::str
     }
     std::string s = std::to_string(c->Adresse);
     if (!prefixe.empty()) s = prefixe + "." + s;
-    if (ModeAutomation)
-      EnvoyerReponse(";Trouve " + s + ":" + c->Nom);
-    else if (n->NbEnfants() < 2)
+    if (ModeAutomation) {
+      if (RepondreConnexion()) EnvoyerReponse(";Trouve " + s + ":" + c->Nom);
+    } else if (n->NbEnfants() < 2) {
       s.clear();
+    }
     TTreeNode* groupe = ajouter(s.empty() ? c->Nom : s + ":" + c->Nom, c, ETAT_GROUPE);
     ConstruireArbre(c, groupe, s);
   }

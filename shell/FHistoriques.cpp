@@ -1,6 +1,7 @@
 #include "shell/FHistoriques.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "core/Kalder.h"
@@ -118,12 +119,18 @@ bool TFHistorique::Vivant(TNoeud* noeud) const {
   return noeud && principale_ && principale_->FKalder && ArbreContient(principale_->FKalder, noeud);
 }
 
-void TFHistorique::Signaler(const std::exception& e) {
+void TFHistorique::Signaler(const EHistorique& e) {
+  // While the history drives or a script does, nobody may be there to
+  // answer a box: the message list and the program's log keep it.
   if (FPiloteParServeur || (principale_ && principale_->ModeAutomation)) {
-    if (principale_) principale_->Memo->Lines().Add(e.what());
+    if (principale_) {
+      principale_->Memo->Lines().Add(e.Message());
+      principale_->Memo->Lines().Add("    " + e.Detail);
+    }
+    std::fprintf(stderr, "kalder: %s: %s\n", e.what(), e.Detail.c_str());
     return;
   }
-  MessageDlg(e.what(), mtError, mbOK);
+  MessageDlg(e.Message() + "\n\n" + e.Detail, mtError, mbOK);
 }
 
 void TFHistorique::Afficher(const std::string& operation, TNoeud* noeud) {
@@ -151,11 +158,9 @@ bool TFHistorique::AjouterMenuHistorique(TComponent* owner, TNoeud* noeud, TMenu
   };
   ajouter("", "", nullptr);
   ajouter("miHOuvrir", "Ouvrir l'historique", [this, noeud] {
-    try {
-      Serveur->OuvrirHistorique(noeud ? noeud->AdresseAffichee : std::string(), 0);
-    } catch (const std::exception& e) {
-      Signaler(e);
-    }
+    Serveur->OuvrirHistorique(noeud ? noeud->AdresseAffichee : std::string(), 0, [this](const EHistorique* e) {
+      if (e) Signaler(*e);
+    });
   });
   if (noeud) {
     ajouter("miHVerifier", "Vérifier les paramètres", [this, noeud] { LireParametres(noeud, 0); });
@@ -167,11 +172,12 @@ bool TFHistorique::AjouterMenuHistorique(TComponent* owner, TNoeud* noeud, TMenu
 }
 
 void TFHistorique::Recuperer(TNoeud* noeud) {
-  try {
-    EcrireTexte(noeud, Serveur->RecupererParametres(noeud->AdresseAffichee, 0));
-  } catch (const std::exception& e) {
-    Signaler(e);
-  }
+  Serveur->RecupererParametres(noeud->AdresseAffichee, 0, [this, noeud](const EHistorique* e, const std::string& texte) {
+    if (e)
+      Signaler(*e);
+    else if (Vivant(noeud))
+      EcrireTexte(noeud, texte);
+  });
 }
 
 void TFHistorique::VerifierParametres(TNoeud* noeud) {
@@ -269,15 +275,17 @@ void TFHistorique::EnvoyerListing() {
     if (page) lu.Noeud->Lister(lignes, page->PremierBit, page->DernierBit, true);
     std::string numero = RetirerPrefixeModem(principale_->FKalder->NumeroCompose,
                                              FPreference ? FPreference->PrefixeModem->GetText() : std::string());
-    try {
-      Serveur->EnvoyerParametres(lu.Noeud->AdresseAffichee,
-                                 TexteListing(numero, lu.Noeud->TypeNoeud, lu.Noeud->Nom, lignes), lu.Mode);
-    } catch (const std::exception& e) {
-      Signaler(e);
-    }
+    const unsigned tournee = tournee_;
+    Serveur->EnvoyerParametres(lu.Noeud->AdresseAffichee,
+                               TexteListing(numero, lu.Noeud->TypeNoeud, lu.Noeud->Nom, lignes), lu.Mode,
+                               [this, tournee](const EHistorique* e) {
+                                 if (e) Signaler(*e);
+                                 // A failed send moves on to the next installation all the same.
+                                 if (tournee == tournee_) Suivante();
+                               });
+  } else {
+    Suivante();
   }
-  // A failed send moves on to the next installation all the same.
-  Suivante();
   Hide();
 }
 
@@ -285,11 +293,9 @@ void TFHistorique::EnvoyerEcriture() {
   if (ecritures_.empty()) return;
   auto [noeud, texte] = std::move(ecritures_.front());
   ecritures_.pop_front();
-  try {
-    Serveur->EnvoyerParametres(noeud->AdresseAffichee, texte, 1);
-  } catch (const std::exception& e) {
-    Signaler(e);
-  }
+  Serveur->EnvoyerParametres(noeud->AdresseAffichee, texte, 1, [this](const EHistorique* e) {
+    if (e) Signaler(*e);
+  });
 }
 
 void TFHistorique::InstallationSuivante() {
@@ -308,6 +314,7 @@ void TFHistorique::InstallationSuivante() {
 }
 
 void TFHistorique::Connexion(TKalder* racine) {
+  ++tournee_;
   if (!racine) {
     FPiloteParServeur = false;
     FConnexionSeule = false;
@@ -320,39 +327,71 @@ void TFHistorique::Connexion(TKalder* racine) {
   FAttente.clear();
   std::vector<TNoeud*> noeuds;
   NoeudsHistorique(racine, noeuds);
-  for (TNoeud* n : noeuds) {
-    try {
-      if (Serveur->NombreEnAttente(n->AdresseAffichee, 0) > 0)
-        FAttente.emplace_back(Serveur->RecupererParametres(n->AdresseAffichee, 2), n);
-    } catch (const std::exception& e) {
-      // That installation is left out; the others are processed.
-      Signaler(e);
-    }
+  Parcourir(std::deque<TNoeud*>(noeuds.begin(), noeuds.end()), tournee_);
+}
+
+void TFHistorique::Parcourir(std::deque<TNoeud*> restants, unsigned tournee) {
+  while (!restants.empty() && !Vivant(restants.front())) restants.pop_front();
+  if (restants.empty()) {
+    PostMessage(Handle(), WM_HISTORIQUE_SUIVANTE, 0, 0);
+    return;
   }
-  PostMessage(Handle(), WM_HISTORIQUE_SUIVANTE, 0, 0);
+  TNoeud* noeud = restants.front();
+  restants.pop_front();
+  const std::string adresse = noeud->AdresseAffichee;
+  // A failure leaves that installation out and the others are asked, unless
+  // the history program does not answer at all: nothing more is asked then,
+  // and what was gathered is processed.
+  auto echec = [this](const EHistorique& e, std::deque<TNoeud*>& reste) {
+    Signaler(e);
+    if (e.Nature == TEchecHistorique::SansReponse) reste.clear();
+  };
+  Serveur->NombreEnAttente(adresse, 0, [=, this](const EHistorique* e, int nombre) mutable {
+    if (tournee != tournee_) return;
+    if (e) echec(*e, restants);
+    if (e || nombre <= 0) {
+      Parcourir(std::move(restants), tournee);
+      return;
+    }
+    Serveur->RecupererParametres(adresse, 2, [=, this](const EHistorique* e, const std::string& texte) mutable {
+      if (tournee != tournee_) return;
+      if (e)
+        echec(*e, restants);
+      else if (Vivant(noeud))
+        FAttente.emplace_back(texte, noeud);
+      Parcourir(std::move(restants), tournee);
+    });
+  });
+}
+
+bool TFHistorique::Libre() const {
+  return principale_ && !principale_->FEnLigne && principale_->Bouton->Enabled() && !principale_->FKalder->Actif();
 }
 
 void TFHistorique::Timer1Timer(TComponent*) {
   Timer1->SetEnabled(false);
   // Only while the program is idle: a request must never take over a line
   // the user is working on.
-  if (!principale_ || principale_->FEnLigne || !principale_->Bouton->Enabled() || principale_->FKalder->Actif()) {
+  if (!Libre()) {
     Timer1->SetEnabled(true);
     return;
   }
-  std::string numero;
-  int mode = 0;
-  try {
-    Serveur->DemandeConnexion(numero, mode);
+  Serveur->DemandeConnexion([this](const EHistorique* e, const std::string& numero, int mode) {
+    if (e) {
+      // Told once; polling goes on and says nothing more until it works again.
+      if (!pollEnEchec_) Signaler(*e);
+      pollEnEchec_ = true;
+      Timer1->SetEnabled(true);
+      return;
+    }
     pollEnEchec_ = false;
-  } catch (const std::exception& e) {
-    // Told once; polling goes on and says nothing more until it works again.
-    if (!pollEnEchec_) Signaler(e);
-    pollEnEchec_ = true;
-    Timer1->SetEnabled(true);
-    return;
-  }
-  if (numero.empty()) {
+    Demande(numero, mode);
+  });
+}
+
+void TFHistorique::Demande(const std::string& numero, int mode) {
+  // The user may have taken the line while the question was out.
+  if (numero.empty() || !Libre()) {
     Timer1->SetEnabled(true);
     return;
   }

@@ -10,7 +10,9 @@
 // hang up. Only device nodes with a display address take part.
 //
 // User-interface thread only. Steps are chained through posted messages so
-// that each request's callback returns first.
+// that each request's callback returns first, and through the answers of the
+// history program, which come later through the event loop: a history
+// program that hangs never freezes the windows nor the automation server.
 #include <deque>
 #include <memory>
 #include <set>
@@ -31,6 +33,7 @@ class TPage;
 class TRequete;
 class TCustomNoeud;
 class TServeurHistorique;
+class EHistorique;
 
 // Private messages of the window.
 constexpr UINT WM_HISTORIQUE_LU = WM_USER + 1;        // a read ended well: send its listing
@@ -107,14 +110,23 @@ private:
   bool Pilote() const { return FPiloteParServeur && !FConnexionSeule; }
   void Suivante();
   bool Vivant(TNoeud* noeud) const;
-  // A failed call: a message box, or a memo line while the server drives.
-  void Signaler(const std::exception& e);
+  // Nobody works on the line: a request of the history may take it.
+  bool Libre() const;
+  void Demande(const std::string& numero, int mode);
+  // Asks for the pending texts of the devices left, one after another, then
+  // starts processing them; `tournee` tells a later connection's walk apart.
+  void Parcourir(std::deque<TNoeud*> restants, unsigned tournee);
+  // A failed call: a message box, or memo lines while nobody may answer one.
+  void Signaler(const EHistorique& e);
 
   TFPrincipale* principale_;
   std::deque<TLecture> lus_;
   std::deque<std::pair<TNoeud*, std::string>> ecritures_;
   std::set<TRequete*> requetes_;
   bool pollEnEchec_ = false;
+  // Counts the connections and their ends: an answer for an earlier one is
+  // dropped.
+  unsigned tournee_ = 0;
 };
 
 // The client when the setting "Historique" is on and the history program

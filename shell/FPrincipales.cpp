@@ -280,6 +280,10 @@ void TFPrincipale::SignalerReglages(const std::string& message) {
 
 bool TFPrincipale::HistoriqueActif() const { return FHistorique && FHistorique->FPiloteParServeur; }
 
+bool TFPrincipale::RepondreConnexion() const {
+  return ModeAutomation && (!FConnexionHistorique || !FCommandeEnCours.empty());
+}
+
 void TFPrincipale::DevicesChange(TComponent*) {
   miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
 }
@@ -349,11 +353,9 @@ void TFPrincipale::EnvoyerReponse(const std::string& ligne) {
   if (finale) FCommandeEnCours.clear();
   if (!FResultat.empty()) FResultat += '\r';
   // CR separates the replies: a line break inside an error text would split
-  // one reply into two for the client.
-  std::string une = ligne;
-  for (char& c : une)
-    if (c == '\r' || c == '\n') c = ' ';
-  FResultat += une;
+  // one reply into two for the client, and a NUL (from a damaged file, say)
+  // would end the whole text the bus carries.
+  FResultat += LigneLisible(ligne);
   if (OnMessage) OnMessage(this);
   // The lines that waited for this one's end come next.
   if (finale && !FTraitementEnCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
@@ -392,6 +394,7 @@ void TFPrincipale::Connecter() {
   Memo->Lines().Clear();
   Memo->Lines().Add(LigneVersion());
   FKalder->Device = Devices->Items()[Devices->ItemIndex()];
+  FConnexionHistorique = HistoriqueActif();
   // A script waits for its reply: a silent line is given up on. A user
   // sees the search and stops it.
   FKalder->ToursSonde = ModeAutomation ? 2 : 0;
@@ -412,14 +415,14 @@ void TFPrincipale::Connecter() {
     DefinirEnLigne(true);
     return;
   }
-  for (const std::string& ligne : FKalder->Erreurs) Memo->Lines().Add(ligne);
+  for (const std::string& ligne : FKalder->Erreurs) Memo->Lines().Add(LigneLisible(ligne));
   if (ModeAutomation) {
     // A call that failed while dialling has ended, and its end answered the
     // command already: a second final reply would answer the next command.
-    if (!commande || !FCommandeEnCours.empty()) EnvoyerReponse("!Ouvre");
+    if (RepondreConnexion() && (!commande || !FCommandeEnCours.empty())) EnvoyerReponse("!Ouvre");
   } else if (!erreur.empty()) {
-    Memo->Lines().Add(erreur);
-    MessageDlgOver(this, erreur, mtError, mbOK);
+    Memo->Lines().Add(LigneLisible(erreur));
+    MessageDlgOver(this, LigneLisible(erreur), mtError, mbOK);
   }
 }
 
@@ -437,15 +440,16 @@ void TFPrincipale::Arreter() {
   ViderArbre();
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
-  if (ModeAutomation) EnvoyerReponse(".Ferme");
+  if (RepondreConnexion()) EnvoyerReponse(".Ferme");
 }
 
 void TFPrincipale::SurConnexion(TComponent*) {
   if (FKalder->NbEnfants() == 0 && FKalder->ToursSonde > 0 && !FKalder->EstTapi()) {
-    EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
+    const bool repondre = RepondreConnexion();
+    if (repondre) EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
     DefinirEnLigne(false);
     FKalder->Deconnecter();
-    EnvoyerReponse("!Ouvre");
+    if (repondre) EnvoyerReponse("!Ouvre");
     return;
   }
   miDeconnecter->SetEnabled(true);
@@ -453,8 +457,10 @@ void TFPrincipale::SurConnexion(TComponent*) {
 
   if (FKalder->Erreurs.Count() > 0) {
     if (ModeAutomation) {
-      EnvoyerReponse("");
-      for (const std::string& e : FKalder->Erreurs) EnvoyerReponse(";ErreurSysteme : " + e);
+      if (RepondreConnexion()) {
+        EnvoyerReponse("");
+        for (const std::string& e : FKalder->Erreurs) EnvoyerReponse(";ErreurSysteme : " + e);
+      }
     } else if (!HistoriqueActif()) {
       VoirErreurs();
     }
@@ -474,14 +480,14 @@ void TFPrincipale::SurConnexion(TComponent*) {
   Application->ProcessMessages();
   // The line of the "Ouvre" that asked for it; a connection no command asked
   // for (the start option, the button) must not repeat an earlier line.
-  if (ModeAutomation) EnvoyerReponse("." + (FCommandeEnCours == "Ouvre" ? FCommande : std::string()));
+  if (RepondreConnexion()) EnvoyerReponse("." + (FCommandeEnCours == "Ouvre" ? FCommande : std::string()));
   if (HistoriqueActif()) FHistorique->Connexion(FKalder);
 }
 
 void TFPrincipale::LignePerdue() {
   std::string texte = Format(MessageTraduit(MSG_LIAISON_PERDUE), {FKalder->Device});
   // Named before the commands that can no longer reach a device fail.
-  if (ModeAutomation) EnvoyerReponse(";" + texte);
+  if (RepondreConnexion()) EnvoyerReponse(";" + texte);
   // Closing the windows pumps messages: a command that comes meanwhile waits
   // until the tree is gone rather than open a window on it.
   bool enCours = FTraitementEnCours;
@@ -502,7 +508,7 @@ void TFPrincipale::VoirErreurs() {
   if (MessageDlgOver(this, question, mtWarning, mbYes | mbNo) != mrYes) return;
   TFMemo visionneuse(this);
   visionneuse.SetCaption(MessageTraduit(MSG_LISTE_ERREURS));
-  visionneuse.Memo->Lines().Assign(FKalder->Erreurs);
+  for (const std::string& ligne : FKalder->Erreurs) visionneuse.Memo->Lines().Add(LigneLisible(ligne));
   visionneuse.ShowModal();
 }
 
@@ -528,7 +534,7 @@ void TFPrincipale::SurTapiDial(TKalder*, std::string& numero) {
 
 void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
   if (Application->Terminated()) return;
-  if (ModeAutomation && code != ltapiReceivedDigit && size_t(code) < std::size(kNomsTapiLog))
+  if (RepondreConnexion() && code != ltapiReceivedDigit && size_t(code) < std::size(kNomsTapiLog))
     EnvoyerReponse(std::string(";") + kNomsTapiLog[code]);
   switch (code) {
     case ltapiCallFinish: {
@@ -540,10 +546,11 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
       if (!FKalder->IdentiteAttendue.empty()) {
         std::string texte =
             Format(MessageTraduit(MSG_QEL_INTROUVABLE), {FKalder->IdentiteAttendue, FKalder->NumeroCompose});
-        if (ModeAutomation)
-          EnvoyerReponse(";" + texte);
-        else if (!pilote)
+        if (ModeAutomation) {
+          if (RepondreConnexion()) EnvoyerReponse(";" + texte);
+        } else if (!pilote) {
           MessageDlgOver(this, texte, mtWarning, mbOK);
+        }
       }
       if (!FCommandeEnCours.empty()) EnvoyerReponse(FCommandeEnCours == "Ferme" ? ".Ferme" : "!" + FCommandeEnCours);
       break;
@@ -567,7 +574,7 @@ void TFPrincipale::SurTapiLog(TComponent*, TTapiLogCode code) {
 
 void TFPrincipale::SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
   if (evenement != evNoeudCree || texte.find("Modem") != std::string::npos) return;
-  Memo->Lines().Add(Format(MessageTraduit(MSG_TROUVE), {source ? source->Nom : texte}));
+  Memo->Lines().Add(LigneLisible(Format(MessageTraduit(MSG_TROUVE), {source ? source->Nom : texte})));
 }
 
 void TFPrincipale::MontrerFenetres(TComponent* c, bool montrer) {

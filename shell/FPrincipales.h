@@ -106,6 +106,12 @@ public:
   TFHistorique* FHistorique = nullptr;
   // The history program drives the connection: no dialogs, no desktop.
   bool HistoriqueActif() const;
+  // The connection on the line (or the last one) was the history's.
+  bool FConnexionHistorique = false;
+  // Whether what the connection does is told to the script: in automation
+  // mode, unless the history drives it and none of the script's commands
+  // waits (replies go to the script only for commands it sent).
+  bool RepondreConnexion() const;
 
   void FormCreate(TComponent* sender);
   void FormClose(TComponent* sender, TCloseAction& action);

@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QStringList>
 
@@ -38,6 +39,15 @@ QString VersQString(const std::string& s) {
   return Utf8Valide(s) ? QString::fromStdString(s) : QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
+namespace {
+QDBusMessage Appel(const TAdressePair& pair, const char* methode, const QList<QVariant>& arguments) {
+  QDBusMessage appel = QDBusMessage::createMethodCall(QLatin1String(pair.Service), QLatin1String(pair.Objet),
+                                                      QLatin1String(pair.Interface), QLatin1String(methode));
+  appel.setArguments(arguments);
+  return appel;
+}
+}  // namespace
+
 QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const char* methode,
                             const QList<QVariant>& arguments, int delaiMs, std::string& erreur) {
   erreur.clear();
@@ -45,14 +55,23 @@ QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const
     erreur = std::string(methode) + ": " + bus.lastError().message().toStdString();
     return {};
   }
-  QDBusMessage appel = QDBusMessage::createMethodCall(QLatin1String(pair.Service), QLatin1String(pair.Objet),
-                                                      QLatin1String(pair.Interface), QLatin1String(methode));
-  appel.setArguments(arguments);
-  QDBusMessage reponse = bus.call(appel, QDBus::Block, delaiMs);
+  QDBusMessage reponse = bus.call(Appel(pair, methode, arguments), QDBus::Block, delaiMs);
   if (reponse.type() == QDBusMessage::ReplyMessage) return reponse.arguments();
   QString raison = reponse.errorMessage().isEmpty() ? reponse.errorName() : reponse.errorMessage();
   erreur = std::string(methode) + ": " + raison.toStdString();
   return {};
+}
+
+void AppelerPairPlusTard(QDBusConnection bus, const TAdressePair& pair, const char* methode,
+                         const QList<QVariant>& arguments, int delaiMs, QObject* contexte,
+                         std::function<void(const QDBusMessage& reponse)> fin) {
+  // Without a bus the call fails at once; its watcher still answers later.
+  auto* attente = new QDBusPendingCallWatcher(bus.asyncCall(Appel(pair, methode, arguments), delaiMs), contexte);
+  QObject::connect(attente, &QDBusPendingCallWatcher::finished, contexte,
+                   [attente, fin = std::move(fin)](QDBusPendingCallWatcher*) {
+                     attente->deleteLater();
+                     fin(attente->reply());
+                   });
 }
 
 bool PairJoignable(QDBusConnection bus, const char* service) {

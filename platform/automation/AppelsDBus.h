@@ -1,13 +1,18 @@
 #pragma once
-// One blocking method call to a peer on a bus, with a time-out, shared by the
-// clients of this folder. The call does not run the event loop while it
-// waits, so nothing re-enters the user interface; a peer that never answers
-// costs at most the time-out. Internal to platform/automation (Qt types).
+// Method calls to a peer on a bus, with a time-out, shared by the clients of
+// this folder: a blocking one, which does not run the event loop while it
+// waits (nothing re-enters the user interface, but nothing repaints either;
+// a peer that never answers costs at most the time-out), and one that
+// returns at once and answers later through the event loop. Internal to
+// platform/automation (Qt types).
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 
 struct TAdressePair {
@@ -21,6 +26,13 @@ struct TAdressePair {
 // (empty on success).
 QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const char* methode,
                             const QList<QVariant>& arguments, int delaiMs, std::string& erreur);
+
+// The same call without waiting: `fin` gets the reply, or the error (a
+// time-out included), later through the event loop, on the thread of
+// `contexte`; never once `contexte` is gone.
+void AppelerPairPlusTard(QDBusConnection bus, const TAdressePair& pair, const char* methode,
+                         const QList<QVariant>& arguments, int delaiMs, QObject* contexte,
+                         std::function<void(const QDBusMessage& reponse)> fin);
 
 // Text for the bus: kept when it is valid UTF-8, else read as Latin-1 (texts
 // may come from a device or an 8-bit code page).

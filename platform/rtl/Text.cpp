@@ -108,6 +108,25 @@ size_t PosText(std::string_view what, std::string_view s) {
   return std::string_view::npos;
 }
 
+std::string LigneLisible(std::string_view s) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto octet = static_cast<unsigned char>(c);
+    if (c == '\r' || c == '\n' || c == '\t') {
+      out += ' ';
+    } else if (octet < 0x20 || octet == 0x7F) {
+      out += "\\x";
+      out += kHex[octet >> 4];
+      out += kHex[octet & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
   std::string out;
   size_t p = 0;

@@ -25,6 +25,12 @@ size_t PosText(std::string_view what, std::string_view s);
 // Every occurrence of from replaced by to (from must not be empty).
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// The text as one line a person can read and a receiver cannot cut: line
+// breaks and tabs become blanks, any other control byte shows as \xNN (a
+// NUL would end the text where it goes, an escape would drive a terminal).
+// Bytes from 128 up are left as they are.
+std::string LigneLisible(std::string_view s);
+
 // Cuts s at every separator character; "a,,b" gives three items.
 std::vector<std::string> SplitString(std::string_view s, char separator);
 

@@ -25,12 +25,15 @@
 #include "shell/FAnnuaires.h"
 #include "shell/FPreferences.h"
 #include "shell/FPrincipales.h"
+#include "shell/KalderServers.h"
 #include "tests/support/BusPrive.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/Installation.h"
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/KalderForms.h"
 #include "tests/support/ProgrammeEssai.h"
+#include "ui/FAbouts.h"
 
 namespace {
 
@@ -77,18 +80,23 @@ protected:
                    Ligne({"RecupererParametres", "*", "s:"}));
   }
 
+  // A call to the history is out.
+  bool Occupe() const { return fenetre && fenetre->FHistorique && fenetre->FHistorique->Serveur->Occupe(); }
+  // 10 ms of fake time. The history's answers come in real time: while one
+  // of its calls is out, the clock waits for the answer (or the condition).
+  void Pas(const std::function<bool()>& condition) {
+    ProcessEventsUntil([&] { return !Occupe() || condition(); }, 15000);
+    horloge.Advance(10);
+    DispatchPostedMessages();
+  }
   void Avancer(int ms) {
-    for (int fait = 0; fait < ms; fait += 10) {
-      horloge.Advance(10);
-      DispatchPostedMessages();
-    }
+    for (int fait = 0; fait < ms; fait += 10) Pas([] { return false; });
   }
   // Time passes until the condition holds (at most `ms` of fake time).
   bool AvancerJusqua(const std::function<bool()>& condition, int ms = 60000) {
     for (int fait = 0; fait < ms; fait += 10) {
       if (condition()) return true;
-      horloge.Advance(10);
-      DispatchPostedMessages();
+      Pas(condition);
     }
     return condition();
   }
@@ -275,7 +283,7 @@ TEST_F(Historique, AGridSendsItsListingOnOpeningAndEachWriteAndTheMenuValidates)
   ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
   EXPECT_EQ(Appels("EnvoyerParametres")[0], LigneFauxPair({"EnvoyerParametres", kConcentrateur, Listing(station0), "1"}));
   dynamic_cast<TMenuItem*>(grille->FindComponent("miHOuvrir"))->Click();
-  EXPECT_TRUE(Recu(LigneFauxPair({"OuvrirHistorique", kConcentrateur, "0"})));
+  EXPECT_TRUE(AvancerJusqua([&] { return Recu(LigneFauxPair({"OuvrirHistorique", kConcentrateur, "0"})); }));
   EXPECT_TRUE(boites.empty()) << boites[0];
 }
 
@@ -397,7 +405,7 @@ TEST_F(Historique, FailedAndHungCallsAreToldOnceAndTheProgramGoesOn) {
   fenetre->FHistorique->Serveur->Delai = 300;
   Avancer(2100);
   ASSERT_EQ(boites.size(), 1u);
-  EXPECT_NE(boites[0].find("DemandeConnexion: base fermée"), std::string::npos) << boites[0];
+  EXPECT_EQ(boites[0], "Le programme d'historique a signalé une erreur (DemandeConnexion)\n\nbase fermée");
   Script(Ligne({"DemandeConnexion", "*", "..."}));
   Avancer(4200);
   EXPECT_EQ(boites.size(), 1u);  // still failing: not told again
@@ -410,7 +418,7 @@ TEST_F(Historique, FailedAndHungCallsAreToldOnceAndTheProgramGoesOn) {
   boites.clear();
   TFGrille* grille = OuvrirGrille(Concentrateur()->Station(0));
   ASSERT_TRUE(AvancerJusqua([&] { return !boites.empty(); }));
-  EXPECT_NE(boites[0].find("EnvoyerParametres"), std::string::npos) << boites[0];
+  EXPECT_EQ(boites[0].substr(0, boites[0].find('\n')), "Le programme d'historique ne répond pas (EnvoyerParametres)");
   EXPECT_NE(grille->Grilles[1]->Grille->Cells(2, 1), "");
 }
 
@@ -423,7 +431,10 @@ TEST_F(Historique, AFailureWhileTheServerDrivesGoesToTheMemoAndTheRunGoesOn) {
   ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); }));
   ASSERT_TRUE(AvancerJusqua([&] { return !fenetre->FKalder->Actif(); }));
   EXPECT_TRUE(boites.empty()) << boites[0];
-  EXPECT_NE(fenetre->Memo->Lines().Text().find("indisponible"), std::string::npos) << fenetre->Memo->Lines().Text();
+  const std::string memo = fenetre->Memo->Lines().Text();
+  EXPECT_NE(memo.find("Le programme d'historique a signalé une erreur (NombreEnAttente)\n    indisponible"),
+            std::string::npos)
+      << memo;
   EXPECT_EQ(Appels("EnvoyerParametres").size(), 1u);
   EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
 }
@@ -440,4 +451,109 @@ TEST_F(Historique, TwoWritesNotedBeforeTheFirstIsSentAreBothSent) {
   EXPECT_EQ(Appels("EnvoyerParametres"),
             (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur, tete + "0F806||6|", "1"}),
                                       LigneFauxPair({"EnvoyerParametres", kConcentrateur, tete + "0F807||3|", "1"})}));
+}
+
+namespace {
+
+// The history program hangs in one of its methods (the whole program
+// stopped, as one stuck in a call is): while that call is out, the program
+// answers a script over the bus at once; when the time-out comes, the user
+// is told in French and a driven connection goes on to its end.
+class HistoriqueBloque : public Historique, public testing::WithParamInterface<std::string> {
+protected:
+  // Said in a box, or in the message list while the history drives.
+  bool Dit(const std::string& texte) {
+    for (const std::string& b : boites)
+      if (b.find(texte) != std::string::npos) return true;
+    return fenetre->Memo->Lines().Text().find(texte) != std::string::npos;
+  }
+};
+
+}  // namespace
+
+TEST_P(HistoriqueBloque, TheProgramAnswersWhileTheCallIsOutAndTellsTheTimeOutInFrench) {
+  const std::string methode = GetParam();
+  const std::string bloque = Ligne({methode, "*", "~"});
+  const std::string pilote = Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"});
+  if (methode == "DemandeConnexion" || methode == "OuvrirHistorique") {
+    Demarrer(bloque);
+  } else if (methode == "NombreEnAttente") {
+    Demarrer(pilote + bloque);
+  } else if (methode == "RecupererParametres") {
+    Demarrer(pilote + Ligne({"NombreEnAttente", kConcentrateur, "i:1"}) + bloque);
+  } else {
+    Demarrer();
+    ConnecterSurDemande();
+    Script(bloque);
+  }
+  fenetre->FHistorique->Serveur->Delai = 1500;
+  TKalderServer automation(fenetre);
+  ASSERT_TRUE(automation.Demarrer()) << automation.Erreur();
+  if (methode == "OuvrirHistorique") dynamic_cast<TMenuItem*>(fenetre->FindComponent("miHOuvrir"))->Click();
+  if (methode == "EnvoyerParametres") OuvrirGrille(Concentrateur()->Station(0));
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels(methode).empty(); }));
+  ASSERT_TRUE(Occupe());
+
+  TClientAutomation script(bus);
+  EXPECT_EQ(script.Envoyer("Version", 1, 5000), ".Version " + VersionCourte());
+  // Answered before the history's call ended.
+  EXPECT_TRUE(Occupe());
+
+  const std::string message = "Le programme d'historique ne répond pas (" + methode + ")";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Dit(message); }, 10000)) << fenetre->Memo->Lines().Text();
+  EXPECT_FALSE(Dit("Did not receive")) << fenetre->Memo->Lines().Text();
+  if (methode == "NombreEnAttente" || methode == "RecupererParametres") {
+    // Nothing more is asked of a program that does not answer: hung up.
+    EXPECT_TRUE(AvancerJusqua([&] { return !fenetre->FHistorique->FPiloteParServeur && !fenetre->FKalder->Actif(); }));
+    EXPECT_EQ(Appels("NombreEnAttente").size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChaqueMethode, HistoriqueBloque,
+                         testing::Values("DemandeConnexion", "NombreEnAttente", "RecupererParametres",
+                                         "EnvoyerParametres", "OuvrirHistorique"));
+
+TEST_F(Historique, AHungPollIsToldOnceAndOnlyAPingGoesOutUntilTheProgramAnswersAgain) {
+  Demarrer(Ligne({"DemandeConnexion", "*", "~"}));
+  fenetre->FHistorique->Serveur->Delai = 300;
+  ASSERT_TRUE(AvancerJusqua([&] { return !boites.empty(); }));
+  // Three more polls while it still hangs: each fails on a ping alone.
+  for (int i = 0; i < 3; ++i) {
+    Avancer(2000);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return fenetre->FHistorique->Timer1->Enabled(); }, 5000));
+  }
+  EXPECT_EQ(boites, (std::vector<std::string>{"Le programme d'historique ne répond pas (DemandeConnexion)\n\n"
+                                              "aucune réponse en 300 ms"}));
+  // It answers again: polling goes on, and no call piled up meanwhile.
+  Script("");
+  serveur.Reprendre();
+  ASSERT_TRUE(AvancerJusqua([&] { return Appels("DemandeConnexion").size() >= 2 && !Occupe(); }, 20000));
+  EXPECT_FALSE(fenetre->FHistorique->Serveur->Muet());
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 2u);
+  EXPECT_EQ(boites.size(), 1u);
+}
+
+TEST_F(Historique, AConnectionTheHistoryDrivesTellsTheScriptNothing) {
+  // Two devices pending, the first one's history call failing.
+  Demarrer(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"}) +
+               Ligne({"NombreEnAttente", kConcentrateur, "!indisponible"}) +
+               Ligne({"NombreEnAttente", kConcentrateur + ".5", "i:1"}) +
+               Ligne({"RecupererParametres", kConcentrateur + ".5", "s:DelaiMuet||21"}),
+           {"-Embedding"});
+  ASSERT_TRUE(fenetre->ModeAutomation);
+  fenetre->LireResultat();
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); }));
+  ASSERT_TRUE(AvancerJusqua([&] { return !fenetre->FHistorique->FPiloteParServeur && !fenetre->FKalder->Actif(); }));
+  EXPECT_EQ(Appels("EnvoyerParametres").size(), 1u);
+  EXPECT_EQ(fenetre->LireResultat(), "");
+  EXPECT_NE(fenetre->Memo->Lines().Text().find("(NombreEnAttente)"), std::string::npos);
+  EXPECT_TRUE(boites.empty()) << boites[0];
+
+  // The script's own connection is told as before.
+  fenetre->ExecuterCommande("ChargeNumero " + kNumero);
+  fenetre->ExecuterCommande("Ouvre Modem");
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FResultat.find(".Ouvre Modem") != std::string::npos; }));
+  const std::string r = fenetre->LireResultat();
+  EXPECT_EQ(r.rfind(".ChargeNumero\r;", 0), 0u) << r;
+  EXPECT_NE(r.find(";Trouve "), std::string::npos) << r;
 }

@@ -1,5 +1,10 @@
 #include "BusPrive.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "EventLoop.h"
+
 namespace {
 
 // Starts the program with its standard output on a pipe; returns the first
@@ -26,8 +33,9 @@ std::string Lancer(const std::vector<std::string>& args, pid_t& pid, bool muet =
   argv.push_back(nullptr);
   pid = fork();
   if (pid == 0) {
-    // A test that dies (a time-out, a crash) takes its bus and peers along.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A test that dies (a time-out, a crash) takes its bus and peers along,
+    // a peer stopped as hung included.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(tube[1], 1);
     if (muet) {
       int nul = open("/dev/null", O_WRONLY);
@@ -53,6 +61,7 @@ std::string Lancer(const std::vector<std::string>& args, pid_t& pid, bool muet =
 void Arreter(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
   waitpid(pid, nullptr, 0);
 }
 
@@ -106,10 +115,61 @@ std::vector<std::string> TFauxPair::Journal() const {
   return lignes;
 }
 
+void TFauxPair::Reprendre() { kill(pid_, SIGCONT); }
+
 void TFauxPair::ViderJournal() { std::ofstream(journal_, std::ios::binary | std::ios::trunc); }
 
 std::string LigneFauxPair(const std::vector<std::string>& champs) {
   std::string ligne;
   for (size_t i = 0; i < champs.size(); ++i) ligne += (i ? "\t" : "") + Echapper(champs[i]);
   return ligne;
+}
+
+namespace {
+
+// One call to the automation object, the event loop running until it ends.
+QDBusMessage AppelerAutomation(QDBusConnection& bus, const char* methode, const QList<QVariant>& arguments,
+                               int delaiMs) {
+  QDBusMessage appel = QDBusMessage::createMethodCall(
+      QStringLiteral("com.brenmar.Kalder"), QStringLiteral("/KalderServer"),
+      QStringLiteral("com.brenmar.Kalder.IKalderServer"), QLatin1String(methode));
+  appel.setArguments(arguments);
+  QDBusPendingCall attente = bus.asyncCall(appel, delaiMs);
+  ProcessEventsUntil([&] { return attente.isFinished(); }, delaiMs + 1000);
+  return attente.reply();
+}
+
+int LignesFinales(const std::string& tout) {
+  int n = 0;
+  for (size_t debut = 0; debut < tout.size();) {
+    size_t fin = tout.find('\r', debut);
+    if (fin == std::string::npos) fin = tout.size();
+    if (fin > debut && std::string(".!?").find(tout[debut]) != std::string::npos) ++n;
+    debut = fin + 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+TClientAutomation::TClientAutomation(const TBusPrive& bus) : nom_("client-automation") {
+  QDBusConnection::connectToBus(QString::fromStdString(bus.Adresse()), QString::fromStdString(nom_));
+}
+
+TClientAutomation::~TClientAutomation() { QDBusConnection::disconnectFromBus(QString::fromStdString(nom_)); }
+
+std::string TClientAutomation::Envoyer(const std::string& ligne, int finales, int delaiMs) {
+  QDBusConnection bus(QString::fromStdString(nom_));
+  QDeadlineTimer echeance(delaiMs);
+  QDBusMessage envoi = AppelerAutomation(bus, "Commande", {QString::fromStdString(ligne)}, delaiMs);
+  if (envoi.type() != QDBusMessage::ReplyMessage) return "Commande: " + envoi.errorMessage().toStdString();
+  std::string tout;
+  while (LignesFinales(tout) < finales && !echeance.hasExpired()) {
+    QDBusMessage r = AppelerAutomation(bus, "Resultat", {}, int(std::max<qint64>(echeance.remainingTime(), 1)));
+    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty())
+      return tout + "\rResultat: " + r.errorMessage().toStdString();
+    const std::string texte = r.arguments()[0].toString().toStdString();
+    if (!texte.empty()) tout += (tout.empty() ? "" : "\r") + texte;
+  }
+  return tout;
 }

@@ -43,10 +43,32 @@ public:
   std::vector<std::string> Journal() const;
   // Forgets the calls received so far.
   void ViderJournal();
+  // A peer that hangs ("~" in its script) goes on.
+  void Reprendre();
 
 private:
   pid_t pid_ = -1;
   std::string script_, journal_;
+};
+
+// A script's client of the program's automation object, on a connection of
+// its own to the bus: what it sends and reads goes through the bus daemon as
+// another program's would. Its waits run the event loop, so the program in
+// the test's process goes on serving meanwhile.
+class TClientAutomation {
+public:
+  explicit TClientAutomation(const TBusPrive& bus);
+  ~TClientAutomation();
+  TClientAutomation(const TClientAutomation&) = delete;
+  TClientAutomation& operator=(const TClientAutomation&) = delete;
+
+  // Sends the line (Commande), then reads Resultat until `finales` final
+  // lines (".", "!" or "?" first) have come or `delaiMs` has passed; returns
+  // the replies joined by CR.
+  std::string Envoyer(const std::string& ligne, int finales = 1, int delaiMs = 20000);
+
+private:
+  std::string nom_;
 };
 
 // The line of a journal or script: fields joined by tabs, each escaped.

@@ -22,3 +22,17 @@ TEST(Text, TrimAndSplit) {
   EXPECT_EQ(SplitString("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(ReplaceAll("a§b§", "§", "\r"), "a\rb\r");
 }
+
+TEST(Text, AReadableLineShowsControlBytesAndCannotBeCut) {
+  struct Cas {
+    std::string entree, sortie;
+  };
+  const Cas cas[] = {
+      {"", ""},
+      {std::string("Ab\0cd", 5), "Ab\\x00cd"},
+      {"a\r\nb\tc", "a  b c"},
+      {"\x01\x1B[2J\x7F", "\\x01\\x1B[2J\\x7F"},
+      {"Fenêtre \xEA", "Fenêtre \xEA"},  // UTF-8 and Latin-1 letters stay
+  };
+  for (const Cas& c : cas) EXPECT_EQ(LigneLisible(c.entree), c.sortie) << c.sortie;
+}

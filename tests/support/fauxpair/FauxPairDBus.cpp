@@ -6,8 +6,10 @@
 //
 // The script is read again at each call, one answer a line, fields
 // separated by tabs: method, first argument ("*" for any), then the reply's
-// values ("s:text", "i:12", "b:true"), or "!reason" (an error reply) or
-// "..." (no reply at all). Several lines for the same call answer its
+// values ("s:text", "i:12", "b:true"), or "!reason" (an error reply),
+// "..." (no reply at all) or "~" (the peer hangs: the whole process stops,
+// as a program stuck in a call does, and answers nothing, not even the bus's
+// ping, until it is told to go on (SIGCONT); that call stays unanswered). Several lines for the same call answer its
 // successive calls in turn, the last one repeating (a new script starts
 // over); no line: an empty reply. The journal holds one line per call: the method, then each
 // argument, tab-separated. "\r", "\n", "\t" and "\\" escape those characters
@@ -22,6 +24,8 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
+
+#include <csignal>
 
 #include <cstdio>
 
@@ -90,8 +94,14 @@ public:
       ++n;
     }
     if (choisie.size() == 1 && choisie[0] == QLatin1String("...")) return true;
+    if (choisie.size() == 1 && choisie[0] == QLatin1String("~")) {
+      // The bus library's own thread too: a Qt program whose main loop hangs
+      // still answers pings from there.
+      std::raise(SIGSTOP);
+      return true;
+    }
     if (choisie.size() == 1 && choisie[0].startsWith(QLatin1Char('!'))) {
-      bus.send(message.createErrorReply(QDBusError::Failed, choisie[0].mid(1)));
+      bus.send(message.createErrorReply(QDBusError::Failed, Deschapper(choisie[0].mid(1))));
       return true;
     }
     QList<QVariant> valeurs;
