@@ -69,7 +69,7 @@ std::string TFichierCan::Defaut() const {
   // allowed.
   int64_t n = std::min(nombre_, kEchantillons), bons = 0;
   for (int64_t k = 0; k < n; ++k) {
-    std::optional<std::string> e = Lire(n == 1 ? 0 : k * (nombre_ - 1) / (n - 1));
+    std::optional<std::string> e = Lire(n == 1 ? 0 : MulDiv(k, nombre_ - 1, n - 1));
     bons += e && EnregistrementPlausible(*e);
   }
   if (2 * bons > n) return {};
