@@ -3,9 +3,11 @@
 // supervision panel at a chosen speed, forwards or backwards, frame by frame
 // or by jumps. Each supervision window has its own player, driven by its own
 // timer at the pace of the recording times the speed, and idle when stopped.
-// It keeps the panel's state at regular points of the recording while the
-// frames reach the panel in order from the start, so that rebuilding the
-// state at a frame replays only from the nearest point before it.
+// It keeps the panel's state at regular points of the recording whenever
+// the panel holds what the frames in order from the start give (from a
+// rebuild on, through the rebuild and playing forwards after it), so that
+// rebuilding the state at a frame replays only from the nearest point
+// before it.
 // User-interface thread only.
 #include <cstdint>
 #include <functional>
