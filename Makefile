@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
+BENCH := build/bench
 FUZZ := build/fuzz
 
 .PHONY: run test bench fuzz setup release clean
@@ -10,7 +11,7 @@ setup:
 	@scripts/setup
 
 release: setup
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDER_TESTS=OFF >/dev/null
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDER_TESTS=OFF -DKALDER_BENCH=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
@@ -21,10 +22,14 @@ test: setup
 	@cmake --build $(TEST) -j $(JOBS)
 	@cd $(TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: release
-	@cmake -S . -B $(RELEASE) -DKALDER_BENCH=ON >/dev/null
-	@cmake --build $(RELEASE) -j $(JOBS)
-	@for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+# Every bench on a release build of its own, one after the other (on Qt's
+# offscreen platform where there is no display); fails when one fails.
+bench: setup
+	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDER_TESTS=OFF -DKALDER_BENCH=ON >/dev/null
+	@cmake --build $(BENCH) -j $(JOBS)
+	@failed=; for b in $(BENCH)/bench/bench_*; do [ -x "$$b" ] || continue; n=$$(basename $$b); echo "== $$n"; \
+	  "$$b" || failed="$$failed $$n"; done; \
+	  [ -z "$$failed" ] || { echo "bench: failed:$$failed" >&2; exit 1; }
 
 fuzz: setup
 	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDER_FUZZ=ON >/dev/null

@@ -1,17 +1,23 @@
 // The CAN supervision's hot paths: decoding broadcast frames into lift
 // state records, a jump to any record of a recording of 5,000,000 records,
-// and rebuilding the state at the end of it ("Actualiser": every frame from
-// the start handed to the panel again). The last line is
+// and rebuilding the state at the end of it in the replay window
+// ("Actualiser") once the recording has been read through: from the state
+// the player kept at the nearest point before it, which must be the state
+// the first reading from the start gave. Then the processor share of playing
+// at the highest speed. The last line is
 //   decode_per_s=<n> seek_us=<t> rebuild_ms=<m>
+// (the best of five rebuilds at the end). A failure ends it with status 1.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench/SansEcran.h"
 #include "core/Lorim.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
@@ -57,7 +63,10 @@ double MesurerDecodage() {
     DecoderEtatCan(trame.Donnees, false, false, false, etat);
   }
   double s = Secondes(Horloge::now() - debut);
-  if (bons != tours) std::fprintf(stderr, "decode failed\n");
+  if (bons != tours) {
+    std::fprintf(stderr, "bench_can: %d of %d frames decoded\n", bons, tours);
+    return 0;
+  }
   return tours / s;
 }
 
@@ -79,26 +88,57 @@ double MesurerSaut(const TFichierCan& fichier) {
   const int sauts = 100000;
   auto debut = Horloge::now();
   size_t total = 0;
-  for (int i = 0; i < sauts; ++i) total += fichier.Lire(int64_t(hasard() % uint64_t(fichier.Nombre())))->size();
+  for (int i = 0; i < sauts; ++i) total += fichier.Lire(int64_t(hasard() % uint64_t(fichier.Nombre()))).value_or(std::string()).size();
   double s = Secondes(Horloge::now() - debut);
-  if (total != size_t(sauts) * CAN_TAILLE_ENREGISTREMENT) std::fprintf(stderr, "seek failed\n");
+  if (total != size_t(sauts) * CAN_TAILLE_ENREGISTREMENT) {
+    std::fprintf(stderr, "bench_can: a record could not be read\n");
+    return 0;
+  }
   return s * 1e6 / sauts;
 }
 
-double MesurerReconstruction(const TFichierCan& fichier) {
-  TForm fenetre(nullptr);
-  auto* panneau = new TSuperviseurCan(&fenetre);
-  panneau->SetParent(&fenetre);
-  panneau->SetOptions(0x28407);
-  panneau->Attacher(nullptr);
-  for (int64_t i = 0; i < 3; ++i) panneau->RecevoirTrame(nullptr, evTrameCan, TexteEnregistrement(*fichier.Lire(i)));
-  auto debut = Horloge::now();
-  panneau->RemettreAZero();
-  for (int64_t i = 0; i < fichier.Nombre(); ++i)
-    panneau->RecevoirTrame(nullptr, evTrameCan, TexteEnregistrement(*fichier.Lire(i)));
-  double s = Secondes(Horloge::now() - debut);
-  if (panneau->NbAscenseurs() != 1) std::fprintf(stderr, "rebuild: the lift was not made\n");
-  return s * 1000;
+// The replay window on the recording, as "Analyse Pavori" opens it, stopped
+// once its lift is laid out (the first three records are its configuration).
+TFSuperviseur* Relecture(const std::string& chemin) {
+  TDialogHook avant = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = chemin;
+    return true;
+  });
+  auto* fenetre = new TFSuperviseur(nullptr);
+  fenetre->Ouvrir(nullptr);
+  SetDialogHook(avant);
+  TFLecteur* lecteur = fenetre->Lecteur;
+  if (!lecteur || lecteur->Fichier.Nombre() == 0) return nullptr;
+  lecteur->StopClick(lecteur);
+  for (int64_t i = 1; i < 3; ++i) lecteur->Positionner(i);
+  return fenetre;
+}
+
+struct TReconstruction {
+  double PremiereMs = 0;  // the first, reading every frame from the start
+  double FinMs = 1e9;     // at the end again: the best of five
+  double PireMs = 0;      // anywhere: the worst of twenty
+  bool Fidele = false;    // the same state as the first reading's
+};
+
+TReconstruction MesurerReconstruction(TFSuperviseur& fenetre) {
+  TFLecteur& lecteur = *fenetre.Lecteur;
+  auto* panneau = static_cast<TSuperviseurCan*>(fenetre.Superviseur);
+  auto actualiser = [&](int64_t index) {
+    lecteur.Positionner(index);
+    auto debut = Horloge::now();
+    lecteur.ActualiserClick(&lecteur);
+    return Secondes(Horloge::now() - debut) * 1000;
+  };
+  TReconstruction r;
+  int64_t dernier = lecteur.Fichier.Nombre() - 1;
+  r.PremiereMs = actualiser(dernier);
+  std::string lu = panneau->Instantane();
+  for (int i = 0; i < 5; ++i) r.FinMs = std::min(r.FinMs, actualiser(dernier));
+  r.Fidele = !lu.empty() && panneau->Instantane() == lu;
+  std::mt19937_64 hasard(7);
+  for (int i = 0; i < 20; ++i) r.PireMs = std::max(r.PireMs, actualiser(int64_t(hasard() % uint64_t(dernier + 1))));
+  return r;
 }
 
 double TempsProcesseur() {
@@ -107,18 +147,14 @@ double TempsProcesseur() {
   return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// Plays the recording at the highest speed for a few seconds in a replay
-// window, as "Analyse Pavori" does; the processor share it takes.
-double MesurerLecture(const std::string& chemin, int secondes) {
-  TDialogHook avant = SetDialogHook([&](TCommonDialog& d) {
-    static_cast<TOpenDialog&>(d).FileName = chemin;
-    return true;
-  });
-  auto* fenetre = new TFSuperviseur(nullptr);
-  fenetre->Ouvrir(nullptr);
-  SetDialogHook(avant);
-  fenetre->Lecteur->TBVitesse->SetPosition(0);
-  int64_t debut = fenetre->Lecteur->Index;
+// Plays the recording at the highest speed for a few seconds in the replay
+// window, then closes it; the processor share it takes.
+double MesurerLecture(TFSuperviseur* fenetre, int secondes) {
+  TFLecteur* lecteur = fenetre->Lecteur;
+  lecteur->Positionner(0);
+  lecteur->TBVitesse->SetPosition(0);
+  lecteur->LectureClick(lecteur);
+  int64_t debut = lecteur->Index;
   double part = 0;
   double cpu0 = TempsProcesseur();
   TTimer fin(nullptr);
@@ -126,7 +162,7 @@ double MesurerLecture(const std::string& chemin, int secondes) {
   fin.SetOnTimer([&](TComponent*) {
     part = (TempsProcesseur() - cpu0) / secondes;
     std::printf("play: %lld frames in %d s at 100 times, %.1f %% of a core\n",
-                (long long)(fenetre->Lecteur->Index - debut), secondes, 100 * part);
+                (long long)(lecteur->Index - debut), secondes, 100 * part);
     delete fenetre;
     fin.SetEnabled(false);
     Application->Terminate();
@@ -138,24 +174,45 @@ double MesurerLecture(const std::string& chemin, int secondes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PlateformeSansEcran();
   InitializeApplication(argc, argv);
+  // A message would wait for a click: it is a failure here.
+  SetMessageBoxHook([](const TMessageBoxRequest& r) {
+    std::fprintf(stderr, "bench_can: %s\n", r.Text.c_str());
+    return mrOk;
+  });
   double decodage = MesurerDecodage();
+  if (decodage <= 0) return 1;
   std::printf("decode: %.0f frames per second into lift records\n", decodage);
   std::string dossier =
       (std::filesystem::temp_directory_path() / ("kalder-bench-can-" + std::to_string(getpid()))).string() + "/";
   std::filesystem::create_directories(dossier);
+  std::string chemin = FichierGenere(dossier);
   TFichierCan fichier;
-  if (!fichier.Ouvrir(FichierGenere(dossier))) {
-    std::fprintf(stderr, "recording: %s\n", fichier.Erreur.c_str());
+  if (!fichier.Ouvrir(chemin)) {
+    std::fprintf(stderr, "bench_can: recording: %s\n", fichier.Erreur.c_str());
     return 1;
   }
   double saut = MesurerSaut(fichier);
+  if (saut <= 0) return 1;
   std::printf("seek: %.2f us to any record of %lld\n", saut, (long long)fichier.Nombre());
-  double reconstruction = MesurerReconstruction(fichier);
-  std::printf("rebuild: %.0f ms to hand the panel every frame up to the last\n", reconstruction);
   fichier.Fermer();
-  MesurerLecture(dossier + "journee.0", 5);
+
+  TFSuperviseur* fenetre = Relecture(chemin);
+  if (!fenetre || !static_cast<TSuperviseurCan*>(fenetre->Superviseur)->Affiche()) {
+    std::fprintf(stderr, "bench_can: the replay window shows no lift\n");
+    return 1;
+  }
+  TReconstruction r = MesurerReconstruction(*fenetre);
+  std::printf("rebuild: first reading from the start to the last frame %.0f ms; then at the last frame %.1f ms, "
+              "anywhere at worst %.1f ms\n",
+              r.PremiereMs, r.FinMs, r.PireMs);
+  if (!r.Fidele) {
+    std::fprintf(stderr, "bench_can: the rebuilt state is not the first reading's\n");
+    return 1;
+  }
+  MesurerLecture(fenetre, 5);
   std::filesystem::remove_all(dossier);
-  std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.0f\n", decodage, saut, reconstruction);
+  std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.0f\n", decodage, saut, r.FinMs);
   return 0;
 }

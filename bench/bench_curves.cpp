@@ -4,6 +4,8 @@
 //  - one full repaint of the chart at 1280 x 800;
 //  - decoding the capture stream.
 // The last line: cpc_ratio=<r> repaint_ms=<m> decode_mbs=<d>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SansEcran.h"
 #include "platform/chart/Chart.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
@@ -67,10 +70,12 @@ TCapture Generer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PlateformeSansEcran();
   InitializeApplication(argc, argv);
   TCapture capture = Generer();
-  std::string dossier = UserDataFolder() + "/kalder-bench";
+  // A folder of its own, not the user's: gone at the end.
+  std::string dossier =
+      (std::filesystem::temp_directory_path() / ("kalder-bench-curves-" + std::to_string(getpid()))).string();
   ForceDirectories(dossier);
   std::string fichier = dossier + "/courbes.cpc";
 
@@ -155,6 +160,7 @@ int main(int argc, char** argv) {
   });
   double mbs = double(flux.size()) / 1e6 / (decodage / 1000);
   std::printf("decode: %.1f MB in %.1f ms\n", double(flux.size()) / 1e6, decodage);
+  std::filesystem::remove_all(dossier);
   std::printf("cpc_ratio=%.2f repaint_ms=%.1f decode_mbs=%.0f\n", ratio, repeint, mbs);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SansEcran.h"
 #include "core/Kalder.h"
 #include "core/Simulateurs.h"
 #include "platform/forms/Forms.h"
@@ -54,7 +55,10 @@ double MesurerDecodage() {
       e = copie;
     }
   double s = Secondes(Horloge::now() - debut);
-  if (bons != tours * kAscenseurs) std::fprintf(stderr, "decode failed\n");
+  if (bons != tours * kAscenseurs) {
+    std::fprintf(stderr, "bench_supervision: %d of %d answers decoded\n", bons, tours * kAscenseurs);
+    return 0;
+  }
   return double(tours) * kAscenseurs / s;
 }
 
@@ -119,6 +123,12 @@ double MesurerSupervision(int secondes) {
   racine->Connecter();
   auto debut = Horloge::now();
   while (!connecte && Secondes(Horloge::now() - debut) < 20) Application->ProcessMessages();
+  if (!connecte) {
+    std::fprintf(stderr, "bench_supervision: the simulated bus did not connect\n");
+    delete racine;
+    std::filesystem::remove_all(dossier);
+    return -1;
+  }
   auto* fenetre = new TFSuperviseur(nullptr);
   fenetre->Ouvrir(racine->NbEnfants() ? racine->Enfant(0) : nullptr);
 
@@ -140,19 +150,25 @@ double MesurerSupervision(int secondes) {
   std::printf("supervision: %d s of the simulated bus (%d lifts shown), processor %.2f s (%.1f %% of a core)\n",
               secondes, montres, cpu, 100 * cpu / secondes);
   std::filesystem::remove_all(dossier);
+  if (montres == 0) {
+    std::fprintf(stderr, "bench_supervision: no lift shown\n");
+    return -1;
+  }
   return cpu;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  PlateformeSansEcran();
   InitializeApplication(argc, argv);
   double decodage = MesurerDecodage();
+  if (decodage <= 0) return 1;
   std::printf("decode: %.0f status answers per second\n", decodage);
   double repeinte = MesurerRepeinte();
   std::printf("repaint: %.3f ms for the whole column of a lift of %d floors that moved one floor (%d lifts)\n", repeinte, kEtages, kAscenseurs);
   const char* s = std::getenv("BENCH_SUPERVISION_S");
-  MesurerSupervision(s ? std::atoi(s) : 30);
+  if (MesurerSupervision(s ? std::atoi(s) : 30) < 0) return 1;
   std::printf("repaint_ms=%.3f decode_per_s=%.0f\n", repeinte, decodage);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SansEcran.h"
 #include "core/Kalder.h"
 #include "core/Noeud.h"
 #include "platform/forms/Dialogs.h"
@@ -71,7 +72,7 @@ double Mesurer(int fois, const std::function<void()>& avant, const std::function
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  PlateformeSansEcran();
   InitializeApplication(argc, argv);
   // A message would wait for a click: counted instead.
   int messages = 0;

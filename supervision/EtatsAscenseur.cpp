@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -37,7 +38,85 @@ void ConfirmerEnsemble(TEnsembleEtages& precedent, TEnsembleEtages& accepte, con
   }
 }
 
+// The parts of a record, in the order they are packed.
+using Ensemble = TEnsembleEtages TEtatAscenseur::*;
+constexpr Ensemble kEnsembles[] = {
+    &TEtatAscenseur::AppelsCabineA, &TEtatAscenseur::AppelsCabineB,   &TEtatAscenseur::PalierMonteeA,
+    &TEtatAscenseur::PalierDescenteA, &TEtatAscenseur::PalierMonteeB, &TEtatAscenseur::PalierDescenteB,
+    &TEtatAscenseur::Masque4A,      &TEtatAscenseur::Masque5A,        &TEtatAscenseur::Masque4B,
+    &TEtatAscenseur::Masque5B,      &TEtatAscenseur::Feux};
+using Drapeau = bool TEtatAscenseur::*;
+constexpr Drapeau kDrapeaux[] = {&TEtatAscenseur::NiveauJaune,   &TEtatAscenseur::NiveauVert,
+                                 &TEtatAscenseur::Mouvement,     &TEtatAscenseur::PorteAOuverte,
+                                 &TEtatAscenseur::PorteBOuverte, &TEtatAscenseur::FlecheRouge,
+                                 &TEtatAscenseur::FlecheJaune,   &TEtatAscenseur::Marche1,
+                                 &TEtatAscenseur::Marche2,       &TEtatAscenseur::Fleche1,
+                                 &TEtatAscenseur::Fleche2};
+constexpr size_t kNbIndicateurs = std::size(TEtatAscenseur{}.Indicateurs);
+constexpr size_t kOctetsDrapeaux = (std::size(kDrapeaux) + kNbIndicateurs + 7) / 8;
+// Floor, fault and start count, then the state index.
+constexpr size_t kOctetsNombres = 4 + 4 + 4 + 1;
+
+void AjouterMot(std::string& octets, uint32_t mot) {
+  for (int i = 0; i < 4; ++i) octets += char(mot >> (8 * i));
+}
+
+uint32_t LireMot(std::string_view octets, size_t position) {
+  uint32_t mot = 0;
+  for (size_t i = 0; i < 4; ++i) mot |= uint32_t(uint8_t(octets[position + i])) << (8 * i);
+  return mot;
+}
+
 }  // namespace
+
+void CompacterEtat(const TEtatAscenseur& etat, std::string& octets) {
+  for (Ensemble e : kEnsembles) {
+    const std::string& ensemble = (etat.*e).Octets;
+    octets += char(std::min<size_t>(ensemble.size(), 255));
+    octets.append(ensemble, 0, 255);
+  }
+  std::string drapeaux(kOctetsDrapeaux, '\0');
+  size_t bit = 0;
+  auto noter = [&](bool valeur) {
+    if (valeur) drapeaux[bit / 8] = char(uint8_t(drapeaux[bit / 8]) | 1 << (bit % 8));
+    ++bit;
+  };
+  for (Drapeau d : kDrapeaux) noter(etat.*d);
+  for (bool indicateur : etat.Indicateurs) noter(indicateur);
+  octets += drapeaux;
+  AjouterMot(octets, uint32_t(etat.Etage));
+  AjouterMot(octets, etat.Defaut);
+  AjouterMot(octets, uint32_t(etat.Demarrages));
+  octets += char(etat.Mode);
+}
+
+bool LireEtatCompact(std::string_view& octets, TEtatAscenseur& etat) {
+  TEtatAscenseur lu;
+  size_t p = 0;
+  for (Ensemble e : kEnsembles) {
+    if (p >= octets.size() || octets.size() - p - 1 < uint8_t(octets[p])) return false;
+    size_t n = uint8_t(octets[p]);
+    (lu.*e).Octets.assign(octets.substr(p + 1, n));
+    p += 1 + n;
+  }
+  if (octets.size() - p < kOctetsDrapeaux + kOctetsNombres) return false;
+  size_t bit = 0;
+  auto lire = [&] {
+    bool valeur = (uint8_t(octets[p + bit / 8]) >> (bit % 8)) & 1;
+    ++bit;
+    return valeur;
+  };
+  for (Drapeau d : kDrapeaux) lu.*d = lire();
+  for (bool& indicateur : lu.Indicateurs) indicateur = lire();
+  p += kOctetsDrapeaux;
+  lu.Etage = int32_t(LireMot(octets, p));
+  lu.Defaut = LireMot(octets, p + 4);
+  lu.Demarrages = int32_t(LireMot(octets, p + 8));
+  lu.Mode = uint8_t(octets[p + 12]);
+  octets.remove_prefix(p + kOctetsNombres);
+  etat = std::move(lu);
+  return true;
+}
 
 bool Etage(const TEnsembleEtages& e, int etage, bool defaut) {
   if (etage < 0 || etage >= TEnsembleEtages::NB_ETAGES_MAX || size_t(etage / 8) >= e.Octets.size()) return defaut;

@@ -5,6 +5,7 @@
 // panel, the feeders and the window build on them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Up to 64 floors, floor f being bit (f mod 8) of byte (f div 8); the byte
 // string is at most 8 bytes long. Floors beyond it read as absent.
@@ -61,6 +62,13 @@ struct TEtatAscenseur {
   uint8_t Mode = maNormal;
   bool operator==(const TEtatAscenseur&) const = default;
 };
+
+// A record in a few dozen bytes, appended to `octets`: each floor set as its
+// length and its bytes, the flags as bits, the numbers little-endian. Read
+// back from the front of `octets`, which loses what was read; false when
+// they hold no whole record.
+void CompacterEtat(const TEtatAscenseur& etat, std::string& octets);
+bool LireEtatCompact(std::string_view& octets, TEtatAscenseur& etat);
 
 // What a feeder reads once per lift.
 struct TParametresAscenseur {

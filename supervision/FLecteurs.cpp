@@ -59,18 +59,23 @@ bool TFLecteur::Ouvrir() {
 }
 
 bool TFLecteur::OuvrirFichier(const std::string& nom) {
-  if (!Fichier.Ouvrir(nom)) {
-    MessageDlg("Le fichier \"" + nom + "\" ne peut pas être lu : " + Fichier.Erreur, mtError, mbOK);
+  std::string raison = Fichier.Ouvrir(nom) ? Fichier.Defaut() : Fichier.Erreur;
+  if (!raison.empty()) {
+    Fichier.Fermer();
+    MessageDlg("Le fichier \"" + nom + "\" ne peut pas être rejoué : " + raison + ".", mtError, mbOK);
     return false;
   }
   NomFichier = nom;
-  if (Fichier.Nombre() == 0) return false;
+  etats_.clear();
+  exact_ = false;
   Debut = DateHeureCan(Fichier.Lire(0).value_or(std::string()));
   Fin = DateHeureCan(Fichier.Lire(Fichier.Nombre() - 1).value_or(std::string()));
   LDHDebut->SetCaption(TexteDateHeure(Debut));
   LDHFin->SetCaption(TexteDateHeure(Fin));
   double secondes = (Fin - Debut) * 86400;
-  Debit = secondes > 0 ? int64_t(double(Fichier.Nombre()) / secondes) : 0;
+  double nombre = double(Fichier.Nombre());
+  // Never more than the whole recording, however close its dates.
+  Debit = secondes > 0 ? int64_t(std::min(nombre, nombre / secondes)) : 0;
   TBVitesse->SetPosition(TBVitesse->Max());
   Positionner(0);
   LectureClick(this);
@@ -80,13 +85,49 @@ bool TFLecteur::OuvrirFichier(const std::string& nom) {
 
 void TFLecteur::Positionner(int64_t index) {
   if (Fichier.Nombre() == 0) return;
-  Index = std::clamp<int64_t>(index, 0, Fichier.Nombre() - 1);
-  std::optional<std::string> enregistrement = Fichier.Lire(Index);
-  if (!enregistrement) return;
-  Courant = *enregistrement;
+  index = std::clamp<int64_t>(index, 0, Fichier.Nombre() - 1);
+  // Only the next frame leaves the panel with the frames in order.
+  exact_ = exact_ && index == Index + 1;
+  Index = index;
+  if (!Transmettre(Index, Courant)) return;
   DateCourante = DateHeureCan(Courant);
-  if (OnTrame) OnTrame(nullptr, evTrameCan, TexteEnregistrement(Courant));
+  Garder(Index);
   if (!Lecture->Down() && !LectureArriere->Down()) Rafraichir();
+}
+
+bool TFLecteur::Transmettre(int64_t index, std::string& enregistrement) {
+  std::optional<std::string> lu = Fichier.Lire(index);
+  if (!lu) {
+    exact_ = false;
+    return false;
+  }
+  enregistrement = std::move(*lu);
+  if (OnTrame) OnTrame(nullptr, evTrameCan, TexteEnregistrement(enregistrement));
+  return true;
+}
+
+void TFLecteur::Garder(int64_t index) {
+  if (!exact_ || !OnEtat || IntervalleEtats <= 0 || (index + 1) % IntervalleEtats != 0) return;
+  size_t point = size_t((index + 1) / IntervalleEtats);
+  if (etats_.size() <= point) etats_.resize(point + 1);
+  if (etats_[point].empty()) etats_[point] = OnEtat();
+}
+
+void TFLecteur::Reconstruire(int64_t index) {
+  // States are kept only of a panel that knew its lifts from the start.
+  exact_ = OnEtat && !OnEtat().empty();
+  int64_t point = exact_ && IntervalleEtats > 0
+                      ? std::min<int64_t>((index + 1) / IntervalleEtats, int64_t(etats_.size()) - 1)
+                      : 0;
+  while (point > 0 && (etats_[size_t(point)].empty() || !OnRestauration || !OnRestauration(etats_[size_t(point)])))
+    --point;
+  if (point <= 0) {
+    point = 0;
+    if (OnRemiseAZero) OnRemiseAZero();
+  }
+  std::string enregistrement;
+  for (int64_t i = point * IntervalleEtats; i <= index; ++i)
+    if (Transmettre(i, enregistrement)) Garder(i);
 }
 
 void TFLecteur::Rafraichir() {
@@ -96,7 +137,7 @@ void TFLecteur::Rafraichir() {
     LCurseur->SetCaption(TexteDateHeure(DateCourante));
   }
   positionParAffichage_ = true;
-  TBPosition->SetPosition(int(Fichier.Nombre() ? Index * 1000 / Fichier.Nombre() : 0));
+  TBPosition->SetPosition(int(Fichier.Nombre() ? MulDiv(1000, Index, Fichier.Nombre()) : 0));
   positionParAffichage_ = false;
 }
 
@@ -152,7 +193,7 @@ void TFLecteur::SautAvantClick(TComponent* sender) {
 
 void TFLecteur::TBPositionChange(TComponent*) {
   if (positionParAffichage_ || Fichier.Nombre() == 0) return;
-  Positionner(int64_t(TBPosition->Position()) * (Fichier.Nombre() - 1) / 1000);
+  Positionner(MulDiv(TBPosition->Position(), Fichier.Nombre() - 1, 1000));
   Ancrer();
 }
 
@@ -166,12 +207,7 @@ void TFLecteur::TBVitesseChange(TComponent*) {
 void TFLecteur::ActualiserClick(TComponent* sender) {
   StopClick(sender);
   Occupe = true;
-  if (OnRemiseAZero) OnRemiseAZero();
-  // The state up to the current frame is the frames up to it, in order.
-  for (int64_t i = 0; i <= Index; ++i) {
-    std::optional<std::string> enregistrement = Fichier.Lire(i);
-    if (enregistrement && OnTrame) OnTrame(nullptr, evTrameCan, TexteEnregistrement(*enregistrement));
-  }
+  Reconstruire(Index);
   Occupe = false;
   Rafraichir();
 }

@@ -154,6 +154,8 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
       can->RecevoirTrame(source, evenement, texte);
     };
     Lecteur->OnRemiseAZero = [can] { can->RemettreAZero(); };
+    Lecteur->OnEtat = [can] { return can->Instantane(); };
+    Lecteur->OnRestauration = [can](const std::string& etat) { return can->Restaurer(etat); };
     if (!Lecteur->Ouvrir()) {
       Release();
       return;

@@ -1,6 +1,7 @@
 #include "supervision/FichiersCan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,30 +13,68 @@
 #include "core/Lorim.h"
 #include "platform/rtl/Numbers.h"
 
+namespace {
+
+// 1 January 1990: no board recorded before.
+constexpr double kPremierJour = 32874;
+// Records looked at to tell a recording from another file.
+constexpr int64_t kEchantillons = 64;
+
+std::string RaisonSysteme(int erreur) {
+  switch (erreur) {
+    case ENOENT: return "il n'existe pas";
+    case EACCES:
+    case EPERM: return "l'accès en est refusé";
+    case EISDIR: return "c'est un dossier";
+    default: return std::string("erreur du système (") + std::strerror(erreur) + ")";
+  }
+}
+
+}  // namespace
+
 TFichierCan::~TFichierCan() { Fermer(); }
 
 void TFichierCan::Fermer() {
   if (fichier_ >= 0) ::close(fichier_);
   fichier_ = -1;
   nombre_ = 0;
+  taille_ = 0;
   bloc_.clear();
 }
 
 bool TFichierCan::Ouvrir(const std::string& nom) {
   Fermer();
   fichier_ = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fichier_ < 0) {
-    Erreur = std::strerror(errno);
-    return false;
-  }
-  off_t taille = ::lseek(fichier_, 0, SEEK_END);
-  if (taille < 0) {
-    Erreur = std::strerror(errno);
+  struct stat etat {};
+  if (fichier_ < 0 || ::fstat(fichier_, &etat) != 0) {
+    Erreur = RaisonSysteme(errno);
     Fermer();
     return false;
   }
-  nombre_ = int64_t(taille) / int64_t(CAN_TAILLE_ENREGISTREMENT);
+  // A folder opens too, and tells a size of its own.
+  if (!S_ISREG(etat.st_mode)) {
+    Erreur = S_ISDIR(etat.st_mode) ? RaisonSysteme(EISDIR) : "ce n'est pas un fichier ordinaire";
+    Fermer();
+    return false;
+  }
+  taille_ = int64_t(etat.st_size);
+  nombre_ = taille_ / int64_t(CAN_TAILLE_ENREGISTREMENT);
   return true;
+}
+
+std::string TFichierCan::Defaut() const {
+  if (taille_ == 0) return "il est vide";
+  if (nombre_ == 0) return "il est plus court qu'un enregistrement de 16 octets";
+  // Records spread from the first to the last; a few damaged ones are
+  // allowed.
+  int64_t n = std::min(nombre_, kEchantillons), bons = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    std::optional<std::string> e = Lire(n == 1 ? 0 : MulDiv(k, nombre_ - 1, n - 1));
+    bons += e && EnregistrementPlausible(*e);
+  }
+  if (2 * bons > n) return {};
+  return "ce n'est pas un enregistrement de trames CAN (ses enregistrements de 16 octets n'ont ni date ni trame "
+         "valables)";
 }
 
 std::optional<std::string> TFichierCan::Lire(int64_t index) const {
@@ -64,6 +103,10 @@ double DateHeureCan(const std::string& e) {
   uint32_t fraction = o(0) | o(1) << 8 | o(2) << 16;
   uint32_t jour = o(3) | o(4) << 8;
   return double(jour) + double(fraction) / 16777216.0;
+}
+
+bool EnregistrementPlausible(const std::string& e) {
+  return e.size() == CAN_TAILLE_ENREGISTREMENT && DateHeureCan(e) >= kPremierJour && (uint8_t(e[7]) & 0x0F) <= 8;
 }
 
 std::string TexteEnregistrement(const std::string& e) {

@@ -243,7 +243,66 @@ void TSuperviseurCan::RemettreAZero() {
     TEtatAscenseur zero;
     zero.Etage = 0;
     zero.Demarrages = 0;
+    if (auto* c = dynamic_cast<TAscenseurCan*>(a)) {
+      c->FeuxLus = c->UnEtageEnFeu = false;
+      c->NoterDefaut(c->Etat.Defaut, zero.Defaut);
+    }
     a->Afficher(zero);
   }
   for (TMultiplex* g : Groupes) g->AfficherPaliers();
+}
+
+namespace {
+
+// What a lift keeps beside its record.
+constexpr uint8_t kFeuxLus = 1, kUnEtageEnFeu = 2;
+
+}  // namespace
+
+std::string TSuperviseurCan::Instantane() const {
+  if (!Affiche()) return {};
+  std::string octets;
+  for (size_t slot = 0; slot < Emplacements.size(); ++slot) {
+    const TAscenseurCan* a = Emplacements[slot];
+    if (!a || !a->Configure) continue;
+    octets += char(slot);
+    octets += char((a->FeuxLus ? kFeuxLus : 0) | (a->UnEtageEnFeu ? kUnEtageEnFeu : 0));
+    CompacterEtat(a->Etat, octets);
+  }
+  return octets;
+}
+
+bool TSuperviseurCan::Restaurer(const std::string& instantane) {
+  struct Lu {
+    TAscenseurCan* Ascenseur;
+    uint8_t Drapeaux;
+    TEtatAscenseur Etat;
+  };
+  std::vector<Lu> lus;
+  std::string_view reste = instantane;
+  uint32_t lues = 0;  // bit per slot
+  while (reste.size() >= 2) {
+    size_t slot = uint8_t(reste[0]);
+    Lu lu{slot < Emplacements.size() ? Emplacements[slot] : nullptr, uint8_t(reste[1]), {}};
+    reste.remove_prefix(2);
+    if (!lu.Ascenseur || !lu.Ascenseur->Configure || (lues >> slot & 1) || !LireEtatCompact(reste, lu.Etat))
+      return false;
+    lues |= 1u << slot;
+    lus.push_back(std::move(lu));
+  }
+  size_t configures = size_t(std::count_if(Emplacements.begin(), Emplacements.end(),
+                                           [](const TAscenseurCan* a) { return a && a->Configure; }));
+  if (!reste.empty() || lus.size() != configures) return false;
+  for (const Lu& lu : lus) {
+    TAscenseurCan* a = lu.Ascenseur;
+    a->FeuxLus = lu.Drapeaux & kFeuxLus;
+    a->UnEtageEnFeu = lu.Drapeaux & kUnEtageEnFeu;
+    a->NoterDefaut(a->Etat.Defaut, lu.Etat.Defaut);
+    a->Dessiner(lu.Etat);
+  }
+  for (TMultiplex* g : Groupes) {
+    g->AfficherPaliers();
+    g->AfficherFeux();
+  }
+  return true;
 }

@@ -68,6 +68,12 @@ public:
   // Every lift drawn from an all-zero record, the landing keypads with it:
   // the state before the first frame of a recording.
   void RemettreAZero();
+  // What the frames made of the lifts, in a few dozen bytes a lift; empty
+  // until the lifts are laid out (what comes before is their configuration).
+  std::string Instantane() const;
+  // The lifts drawn as an instant of the same panel left them; false, with
+  // nothing changed, when it is not one of this panel's.
+  bool Restaurer(const std::string& instantane);
 
   std::array<TAscenseurCan*, 16> Emplacements{};
   bool UnSeul = false;

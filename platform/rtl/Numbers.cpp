@@ -14,6 +14,16 @@
 
 std::string IntToStr(int64_t v) { return std::to_string(v); }
 
+int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+  if (c == 0) return -1;
+  __int128 produit = __int128(a) * b;
+  __int128 quotient = produit / c, reste = produit % c;
+  auto absolu = [](__int128 v) { return v < 0 ? -v : v; };
+  if (2 * absolu(reste) >= absolu(c)) quotient += (produit < 0) != (c < 0) ? -1 : 1;
+  if (quotient > INT64_MAX || quotient < INT64_MIN) return -1;
+  return int64_t(quotient);
+}
+
 std::string IntToHex(uint64_t v, int digits) {
   // Made by hand: device frames are turned into hex digits a byte at a time,
   // millions of them when a recording is replayed.

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers to text and back, always with "." as the decimal point whatever the
-// user's locale: device files and command lines are written that way.
+// user's locale: device files and command lines are written that way. And the
+// platform's scaling of an integer by a ratio.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +9,11 @@
 #include <vector>
 
 std::string IntToStr(int64_t v);
+
+// a x b / c rounded to the nearest, halves away from zero, as the platform's
+// MulDiv; the product never overflows. -1 when c is 0 or the result does not
+// fit.
+int64_t MulDiv(int64_t a, int64_t b, int64_t c);
 // Upper-case hexadecimal, at least `digits` digits.
 std::string IntToHex(uint64_t v, int digits);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 #include "tests/supervision/EnsemblesEtages.h"
 
 TEST(EnsembleEtages, FloorsReadAndWrittenBitByBit) {
@@ -100,4 +104,70 @@ TEST(EtatAscenseur, StateTextShowsTheFaultOfStatesOneAndTwo) {
   EXPECT_EQ(FlecheDe(false, true), flDescente);
   EXPECT_EQ(FlecheDe(true, false), flMontee);
   EXPECT_EQ(FlecheDe(true, true), flDeuxSens);
+}
+
+// Each part of a record survives packing, and two records packed one after
+// the other read back in order; a cut record reads as none.
+TEST(EtatAscenseur, APackedRecordReadsBackWhole) {
+  std::vector<std::function<void(TEtatAscenseur&)>> parties = {
+      [](TEtatAscenseur& e) { MettreEtage(e.AppelsCabineA, 63, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.AppelsCabineB, 0, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.PalierMonteeA, 9, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.PalierDescenteA, 10, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.PalierMonteeB, 11, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.PalierDescenteB, 12, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.Masque4A, 13, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.Masque5A, 14, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.Masque4B, 15, true); },
+      [](TEtatAscenseur& e) { MettreEtage(e.Masque5B, 16, true); },
+      [](TEtatAscenseur& e) { e.Feux.Octets = std::string(8, '\0'); },  // read, none on fire
+      [](TEtatAscenseur& e) { e.Etage = 63; },
+      [](TEtatAscenseur& e) { e.NiveauJaune = true; },
+      [](TEtatAscenseur& e) { e.NiveauVert = true; },
+      [](TEtatAscenseur& e) { e.Mouvement = true; },
+      [](TEtatAscenseur& e) { e.PorteAOuverte = true; },
+      [](TEtatAscenseur& e) { e.PorteBOuverte = true; },
+      [](TEtatAscenseur& e) { e.Defaut = 0xFFFFFFFF; },
+      [](TEtatAscenseur& e) { e.FlecheRouge = true; },
+      [](TEtatAscenseur& e) { e.FlecheJaune = true; },
+      [](TEtatAscenseur& e) { e.Marche1 = true; },
+      [](TEtatAscenseur& e) { e.Marche2 = true; },
+      [](TEtatAscenseur& e) { e.Fleche1 = true; },
+      [](TEtatAscenseur& e) { e.Fleche2 = true; },
+      [](TEtatAscenseur& e) { e.Indicateurs[0] = true; },
+      [](TEtatAscenseur& e) { e.Indicateurs[5] = true; },
+      [](TEtatAscenseur& e) { e.Demarrages = 123456; },
+      [](TEtatAscenseur& e) { e.Mode = maDeconnecte; },
+  };
+  std::string vide;
+  CompacterEtat(TEtatAscenseur{}, vide);
+  TEtatAscenseur tout;
+  for (size_t i = 0; i < parties.size(); ++i) {
+    TEtatAscenseur e;
+    parties[i](e);
+    parties[i](tout);
+    std::string octets;
+    CompacterEtat(e, octets);
+    EXPECT_NE(octets, vide) << i;
+    std::string_view lus = octets;
+    TEtatAscenseur relu;
+    ASSERT_TRUE(LireEtatCompact(lus, relu)) << i;
+    EXPECT_TRUE(relu == e) << i;
+    EXPECT_TRUE(lus.empty()) << i;
+  }
+
+  std::string deux;
+  CompacterEtat(tout, deux);
+  CompacterEtat(TEtatAscenseur{}, deux);
+  EXPECT_LT(deux.size(), 120u);
+  std::string_view lus = deux;
+  TEtatAscenseur premier, second;
+  ASSERT_TRUE(LireEtatCompact(lus, premier));
+  ASSERT_TRUE(LireEtatCompact(lus, second));
+  EXPECT_TRUE(premier == tout);
+  EXPECT_TRUE(second == TEtatAscenseur{});
+  for (size_t n = 0; n < vide.size(); ++n) {
+    std::string_view coupe = std::string_view(vide).substr(0, n);
+    EXPECT_FALSE(LireEtatCompact(coupe, second)) << n;
+  }
 }

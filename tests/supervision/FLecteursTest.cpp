@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/Lorim.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
@@ -65,6 +67,49 @@ struct Lecteur : testing::Test {
   }
   TSuperviseurCan* Panneau() { return static_cast<TSuperviseurCan*>(fenetre->Superviseur); }
   TFLecteur* L() { return fenetre->Lecteur; }
+
+  // What the frames made of the panel: every lift's record and fault hint,
+  // every group's landing calls.
+  struct Vue {
+    std::vector<TEtatAscenseur> Etats;
+    std::vector<std::string> Indices;
+    std::vector<TEnsembleEtages> Paliers;
+    bool operator==(const Vue&) const = default;
+  };
+  Vue Voir() {
+    Vue v;
+    for (TAscenseur* a : Panneau()->Ascenseurs) {
+      v.Etats.push_back(a->Etat);
+      v.Indices.push_back(static_cast<TAscenseurSerie*>(a)->Indice);
+    }
+    for (TMultiplex* g : Panneau()->Groupes)
+      v.Paliers.insert(v.Paliers.end(), {g->PalierMonteeA, g->PalierDescenteA, g->PalierMonteeB, g->PalierDescenteB});
+    return v;
+  }
+  // The panel as every frame up to `index` makes it, handed in order from
+  // the start.
+  Vue DepuisLeDebut(int64_t index) {
+    Panneau()->RemettreAZero();
+    for (int64_t i = 0; i <= index; ++i)
+      Panneau()->RecevoirTrame(nullptr, evTrameCan, TexteEnregistrement(*L()->Fichier.Lire(i)));
+    return Voir();
+  }
+  // Counts the frames handed to the panel.
+  void Compter() {
+    TNotificationNoeud versPanneau = L()->OnTrame;
+    L()->OnTrame = [this, versPanneau](TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
+      ++transmises;
+      versPanneau(source, evenement, texte);
+    };
+  }
+  // "Actualiser" at a frame; the frames it handed over.
+  int64_t ActualiserA(int64_t index) {
+    L()->Positionner(index);
+    transmises = 0;
+    L()->ActualiserClick(L());
+    return transmises;
+  }
+  int64_t transmises = 0;
 
   TFakeClock horloge;
   TFSuperviseur* fenetre = nullptr;
@@ -139,6 +184,53 @@ TEST_F(Lecteur, ActualiserRebuildsTheStateUpToTheCurrentFrame) {
   EXPECT_EQ(a->Etat.Etage, 3);
 }
 
+// Rebuilding starts from the state kept at the nearest point before the
+// frame: the first rebuild keeps one every 100 frames on its way, then each
+// replays fewer than 100 frames and ends where a replay from the start does,
+// on a point, just after one, between two and at the end.
+TEST_F(Lecteur, ActualiserReplaysFromTheNearestKeptStateToTheStateOfAReplayFromTheStart) {
+  Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
+  Avancer(1000);
+  ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
+  L()->IntervalleEtats = 100;
+  Compter();
+  int64_t dernier = L()->Fichier.Nombre() - 1;
+  EXPECT_EQ(ActualiserA(dernier), dernier + 1);
+  EXPECT_EQ(Voir(), DepuisLeDebut(dernier));
+  for (int64_t index : {int64_t(0), int64_t(1), int64_t(99), int64_t(100), int64_t(101), int64_t(1234),
+                        int64_t(2000), int64_t(3199), dernier}) {
+    EXPECT_LE(ActualiserA(index), 100) << index;
+    EXPECT_EQ(Voir(), DepuisLeDebut(index)) << index;
+    EXPECT_EQ(L()->Index, index);
+  }
+}
+
+// After a rebuild, states are kept as the recording plays on, not beyond a
+// jump: the panel then holds another state than the frames in order give.
+TEST_F(Lecteur, StatesAreKeptWhilePlayingOnFromARebuildButNotBeyondAJump) {
+  Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
+  Avancer(1000);
+  ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
+  L()->IntervalleEtats = 100;
+  Compter();
+  L()->ActualiserClick(L());
+  L()->TBVitesse->SetPosition(0);  // 100 times
+  L()->LectureClick(L());
+  Avancer(300);  // 30 s of the recording, 60 frames a second
+  int64_t joue = L()->Index;
+  ASSERT_GT(joue, 1000);
+  L()->SautAvantClick(L()->SautAvant);
+  Avancer(300);
+  L()->StopClick(L());
+  ASSERT_GT(L()->Index, joue + 700);
+
+  EXPECT_LE(ActualiserA(joue - 50), 100);
+  EXPECT_EQ(Voir(), DepuisLeDebut(joue - 50));
+  int64_t apres = joue + 650;
+  EXPECT_GT(ActualiserA(apres), 600);  // from the last state kept before the jump
+  EXPECT_EQ(Voir(), DepuisLeDebut(apres));
+}
+
 TEST_F(Lecteur, BadRecordingsNeitherCrashNorLoop) {
   // A truncated last record is left out.
   std::string octets = Enregistrement(4);
@@ -162,23 +254,67 @@ TEST_F(Lecteur, BadRecordingsNeitherCrashNorLoop) {
   fenetre = nullptr;
 }
 
-TEST_F(Lecteur, ARecordingThatCannotBeReadIsNamedAndTheWindowCloses) {
+// Each file that cannot be played is named once with why, and nothing is
+// left: no window, no box, no timer.
+TEST_F(Lecteur, AFileThatCannotBePlayedIsNamedWithWhyAndNothingIsLeft) {
+  std::string texte = "[Kalder]\nTexte=Une installation\n[Fichiers]\nORVE=orve.kqd\n";
+  ForceDirectories(UserDataFolder() + "/dossier.0");
   struct Cas {
     std::string chemin;
-    bool message;
-  } cas[] = {{UserDataFolder() + "/absent.0", true}, {Fichier("", "vide.0"), false}, {"", false}};
+    std::string raison;  // empty: no message
+  } cas[] = {
+      {UserDataFolder() + "/absent.0", "il n'existe pas"},
+      {UserDataFolder() + "/dossier.0", "c'est un dossier"},
+      {Fichier("", "vide.0"), "il est vide"},
+      {Fichier("court", "court.0"), "plus court qu'un enregistrement"},
+      {Fichier(texte + texte + texte, "Kalder.kqd"), "n'est pas un enregistrement de trames CAN"},
+      {Fichier(std::string(4096, '\0'), "zeros.0"), "n'est pas un enregistrement de trames CAN"},
+      {"", ""},
+  };
   for (const Cas& c : cas) {
     messages.clear();
     Ouvrir(c.chemin);
     Avancer(100);  // the window frees itself
-    EXPECT_EQ(messages.size(), c.message ? 1u : 0u) << c.chemin;
-    if (c.message) {
-      EXPECT_NE(messages[0].find(c.chemin), std::string::npos);
-    }
+    EXPECT_EQ(ScreenFormCount(), 0) << c.chemin;
     fenetre = nullptr;
     SetDialogHook(avantDialogue);
     SetMessageBoxHook(avantMessage);
+    if (c.raison.empty()) {
+      EXPECT_TRUE(messages.empty()) << c.chemin;
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u) << c.chemin;
+    EXPECT_NE(messages[0].find("\"" + c.chemin + "\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.raison), std::string::npos) << messages[0];
   }
+}
+
+// A recording with a few damaged records still plays.
+TEST_F(Lecteur, ARecordingWithAFewDamagedRecordsStillPlays) {
+  std::string octets = Enregistrement(40);
+  octets.replace(16 * 20, 32, 32, '\0');
+  Ouvrir(Fichier(octets));
+  ASSERT_NE(L(), nullptr);
+  EXPECT_TRUE(messages.empty());
+  Avancer(500);
+  EXPECT_EQ(Panneau()->NbAscenseurs(), 1);
+}
+
+// The position bar and the frame follow each other by rounding to the
+// nearest: a drag lands on the frame under the thumb, and the thumb stays.
+TEST_F(Lecteur, ThePositionBarRoundsToTheNearestFrameAndStaysWhereDragged) {
+  Ouvrir(Fichier(Enregistrement(4997)));  // 5000 records
+  ASSERT_EQ(L()->Fichier.Nombre(), 5000);
+  L()->StopClick(L());
+  for (auto [position, index] : {std::pair{1, 5}, {250, 1250}, {500, 2500}, {999, 4994}, {1000, 4999}}) {
+    L()->TBPosition->SetPosition(position);
+    EXPECT_EQ(L()->Index, index) << position;
+    EXPECT_EQ(L()->TBPosition->Position(), position);
+  }
+  L()->Positionner(4997);
+  EXPECT_EQ(L()->TBPosition->Position(), 999);  // 999.4
+  L()->Positionner(4998);
+  EXPECT_EQ(L()->TBPosition->Position(), 1000);  // 999.6
 }
 
 TEST_F(Lecteur, TheSampleRecordingShowsThreeLiftsOfOneGroup) {

@@ -29,6 +29,20 @@ TEST(Numbers, IntegersFromText) {
   EXPECT_THROW(HexToInt("G"), EConvertError);
 }
 
+TEST(Numbers, MulDivRoundsToTheNearestWithoutOverflow) {
+  struct Cas {
+    int64_t a, b, c, attendu;
+  } cas[] = {
+      {1, 4999999, 1000, 5000},       {250, 4999999, 1000, 1250000}, {500, 4999999, 1000, 2500000},
+      {1000, 5000, 5000000, 1},       {1000, 4999999, 5000000, 1000}, {3, 1, 2, 2},
+      {-3, 1, 2, -2},                 {3, -1, 2, -2},                {-3, -1, 2, 2},
+      {1, 1, 3, 0},                   {1, 2, 3, 1},                  {7, 0, 3, 0},
+      {INT64_MAX, 1000, 1000, INT64_MAX}, {INT64_MAX / 16, 1000, 1000, INT64_MAX / 16},
+      {1, 1, 0, -1},                  {INT64_MAX, 2, 1, -1},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.attendu) << c.a << " " << c.b << " " << c.c;
+}
+
 TEST(Numbers, FormatIgnoresTheLocale) {
   // A desktop session may run with a comma as decimal point.
   const char* ancien = std::setlocale(LC_NUMERIC, nullptr);
