@@ -270,6 +270,8 @@ std::string EnvFolder(const char* variable, const char* fallbackUnderHome) {
 std::string UserConfigFolder() { return EnvFolder("XDG_CONFIG_HOME", ".config"); }
 std::string UserDataFolder() { return EnvFolder("XDG_DATA_HOME", ".local/share"); }
 
+std::string ProgramDataFolder() { return UserDataFolder() + "/kalder/"; }
+
 std::string ProgramFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -64,3 +64,6 @@ std::string UserConfigFolder();
 std::string UserDataFolder();
 // Folder of the running program, with its trailing "/".
 std::string ProgramFolder();
+// The program's folder among the user's data, with its trailing "/": where
+// what the user makes with it is kept (UserDataFolder() + "/kalder/").
+std::string ProgramDataFolder();
