@@ -279,7 +279,8 @@ void TFPreference::ConvertirFichierDos(std::vector<std::string>& lignes, std::st
 
 std::string TFPreference::FichierConfiguration() const {
   std::string config = FichierConfig ? FichierConfig() : std::string();
-  return config.empty() ? ProgramFolder() + "kalder.ini" : config;
+  // Named whole: the user is told where it is.
+  return ExpandFileName(config.empty() ? ProgramFolder() + "kalder.ini" : config);
 }
 
 std::string TFPreference::DossierDefinitions() const { return ExtractFilePath(FichierConfiguration()); }
