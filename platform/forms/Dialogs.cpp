@@ -27,6 +27,14 @@ TDialogHook& DlgHook() {
   return hook;
 }
 
+// The folder last chosen, by kind of file ("filter\ninitial folder").
+std::map<std::string, std::string>& LastFolders() {
+  static std::map<std::string, std::string> folders;
+  return folders;
+}
+
+std::string KindOfFile(const TOpenDialog& d) { return d.Filter + "\n" + d.InitialDir; }
+
 struct ButtonInfo {
   TMsgDlgButtons button;
   QMessageBox::StandardButton qt;
@@ -142,18 +150,6 @@ std::string FilterToPlatform(const std::string& filter) {
   }
   return out;
 }
-
-namespace {
-
-// The folder last chosen, by kind of file ("filter\ninitial folder").
-std::map<std::string, std::string>& LastFolders() {
-  static std::map<std::string, std::string> folders;
-  return folders;
-}
-
-std::string KindOfFile(const TOpenDialog& d) { return d.Filter + "\n" + d.InitialDir; }
-
-}  // namespace
 
 std::string TOpenDialog::StartFolder() const {
   auto last = LastFolders().find(KindOfFile(*this));
