@@ -110,8 +110,8 @@ TFicheArbre* TFPrincipale::Fiche(TTreeNode* noeud) const {
   return static_cast<TFicheArbre*>(noeud->Data);
 }
 
-void TFPrincipale::ViderArbre() {
-  FermerFenetres();
+void TFPrincipale::ViderArbre(const std::string& raison) {
+  FermerFenetres(raison);
   TreeView->Items().Clear();
   fiches_.clear();
 }
@@ -233,12 +233,15 @@ void TFPrincipale::FermetureFenetre(TComponent* sender, TCloseAction& action) {
   if (WindowState() == wsMinimized) SetWindowState(wsNormal);
 }
 
-void TFPrincipale::FermerFenetres() {
+void TFPrincipale::FermerFenetres(const std::string& raison) {
   bool fermees = false;
   for (auto& fiche : fiches_)
     if (fiche->Fenetre) {
       // A grid command still waiting gets its reply before its window goes.
       if (auto* grille = dynamic_cast<TFGrille*>(fiche->Fenetre)) grille->EchecCommande();
+      if (auto* flash = dynamic_cast<TFFlash*>(fiche->Fenetre); flash && !raison.empty()) flash->Interrompre(raison);
+      // The box above let messages through: the window may have gone with them.
+      if (!fiche->Fenetre) continue;
       fiche->Fenetre->Close();
       fermees = true;
     }

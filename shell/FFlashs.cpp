@@ -19,6 +19,16 @@ std::string TexteTempsRestant(int64_t restants, int64_t envoyes, int64_t ecouleM
   return Format("%d mn, %d s", {secondes / 60, secondes % 60});
 }
 
+namespace {
+
+std::string MessageErreur() {
+  return TraduireTexte("TFFlash", "MsgErreur",
+                       "Erreur de programmation\nLe programme original a été effacé et le système ne fonctionne "
+                       "plus.\nVous devez essayer à nouveau la programmation!");
+}
+
+}  // namespace
+
 TFFlash::TFFlash(TComponent* owner) : TForm(owner) {
   DefineMethod("btParcourirClick", TNotifyEvent([this](TComponent* s) { btParcourirClick(s); }));
   DefineMethod("btProgrammerClick", TNotifyEvent([this](TComponent* s) { btProgrammerClick(s); }));
@@ -48,6 +58,11 @@ void TFFlash::WndProc(TMessage& message) {
   if (message.Msg == WM_USER + 256) {
     noeud_ = reinterpret_cast<TCustomNoeud*>(message.LParam);
     Show();
+    return;
+  }
+  if (message.Msg == WM_APPAREIL_PARTI) {
+    Interrompre(TraduireTexte("TFFlash", "MsgAppareilParti", "l'appareil a quitté la ligne"));
+    Close();
     return;
   }
   if (message.Msg == WM_ENVOYER) {
@@ -103,11 +118,17 @@ void TFFlash::btProgrammerClick(TComponent*) {
 
 void TFFlash::Programmer(TCustomNoeud* noeud, TRequete* requete) {
   if (!noeud || requete->Statut == reNoeudDetruit) {
-    // The device went away (disconnection): there is nobody left to update.
+    // The device went away: there is nobody left to update. Told from the
+    // message loop, not from inside the tree's cancelling.
     noeud_ = nullptr;
-    Close();
+    if (EnCours())
+      PostMessage(Handle(), WM_APPAREIL_PARTI, 0, 0);
+    else
+      Close();
     return;
   }
+  // An answer that comes once the update has ended (interrupted) is nobody's.
+  if (!EnCours()) return;
   if (requete->Statut != reAucune)
     etat_ = requete->Statut == reTimeOut1 && debutEnvoye_ ? FLASH_VERSION : FLASH_ERREUR;
   Avancer(requete->Reponse);
@@ -195,10 +216,7 @@ void TFFlash::Avancer(const std::string& reponse) {
         Terminer(lbReussi->Caption(), mtInformation);
         return;
       case FLASH_ERREUR:
-        Terminer(TraduireTexte("TFFlash", "MsgErreur",
-                               "Erreur de programmation\nLe programme original a été effacé et le système ne "
-                               "fonctionne plus.\nVous devez essayer à nouveau la programmation!"),
-                 mtError);
+        Terminer(MessageErreur(), mtError);
         return;
       case FLASH_VERSION:
         Terminer(TraduireTexte("TFFlash", "MsgVersion",
@@ -219,6 +237,17 @@ void TFFlash::Progression() {
   envoyes_ = avant + int64_t(std::min(offset_ - 1 + OCTETS_TRAME_FLASH, blocs_[bloc_].Octets.size()));
   ProgressBar->SetPosition(int(envoyes_));
   lbTemps->SetCaption(TexteTempsRestant(total_ - envoyes_, envoyes_, TimerClockMs() - debutMs_));
+}
+
+void TFFlash::Interrompre(const std::string& raison) {
+  if (!EnCours()) return;
+  etat_ = 0;
+  noeud_ = nullptr;
+  // The reason joins the error's first line, before what it means for the device.
+  std::string message = MessageErreur();
+  message.insert(std::min(message.find('\n'), message.size()), " (" + raison + ")");
+  TReleaseHold attente(this);
+  CenteredMessageDlg(message, mtError, mbOK, this, 0);
 }
 
 void TFFlash::Terminer(const std::string& message, TMsgDlgType type) {

@@ -20,8 +20,9 @@
 class TCustomNoeud;
 class TRequete;
 
-// The window's private message: queue the request with its new frame.
-constexpr UINT WM_ENVOYER = WM_USER + 512;
+// The window's private messages: queue the request with its new frame; the
+// device went in the middle of an update.
+constexpr UINT WM_ENVOYER = WM_USER + 512, WM_APPAREIL_PARTI = WM_USER + 513;
 
 // States of an update.
 constexpr int FLASH_DEBUT = 100, FLASH_PRET = 150, FLASH_BLOC = 200, FLASH_DONNEES = 300, FLASH_FIN = 400,
@@ -44,6 +45,13 @@ public:
   void btAbandonClick(TComponent* sender);
   // The completion handler, also called directly to start.
   void Programmer(TCustomNoeud* noeud, TRequete* requete);
+  // The line to the device is gone (`raison` says how, for the user). An
+  // update under way stops there with the programming error and that reason:
+  // the device may hold part of the new program only. The caller closes the
+  // window.
+  void Interrompre(const std::string& raison);
+  // Frames of an update have left and its end is not known yet.
+  bool EnCours() const { return etat_ >= FLASH_PRET && etat_ <= FLASH_FIN; }
 
   TEdit* edFichier;
   TButton* btParcourir;

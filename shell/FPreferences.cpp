@@ -7,6 +7,7 @@
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/RuntimeTexts.h"
@@ -38,6 +39,19 @@ uint32_t Hexadecimal(std::string valeur) {
 
 bool OuiNon(const std::string& valeur) {
   return SurLePlusCourt(valeur, "oui") || SurLePlusCourt(valeur, "1");
+}
+
+const char* const kNonEcrit = "Le fichier %s ne peut pas être écrit : %s";
+
+// Runs `action` on the file `nom`; when the file cannot be read or written,
+// raises the translated message `cle` naming it and the system's reason.
+template <class Action>
+void SurFichier(const char* cle, const char* defaut, const std::string& nom, Action action) {
+  try {
+    action();
+  } catch (const EFileError& e) {
+    throw Exception(Format(TraduireTexte("TFPreference", cle, defaut), {nom, e.Reason()}));
+  }
 }
 
 const char* const kMotsCles[] = {"Ram_min", "Ram_max", "Par_min", "Par_max",
@@ -263,13 +277,25 @@ void TFPreference::ConvertirFichierDos(std::vector<std::string>& lignes, std::st
   lignes = std::move(resultat);
 }
 
+std::string TFPreference::FichierConfiguration() const {
+  std::string config = FichierConfig ? FichierConfig() : std::string();
+  // Named whole: the user is told where it is.
+  return ExpandFileName(config.empty() ? ProgramFolder() + "kalder.ini" : config);
+}
+
+std::string TFPreference::DossierDefinitions() const { return ExtractFilePath(FichierConfiguration()); }
+
 void TFPreference::BTConversionClick(TComponent*) {
+  OpenDialog->InitialDir = DossierDefinitions();
   if (!OpenDialog->Execute()) return;
   const std::string source = OpenDialog->FileName;
-  const std::string cible = NomFichierConverti(source);
+  // The names under "Fichiers" are relative to the configuration file's
+  // folder: the definition goes there, whatever folder the DOS file is in.
+  const std::string config = FichierConfiguration();
+  const std::string cible = DossierDefinitions() + ExtractFileName(NomFichierConverti(source));
   try {
     TStringList fichier;
-    fichier.LoadFromFile(source);
+    SurFichier("MsgLecture", "Le fichier %s ne peut pas être lu : %s", source, [&] { fichier.LoadFromFile(source); });
     std::vector<std::string> lignes(fichier.begin(), fichier.end());
     std::string identification;
     ConvertirFichierDos(lignes, identification);
@@ -278,10 +304,6 @@ void TFPreference::BTConversionClick(TComponent*) {
         MessageDlgOver(this, "Le fichier " + cible + " existe déjà. Le remplacer ?", mtConfirmation,
                        mbYes | mbNo) != mrYes)
       return;
-    TStringList sortie;
-    for (const auto& l : lignes) sortie.Add(l);
-    sortie.SaveToFile(cible);
-
     // An empty item would be a key every identification starts with: the
     // file would be taken for any device.
     std::vector<std::string> items;
@@ -290,16 +312,31 @@ void TFPreference::BTConversionClick(TComponent*) {
       std::string propre = Trim(item);
       if (!propre.empty()) items.push_back(propre);
     }
+    TStringList sortie;
+    for (const auto& l : lignes) sortie.Add(l);
+    SurFichier("MsgEcriture", kNonEcrit, cible, [&] { sortie.SaveToFile(cible); });
     if (!items.empty()) {
-      std::string config = FichierConfig ? FichierConfig() : std::string();
-      if (config.empty()) config = ProgramFolder() + "kalder.ini";
       TKqdFile ini(config);
       for (const auto& item : items) ini.WriteString("Fichiers", item, ExtractFileName(cible));
-      ini.UpdateFile();
+      SurFichier("MsgEcriture", kNonEcrit, config, [&] { ini.UpdateFile(); });
+    }
+    std::string compteRendu =
+        Format(TraduireTexte("TFPreference", "MsgConverti", "Le fichier de définition %s a été écrit."), {cible});
+    if (items.empty()) {
+      compteRendu += "\n" + TraduireTexte("TFPreference", "MsgSansIdentification",
+                                          "Aucune identification n'a été donnée : aucun appareil ne le prendra.");
+    } else {
+      std::string liste;
+      for (const auto& item : items) liste += (liste.empty() ? "" : ", ") + item;
       Simulation->SetText(items.front());
+      compteRendu += "\n" + Format(TraduireTexte("TFPreference", "MsgIdentifications",
+                                                 "Il servira aux appareils d'identification %s (section [Fichiers] "
+                                                 "de %s).\nLa simulation est maintenant « %s » : cet appareil "
+                                                 "répondra à la prochaine connexion."),
+                                   {liste, config, items.front()});
     }
     EcrirePreferences();
-    MessageDlgOver(this, "OK", mtInformation, mbOK);
+    MessageDlgOver(this, compteRendu, mtInformation, mbOK);
   } catch (const Exception& e) {
     MessageDlgOver(this, e.Message(), mtError, mbOK);
   }

@@ -66,8 +66,10 @@ public:
   // left unchanged.
   void ConvertirFichierDos(std::vector<std::string>& lignes, std::string& identification);
 
-  // The definition file the converter writes for a DOS file: the same name
-  // with ".kqd" (a DOS file already named ".kqd" gets ".converti.kqd").
+  // The name of the definition file the converter writes for a DOS file:
+  // the same name with ".kqd" (a DOS file already named ".kqd" gets
+  // ".converti.kqd"). It is written in the folder the root finds definition
+  // files in, whatever folder the DOS file is in.
   static std::string NomFichierConverti(const std::string& fichierDos);
 
   // The main window's device list takes the same selection; set by it.
@@ -89,6 +91,10 @@ public:
 
 private:
   void FormClose(TComponent* sender, TCloseAction& action);
+  // FichierConfig's file, or the root's default.
+  std::string FichierConfiguration() const;
+  // Where the root finds definition files: the configuration file's folder.
+  std::string DossierDefinitions() const;
   bool traduite_ = false;
   bool relue_ = false;  // "Annuler" has already reloaded the saved values
 };

@@ -493,7 +493,7 @@ void TFPrincipale::LignePerdue() {
   bool enCours = FTraitementEnCours;
   FTraitementEnCours = true;
   DefinirEnLigne(false);
-  ViderArbre();
+  ViderArbre(texte);
   FKalder->Deconnecter();
   StatusBar->SetSimpleText("");
   Memo->Lines().Add(texte);

@@ -151,7 +151,9 @@ public:
   void ConstruireArbre(TCustomNoeud* noeud, TTreeNode* parent, const std::string& prefixe);
   void TreeViewClick(TComponent* sender);
   void FermetureFenetre(TComponent* sender, TCloseAction& action);
-  void FermerFenetres();
+  // Closes every window of the tree. `raison`, when the line went under
+  // them, is told to a window whose work it cuts short (a firmware update).
+  void FermerFenetres(const std::string& raison = "");
   TForm* OuvrirFiche(TNoeud* noeud, const TClasseFiche* classe, bool fermerAutres);
   TForm* OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe);
   TNoeud* ChercherNoeud(TCustomNoeud* noeud, const std::string& nom);
@@ -175,7 +177,7 @@ private:
   static void LirePosition(TRegistry& registre, TForm* fenetre);
   // The window records of the tree, freed with it.
   std::vector<std::unique_ptr<TFicheArbre>> fiches_;
-  void ViderArbre();
+  void ViderArbre(const std::string& raison = "");
   // Command lines not yet interpreted, oldest first: a line sent before the
   // previous one is handled must not replace it.
   std::deque<std::string> FFileCommandes;

@@ -46,8 +46,10 @@ bool DansLesPlages(uint32_t adresse, const TPlagesSam& plages) {
   return false;
 }
 
-// Address digits and where the data starts, by record type; 0 digits for a
-// record that carries no data.
+// Address digits, whether the record carries data and whether it ends the
+// file, by record type. The reserved S4 has no layout of its own: only its
+// count and checksum are read, and it is passed over like the header and the
+// record counts.
 struct TFormeRecord {
   size_t chiffresAdresse;
   bool donnees;
@@ -59,6 +61,7 @@ std::optional<TFormeRecord> Forme(char type) {
     case '1': return TFormeRecord{4, true, false};
     case '2': return TFormeRecord{6, true, false};
     case '3': return TFormeRecord{8, true, false};
+    case '4': return TFormeRecord{0, false, false};
     case '5': return TFormeRecord{4, false, false};
     case '6': return TFormeRecord{6, false, false};
     case '7': return TFormeRecord{8, false, true};

@@ -42,7 +42,8 @@ std::string DebrouillerBloc(std::string_view octets);
 void AjouterOctet(uint32_t adresse, uint8_t octet, TBlocsSam& blocs, const TPlagesSam& plages);
 
 // The data of S-record lines (S1, S2 and S3 records) through AjouterOctet,
-// up to the first S7, S8 or S9 record. Blank lines are skipped. Raises
+// up to the first S7, S8 or S9 record. The records that carry no data (S0,
+// S4, S5, S6) and blank lines are passed over. Raises
 // "CRC non valide !" for a record whose checksum fails, and names the line of
 // a record that cannot be read.
 void AnalyserSRecords(const TStringList& lignes, TBlocsSam& blocs, const TPlagesSam& plages);

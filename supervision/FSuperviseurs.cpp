@@ -226,7 +226,9 @@ void TFSuperviseur::miEnrTrameClick(TComponent*) {
   if (!Lorim) return;
   std::string nom;
   if (!miEnrTrame->Checked()) {
-    dgEnregistrer->InitialDir = ExtractFilePath(ProgramFolder());
+    // Where a recording named without a folder goes too.
+    ForceDirectories(TLorim::DossierEnregistrements());
+    dgEnregistrer->InitialDir = TLorim::DossierEnregistrements();
     // Losing the line while the dialog is up closes this window: it goes
     // once this is over, and its link with the line.
     TReleaseHold attente(this);

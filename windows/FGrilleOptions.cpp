@@ -1,7 +1,5 @@
 #include "windows/FGrilleOptions.h"
 
-#include <unistd.h>
-
 #include "core/Traductions.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/StdCtrls.h"
@@ -32,11 +30,8 @@ TFGrilleOption::TFGrilleOption(TComponent* owner) : TForm(owner) {
 }
 
 std::string DossierParDefaut() {
-  // Linux names are case-sensitive: the folder is kept as it is. An
-  // installed program's folder is not the user's to write into.
-  std::string dossier = ProgramFolder();
-  if (::access(dossier.c_str(), W_OK) != 0) dossier = UserDataFolder() + "/kalder/";
-  return SousDossierMessage(dossier, 111);
+  // The user's files, not the program's: never beside the binary.
+  return SousDossierMessage(ProgramDataFolder(), 111);
 }
 
 std::string SousDossierMessage(std::string dossier, int numero) {

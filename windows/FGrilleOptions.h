@@ -41,8 +41,8 @@ public:
   std::function<void()> OnAppliquer;
 };
 
-// The program's folder (the user's data folder when the program's is not
-// writable), followed by message 111 ("\\Paramètres" with "/" as the separator).
+// The program's folder among the user's data, followed by message 111
+// ("\\Paramètres" with "/" as the separator).
 std::string DossierParDefaut();
 // `dossier` followed by the folder name message `numero` gives, "\\" in it
 // read as "/".

@@ -2,12 +2,16 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 
+#include <map>
+
 #include "platform/forms/Peers.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
@@ -22,6 +26,14 @@ TDialogHook& DlgHook() {
   static TDialogHook hook;
   return hook;
 }
+
+// The folder last chosen, by kind of file ("filter\ninitial folder").
+std::map<std::string, std::string>& LastFolders() {
+  static std::map<std::string, std::string> folders;
+  return folders;
+}
+
+std::string KindOfFile(const TOpenDialog& d) { return d.Filter + "\n" + d.InitialDir; }
 
 struct ButtonInfo {
   TMsgDlgButtons button;
@@ -139,9 +151,23 @@ std::string FilterToPlatform(const std::string& filter) {
   return out;
 }
 
+std::string TOpenDialog::StartFolder() const {
+  auto last = LastFolders().find(KindOfFile(*this));
+  for (const std::string& folder :
+       {ExtractFilePath(FileName), last != LastFolders().end() ? last->second : std::string(), InitialDir,
+        ProgramDataFolder(), S(QDir::homePath())})
+    if (!folder.empty() && DirectoryExists(folder)) return IncludeTrailingPathDelimiter(folder);
+  return "/";
+}
+
 bool TOpenDialog::Execute() {
-  if (DlgHook()) return DlgHook()(*this);
-  QFileDialog dialog(nullptr, Q(Title), Q(InitialDir));
+  bool chosen = DlgHook() ? DlgHook()(*this) : ExecuteDialog();
+  if (chosen && !ExtractFilePath(FileName).empty()) LastFolders()[KindOfFile(*this)] = ExtractFilePath(FileName);
+  return chosen;
+}
+
+bool TOpenDialog::ExecuteDialog() {
+  QFileDialog dialog(nullptr, Q(Title), Q(StartFolder()));
   dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(Saving()      ? QFileDialog::AnyFile
                      : MultiSelect ? QFileDialog::ExistingFiles
@@ -153,7 +179,7 @@ bool TOpenDialog::Execute() {
       dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
   if (!DefaultExt.empty()) dialog.setDefaultSuffix(Q(DefaultExt));
-  if (!FileName.empty()) dialog.selectFile(Q(FileName));
+  if (!FileName.empty()) dialog.selectFile(Q(ExtractFileName(FileName)));
   if (dialog.exec() != QDialog::Accepted) return false;
   Files.clear();
   for (const QString& f : dialog.selectedFiles()) Files.push_back(S(f));

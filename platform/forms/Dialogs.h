@@ -69,7 +69,15 @@ TDialogHook SetDialogHook(TDialogHook hook);
 class TOpenDialog : public TCommonDialog {
 public:
   explicit TOpenDialog(TComponent* owner) : TCommonDialog(owner) {}
+  // Shows the dialog in StartFolder(); once a file is chosen, its folder is
+  // the one a dialog for the same kind of file starts in next.
   bool Execute() override;
+  // The first of these that exists: the folder of FileName, when it names
+  // one; the folder last chosen in a dialog for the same kind of file (the
+  // same Filter and InitialDir); InitialDir; the program's folder among the
+  // user's data; the home folder. Never the program's own folder: that one
+  // is not where the user keeps files.
+  std::string StartFolder() const;
   // "Text files|*.txt|All files|*.*"
   std::string Filter;
   // 1-based, as the filter's pairs are counted.
@@ -83,6 +91,9 @@ public:
 
 protected:
   virtual bool Saving() const { return false; }
+
+private:
+  bool ExecuteDialog();
 };
 
 class TSaveDialog : public TOpenDialog {

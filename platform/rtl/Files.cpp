@@ -63,6 +63,17 @@ std::string IncludeTrailingPathDelimiter(std::string_view path) {
   return s;
 }
 
+std::string ExpandFileName(std::string_view path) {
+  if (path.empty()) return {};
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(std::filesystem::path(path), ec);
+  if (ec) return std::string(path);
+  std::string expanded = whole.lexically_normal().string();
+  // A folder keeps its trailing "/", as it was given.
+  if (path.back() == '/' && expanded.back() != '/') expanded += '/';
+  return expanded;
+}
+
 std::optional<std::string> FindFileNoCase(const std::string& folder, std::string_view name) {
   std::string dir = folder.empty() ? std::string("./") : IncludeTrailingPathDelimiter(folder);
   std::string exact = dir + std::string(name);
@@ -269,6 +280,8 @@ std::string EnvFolder(const char* variable, const char* fallbackUnderHome) {
 
 std::string UserConfigFolder() { return EnvFolder("XDG_CONFIG_HOME", ".config"); }
 std::string UserDataFolder() { return EnvFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string ProgramDataFolder() { return UserDataFolder() + "/kalder/"; }
 
 std::string ProgramFolder() {
   std::error_code ec;

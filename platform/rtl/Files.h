@@ -14,6 +14,9 @@ std::string ExtractFileName(std::string_view path);
 std::string ExtractFileExt(std::string_view path);   // with its "."
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
+// The whole path, "." and ".." resolved on its text ("bin/../share/x" is
+// "<current folder>/share/x"); links are left as they are.
+std::string ExpandFileName(std::string_view path);
 
 // The entry of `folder` named `name` without regard to case: the exact name
 // when it exists, else the first match in the folder, else nothing.
@@ -64,3 +67,6 @@ std::string UserConfigFolder();
 std::string UserDataFolder();
 // Folder of the running program, with its trailing "/".
 std::string ProgramFolder();
+// The program's folder among the user's data, with its trailing "/": where
+// what the user makes with it is kept (UserDataFolder() + "/kalder/").
+std::string ProgramDataFolder();

@@ -8,7 +8,8 @@
 // delay (longer than the time-out: the answer arrives late), answers sent a
 // byte at a time, silence, and bytes left in the line. The curve stream
 // (command 90) sends what the test gives and then keeps quiet, as a device
-// whose capture is over; the test may write more of it into the line.
+// whose capture is over; the test may write more of it into the line. A
+// firmware update's frames are all taken, and nothing is kept of them.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -84,6 +85,8 @@ public:
   std::atomic<int> Trames{0};
   std::atomic<int> Reponses{0};
   std::atomic<int> Captures{0};
+  // Frames of a firmware update ("60..."), each taken with STX "0" ETX.
+  std::atomic<int> TramesFlash{0};
   // Byte address that the short write form ("80" aa vv) counts from.
   int BaseEcriture = 0;
 
@@ -137,6 +140,10 @@ private:
     auto hexa = [&](size_t debut, size_t n) { return int(HexToInt(t.substr(debut, n))); };
     std::lock_guard<std::mutex> verrou(mutex_);
     if (t == "50") return Encadrer(identite_);
+    if (t.rfind("60", 0) == 0) {
+      ++TramesFlash;
+      return Encadrer("0");
+    }
     if (t == "90") {
       ++Captures;
       return courbe_;

@@ -219,7 +219,8 @@ TEST_F(MiseAJour, EachWayAnUpdateFailsEndsWithItsMessage) {
   }
 }
 
-TEST_F(MiseAJour, ADeviceThatGoesAwayClosesTheWindowWithoutAMessage) {
+// The device may hold half a program: the user is told, with why.
+TEST_F(MiseAJour, ADeviceThatGoesAwayMidUpdateEndsInTheProgrammingErrorWithWhy) {
   Fichier();
   fenetre->btProgrammerClick(nullptr);
   for (int t = 0; t < 10000 && simu->ImageFlash.size() < 64; t += 10) Avancer(10);
@@ -227,8 +228,24 @@ TEST_F(MiseAJour, ADeviceThatGoesAwayClosesTheWindowWithoutAMessage) {
   racine->Deconnecter();
   Avancer(5000);
   EXPECT_FALSE(fenetre->Visible());
-  EXPECT_EQ(Fin(), "");
+  EXPECT_EQ(Fin().substr(0, Fin().find('\n')), kErreur500 + " (l'appareil a quitté la ligne)");
+  EXPECT_EQ(messages.back().Type, mtError);
   EXPECT_EQ(fenetre->Noeud(), nullptr);
+}
+
+TEST_F(MiseAJour, TheLineLostMidUpdateIsToldOnceWithItsReasonAndNothingMoreLeaves) {
+  Fichier();
+  fenetre->btProgrammerClick(nullptr);
+  for (int t = 0; t < 10000 && simu->ImageFlash.size() < 64; t += 10) Avancer(10);
+  ASSERT_TRUE(fenetre->EnCours());
+  fenetre->Interrompre("COM1 : liaison perdue");
+  size_t envoyees = trames.size();
+  Avancer(5000);
+  EXPECT_EQ(trames.size(), envoyees);
+  ASSERT_EQ(messages.size(), 2u);  // the confirmation, then the error
+  EXPECT_EQ(messages[1].Text.substr(0, messages[1].Text.find('\n')), kErreur500 + " (COM1 : liaison perdue)");
+  EXPECT_NE(messages[1].Text.find("Le programme original a été effacé"), std::string::npos);
+  EXPECT_FALSE(fenetre->EnCours());
 }
 
 TEST(TempsRestant, ShownOnceMoreThanThreeSecondsHavePassed) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/KqdFiles.h"
+#include "core/Noeud.h"
+#include "core/Simulateurs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Messages.h"
@@ -25,7 +27,9 @@
 #include "platform/win/Shell.h"
 #include "platform/win/Timers.h"
 #include "tests/support/LangueTemporaire.h"
+#include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UserInput.h"
 
 // Each test runs in its own process with its own configuration folder: the
@@ -400,18 +404,24 @@ TEST(ConvertirFichierDos, CancelledPromptsGiveEmptyTexts) {
 
 // ---- "Conversion d'un fichier Dos" ----
 
+// The DOS files are the user's, in a folder of their own; the definition
+// files and the configuration that names them are the installation's.
 class ConversionDos : public testing::Test {
 protected:
   void SetUp() override {
     dossier_ = UserDataFolder() + "/conversion/";
+    anciens_ = UserDataFolder() + "/anciens/";
     std::filesystem::create_directories(dossier_);
+    std::filesystem::create_directories(anciens_);
     config_ = dossier_ + "kalder.ini";
     WriteFileAtomic(config_, "[Kalder]\nPavoriBV=,\n\n[Fichiers]\nQEL=Qel.kqd\n");
     dialogue_ = NouveauDialogue();
     dialogue_->LirePreferences();
     dialogue_->FichierConfig = [this] { return config_; };
     SetDialogHook([this](TCommonDialog& d) {
-      static_cast<TOpenDialog&>(d).FileName = choisi_;
+      auto& ouvrir = static_cast<TOpenDialog&>(d);
+      departs_.push_back(ouvrir.StartFolder());
+      ouvrir.FileName = choisi_;
       return !choisi_.empty();
     });
     SetMessageBoxHook([this](const TMessageBoxRequest& m) {
@@ -428,21 +438,27 @@ protected:
     WriteFileAtomic(dossier_ + nom, texte);
     return dossier_ + nom;
   }
+  std::string Ancien(const std::string& nom, const std::string& texte) {
+    WriteFileAtomic(anciens_ + nom, texte);
+    return anciens_ + nom;
+  }
   std::string Lire(const std::string& chemin) { return ReadFileBytes(chemin).value_or("(missing)"); }
 
-  std::string dossier_, config_, choisi_;
+  std::string dossier_, anciens_, config_, choisi_;
   bool remplacer_ = true;
-  std::vector<std::string> messages_;
+  std::vector<std::string> messages_, departs_;
   std::unique_ptr<TFPreference> dialogue_;
 };
 
-TEST_F(ConversionDos, WritesANewFileAndRegistersEachIdentificationItem) {
+TEST_F(ConversionDos, WritesTheDefinitionWhereTheProgramLooksAndSaysWhatWasDone) {
   const std::string dos = "Ram_min=F000\r\nRam_max=F0FF\r\nPublic;Vitesse;F010\r\n";
-  choisi_ = Fichier("ASC.VAR", dos);
+  choisi_ = Ancien("ASC.VAR", dos);
   Reponses r({" ASC1 , ,ASC2,", "Armoire"});
   dialogue_->BTConversionClick(dialogue_->BTConversion);
 
+  EXPECT_EQ(departs_, std::vector<std::string>{dossier_});  // among the definition files
   EXPECT_EQ(Lire(choisi_), dos);  // the DOS file is kept
+  EXPECT_FALSE(FileExists(anciens_ + "ASC.kqd"));
   TStringList kqd;
   kqd.LoadFromFile(dossier_ + "ASC.kqd");
   EXPECT_EQ(kqd[1], "ID=ASC1 , ,ASC2,");
@@ -457,7 +473,49 @@ TEST_F(ConversionDos, WritesANewFileAndRegistersEachIdentificationItem) {
 
   EXPECT_EQ(dialogue_->Simulation->GetText(), "ASC1");
   EXPECT_EQ(LireRegistre("Simulation"), "ASC1");
-  EXPECT_EQ(messages_, std::vector<std::string>{"OK"});
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Le fichier de définition " + dossier_ +
+                              "ASC.kqd a été écrit.\nIl servira aux appareils d'identification ASC1, ASC2 (section "
+                              "[Fichiers] de " + config_ + ").\nLa simulation est maintenant « ASC1 » : cet "
+                              "appareil répondra à la prochaine connexion.");
+
+  // The next conversion starts where the user went.
+  choisi_.clear();
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  EXPECT_EQ(departs_.back(), anciens_);
+}
+
+TEST_F(ConversionDos, ADeviceOfTheNewIdentificationFindsItsDefinition) {
+  InstallationSimulee installation;
+  dialogue_->FichierConfig = [&] { return installation.racine->NomFichierConfig; };
+  choisi_ = Ancien("ASC.VAR", "Ram_min=F000\nRam_max=F00F\nPar_min=F010\nPar_max=F01F\nPublic;Vitesse;F010;8;D\n");
+  {
+    Reponses r({"ASC1", "Armoire"});
+    dialogue_->BTConversionClick(dialogue_->BTConversion);
+  }
+  CreerSimulateur(installation.racine.get(), dialogue_->Simulation->GetText());
+  ASSERT_TRUE(installation.racine->Connecter());
+  installation.Avancer(3000);
+  EXPECT_EQ(installation.racine->Erreurs.Text(), "");
+  ASSERT_EQ(installation.racine->NbEnfants(), 1);
+  auto* appareil = dynamic_cast<TNoeud*>(installation.racine->Enfant(0));
+  ASSERT_NE(appareil, nullptr);
+  EXPECT_EQ(appareil->Texte, "Armoire");
+  EXPECT_NE(appareil->TrouverVariable("Vitesse"), nullptr);
+}
+
+TEST_F(ConversionDos, WithoutIdentificationNothingIsRegisteredAndTheUserIsTold) {
+  choisi_ = Ancien("D.VAR", "Reinit=1\n");
+  dialogue_->Simulation->SetText("TQel");
+  const std::string configAvant = Lire(config_);
+  Reponses r({"", ""});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  EXPECT_NE(Lire(dossier_ + "D.kqd").find("Reinit=1"), std::string::npos);
+  EXPECT_EQ(Lire(config_), configAvant);
+  EXPECT_EQ(dialogue_->Simulation->GetText(), "TQel");
+  EXPECT_EQ(messages_, std::vector<std::string>{"Le fichier de définition " + dossier_ +
+                                                "D.kqd a été écrit.\nAucune identification n'a été donnée : aucun "
+                                                "appareil ne le prendra."});
 }
 
 TEST_F(ConversionDos, SourceNamedLikeADefinitionFileIsNotOverwritten) {
@@ -471,7 +529,7 @@ TEST_F(ConversionDos, SourceNamedLikeADefinitionFileIsNotOverwritten) {
 }
 
 TEST_F(ConversionDos, ExistingDefinitionFileIsReplacedOnlyWhenTheUserSaysSo) {
-  choisi_ = Fichier("B.VAR", "Reinit=1\n");
+  choisi_ = Ancien("B.VAR", "Reinit=1\n");
   const std::string existant = Fichier("B.kqd", "[Kalder]\nID=B\n");
   remplacer_ = false;
   {
@@ -490,7 +548,7 @@ TEST_F(ConversionDos, ExistingDefinitionFileIsReplacedOnlyWhenTheUserSaysSo) {
 }
 
 TEST_F(ConversionDos, ErrorIsShownAndNothingIsWritten) {
-  choisi_ = Fichier("C.VAR", "Ram_min=F000\nRam\n");
+  choisi_ = Ancien("C.VAR", "Ram_min=F000\nRam\n");
   const std::string configAvant = Lire(config_);
   dialogue_->Simulation->SetText("TQel");
   dialogue_->BTConversionClick(dialogue_->BTConversion);
@@ -498,6 +556,17 @@ TEST_F(ConversionDos, ErrorIsShownAndNothingIsWritten) {
   EXPECT_FALSE(FileExists(dossier_ + "C.kqd"));
   EXPECT_EQ(Lire(config_), configAvant);
   EXPECT_EQ(LireRegistre("Simulation"), "");
+}
+
+TEST_F(ConversionDos, AFolderOfDefinitionsThatCannotBeWrittenIsNamedInFrench) {
+  choisi_ = Ancien("E.VAR", "Reinit=1\n");
+  ReadOnlyFolder verrou(dossier_);
+  if (verrou.Writable()) GTEST_SKIP() << "the folder cannot be made read-only here";
+  Reponses r({"E1", ""});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("Le fichier " + dossier_ + "E.kqd ne peut pas être écrit : ", 0), 0u) << messages_[0];
+  EXPECT_EQ(TKqdFile(config_).ReadString("Fichiers", "E1", "none"), "none");
 }
 
 TEST_F(ConversionDos, NoFileChosenDoesNothing) {

@@ -130,6 +130,9 @@ TEST(FichiersSam, SRecordsGiveBlocksAtTheirAddresses) {
        {{0x10000, Octets({1, 2, 3})}, {0x12345678, Octets({0xAA, 0xBB, 0xCC, 0xDD})}}},
       // A keep range over part of a record drops the rest.
       {"S107100000010203E2\n", {{0x1001, 0x1002}}, {{0x1001, Octets({1, 2})}}},
+      // Records without data are passed over: a count (S5, S6), the reserved S4.
+      {"S107100000010203E2\nS407100000010203E2\nS5030001FB\nS604000001FA\nS107100404050607CE\n", {},
+       {{0x1000, Octets({0, 1, 2, 3, 4, 5, 6, 7})}}},
       // Nothing after the end record counts.
       {"S9030000FC\nS107100000010203E2\n", {}, {}},
   };
@@ -148,7 +151,8 @@ TEST(FichiersSam, SRecordsThatCannotBeTrustedStopTheAnalysis) {
       {"S107100000010203E3\n", "CRC non valide !"},
       {"S107100000010203E2\nS10710000001020\n", "Ligne 2 illisible"},
       {"S107100000010203\n", "Ligne 1 illisible"},
-      {"S407100000010203E2\n", "Ligne 1 illisible"},
+      {"S107100000010203E2\nS407100000010203E3\n", "CRC non valide !"},
+      {"S5030001FA\n", "CRC non valide !"},
       {"hello\n", "Ligne 1 illisible"},
       {"S1071000000102X3E2\n", "Ligne 1 illisible"},
       // Four bytes from 0xFFFFFFFE would wrap to address 0.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/FFlashs.h"
 #include "tests/shell/OperationsSurLigne.h"
 #include "tests/support/PendantModal.h"
 #include "windows/FGraphCaptures.h"
@@ -97,4 +98,24 @@ TEST_F(OperationsSurLigne, UnpluggedWhileCapturesFollowOneAnother) {
   EXPECT_TRUE(fermeSeul) << "no capture follows on a lost line";
   EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGraph>(); }));
   EXPECT_TRUE(LignePerdueDite());
+}
+
+// The device may now hold half a program: the update's own error says so,
+// with the reason, and not only the main window's line.
+TEST_F(OperationsSurLigne, UnpluggedDuringAFirmwareUpdateTheProgrammingErrorSaysWhy) {
+  auto* flash = OuvrirFenetre<TFFlash>("TFFlash");
+  ASSERT_NE(flash, nullptr);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return flash->Noeud() != nullptr; }));
+  const std::string nom = dossier + "carte.sam";
+  EcrireFichierSam(nom, 0, "Carte Orve", {}, {{0x1000, std::string(4096, '\x5A')}});
+  flash->edFichier->SetText(nom);
+  flash->btProgrammerClick(nullptr);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return appareil->TramesFlash >= 5; }));
+  appareil->Debrancher();
+  EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFFlash>(); }, 10000));
+  EXPECT_TRUE(LignePerdueDite());
+  int erreurs = 0;
+  for (const std::string& b : boites)
+    if (b.rfind("Erreur de programmation (COM7 : liaison perdue)\n", 0) == 0) ++erreurs;
+  EXPECT_EQ(erreurs, 1) << ::testing::PrintToString(boites);
 }

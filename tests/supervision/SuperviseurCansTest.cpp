@@ -145,6 +145,7 @@ TEST_F(CanEnDirect, FramesAreRecordedFromTheWindowUntilUnchecked) {
   int dialogues = 0;
   TDialogHook avant = SetDialogHook([&](TCommonDialog& d) {
     ++dialogues;
+    EXPECT_EQ(static_cast<TSaveDialog&>(d).StartFolder(), TLorim::DossierEnregistrements());
     static_cast<TSaveDialog&>(d).FileName = UserDataFolder() + "/atelier.can";
     return true;
   });

@@ -23,8 +23,8 @@ TEST_F(OptionsGrille, WithoutRegistryValuesTheDefaultsApply) {
   options.Charger();
   EXPECT_TRUE(options.FondEcran());
   EXPECT_FALSE(options.OptBinaire());
-  // The program's folder as it is (never lower-cased), when it may be written.
-  EXPECT_EQ(options.Dossier(), ProgramFolder() + "Paramètres");
+  // Among the user's data, never beside the binary, even where it may be written.
+  EXPECT_EQ(options.Dossier(), ProgramDataFolder() + "Paramètres");
 }
 
 TEST_F(OptionsGrille, ClosingSavesWhatTheNextWindowLoads) {

@@ -2,7 +2,13 @@
 // user.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
 
 namespace {
 
@@ -50,6 +56,47 @@ TEST(FileDialogs, TheHookChoosesTheFile) {
   EXPECT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName, "/tmp/releve.csv");
   SetDialogHook(previous);
+}
+
+// A dialog starts in the folder of its kind of file, then where the user
+// last went for that kind; never beside the program's binary.
+TEST(FileDialogs, StartInTheFolderOfTheirKindThenWhereTheUserWentLast) {
+  const std::string parametres = UserDataFolder() + "/parametres/", ailleurs = UserDataFolder() + "/ailleurs/";
+  ForceDirectories(parametres);
+  ForceDirectories(ailleurs);
+  std::vector<std::string> departs;
+  TDialogHook previous = SetDialogHook([&](TCommonDialog& d) {
+    auto& dialog = static_cast<TOpenDialog&>(d);
+    departs.push_back(dialog.StartFolder());
+    dialog.FileName = ailleurs + "releve.par";
+    return true;
+  });
+  auto dialogue = [&](const std::string& filter, const std::string& initialDir) {
+    auto d = std::make_unique<TOpenDialog>(nullptr);
+    d->Filter = filter;
+    d->InitialDir = initialDir;
+    return d;
+  };
+  auto par = dialogue("Paramètres|*.par", parametres);
+  EXPECT_EQ(par->StartFolder(), parametres);
+  par->Execute();
+  // A new dialog for the same kind of file; the same dialog again.
+  EXPECT_EQ(dialogue("Paramètres|*.par", parametres)->StartFolder(), ailleurs);
+  EXPECT_EQ(par->StartFolder(), ailleurs);
+  // Another kind of file, or the same one kept in another folder.
+  EXPECT_EQ(dialogue("Enregistrements|*.can", parametres)->StartFolder(), parametres);
+  EXPECT_EQ(dialogue("Paramètres|*.par", UserDataFolder())->StartFolder(), UserDataFolder() + "/");
+  EXPECT_EQ(departs, std::vector<std::string>{parametres});
+  SetDialogHook(previous);
+}
+
+TEST(FileDialogs, WithoutAFolderOfTheirKindTheyStartAmongTheUsersData) {
+  TOpenDialog dialog(nullptr);
+  dialog.InitialDir = "/nonexistent/dossier";
+  EXPECT_EQ(dialog.StartFolder(), IncludeTrailingPathDelimiter(getenv("HOME")));
+  ForceDirectories(ProgramDataFolder());
+  EXPECT_EQ(dialog.StartFolder(), ProgramDataFolder());
+  EXPECT_NE(dialog.StartFolder(), ProgramFolder());
 }
 
 TEST(FileDialogs, FiltersBecomeThePlatformsOwn) {

@@ -35,6 +35,9 @@ TEST(Files, PathParts) {
   EXPECT_EQ(ExtractFileExt("/a.b/Kalder"), "");
   EXPECT_EQ(ChangeFileExt("/a/Kalder.kqd", ".en"), "/a/Kalder.en");
   EXPECT_EQ(ChangeFileExt("/a.b/Kalder", ".de"), "/a.b/Kalder.de");
+  EXPECT_EQ(ExpandFileName("/opt/kalder/bin/../share/kalder/Kalder.kqd"), "/opt/kalder/share/kalder/Kalder.kqd");
+  EXPECT_EQ(ExpandFileName("/opt/kalder/bin/./../share/kalder/"), "/opt/kalder/share/kalder/");
+  EXPECT_EQ(ExpandFileName("kalder.ini"), std::filesystem::current_path().string() + "/kalder.ini");
 }
 
 TEST(Files, FindsANameInAnyCaseAndKeepsTheRealOne) {
