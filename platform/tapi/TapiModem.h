@@ -12,11 +12,12 @@
 // component carries the data on it); BUSY, NO DIALTONE, NO CARRIER, NO
 // ANSWER and ERROR become the busy state or a disconnect mode. A connected
 // data call ends when the modem says NO CARRIER in its data (watched where
-// the port reads it), when its device hangs up or fails, or when the port
-// reports the carrier detect dropped: the modem is then on hook, in command
-// mode, and is only told "ATH" on a clean line. Hanging up a live call
-// drops DTR, or where the line has none (a pseudo-terminal) sends the escape
-// after the guard time, then "ATH". A voice call: "AT+FCLASS=8" before
+// the port reads it), when its device hangs up or fails, or when the carrier
+// detect drops (on a port that reports it: a serial port, not a
+// pseudo-terminal); the modem is then on hook, in command mode, and is told
+// "ATH" on a clean line. Hanging up a live call drops DTR, or where the line
+// has none sends the escape after the guard time, then "ATH" (on a clean
+// line when the escape got no OK). A voice call: "AT+FCLASS=8" before
 // "ATD<number>;", VCON or OK connects; digits go out with "AT+VTS=" and come
 // back as DLE-shielded reports.
 #include <cstddef>
