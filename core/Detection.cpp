@@ -177,6 +177,14 @@ bool TRDModem::Traiter(TCustomNoeud*) {
   }
   std::string reponse = SansControles(Reponse);
   if (reponse.empty()) {
+    // A round is a plain and an enveloped probe: the flag is back at plain.
+    if (Alternance == 0) ++tours_;
+    int tours = modem_->Racine()->ToursSonde;
+    if (tours > 0 && tours_ >= tours) {
+      Etat = ETAT_TERMINE;
+      delete this;  // the end of detection follows, with no device
+      return true;
+    }
     DemarrerSonde();
     return false;
   }

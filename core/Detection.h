@@ -51,6 +51,7 @@ private:
   TModem* modem_;
   int caracteres_ = 0;
   bool commence_ = false;
+  int tours_ = 0;  // full rounds of the two probes without an answer
 };
 
 // The node an identification answer calls for, made and added under

@@ -110,7 +110,8 @@ public:
   // root stops by itself.
   TNotifyKalder OnLignePerdue;
   // Full rounds of the baud rates (or probes, with a fixed rate) the search
-  // of a direct line makes before it gives up; 0 searches until stopped.
+  // of a direct line makes before it gives up, or of the two probes on a
+  // modem call; 0 searches until stopped.
   int ToursSonde = 0;
 
   // Lines "prefix=definition file" of section "Fichiers", sorted by key in

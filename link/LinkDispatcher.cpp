@@ -15,6 +15,7 @@
 
 #include "link/LinkErrors.h"
 #include "link/LinkPort.h"
+#include "platform/tapi/Tapi.h"
 
 namespace {
 
@@ -1229,7 +1230,8 @@ std::unique_ptr<TCommDevice> TLinkTAPI32Dispatcher::OpenDevice(const std::string
     SetLastError(2007);
     return nullptr;
   }
-  return CommOpenHandle(comHandle_);
+  // The call's provider watches its data for the end of the call.
+  return TapiOpenCallDevice(comHandle_);
 }
 
 bool TLinkTAPI32Dispatcher::HandleState(TDCB& dcb) {

@@ -444,9 +444,15 @@ void TFPrincipale::Arreter() {
 }
 
 void TFPrincipale::SurConnexion(TComponent*) {
-  if (FKalder->NbEnfants() == 0 && FKalder->ToursSonde > 0 && !FKalder->EstTapi()) {
+  // A search given up on: nothing answered (a call keeps its modem node).
+  if (FKalder->ToursSonde > 0 && (FKalder->EstTapi() ? !FKalder->Connecte() : FKalder->NbEnfants() == 0)) {
     const bool repondre = RepondreConnexion();
     if (repondre) EnvoyerReponse(";" + Format(MessageTraduit(MSG_AUCUNE_REPONSE), {FKalder->Device}));
+    if (FKalder->EstTapi()) {
+      // Hung up: the end of the call fails the command.
+      Arreter();
+      return;
+    }
     DefinirEnLigne(false);
     FKalder->Deconnecter();
     if (repondre) EnvoyerReponse("!Ouvre");

@@ -81,8 +81,13 @@ void TFPrincipale::TraiterCommande() {
   FTraitementEnCours = true;
   try {
     while (!FFileCommandes.empty()) {
-      // Except "Ferme", which gives up a connection still being made.
-      if (FCommandeEnCours == "Ouvre" && CommencePar(FFileCommandes.front(), "Ferme")) EnvoyerReponse("!Ouvre");
+      // Except "Ferme", which gives up a connection still being made
+      // wherever it waits: the lines before it are answered in turn, then it
+      // hangs up.
+      if (FCommandeEnCours == "Ouvre" &&
+          std::any_of(FFileCommandes.begin(), FFileCommandes.end(),
+                      [](const std::string& ligne) { return CommencePar(ligne, "Ferme"); }))
+        EnvoyerReponse("!Ouvre");
       if (!FCommandeEnCours.empty()) break;
       FCommande = std::move(FFileCommandes.front());
       FFileCommandes.pop_front();

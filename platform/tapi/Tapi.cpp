@@ -425,6 +425,12 @@ void TapiUnregisterProvider(TTapiProvider* provider) {
   l.providers.erase(std::remove(l.providers.begin(), l.providers.end(), provider), l.providers.end());
 }
 
+std::unique_ptr<TCommDevice> TapiOpenCallDevice(int handle) {
+  for (auto& [h, c] : Layer().calls)
+    if (c.Provider && handle >= 0 && c.Provider->CommHandle() == handle) return c.Provider->OpenDataDevice();
+  return CommOpenHandle(handle);
+}
+
 void TapiProcessMessages(int maxMs) {
   // A timer bounds the wait when nothing else happens.
   QTimer wake;

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/comm/Comm.h"
+
 using HLINEAPP = uint32_t;
 using HLINE = uint32_t;
 using HCALL = uint32_t;
@@ -237,6 +239,10 @@ public:
   virtual void Drop() = 0;
   // The descriptor carrying a connected data call, -1 when there is none.
   virtual int CommHandle() const = 0;
+  // The device a port reads the call's data through (on its own duplicate
+  // of CommHandle): a provider that learns the end of a call from its data
+  // watches what passes there.
+  virtual std::unique_ptr<TCommDevice> OpenDataDevice() { return CommOpenHandle(CommHandle()); }
   virtual int32_t GenerateDigits(const std::string& digits) = 0;
   virtual int32_t MonitorDigits(bool on) = 0;
   TTapiCallEvents* Events = nullptr;
@@ -264,6 +270,11 @@ public:
 // them: a provider stays alive while registered.
 void TapiRegisterProvider(TTapiProvider* provider);
 void TapiUnregisterProvider(TTapiProvider* provider);
+
+// The device for a port on the descriptor "comm/datamodem" gave: that of
+// the call it carries (OpenDataDevice), or a plain one on the descriptor.
+// Null with SetLastError when it cannot be opened.
+std::unique_ptr<TCommDevice> TapiOpenCallDevice(int handle);
 
 // Runs pending events and window messages, waiting at most maxMs for one to
 // come: the building block of the waits that keep the program responsive.

@@ -1,12 +1,14 @@
 #include "platform/tapi/TapiModem.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 
@@ -18,12 +20,46 @@ namespace {
 
 const char* const kLinesKey = "Software\\Brenmar\\Link\\TAPI";
 constexpr char DLE = 0x10;
+const std::string kNoCarrier = "\r\nNO CARRIER\r\n";
+
+// The device a port reads a modem's data call through: the modem's own,
+// with the NO CARRIER that ends the call noted as it passes.
+class TModemDataDevice : public TCommDevice {
+public:
+  TModemDataDevice(std::unique_ptr<TCommDevice> device, std::shared_ptr<std::atomic<bool>> noCarrier)
+      : device_(std::move(device)), noCarrier_(std::move(noCarrier)) {}
+  int PollHandle() const override { return device_->PollHandle(); }
+  std::string Path() const override { return device_->Path(); }
+  long Read(void* buffer, size_t size) override {
+    long n = device_->Read(buffer, size);
+    if (n > 0 && scanner_.Feed(static_cast<const char*>(buffer), size_t(n))) noCarrier_->store(true);
+    return n;
+  }
+  long Write(const void* first, size_t firstSize, const void* second, size_t secondSize) override {
+    return device_->Write(first, firstSize, second, secondSize);
+  }
+  bool GetState(TDCB& dcb) override { return device_->GetState(dcb); }
+  bool SetState(const TDCB& dcb) override { return device_->SetState(dcb); }
+  bool Setup(uint32_t inSize, uint32_t outSize) override { return device_->Setup(inSize, outSize); }
+  bool Escape(uint32_t function) override { return device_->Escape(function); }
+  bool Purge(uint32_t flags) override { return device_->Purge(flags); }
+  uint32_t ClearError(TComStat* stat) override { return device_->ClearError(stat); }
+  bool GetModemStatus(uint32_t& status) override { return device_->GetModemStatus(status); }
+  bool SetRS485(bool on) override { return device_->SetRS485(on); }
+  bool Drain(unsigned timeoutMs) override { return device_->Drain(timeoutMs); }
+
+private:
+  std::unique_ptr<TCommDevice> device_;
+  std::shared_ptr<std::atomic<bool>> noCarrier_;
+  TCarrierLossScanner scanner_;  // the reading thread's alone
+};
 
 class TModemCall : public TTapiProviderCall {
 public:
   TModemCall(const TTapiModems& owner, const TModemLineConfig& config) : owner_(owner), config_(config) {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { TimedOut(); });
+    QObject::connect(&watch_, &QTimer::timeout, [this] { Watch(); });
   }
   ~TModemCall() override {
     // Freed while still up: the modem is told to hang up before the port goes.
@@ -40,6 +76,8 @@ public:
     std::string path = TTapiModems::DevicePath(config_.Port);
     fd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) return LINEERR_RESOURCEUNAVAIL;
+    // What the modem said before this call is no answer to its commands.
+    tcflush(fd_, TCIOFLUSH);
     termios t{};
     if (tcgetattr(fd_, &t) == 0) {
       cfmakeraw(&t);
@@ -69,6 +107,10 @@ public:
       case Phase::Idle:
         State(LINECALLSTATE_IDLE, 0);
         return;
+      case Phase::OnHook:
+        notifier_->setEnabled(true);
+        HangOnCleanLine();
+        return;
       case Phase::Connected:
         if (!voice_) {
           notifier_->setEnabled(true);
@@ -79,6 +121,11 @@ public:
             phase_ = Phase::Escape;
             QTimer::singleShot(owner_.GuardMs, [this, alive = alive_] {
               if (!*alive || phase_ != Phase::Escape) return;
+              // Gone on hook before the watch could tell: no escape then.
+              if (noCarrier_->load()) {
+                HangOnCleanLine();
+                return;
+              }
               Write("+++");
               timer_.start(owner_.GuardMs + owner_.CommandTimeoutMs);
             });
@@ -97,6 +144,12 @@ public:
 
   int CommHandle() const override { return !voice_ && phase_ == Phase::Connected ? fd_ : -1; }
 
+  std::unique_ptr<TCommDevice> OpenDataDevice() override {
+    std::unique_ptr<TCommDevice> device = CommOpenHandle(CommHandle());
+    if (!device) return nullptr;
+    return std::make_unique<TModemDataDevice>(std::move(device), noCarrier_);
+  }
+
   int32_t GenerateDigits(const std::string& digits) override {
     if (!voice_ || phase_ != Phase::Connected) return LINEERR_INVALCALLSTATE;
     std::string list;
@@ -112,7 +165,9 @@ public:
   int32_t MonitorDigits(bool) override { return voice_ ? 0 : LINEERR_INVALMEDIAMODE; }
 
 private:
-  enum class Phase { Init, Dialing, Connected, Escape, Hanging, Idle };
+  // OnHook: the call ended by the modem's own doing; it waits for the
+  // application's drop.
+  enum class Phase { Init, Dialing, Connected, OnHook, Escape, Hanging, Idle };
 
   void State(uint32_t state, uint32_t mode) {
     if (Events) Events->CallState(state, mode);
@@ -154,10 +209,43 @@ private:
     timer_.start(owner_.CommandTimeoutMs);
   }
 
+  // A modem in command mode that a call's data (frames, an escape) may have
+  // reached since it hung up: CR ends that line before "ATH".
+  void HangOnCleanLine() {
+    Write("\r");
+    Hang();
+  }
+
   void Ended(uint32_t state, uint32_t mode) {
     timer_.stop();
     phase_ = Phase::Idle;
     State(state, mode);
+  }
+
+  // The signs that a connected data call is over: the modem's NO CARRIER in
+  // the data, the device gone, the carrier detect dropped.
+  void Watch() {
+    if (phase_ != Phase::Connected || voice_) {
+      watch_.stop();
+      return;
+    }
+    pollfd p{fd_, 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      Close();
+      Ended(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
+      return;
+    }
+    if (!noCarrier_->load() && !(watchDcd_ && !Dcd())) return;
+    watch_.stop();
+    phase_ = Phase::OnHook;
+    notifier_->setEnabled(true);
+    State(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+  }
+
+  // Whether the carrier detect is on; false where the port cannot tell.
+  bool Dcd() const {
+    int bits = 0;
+    return ioctl(fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CD);
   }
 
   void TimedOut() {
@@ -169,6 +257,10 @@ private:
                                                                 : LINEDISCONNECTMODE_NOANSWER);
         break;
       case Phase::Escape:
+        // No OK: the modem may have been in command mode already, with the
+        // escape in its line.
+        HangOnCleanLine();
+        break;
       case Phase::Hanging:
         // A modem that does not answer is hung up as far as we can tell.
         Close();
@@ -247,8 +339,15 @@ private:
         if (StartsText("CONNECT", code) || (voice_ && (code == "VCON" || code == "OK"))) {
           timer_.stop();
           phase_ = Phase::Connected;
-          // The data now belongs to the port component, reading the same line.
-          if (!voice_) notifier_->setEnabled(false);
+          if (!voice_) {
+            // The data now belongs to the port component, reading the same
+            // line; the end of the call is watched from here on.
+            notifier_->setEnabled(false);
+            noCarrier_->store(false);
+            // A port that reports the carrier detect, and has it, says when it goes.
+            watchDcd_ = Dcd();
+            watch_.start(owner_.WatchMs);
+          }
           State(LINECALLSTATE_CONNECTED, 0);
         } else if (code == "BUSY") {
           timer_.stop();
@@ -277,10 +376,13 @@ private:
         break;
       case Phase::Escape:
         if (code == "OK") Hang();
+        else if (code == "NO CARRIER") HangOnCleanLine();
         break;
       case Phase::Hanging:
-        if (code == "OK" || code == "NO CARRIER" || code == "ERROR") Ended(LINECALLSTATE_IDLE, 0);
+        // An ERROR answers what stood in the command line before "ATH".
+        if (code == "OK" || code == "NO CARRIER") Ended(LINECALLSTATE_IDLE, 0);
         break;
+      case Phase::OnHook:
       case Phase::Idle:
         break;
     }
@@ -288,6 +390,7 @@ private:
 
   void Close() {
     timer_.stop();
+    watch_.stop();
     notifier_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -307,10 +410,23 @@ private:
   std::string text_;
   std::unique_ptr<QSocketNotifier> notifier_;
   QTimer timer_;
+  QTimer watch_;
+  bool watchDcd_ = false;
+  // Set by the port's reading thread when the modem's NO CARRIER goes by.
+  std::shared_ptr<std::atomic<bool>> noCarrier_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
+
+bool TCarrierLossScanner::Feed(const char* bytes, size_t size) {
+  if (seen_) return true;
+  tail_.append(bytes, size);
+  seen_ = tail_.find(kNoCarrier) != std::string::npos;
+  // Only the end that may begin the text is kept.
+  if (tail_.size() >= kNoCarrier.size()) tail_.erase(0, tail_.size() - (kNoCarrier.size() - 1));
+  return seen_;
+}
 
 std::vector<TModemLineConfig> ReadModemLines() {
   std::vector<TModemLineConfig> lines;

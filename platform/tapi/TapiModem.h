@@ -10,11 +10,17 @@
 // A data call: "ATE0V1", the init string, "ATD<number>"; CONNECT makes the
 // call connected and hands the port's descriptor over (the caller's port
 // component carries the data on it); BUSY, NO DIALTONE, NO CARRIER, NO
-// ANSWER and ERROR become the busy state or a disconnect mode. Hanging up
-// drops DTR, or where the line has none (a pseudo-terminal) sends the escape
-// after the guard time, then "ATH". A voice call: "AT+FCLASS=8" before
+// ANSWER and ERROR become the busy state or a disconnect mode. A connected
+// data call ends when the modem says NO CARRIER in its data (watched where
+// the port reads it), when its device hangs up or fails, or when the carrier
+// detect drops (on a port that reports it: a serial port, not a
+// pseudo-terminal); the modem is then on hook, in command mode, and is told
+// "ATH" on a clean line. Hanging up a live call drops DTR, or where the line
+// has none sends the escape after the guard time, then "ATH" (on a clean
+// line when the escape got no OK). A voice call: "AT+FCLASS=8" before
 // "ATD<number>;", VCON or OK connects; digits go out with "AT+VTS=" and come
 // back as DLE-shielded reports.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,20 @@ std::vector<TModemLineConfig> ReadModemLines();
 // Adds or replaces a line in the settings.
 void WriteModemLine(const TModemLineConfig& line);
 
+// Finds the end of a call in a data call's stream: the modem's NO CARRIER
+// as it sends it, on a line of its own after CR LF. A device's data never
+// holds the text framed so, and the letters alone do not count. Fed the
+// bytes in the order they came, in pieces of any size.
+class TCarrierLossScanner {
+public:
+  // True once the framed result has gone by.
+  bool Feed(const char* bytes, size_t size);
+
+private:
+  std::string tail_;
+  bool seen_ = false;
+};
+
 class TTapiModems : public TTapiProvider {
 public:
   // Registers itself with the layer.
@@ -45,6 +65,8 @@ public:
   int CommandTimeoutMs = 5000;
   // How long dialling may take up to the result code (ms).
   int DialTimeoutMs = 90000;
+  // How often a connected data call looks for its end (ms, real time).
+  int WatchMs = 100;
 
   // The device path of a configured port.
   static std::string DevicePath(const std::string& port);

@@ -77,6 +77,13 @@ public:
   }
   // Bytes that wait in the line before anything is asked.
   void LaisserDansLaLigne(const std::string& octets) { ligne.Write(octets); }
+  // Answers the whole frames at the head of `entree`, which it removes: the
+  // device reached another way than its own line (behind a modem).
+  std::string Traiter(std::string& entree) {
+    std::string tout;
+    for (std::string reponse; ReponseSuivante(entree, reponse); ++Reponses) tout += reponse;
+    return tout;
+  }
 
   std::atomic<int> RetardMs{0};
   std::atomic<bool> OctetParOctet{false};
@@ -97,12 +104,7 @@ private:
   AppareilSurLigne(int comNumber, const std::string& identite)
       : ligne(comNumber), identite_(identite), memoire_(0x10000, 0) {
     appareil = std::make_unique<TPtyDevice>(ligne, [this](std::string& entree, TPtyLine& l) {
-      for (size_t fin; (fin = entree.find(ETX)) != std::string::npos;) {
-        std::string trame = entree.substr(0, fin + 1);
-        entree.erase(0, fin + 1);
-        ++Trames;
-        std::string reponse = Repondre(trame);
-        if (reponse.empty() || Muet) continue;
+      for (std::string reponse; ReponseSuivante(entree, reponse);) {
         // The device's own slowness, in its own thread.
         if (int retard = RetardMs) std::this_thread::sleep_for(std::chrono::milliseconds(retard));
         if (OctetParOctet) {
@@ -114,6 +116,19 @@ private:
       }
       return std::string();
     });
+  }
+
+  // The answer to the next whole frame that gets one; false when no more
+  // whole frame waits.
+  bool ReponseSuivante(std::string& entree, std::string& reponse) {
+    for (size_t fin; (fin = entree.find(ETX)) != std::string::npos;) {
+      std::string trame = entree.substr(0, fin + 1);
+      entree.erase(0, fin + 1);
+      ++Trames;
+      reponse = Repondre(trame);
+      if (!reponse.empty() && !Muet) return true;
+    }
+    return false;
   }
 
   static std::string Encadrer(const std::string& texte) { return std::string(1, STX) + texte + ETX; }

@@ -140,20 +140,23 @@ TEST_F(Automation, LinesSentTogetherRunEachAfterTheFinalReplyOfTheOneBefore) {
     std::string reponses;
   } cas[] = {
       // The scan goes on after "Ouvre" returns: what follows waits for its end.
-      {{"Ouvre COM1", "Version", "Ferme"}, trouve + ".Ouvre COM1\r.Version " + VersionCourte() + "\r.Ferme"},
+      {{"Ouvre COM1", "Version"}, trouve + ".Ouvre COM1\r.Version " + VersionCourte()},
       {{"Ouvre COM1", "Ouvre COM1"}, trouve + ".Ouvre COM1\r.Ferme"},
-      // Except "Ferme", which gives up the connection being made.
+      // Except "Ferme", which gives up the connection being made wherever it
+      // waits; the lines before it are answered in turn.
       {{"Ferme", "Ouvre COM1", "ferme"}, ".Ferme\r!Ouvre\r.Ferme"},
-      {{"Ouvre COM1", "LitParametres 9.9,NbNiveaux", "Ferme"}, trouve + ".Ouvre COM1\r!LitParametres\r.Ferme"},
+      {{"Ouvre COM1", "Version", "Ferme"}, "!Ouvre\r.Version " + VersionCourte() + "\r.Ferme"},
+      {{"Ouvre COM1", "LitParametres 9.9,NbNiveaux", "Ferme"}, "!Ouvre\r!LitParametres\r.Ferme"},
       // Each grid command is read or written before the next one starts.
       {{"Ouvre COM1", "EcritParametres 0,NbNiveaux:5", "LitParametres 0,NbNiveaux", "EcritParametres 0,NbNiveaux:7",
-        "LitParametres 0,NbNiveaux", "Ferme"},
+        "LitParametres 0,NbNiveaux"},
        trouve +
            ".Ouvre COM1\r.EcritParametres NbNiveaux=05 niv.\r.LitParametres NbNiveaux=05 niv.\r"
-           ".EcritParametres NbNiveaux=07 niv.\r.LitParametres NbNiveaux=07 niv.\r.Ferme"},
+           ".EcritParametres NbNiveaux=07 niv.\r.LitParametres NbNiveaux=07 niv."},
   };
   for (const Cas& c : cas) {
     EXPECT_EQ(EnvoyerJusquAuBout(c.lignes, int(c.lignes.size())), c.reponses) << c.lignes[0] << ", " << c.lignes[1];
+    if (fenetre->FKalder->Actif()) EXPECT_EQ(EnvoyerJusquAuBout({"Ferme"}, 1), ".Ferme");
     EXPECT_FALSE(fenetre->FKalder->Actif());
   }
   EXPECT_TRUE(boites.empty());

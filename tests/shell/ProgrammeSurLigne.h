@@ -1,12 +1,15 @@
 #pragma once
 // The program over a real line: the main window started as the automation
 // server ("-Embedding"), a device written from the protocol at the far end of
-// a pseudo-terminal on COM7, and real time. Commands go in as the bus brings
-// them; windows open as the user opens them from the tree.
+// a pseudo-terminal on COM7 (or the test's own line), and real time.
+// Commands go in as the bus brings them; windows open as the user opens
+// them from the tree.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Registres.h"
+#include "platform/tapi/TapiModem.h"
 #include "shell/FPrincipales.h"
 #include "shell/KalderServers.h"
 #include "tests/core/AppareilSurLigne.h"
@@ -17,8 +20,12 @@ class ProgrammeSurLigne : public ProgrammeEssai {
 protected:
   static constexpr const char* kOrve = "Orve-V02 16/01/2003";
 
-  ProgrammeSurLigne() : ProgrammeEssai(TComPortTable()) {
+  // The device's line is COMn; the modem lines are configured before any
+  // root reads them.
+  explicit ProgrammeSurLigne(int com = 7, const std::vector<TModemLineConfig>& modems = {})
+      : ProgrammeEssai(TComPortTable()), com_(com) {
     reponse = mrOk;
+    for (const TModemLineConfig& m : modems) WriteModemLine(m);
     NouvelAppareil();
     Demarrer({"-Embedding"}, "");
     fenetre->LireResultat();
@@ -32,13 +39,20 @@ protected:
 
   void NouvelAppareil(const std::string& identite = kOrve) {
     appareil.reset();
-    appareil = std::make_unique<AppareilSurLigne>(dossier + "Kalder.kqd", 7, identite);
+    appareil = std::make_unique<AppareilSurLigne>(dossier + "Kalder.kqd", com_, identite);
   }
 
   // Sends the line as the bus does and gathers the replies until `finales`
   // final ones (".", "!" or "?" first) have come.
   std::string Envoyer(const std::string& ligne, int finales = 1, int delaiMs = 20000) {
-    serveur->SetCommande(ligne);
+    Commande(ligne);
+    return Attendre(finales, delaiMs);
+  }
+  // The automation object's two members, as the test's client reaches them.
+  virtual void Commande(const std::string& ligne) { serveur->SetCommande(ligne); }
+  virtual std::string Resultat() { return serveur->GetResultat(); }
+  // Gathers the replies until `finales` final ones have come.
+  std::string Attendre(int finales = 1, int delaiMs = 20000) {
     std::string tout;
     auto nombreFinales = [&] {
       int n = 0;
@@ -52,7 +66,7 @@ protected:
     };
     ProcessEventsUntil(
         [&] {
-          std::string r = serveur->GetResultat();
+          std::string r = Resultat();
           if (!r.empty()) tout += (tout.empty() ? "" : "\r") + r;
           return nombreFinales() >= finales;
         },
@@ -70,6 +84,7 @@ protected:
     ASSERT_TRUE(fenetre->FKalder->Connecte()) << r;
   }
 
+  int com_;
   std::unique_ptr<AppareilSurLigne> appareil;
   std::unique_ptr<TKalderServer> serveur;
 };

@@ -14,70 +14,10 @@
 #include "tests/core/EchangesSimules.h"
 #include "tests/platform/tapi/SimulateurAuBout.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ModemAT.h"
 #include "tests/support/PtyLine.h"
 
 namespace {
-
-constexpr char DLE = 0x10;
-
-// A Hayes modem: commands end with CR, ATD answers with the result code the
-// test gave for the number (CONNECT 9600 by default), and after CONNECT the
-// bytes are data until the escape. Runs in the line's device thread.
-struct ModemSimule {
-  explicit ModemSimule(TPtyLine& ligne)
-      : device(ligne, [this](std::string& in, TPtyLine&) { return Repondre(in); }) {}
-
-  std::string Repondre(std::string& in) {
-    std::lock_guard<std::mutex> g(mutex);
-    std::string out;
-    if (donnees) {
-      size_t echap = in.find("+++");
-      std::string avant = in.substr(0, echap);
-      in.erase(0, echap == std::string::npos ? in.size() : echap + 3);
-      if (!avant.empty()) {
-        recues += avant;
-        if (versUI) versUI(avant);
-      }
-      if (echap == std::string::npos) return out;
-      donnees = false;
-      commandes.push_back("+++");
-      out += "\r\nOK\r\n";
-    }
-    for (size_t cr; (cr = in.find('\r')) != std::string::npos;) {
-      std::string c = in.substr(0, cr);
-      in.erase(0, cr + 1);
-      if (c.empty()) continue;
-      commandes.push_back(c);
-      if (c.rfind("ATD", 0) == 0) {
-        std::string numero = c.substr(3);
-        auto r = resultats.find(numero);
-        std::string code = r == resultats.end() ? "CONNECT 9600" : r->second;
-        out += "\r\n" + code + "\r\n";
-        if (code.rfind("CONNECT", 0) == 0) {
-          donnees = true;
-          return out;
-        }
-      } else if (c.rfind("AT+VTS=", 0) == 0) {
-        out += std::string("\r\nOK\r\n") + DLE + '4' + DLE + '2';
-      } else {
-        out += "\r\nOK\r\n";
-      }
-    }
-    return out;
-  }
-  std::vector<std::string> Commandes() {
-    std::lock_guard<std::mutex> g(mutex);
-    return commandes;
-  }
-
-  std::mutex mutex;
-  std::vector<std::string> commandes;
-  std::map<std::string, std::string> resultats;
-  std::string recues;
-  bool donnees = false;
-  std::function<void(const std::string&)> versUI;  // called in the device thread
-  TPtyDevice device;
-};
 
 struct Modems {
   Modems() {
@@ -101,7 +41,7 @@ struct ModemAT : testing::Test, Modems {
   bool Fini() const { return !journal.empty() && journal.back() == ltapiCallFinish; }
   bool Vu(TTapiLogCode c) const { return std::find(journal.begin(), journal.end(), c) != journal.end(); }
 
-  ModemSimule modem{ligne};
+  TModemAT modem{ligne};
   TComponent owner{nullptr};
   TLinkComPort* port = new TLinkComPort(&owner);
   TLinkTapiDevice* tapi = new TLinkTapiDevice(&owner);
@@ -122,7 +62,7 @@ TEST_F(ModemAT, ResultCodesEndTheCall) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.code);
     journal.clear();
-    modem.resultats["555"] = c.code;
+    modem.Resultats["555"] = c.code;
     tapi->Dial("555");
     ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiDialFail) && Vu(ltapiCallFinish); }));
     EXPECT_EQ(Vu(ltapiBusy), c.code == "BUSY");
@@ -142,10 +82,7 @@ TEST_F(ModemAT, DataCallHandsTheLineToThePortAndHangsUpWithTheEscape) {
   ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect); }));
   ASSERT_TRUE(port->Open());
   port->PutString("\x13\x02" "50\x03");
-  ASSERT_TRUE(ProcessEventsUntil([this] {
-    std::lock_guard<std::mutex> g(modem.mutex);
-    return modem.recues == "\x13\x02" "50\x03";
-  }));
+  ASSERT_TRUE(ProcessEventsUntil([this] { return modem.Recues() == "\x13\x02" "50\x03"; }));
 
   tapi->CancelCall();
   ASSERT_TRUE(ProcessEventsUntil([this] { return Fini(); }));
@@ -156,11 +93,80 @@ TEST_F(ModemAT, DataCallHandsTheLineToThePortAndHangsUpWithTheEscape) {
                                                 ltapiCallFinish}));
 }
 
+TEST(CarrierLossScanner, FindsTheFramedResultOnlyAcrossAnyPieces) {
+  struct Cas {
+    std::vector<std::string> morceaux;
+    bool fin;
+  } cas[] = {
+      {{"\x02" "0142\x03", "\r\nNO CARRIER\r\n"}, true},
+      {{"\r\nNO CAR", "RIER\r", "\n"}, true},
+      {{"\x02" "0142\x03\r\nNO CARRIER\r\n\x13"}, true},
+      // A device's answer that holds the letters by chance.
+      {{"\x02NO CARRIER\x03"}, false},
+      {{"NO CARRIER\r\n"}, false},
+      {{"\r\nNO CARRIER"}, false},
+      {{"\r\nNO CARRIERS\r\n"}, false},
+      {{"\r\nno carrier\r\n"}, false},
+  };
+  for (const Cas& c : cas) {
+    TCarrierLossScanner scanner;
+    bool fin = false;
+    for (const std::string& m : c.morceaux) fin = scanner.Feed(m.data(), m.size());
+    EXPECT_EQ(fin, c.fin) << testing::PrintToString(c.morceaux);
+  }
+  // One byte at a time.
+  TCarrierLossScanner octets;
+  bool fin = false;
+  for (char ch : std::string("\x03\r\nNO CARRIER\r\n")) fin = octets.Feed(&ch, 1);
+  EXPECT_TRUE(fin);
+}
+
+TEST_F(ModemAT, ADataCallEndsWhenTheCarrierGoesOrTheModemDoes) {
+  for (bool debranche : {false, true}) {
+    SCOPED_TRACE(debranche ? "modem pulled" : "NO CARRIER");
+    journal.clear();
+    tapi->Dial("0476123456");
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect) && port->Open(); }));
+    size_t avant = modem.Commandes().size();
+    if (debranche) modem.Debrancher();
+    else modem.PerdreLaPorteuse();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Fini(); }, 2000));
+    EXPECT_EQ(journal, (std::vector<TTapiLogCode>{ltapiCallStart, ltapiDial, ltapiConnect, ltapiDrop, ltapiCallFinish}));
+    EXPECT_FALSE(port->Open());
+    EXPECT_EQ(tapi->GetCallState(), 0);
+    if (debranche) continue;
+    EXPECT_EQ(tapi->LastError(), int(LINEDISCONNECTMODE_NORMAL));
+    // The modem on hook: the line cleared, then ATH; no escape.
+    auto commandes = modem.Commandes();
+    EXPECT_EQ(std::vector<std::string>(commandes.begin() + std::ptrdiff_t(avant), commandes.end()),
+              std::vector<std::string>{"ATH"});
+  }
+}
+
+TEST_F(ModemAT, HangingUpAModemAlreadyOnHookLeavesItsLineCleanForTheNextCall) {
+  tapi->Dial("0476123456");
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect) && port->Open(); }));
+  // On hook without a word: the escape lands in its command line.
+  modem.PerdreLaPorteuse(false);
+  tapi->CancelCall();
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Fini(); }, 10000));
+  auto commandes = modem.Commandes();
+  ASSERT_GE(commandes.size(), 2u);
+  EXPECT_EQ(commandes[commandes.size() - 2], "+++");
+  EXPECT_EQ(commandes.back(), "ATH");
+
+  journal.clear();
+  tapi->Dial("0476123456");
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect); }));
+  tapi->CancelCall();
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Fini(); }, 10000));
+}
+
 TEST_F(ModemAT, VoiceCallSendsTonesAndReadsShieldedDigits) {
   std::string chiffres;
   tapi->OnTapiDTMF = [&](TComponent*, char d, int) { chiffres += d; };
   tapi->SetEnableVoice(true);
-  modem.resultats["0476123456;"] = "VCON";
+  modem.Resultats["0476123456;"] = "VCON";
   tapi->Dial("0476123456");
   ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect); }));
   EXPECT_FALSE(port->Open());
@@ -191,17 +197,19 @@ struct RacineModem : testing::Test, Modems, AppelSimule {
       }
       if (!octets.empty()) bout->Received(octets);
     });
-    modem.versUI = [this](const std::string& octets) {
+    modem.Distant = [this](std::string& octets) {
       std::lock_guard<std::mutex> g(attente);
       arrivees += octets;
+      octets.clear();
       PostMessage(fenetre, WM_USER, 0, 0);
+      return std::string();
     };
   }
   ~RacineModem() override {
-    modem.device.Stop();
+    modem.Arreter();
     DeallocateHWnd(fenetre);
   }
-  ModemSimule modem{ligne};
+  TModemAT modem{ligne};
   TSimu* simu;
   std::unique_ptr<SimulateurAuBout> bout;
   std::mutex attente;

@@ -1,0 +1,131 @@
+#include "ClientGdbus.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "tests/support/EventLoop.h"
+
+namespace {
+
+const char* const kInterface = "com.brenmar.Kalder.IKalderServer.";
+
+// Runs gdbus on the object; its standard output, and whether it succeeded.
+bool Gdbus(const std::string& methode, const std::vector<std::string>& arguments, std::string& sortie) {
+  std::vector<std::string> args = {"gdbus", "call", "--session", "-d", "com.brenmar.Kalder",
+                                   "-o", "/KalderServer", "-m", kInterface + methode};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int tube[2];
+  if (pipe2(tube, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(tube[1], 1);
+    int nul = open("/dev/null", O_WRONLY);
+    dup2(nul, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(tube[1]);
+  if (pid < 0) {
+    close(tube[0]);
+    return false;
+  }
+  int statut = 0;
+  auto lire = [&] {
+    char tampon[4096];
+    for (ssize_t n; (n = read(tube[0], tampon, sizeof tampon)) > 0;) sortie.append(tampon, size_t(n));
+  };
+  bool fini = ProcessEventsUntil(
+      [&] {
+        lire();
+        return waitpid(pid, &statut, WNOHANG) == pid;
+      },
+      10000);
+  if (!fini) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &statut, 0);
+  }
+  lire();
+  close(tube[0]);
+  return fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+}
+
+// A text as a GVariant string literal.
+std::string Litteral(const std::string& texte) {
+  std::string r = "'";
+  for (char c : texte) {
+    if (c == '\'' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "'";
+}
+
+void AjouterUtf8(std::string& r, unsigned long u) {
+  if (u < 0x80) {
+    r += char(u);
+  } else if (u < 0x800) {
+    r += char(0xC0 | (u >> 6));
+    r += char(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    r += char(0xE0 | (u >> 12));
+    r += char(0x80 | ((u >> 6) & 0x3F));
+    r += char(0x80 | (u & 0x3F));
+  } else {
+    r += char(0xF0 | (u >> 18));
+    r += char(0x80 | ((u >> 12) & 0x3F));
+    r += char(0x80 | ((u >> 6) & 0x3F));
+    r += char(0x80 | (u & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string ChaineGdbus(const std::string& sortie) {
+  size_t debut = sortie.find_first_of("'\"");
+  if (debut == std::string::npos) return {};
+  const char guillemet = sortie[debut];
+  std::string r;
+  for (size_t i = debut + 1; i < sortie.size() && sortie[i] != guillemet; ++i) {
+    char c = sortie[i];
+    if (c != '\\' || i + 1 >= sortie.size()) {
+      r += c;
+      continue;
+    }
+    char e = sortie[++i];
+    switch (e) {
+      case 'r': r += '\r'; break;
+      case 'n': r += '\n'; break;
+      case 't': r += '\t'; break;
+      case 'a': r += '\a'; break;
+      case 'b': r += '\b'; break;
+      case 'f': r += '\f'; break;
+      case 'v': r += '\v'; break;
+      case 'u':
+      case 'U': {
+        size_t n = e == 'u' ? 4 : 8;
+        AjouterUtf8(r, std::strtoul(sortie.substr(i + 1, n).c_str(), nullptr, 16));
+        i += n;
+        break;
+      }
+      default: r += e; break;
+    }
+  }
+  return r;
+}
+
+bool TClientGdbus::Commande(const std::string& ligne) {
+  std::string sortie;
+  return Gdbus("Commande", {Litteral(ligne)}, sortie);
+}
+
+std::string TClientGdbus::Resultat() {
+  std::string sortie;
+  return Gdbus("Resultat", {}, sortie) ? ChaineGdbus(sortie) : std::string();
+}
