@@ -146,7 +146,11 @@ public:
   void TreeViewClick(TComponent* sender);
   void FermetureFenetre(TComponent* sender, TCloseAction& action);
   void FermerFenetres();
+  // Brings up the device's window of that class; `fermerAutres` closes its
+  // other windows, but never one holding what the user has not saved.
   TForm* OuvrirFiche(TNoeud* noeud, const TClasseFiche* classe, bool fermerAutres);
+  // Closes every other window (but those holding unsaved work) and opens the
+  // window of that class of the device at that address.
   TForm* OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe);
   TNoeud* ChercherNoeud(TCustomNoeud* noeud, const std::string& nom);
   // The quick search over the connected tree, or over every definition file.
