@@ -1,6 +1,6 @@
 // "Atteindre" of the quick search brings the parameter's window up and
-// closes the device's other windows, over a real line: never a curve window
-// whose capture was not saved.
+// closes the device's other windows, over a real line, as a script's grid
+// command does: never a curve window whose capture was not saved.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,4 +87,16 @@ TEST_F(Atteindre, ClosesTheOtherWindowsButNeverACaptureNotSaved) {
       EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TFGraph>(); }));
     FermerTout();
   }
+}
+
+// A script's grid command closes the other windows the same way.
+TEST_F(Atteindre, AGridCommandLeavesACaptureNotSavedOpen) {
+  Ouvrir();
+  DefinirCodeAcces(Carte()->Identification);
+  TFGraph* graphe = Courbes();
+  ASSERT_NE(graphe, nullptr);
+  Capturer(graphe);
+  EXPECT_EQ(Derniere(Envoyer("LitParametres 0,NbNiveaux")).rfind(".LitParametres NbNiveaux=", 0), 0u);
+  ASSERT_TRUE(CourbesOuvertes());
+  EXPECT_EQ(graphe->NbCourbes(), 4);
 }
