@@ -134,6 +134,8 @@ bool TKalder::Connecter() {
     numero = numero.substr(deuxPoints + 1);
   }
   NumeroCompose = numero;
+  // No number (the user cancelled the phone book): no call, simulated or not.
+  if (numero.empty()) return false;
   port_->SetTapiMode(tmOn);
   if (simu_) {
     actif_ = true;
@@ -141,7 +143,6 @@ bool TKalder::Connecter() {
     SurTapiConnexion(this);
     return true;
   }
-  if (numero.empty()) return false;
   try {
     tapi_->SetEnableVoice(false);
     tapi_->SetSelectedDevice(Device);

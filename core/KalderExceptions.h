@@ -19,7 +19,7 @@ KALDER_EXCEPTION(ECreationVariable);    // a bad variable line
 KALDER_EXCEPTION(ECreationPage);        // a bad page line
 KALDER_EXCEPTION(EVariableSansPage);    // the variable lies in no page (message: its address)
 KALDER_EXCEPTION(EEcritureInterdite);   // the variable may not be written (message: its address)
-KALDER_EXCEPTION(EErreurValeur);        // the text refused
+KALDER_EXCEPTION(EErreurValeur);        // a text refused (message: the text and why, in French)
 KALDER_EXCEPTION(EErreurBuffer);        // a buffer too short for the variable (message: its address)
 KALDER_EXCEPTION(EVariableAbsent);      // no variable of that name
 

@@ -9,6 +9,7 @@
 #include "core/KalderExceptions.h"
 #include "core/Noeud.h"
 #include "core/Pages.h"
+#include "core/Traductions.h"
 #include "core/Utils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/IniFiles.h"
@@ -45,6 +46,42 @@ std::string ChiffresHexa(const std::string& texte) {
     char m = (c >= 'a' && c <= 'f') ? char(c - 'a' + 'A') : c;
     if (ValeurHexa(m) >= 0) chiffres += m;
   }
+  return chiffres;
+}
+
+// A refused value: what was typed, and why, in the user's words.
+enum TRefus {
+  refVide = 160,
+  refHorsLimites = 161,
+  refTropDeBits = 162,
+  refBitInconnu = 163,
+  refBitAmbigu = 164,
+  refTropDeCaracteres = 165,
+  refCaractereImpossible = 166,
+  refPasUnNumero = 167,
+  refTropDeChiffres = 168,
+};
+[[noreturn]] void Refuser(const std::string& texte, TRefus refus, std::vector<FormatArg> details = {}) {
+  if (refus == refVide) throw EErreurValeur(MessageTraduit(refVide));
+  details.insert(details.begin(), Trim(texte));
+  throw EErreurValeur(Format(MessageTraduit(refus), details));
+}
+
+// A number of the variable's width written with its decimals: -32768 with
+// one decimal is "-3276.8".
+std::string AvecDecimales(int64_t valeur, int decimales) {
+  std::string chiffres = std::to_string(valeur < 0 ? -valeur : valeur);
+  if (decimales > 0) {
+    if (int(chiffres.size()) <= decimales) chiffres.insert(0, size_t(decimales + 1) - chiffres.size(), '0');
+    chiffres.insert(chiffres.size() - size_t(decimales), ".");
+  }
+  return (valeur < 0 ? "-" : "") + chiffres;
+}
+
+// The largest value of that many bits, in hex.
+std::string MaximumHexa(int32_t bits) {
+  std::string chiffres(size_t(bits / 4), 'F');
+  if (bits % 4) chiffres.insert(0, 1, "0137"[bits % 4]);
   return chiffres;
 }
 
@@ -93,7 +130,7 @@ std::string TVariable::BufferVersAffichage(const std::string& buffer) const { re
 
 std::string TVariable::TexteVersBuffer(const std::string& texte) const {
   std::string t = Trim(texte);
-  if (t.empty()) throw EErreurValeur(texte);
+  if (t.empty()) Refuser(texte, refVide);
   return std::string(1, char(HexToInt(t) & 0xFF));
 }
 
@@ -262,7 +299,12 @@ std::string TVariableDecimal::BufferVersAffichage(const std::string& buffer) con
 
 std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   std::string t = Trim(texte);
-  if (t.empty()) throw EErreurValeur(texte);
+  if (t.empty()) Refuser(texte, refVide);
+  const int64_t bas = Signe ? -(int64_t(1) << (Bits - 1)) : 0;
+  const int64_t haut = Signe ? (int64_t(1) << (Bits - 1)) : (int64_t(1) << Bits);
+  auto horsLimites = [&] {
+    Refuser(texte, refHorsLimites, {AvecDecimales(bas, NbDecimales), AvecDecimales(haut - 1, NbDecimales)});
+  };
   if (Liste) {
     std::string valeur = Liste->ValeurDe(t);
     if (!valeur.empty()) t = Trim(valeur);
@@ -273,8 +315,8 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   if (!suffixe.empty() && t.size() >= suffixe.size() && SameText(t.substr(t.size() - suffixe.size()), suffixe))
     t = Trim(t.substr(0, t.size() - suffixe.size()));
   if (!Prefixe.empty() && StartsText(Prefixe, t)) t = Trim(t.substr(Prefixe.size()));
-  if (t.empty()) throw EErreurValeur(texte);
-  if (t[0] == '-' && !Signe) throw EErreurValeur(texte);
+  if (t.empty()) throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // a prefix or a unit alone
+  if (t[0] == '-' && !Signe) horsLimites();
 
   bool negatif = t[0] == '-';
   size_t signe = (negatif || t[0] == '+') ? 1 : 0;
@@ -290,12 +332,10 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   int64_t valeur = 0;
   for (char c : entiers + fraction) {
     valeur = valeur * 10 + (c - '0');
-    if (valeur > (int64_t(1) << 33)) throw EErreurValeur(texte);
+    if (valeur > (int64_t(1) << 33)) horsLimites();
   }
   if (negatif) valeur = -valeur;
-  int64_t bas = Signe ? -(int64_t(1) << (Bits - 1)) : 0;
-  int64_t haut = Signe ? (int64_t(1) << (Bits - 1)) : (int64_t(1) << Bits);
-  if (valeur < bas || valeur >= haut) throw EErreurValeur(texte);
+  if (valeur < bas || valeur >= haut) horsLimites();
 
   std::string buffer(size_t(NbOctets()), '\0');
   for (size_t k = 0; k < buffer.size(); ++k) buffer[k] = char(uint64_t(valeur) >> (8 * k));
@@ -364,18 +404,20 @@ std::string TVariableHexa::TexteVersBuffer(const std::string& texte) const {
     if (!valeur.empty()) t = valeur;
   }
   std::string chiffres = ChiffresHexa(t);
-  if (chiffres.empty()) throw EErreurValeur(texte);
+  if (t.empty()) Refuser(texte, refVide);
+  if (chiffres.empty()) throw EErreurValeur(RuntimeText(rtInvalidHexadecimal, t));
   if (chiffres.size() % 2) chiffres.insert(0, "0");
+  auto horsLimites = [&] { Refuser(texte, refHorsLimites, {std::string("0"), MaximumHexa(NbBits())}); };
   std::string buffer;
   for (size_t i = chiffres.size(); i >= 2; i -= 2)
     buffer += char(ValeurHexa(chiffres[i - 2]) * 16 + ValeurHexa(chiffres[i - 1]));
   while (int32_t(buffer.size()) > NbOctets()) {
-    if (buffer.back() != 0) throw EErreurValeur(texte);
+    if (buffer.back() != 0) horsLimites();
     buffer.pop_back();
   }
   buffer.resize(size_t(NbOctets()), '\0');
   // Bits above the width would be lost without a word: F234 in 12 bits is refused.
-  if (NbBits() % 8 != 0 && (uint8_t(buffer.back()) >> (NbBits() % 8)) != 0) throw EErreurValeur(texte);
+  if (NbBits() % 8 != 0 && (uint8_t(buffer.back()) >> (NbBits() % 8)) != 0) horsLimites();
   return buffer;
 }
 
@@ -435,7 +477,7 @@ std::string TVariableBinaire::TexteVersBuffer(const std::string& texte) const {
     for (size_t k = 0; k < t.size(); ++k) {
       if (t[t.size() - 1 - k] != '1') continue;
       // A bit beyond the field would be lost without a word: refuse the value.
-      if (k >= size_t(NbBits())) throw EErreurValeur(texte);
+      if (k >= size_t(NbBits())) Refuser(texte, refTropDeBits, {int64_t(NbBits())});
       poser(k);
     }
     return buffer;
@@ -450,7 +492,7 @@ std::string TVariableBinaire::TexteVersBuffer(const std::string& texte) const {
     int trouve = -1;
     for (int k = 0; k < Noms.Count(); ++k) {
       if (!SameText(Noms[k], texteNom)) continue;
-      if (trouve >= 0) throw EErreurValeur(texte);
+      if (trouve >= 0) Refuser(texte, refBitAmbigu, {texteNom});
       trouve = k;
     }
     return trouve;
@@ -474,11 +516,11 @@ std::string TVariableBinaire::TexteVersBuffer(const std::string& texte) const {
     if (trouve < 0) {
       for (int k = 0; k < Noms.Count(); ++k) {
         if (!StartsText(mot, Noms[k])) continue;
-        if (trouve >= 0) throw EErreurValeur(texte);  // begins two names
+        if (trouve >= 0) Refuser(texte, refBitAmbigu, {mot});  // begins two names
         trouve = k;
       }
     }
-    if (trouve < 0) throw EErreurValeur(texte);
+    if (trouve < 0) Refuser(texte, refBitInconnu, {mot});
     poser(size_t(trouve));
   }
   return buffer;
@@ -504,7 +546,8 @@ std::string TVariableChaine::BufferVersTexte(const std::string& buffer) const {
 
 std::string TVariableChaine::TexteVersBuffer(const std::string& texte) const {
   std::string octets;
-  if (!Utf8ToCp1252(texte, octets) || int32_t(octets.size()) > NbOctets()) throw EErreurValeur(texte);
+  if (!Utf8ToCp1252(texte, octets)) Refuser(texte, refCaractereImpossible);
+  if (int32_t(octets.size()) > NbOctets()) Refuser(texte, refTropDeCaracteres, {int64_t(NbOctets())});
   octets.resize(size_t(NbOctets()), '\0');
   return octets;
 }
@@ -537,7 +580,7 @@ std::string TVariableTelephone::TexteVersBuffer(const std::string& texte) const 
   // dropped and another number dialled, so it is refused.
   for (char c : texte)
     if (ValeurHexaSansCasse(c) < 0 && kSeparateursTelephone.find(c) == npos)
-      throw EErreurValeur(texte);
+      Refuser(texte, refPasUnNumero);
   // "F" fills the unused nibbles; a full number still ends with a filler byte.
   std::string chiffres = ChiffresHexa(texte);
   chiffres += chiffres.size() % 2 ? "F" : "FF";
@@ -545,7 +588,7 @@ std::string TVariableTelephone::TexteVersBuffer(const std::string& texte) const 
   for (size_t i = 0; i < chiffres.size(); i += 2)
     buffer += char(ValeurHexa(chiffres[i]) * 16 + ValeurHexa(chiffres[i + 1]));
   while (int32_t(buffer.size()) > NbOctets()) {
-    if (uint8_t(buffer.back()) != 0xFF) throw EErreurValeur(texte);
+    if (uint8_t(buffer.back()) != 0xFF) Refuser(texte, refTropDeChiffres, {int64_t(NbOctets() * 2)});
     buffer.pop_back();
   }
   buffer.resize(size_t(NbOctets()), char(0xFF));

@@ -25,6 +25,7 @@
 #include "windows/FParametres.h"
 #include "windows/FTraces.h"
 #include "windows/KalderForms.h"
+#include "windows/TravailEnCours.h"
 
 bool TClasseFiche::HeriteDe(const TClasseFiche* classe) const {
   for (const TClasseFiche* c = this; c; c = c->Ancetre)
@@ -263,7 +264,7 @@ TForm* TFPrincipale::OuvrirFiche(TNoeud* n, const TClasseFiche* classe, bool fer
         Application->ProcessMessages();
       }
       resultat = fiche->Fenetre;
-    } else if (fermerAutres && t->StateIndex() == ETAT_OUVERTE) {
+    } else if (fermerAutres && t->StateIndex() == ETAT_OUVERTE && !TravailNonEnregistre(fiche->Fenetre)) {
       CliquerNoeud(t);
     }
   }
@@ -289,6 +290,7 @@ TForm* TFPrincipale::OuvrirFenetreAdresse(const std::string& adresse, const TCla
     TTreeNode* t = noeuds.Item(i);
     TFicheArbre* fiche = Fiche(t);
     if (!fiche || t == cible || t->StateIndex() != ETAT_OUVERTE || !fiche->Fenetre) continue;
+    if (TravailNonEnregistre(fiche->Fenetre)) continue;
     if (auto* grille = dynamic_cast<TFGrille*>(fiche->Fenetre)) grille->EchecCommande();
     CliquerNoeud(t);
     fermees = true;

@@ -87,6 +87,8 @@ TFAnnuaire::TFAnnuaire(TComponent* owner, const std::string& fichier)
   std::sort(noms.begin(), noms.end(), [](const std::string& a, const std::string& b) { return Minuscules(a) < Minuscules(b); });
   Combo->Items().Assign(noms);
   Combo->SetText(LireRegistre("NumTel"));
+  // The last number is offered selected: typing a new one replaces it.
+  Combo->SelectAll();
 }
 
 void TFAnnuaire::btOKClick(TComponent*) {

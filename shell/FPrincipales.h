@@ -154,7 +154,11 @@ public:
   // Closes every window of the tree. `raison`, when the line went under
   // them, is told to a window whose work it cuts short (a firmware update).
   void FermerFenetres(const std::string& raison = "");
+  // Brings up the device's window of that class; `fermerAutres` closes its
+  // other windows, but never one holding what the user has not saved.
   TForm* OuvrirFiche(TNoeud* noeud, const TClasseFiche* classe, bool fermerAutres);
+  // Closes every other window (but those holding unsaved work) and opens the
+  // window of that class of the device at that address.
   TForm* OuvrirFenetreAdresse(const std::string& adresse, const TClasseFiche* classe);
   TNoeud* ChercherNoeud(TCustomNoeud* noeud, const std::string& nom);
   // The quick search over the connected tree, or over every definition file.

@@ -302,6 +302,7 @@ void TFGraph::Capturer() {
     Message(MessageTraduit(250));
   } else {
     Charger(capture, false);
+    captureNonEnregistree_ = true;
     for (int i = 0; i < NbCourbes() && i < dialogue.Apercu->SeriesCount(); ++i)
       Courbe(i)->SetSeriesColor(dialogue.Apercu->Series(i)->SeriesColor());
   }
@@ -323,6 +324,8 @@ void TFGraph::Charger(const TCapture& capture, bool superposer) {
                                               : std::vector<std::string>{capture.Titre});
     RemplacerCourbes(int(capture.Courbes.size()));
     premiere = 0;
+    // What was on the chart is replaced, saved or not.
+    captureNonEnregistree_ = false;
   } else {
     for (size_t j = 0; j < capture.Courbes.size(); ++j) Chart->AddSeries(new TKalderSeries(this));
   }
@@ -534,6 +537,7 @@ bool TFGraph::EcrireFichierCpc(const std::string& fichier) {
     TAtomicFile f(fichier);
     EcrireCpc(capture, [&](std::string_view morceau) { f.Write(morceau); });
     f.Commit();
+    captureNonEnregistree_ = false;
     return true;
   } catch (const Exception& e) {
     MessageDlg(Format(MessageTraduit(253), {fichier, e.Message()}), mtError, mbOK, 0);

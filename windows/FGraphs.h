@@ -15,6 +15,7 @@
 #include "platform/forms/Forms.h"
 #include "windows/DefinitionCourbes.h"
 #include "windows/FichiersCapture.h"
+#include "windows/TravailEnCours.h"
 
 class TChart;
 class TFGraphOption;
@@ -29,7 +30,7 @@ class TStatusBar;
 
 constexpr UINT WM_OUVRIR_GRAPH = WM_USER + 256;
 
-class TFGraph : public TForm {
+class TFGraph : public TForm, public TTravailEnCours {
 public:
   explicit TFGraph(TComponent* owner);
   ~TFGraph() override;
@@ -69,6 +70,8 @@ public:
   TFGraphOption* Options() const { return options_; }
   // The status bar's read-out panels.
   std::string Lecture(int panneau) const;
+  // A capture from the device is on the chart and was not saved since.
+  bool TravailNonEnregistre() const override { return captureNonEnregistree_; }
 
   TChart* Chart;
   TStatusBar* StatusBar;
@@ -120,6 +123,7 @@ private:
   TFGraphOption* options_;
   bool sourisGauche_ = false;
   bool ferme_ = false;
+  bool captureNonEnregistree_ = false;
 };
 
 // Makes the curve window (hidden) for the main window's class table.

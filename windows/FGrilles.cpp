@@ -229,6 +229,12 @@ void TFGrille::OublierNoeud() {
   for (TGrille* g : Grilles) g->Noeud = nullptr;
 }
 
+bool TFGrille::TravailNonEnregistre() const {
+  for (const TGrille* g : Grilles)
+    if (g->EnEdition()) return true;
+  return false;
+}
+
 void TFGrille::Activite() {
   if (Oscillo && Oscillo->Advance(2.0) && StatusBar) StatusBar->Invalidate();
 }

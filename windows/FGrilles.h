@@ -20,6 +20,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/win/Messages.h"
+#include "windows/TravailEnCours.h"
 #include "windows/XYStringGrid.h"
 
 class TNoeud;
@@ -155,10 +156,13 @@ private:
   int sourisX_ = -1, sourisY_ = -1;  // where the last click was
 };
 
-class TFGrille : public TForm {
+class TFGrille : public TForm, public TTravailEnCours {
 public:
   explicit TFGrille(TComponent* owner);
   ~TFGrille() override;
+
+  // A value is being typed into a page's cell.
+  bool TravailNonEnregistre() const override;
 
   void WndProc(TMessage& message) override;
   // Builds the pages of the node and starts the read chain.

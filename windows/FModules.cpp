@@ -461,6 +461,9 @@ void TFOrlu::Commande(const std::string& code, const std::string& nom) {
     if (statut == reNoeudDetruit) return;
     Statut(nom + (statut == reAucune ? " : commande acceptée." : " : le système connecté n'a pas répondu."));
   });
+  // It acts on the equipment (a door opens, a cabinet resets): sent again
+  // after a lost answer it would act twice. A missing answer is said instead.
+  r->Essais = 1;
   Suivre(r);
   Noeud->AjouterRequete(r);
 }

@@ -669,6 +669,10 @@ void TComboBox::SetText(const std::string& text) {
   }
 }
 
+void TComboBox::SelectAll() {
+  if (QLineEdit* e = ComboOf(this)->lineEdit()) e->selectAll();
+}
+
 void TComboBox::SetStyle(TComboBoxStyle style) {
   style_ = style;
   QComboBox* w = ComboOf(this);

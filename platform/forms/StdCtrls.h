@@ -199,6 +199,8 @@ public:
   std::string GetText() const override;
   // Fires nothing. In a drop-down list, selects the item of that text.
   void SetText(const std::string& text) override;
+  // Selects the whole text of an editable combo: what is typed next replaces it.
+  void SelectAll();
   TComboBoxStyle Style() const { return style_; }
   void SetStyle(TComboBoxStyle style);
   int DropDownCount = 8;

@@ -10,6 +10,7 @@
 #include "core/Pages.h"
 #include "core/Utils.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -340,7 +341,7 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,16,D(V -##.# bar)", "-3276.8", Octets({0x00, 0x80})},
       {"0020=A,16,D(V -##.# bar)", "3276.8", "", refuse},
       {"0020=A,16,D(V -##.# bar)", "12r", "", conversion},  // not the whole suffix
-      {"0020=A,16,D(V -##.# bar)", "bar", "", refuse},
+      {"0020=A,16,D(V -##.# bar)", "bar", "", conversion},
       {"0020=A,16,D(V -##.# bar)", "  ", "", refuse},
       // A fraction is cut to the picture's digits, but only digits are cut.
       {"0020=A,16,D(V -##.# bar)", "4.5e3", "", conversion},
@@ -437,9 +438,43 @@ TEST_F(VariableTest, TextToBytes) {
     auto refus = Refus([&] { octets = v->TexteVersBuffer(c.texte); });
     EXPECT_EQ(refus.first, c.exception) << c.ligne << " [" << c.texte << "]";
     EXPECT_EQ(octets, c.octets) << c.ligne << " [" << c.texte << "]";
-    if (refus.first == refuse) {
-      EXPECT_EQ(refus.second, c.texte);
+    // The box the user reads names what was typed, and why it was refused.
+    if (refus.first == refuse && !Trim(c.texte).empty()) {
+      EXPECT_TRUE(refus.second.starts_with("'" + Trim(c.texte) + "'")) << refus.second;
+      EXPECT_GT(refus.second.size(), Trim(c.texte).size() + 2) << refus.second;
     }
+  }
+}
+
+// What the box says for each kind's refusals: the value, and the limits or
+// the reason.
+TEST_F(VariableTest, RefusalsSayWhatIsWrong) {
+  struct Cas {
+    const char* ligne;
+    std::string texte, message;
+  } cas[] = {
+      {"0020=NbNiveaux,8,D", "999", "'999' n'est pas compris entre 0 et 255"},
+      {"0020=A,8,D", "-1", "'-1' n'est pas compris entre 0 et 255"},
+      {"0020=A,16,D(V -##.# bar)", "3276.8", "'3276.8' n'est pas compris entre -3276.8 et 3276.7"},
+      {"0020=A,8,D(.##)", "2.56", "'2.56' n'est pas compris entre 0.00 et 2.55"},
+      {"0020=A,32,D", "99999999999999999999", "'99999999999999999999' n'est pas compris entre 0 et 4294967295"},
+      {"0020=A,8,D", "  ", "Aucune valeur saisie"},
+      {"0020=A,12,H", "F234", "'F234' n'est pas compris entre 0 et FFF"},
+      {"0020=A,6,H", "40", "'40' n'est pas compris entre 0 et 3F"},
+      {"0020=A,8,H", "xyz", "'xyz' n'est pas une valeur hexadécimale correcte"},
+      {"0020=A,4,B(Marche,,Defaut,Porte)", "11010", "'11010' : la valeur n'a que 4 bits"},
+      {"0020=A,4,B(Marche,,Defaut,Porte)", "marche x", "'marche x' : « x » ne nomme aucun bit de la valeur"},
+      {"0020=A,2,B(Porte,Pompe)", "po", "'po' : « po » peut nommer plusieurs bits de la valeur"},
+      {"0020=A,32,S", "ABCDE", "'ABCDE' : 4 caractères au plus"},
+      {"0020=A,16,S", "\xE2\x82", "'\xE2\x82' : un caractère ne peut pas être écrit dans l'appareil"},
+      {"0020=A,32,T", "012345678", "'012345678' : 8 chiffres au plus"},
+      {"0020=A,32,T", "0123#",
+       "'0123#' : un numéro de téléphone ne comprend que des chiffres (et \" .-/()\" pour les grouper)"},
+  };
+  for (const Cas& c : cas) {
+    std::unique_ptr<TVariable> v(Creer(&noeud, c.ligne));
+    EXPECT_EQ(Refus([&] { v->TexteVersBuffer(c.texte); }), std::make_pair(Nom<EErreurValeur>(), c.message))
+        << c.ligne << " [" << c.texte << "]";
   }
 }
 

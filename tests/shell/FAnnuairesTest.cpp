@@ -49,6 +49,21 @@ TEST_F(Annuaire, OffersTheSortedNamesAndTheLastText) {
   EXPECT_EQ(f.Numero, "");
 }
 
+// The last number comes selected: what the user types replaces it, never
+// runs on after it.
+TEST_F(Annuaire, ANumberTypedReplacesTheLastOne) {
+  EcrireRegistre("NumTel", "0476123456");
+  Repondeur repondeur({[](TForm* f) {
+    auto* annuaire = static_cast<TFAnnuaire*>(f);
+    UserType(annuaire->Combo, "0612345678");
+    UserClick(annuaire->btOK);
+  }});
+  std::string numero;
+  ASSERT_TRUE(DemanderNumero(nullptr, false, numero));
+  EXPECT_EQ(numero, "0612345678");
+  EXPECT_EQ(LireRegistre("NumTel"), "0612345678");
+}
+
 TEST_F(Annuaire, ANameDialsItsNumberAndANumberDialsAsTyped) {
   struct Cas {
     std::string texte, numero;

@@ -35,7 +35,9 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
 #include "core/Registres.h"
+#include "shell/FAnnuaires.h"
 #include "tests/support/EventLoop.h"
+#include "tests/shell/Repondeur.h"
 #include "tests/support/UserInput.h"
 #include "windows/FMotDePasses.h"
 #include "tests/support/Installation.h"
@@ -301,6 +303,41 @@ TEST_F(Principale, ClearingTheSimulationSettingUnplugsTheOldSimulator) {
   EXPECT_EQ(fenetre->Bouton->Caption(), "Connecter");
   EXPECT_TRUE(fenetre->Bouton->Enabled());
   EXPECT_GE(fenetre->Memo->Lines().Count(), 2);  // the port's message
+}
+
+// A modem line asks the phone book for the number: cancelled, no call is
+// made, not even on the simulated line.
+TEST_F(Principale, AModemLineCallsOnlyWhenThePhoneBookGivesANumber) {
+  struct Cas {
+    const char* nom;
+    std::function<void(TFAnnuaire*)> repondre;
+    bool connecte;
+  } cas[] = {
+      {"cancelled", [](TFAnnuaire* f) { UserClick(f->btAnnuler); }, false},
+      {"a number",
+       [](TFAnnuaire* f) {
+         f->Combo->SetText("0476123456");
+         UserClick(f->btOK);
+       },
+       true},
+  };
+  Demarrer({});
+  fenetre->Devices->Items().Add("Modem USB");
+  fenetre->Devices->SetItemIndex(fenetre->Devices->Items().Count() - 1);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Repondeur repondeur({[&](TForm* f) {
+      auto* annuaire = dynamic_cast<TFAnnuaire*>(f);
+      ASSERT_NE(annuaire, nullptr);
+      c.repondre(annuaire);
+    }});
+    fenetre->Bouton->Click();
+    EXPECT_EQ(repondeur.Formes, std::vector<std::string>{"Saisie d'un numéro de téléphone"});
+    Avancer(300);
+    EXPECT_EQ(fenetre->FKalder->Actif(), c.connecte);
+    EXPECT_EQ(fenetre->Bouton->Caption(), c.connecte ? "Arrêter" : "Connecter");
+    EXPECT_TRUE(fenetre->Bouton->Enabled());
+  }
 }
 
 namespace {

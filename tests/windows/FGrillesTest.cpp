@@ -152,8 +152,10 @@ TEST_F(FenetreGrille, AnEditIsWrittenAndReadBack) {
   ASSERT_TRUE(g->ShowEditor());
   ASSERT_EQ(g->Editor(), p->EditeurTexte);
   p->EditeurTexte->Edit()->SetText(nouveau);
+  EXPECT_TRUE(fenetre->TravailNonEnregistre()) << "the program closes it no more";
   char enter = '\r';
   p->EditeurTexte->InplaceKeyPress(enter);
+  EXPECT_FALSE(fenetre->TravailNonEnregistre());
   trames.clear();
   Avancer(2000);
   EXPECT_GT(Ecritures(), 0);

@@ -303,13 +303,24 @@ TEST_F(FenetreModule, OrluBehindAConcentratorAcknowledgesThroughItsFirstStation)
                                       station('0', "808300"), station('1', "801FBE"), station('1', "807E01")}));
 }
 
-TEST_F(FenetreModule, OrluCommandsSayWhetherTheDeviceAnswered) {
+// A door opened or a cabinet reset twice on site because an answer was
+// late: the commands go out once, and a missing answer is said.
+TEST_F(FenetreModule, OrluCommandsGoOutOnceAndSayWhetherTheDeviceAnswered) {
   auto* f = Ouvrir<TFOrlu>(kOrlu);
-  size_t depuis = trames.size();
-  f->bbResetArmoire->Click();
-  Avancer(20000);
-  EXPECT_EQ(Ecritures(depuis)[0], "\x02" "0005\x03");
-  EXPECT_EQ(f->StatusBar->Panels(2)->Text, "Réinitialisation de l'armoire : le système connecté n'a pas répondu.");
+  struct Cas {
+    TBitBtn* bouton;
+    std::string trame, statut;
+  } cas[] = {
+      {f->bbResetArmoire, "\x02" "0005\x03", "Réinitialisation de l'armoire : le système connecté n'a pas répondu."},
+      {f->bbOuvPorte, "\x02" "0004\x03", "Ouverture de la porte : le système connecté n'a pas répondu."},
+  };
+  for (const Cas& c : cas) {
+    size_t depuis = trames.size();
+    c.bouton->Click();
+    Avancer(20000);
+    EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{c.trame});
+    EXPECT_EQ(f->StatusBar->Panels(2)->Text, c.statut);
+  }
 }
 
 TEST_F(FenetreModule, ConcentratorShowsItsClockAndTwentyTwoEvents) {

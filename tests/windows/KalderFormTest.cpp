@@ -213,13 +213,23 @@ TEST_F(FenetreAppareil, AnEditWritesOnlyANewAcceptedValue) {
   niveaux->OnExit(niveaux);
   Avancer(500);
   EXPECT_EQ(Ecritures(), 0);
-  // A refused value: said, nothing written, the device's value shown again.
-  niveaux->SetText("abc");
-  niveaux->OnExit(niveaux);
-  Avancer(500);
-  EXPECT_EQ(Ecritures(), 0);
-  EXPECT_EQ(messages.size(), 1u);
-  EXPECT_EQ(niveaux->Text(), " " + valeur);
+  // A refused value: said with the reason, nothing written, the device's
+  // value shown again.
+  struct Refus {
+    std::string texte, message;
+  } refus[] = {
+      {"abc", "'abc' n'est pas une valeur entière correcte"},
+      {"999", "'999' n'est pas compris entre 0 et 255"},
+  };
+  for (const Refus& r : refus) {
+    messages.clear();
+    niveaux->SetText(r.texte);
+    niveaux->OnExit(niveaux);
+    Avancer(500);
+    EXPECT_EQ(Ecritures(), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{r.message});
+    EXPECT_EQ(niveaux->Text(), " " + valeur);
+  }
   // A new value: one frame, read back.
   niveaux->SetText("12");
   char entree = 13;

@@ -1,0 +1,8 @@
+#include "windows/TravailEnCours.h"
+
+#include "platform/forms/Forms.h"
+
+bool TravailNonEnregistre(TForm* fenetre) {
+  auto* travail = dynamic_cast<TTravailEnCours*>(fenetre);
+  return travail && travail->TravailNonEnregistre();
+}
