@@ -445,6 +445,20 @@ void TControl::SetAlign(TAlign align) {
   if (parent_) parent_->AlignControls();
 }
 
+void TControl::SetAutoSize(bool v) {
+  autoSize_ = v;
+  AdjustSizeIfAuto();
+}
+
+void TControl::AdjustSizeIfAuto() {
+  if (autoSize_ && !Loading()) AdjustSize();
+}
+
+void TControl::Loaded() {
+  TComponent::Loaded();
+  AdjustSizeIfAuto();
+}
+
 void TControl::SetPopupMenu(TPopupMenu* menu) {
   popupMenu_ = menu;
 }
