@@ -604,8 +604,13 @@ void TWinControl::EnableAlign() {
   if (alignLock_ > 0 && --alignLock_ == 0) AlignControls();
 }
 
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  AlignControls();
+}
+
 void TWinControl::AlignControls() {
-  if (alignLock_ > 0 || Freeing()) return;
+  if (alignLock_ > 0 || Freeing() || Loading()) return;
   ++alignLock_;
   TRect r = AlignRect();
   auto place = [&](TAlign which) {

@@ -237,8 +237,11 @@ public:
   TKeyEvent OnKeyUp;
 
   // Places the aligned children again inside the client area; done by
-  // itself when the container is resized or a child changes.
+  // itself when the container is resized or a child changes. While the
+  // container is being loaded its children keep the file's places, and
+  // Loaded aligns them once, in the order of those places.
   void AlignControls();
+  void Loaded() override;
   void DisableAlign() { ++alignLock_; }
   void EnableAlign();
 
