@@ -53,5 +53,6 @@ void TdskCustomFileStorage::SaveToFile(const std::string& fileName) {
 }
 
 void TdskCustomFileStorage::Loaded() {
+  TdskComponent::Loaded();
   if (autoSave_) SaveToFile(SaveName);
 }

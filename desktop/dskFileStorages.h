@@ -38,7 +38,7 @@ public:
   // OnConfirmOverride agrees (or is not set).
   void SaveToFile(const std::string& fileName);
   // What the form file's end of loading does: AutoSave.
-  void Loaded();
+  void Loaded() override;
 
 private:
   std::string fileName_;

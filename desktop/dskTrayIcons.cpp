@@ -215,6 +215,7 @@ void TdskTrayIcon::AppWndProc(TMessage& message) {
 }
 
 void TdskTrayIcon::Loaded() {
+  TdskCustomTimer::Loaded();
   if (MinimizeOnStart) {
     Application->ShowMainForm = false;
     Minimize();

@@ -123,7 +123,7 @@ public:
   TMouseEvent OnMouseDown, OnMouseUp;
 
   // After a form file set the properties: MinimizeOnStart, then Visible.
-  void Loaded();
+  void Loaded() override;
 
   virtual void Modify();
   // Adds the entry (EdskTrayIcon "<Name>.InsertToTray failed" when that

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "link/LinkPort.h"
 #include "platform/comm/Comm.h"
+#include "platform/rtl/Components.h"
 
 ELinkException::ELinkException(int code) : Exception(ErrorMsg(code)), ErrorCode(code) {}
 ELinkException::ELinkException(const std::string& message) : Exception(message), ErrorCode(0) {}
@@ -448,8 +448,7 @@ std::string OneLine(std::string text) {
 }
 
 bool Loading(const TComponent* component) {
-  auto link = dynamic_cast<const TLinkBaseComponent*>(component);
-  return link && link->Loading();
+  return component && component->Loading();
 }
 
 void Raise(int code, const std::string* message) {

@@ -110,16 +110,9 @@ public:
   explicit TLinkBaseComponent(TComponent* owner) : TComponent(owner) {}
   std::string Version() const { return "v1.00"; }
   void SetVersion(const std::string&) {}  // read-only in effect, as published
-
-  // Loading from a component stream: between BeginLoading and Loaded,
-  // Open := True only marks the port to be opened by Loaded, and result codes
-  // are returned without raising (CheckException).
-  void BeginLoading() { loading_ = true; }
-  virtual void Loaded() { loading_ = false; }
-  bool Loading() const { return loading_; }
-
-private:
-  bool loading_ = false;
+  // While loading (TComponent::Loading), Open := True only marks the port to
+  // be opened by Loaded, and result codes are returned without raising
+  // (CheckException).
 };
 
 class TLinkCustomComPort : public TLinkBaseComponent {

@@ -256,7 +256,7 @@ void TAscenseur::Construire(int hauteurEntete, int nbEtagesGroupe) {
     clavier(false);
     libelles();
   }
-  int largeur = std::max(x + MARGE - 2, kLargeurMin);
+  int largeur = std::max({x + MARGE - 2, kLargeurMin, LargeurLegendes()});
   SetBounds(Left(), Top(), largeur, basEtages_ + MARGE);
 
   Cabine = new TPaintBox(this);
@@ -282,6 +282,18 @@ void TAscenseur::Construire(int hauteurEntete, int nbEtagesGroupe) {
 
   toutDessiner_ = true;
   Afficher(Etat);
+}
+
+int TAscenseur::LargeurLegendes() const {
+  uint32_t o = Superviseur->Options();
+  TBitmap mesure(1, 1);
+  TCanvas& c = mesure.Canvas();
+  c.Font.Assign(Font());
+  c.Font.SetStyle(fsBold);
+  int largeur = 0;
+  if (o & opAltitude) largeur = std::max(largeur, c.TextWidth(Superviseur->LibelleAltitude));
+  if (o & opDemarrages) largeur = std::max(largeur, c.TextWidth(Superviseur->LibelleDemarrages));
+  return largeur + 2 * MARGE;
 }
 
 void TAscenseur::ConstruireEtiquettes(int& y) {

@@ -115,6 +115,9 @@ protected:
   TLabel* Etiquette(const std::string& texte, int x, int y, int largeur, TColor encre, TColor fond = clNone);
 
 private:
+  // The width the header's captions need (a long translated caption of the
+  // start count).
+  int LargeurLegendes() const;
   void PlacerCabine();
   void AfficherEtat();
   void PeindreFleche();

@@ -444,6 +444,12 @@ void TProgressBar::Apply() {
   w->setValue(std::clamp(position_, min_, std::max(min_, max_)));
 }
 
+void TProgressBar::SetOrientation(TProgressBarOrientation o) {
+  orientation_ = o;
+  static_cast<QProgressBar*>(Widget())->setOrientation(o == pbVertical ? Qt::Vertical
+                                                                      : Qt::Horizontal);
+}
+
 void TProgressBar::SetMin(int v) {
   min_ = v;
   SetPosition(position_);
@@ -462,7 +468,9 @@ const TPropertyTable& TProgressBar::Properties() const {
                                     {{"Min", Setter(&TProgressBar::SetMin)},
                                      {"Max", Setter(&TProgressBar::SetMax)},
                                      {"Position", Setter(&TProgressBar::SetPosition)},
-                                     {"Step", Field(&TProgressBar::Step)}});
+                                     {"Step", Field(&TProgressBar::Step)},
+                                     {"Orientation", Enum(&TProgressBar::SetOrientation,
+                                                          {"pbHorizontal", "pbVertical"})}});
   return table;
 }
 
@@ -513,7 +521,13 @@ void TTrackBar::SetFrequency(int v) {
 }
 
 void TTrackBar::SetOrientation(TTrackBarOrientation o) {
-  static_cast<QSlider*>(Widget())->setOrientation(o == trVertical ? Qt::Vertical : Qt::Horizontal);
+  auto* w = static_cast<QSlider*>(Widget());
+  bool vertical = o == trVertical;
+  w->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+  // Qt puts a vertical slider's minimum at the bottom and its Up key raises
+  // it; a track bar's minimum is at the top and Down raises it.
+  w->setInvertedAppearance(vertical);
+  w->setInvertedControls(vertical);
 }
 
 const TPropertyTable& TTrackBar::Properties() const {

@@ -136,6 +136,9 @@ private:
   std::string simpleText_;
 };
 
+enum TProgressBarOrientation { pbHorizontal, pbVertical };
+
+// A vertical bar fills from the bottom up.
 class TProgressBar : public TWinControl {
 public:
   explicit TProgressBar(TComponent* owner);
@@ -148,15 +151,20 @@ public:
   int Step = 10;
   void StepIt() { SetPosition(position_ + Step); }
   void StepBy(int delta) { SetPosition(position_ + delta); }
+  TProgressBarOrientation Orientation() const { return orientation_; }
+  void SetOrientation(TProgressBarOrientation o);
   const TPropertyTable& Properties() const override;
 
 private:
   void Apply();
   int min_ = 0, max_ = 100, position_ = 0;
+  TProgressBarOrientation orientation_ = pbHorizontal;
 };
 
 enum TTrackBarOrientation { trHorizontal, trVertical };
 
+// A vertical bar has its minimum at the top: moving the thumb down, or the
+// Down key, raises the position.
 class TTrackBar : public TWinControl {
 public:
   explicit TTrackBar(TComponent* owner);

@@ -445,6 +445,20 @@ void TControl::SetAlign(TAlign align) {
   if (parent_) parent_->AlignControls();
 }
 
+void TControl::SetAutoSize(bool v) {
+  autoSize_ = v;
+  AdjustSizeIfAuto();
+}
+
+void TControl::AdjustSizeIfAuto() {
+  if (autoSize_ && !Loading()) AdjustSize();
+}
+
+void TControl::Loaded() {
+  TComponent::Loaded();
+  AdjustSizeIfAuto();
+}
+
 void TControl::SetPopupMenu(TPopupMenu* menu) {
   popupMenu_ = menu;
 }
@@ -590,8 +604,13 @@ void TWinControl::EnableAlign() {
   if (alignLock_ > 0 && --alignLock_ == 0) AlignControls();
 }
 
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  AlignControls();
+}
+
 void TWinControl::AlignControls() {
-  if (alignLock_ > 0 || Freeing()) return;
+  if (alignLock_ > 0 || Freeing() || Loading()) return;
   ++alignLock_;
   TRect r = AlignRect();
   auto place = [&](TAlign which) {

@@ -108,6 +108,13 @@ public:
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
+  // A control that sizes itself to what it shows (a label to its text, an
+  // image to its picture) does so whenever that changes, except while it is
+  // being loaded: then once, in Loaded, from all the properties of the file.
+  // The classes that can publish it in their tables.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  void Loaded() override;
   // Shown on a right click (a parent's when the control has none).
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu);
@@ -155,6 +162,11 @@ protected:
   // Called when bounds, parent or visibility changed, for classes with
   // parts outside their widget (the label of a labeled edit).
   virtual void Placed() {}
+  // Gives the control the size of what it shows; called only while AutoSize.
+  virtual void AdjustSize() {}
+  // What the control shows changed: it takes its new size unless it is
+  // being loaded.
+  void AdjustSizeIfAuto();
   virtual void FontChanged();
   virtual void ColorChanged();
   // Whether a mouse click on the widget is this control's OnClick (buttons
@@ -195,6 +207,7 @@ private:
   TColor color_ = clBtnFace;
   bool parentColor_ = false;
   TAlign align_ = alNone;
+  bool autoSize_ = false;
   TPopupMenu* popupMenu_ = nullptr;
   bool freeing_ = false;
 };
@@ -224,8 +237,11 @@ public:
   TKeyEvent OnKeyUp;
 
   // Places the aligned children again inside the client area; done by
-  // itself when the container is resized or a child changes.
+  // itself when the container is resized or a child changes. While the
+  // container is being loaded its children keep the file's places, and
+  // Loaded aligns them once, in the order of those places.
   void AlignControls();
+  void Loaded() override;
   void DisableAlign() { ++alignLock_; }
   void EnableAlign();
 

@@ -182,10 +182,13 @@ const TPropertyTable& TPaintBox::Properties() const {
 TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 105, 105);
   picture_.OnChange = [this] {
-    if (AutoSize && !picture_.Bitmap().Empty())
-      SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
+    AdjustSizeIfAuto();
     Invalidate();
   };
+}
+
+void TImage::AdjustSize() {
+  if (!picture_.Bitmap().Empty()) SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
 }
 
 void TImage::Paint() {
@@ -224,7 +227,7 @@ const TPropertyTable& TImage::Properties() const {
        {"Center", Field(&TImage::Center)},
        {"Proportional", Field(&TImage::Proportional)},
        {"Transparent", Field(&TImage::Transparent)},
-       {"AutoSize", Field(&TImage::AutoSize)}},
+       {"AutoSize", Setter(&TControl::SetAutoSize)}},
       RepaintAfterProperty);
   return table;
 }

@@ -63,11 +63,12 @@ public:
   bool Center = false;
   bool Proportional = false;
   bool Transparent = false;
-  bool AutoSize = false;
   const TPropertyTable& Properties() const override;
 
 protected:
   void Paint() override;
+  // To its picture's size (AutoSize).
+  void AdjustSize() override;
 
 private:
   TPicture picture_;

@@ -2,6 +2,7 @@
 
 #include "platform/win/Resources.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,7 @@ public:
   void Read(const TFormObject& object) {
     try {
       if (!object.Name.empty()) root_->SetName(UniqueRootName(root_, object.Name));
+      Loading(root_);
       ApplyProperties(root_, object, pending_);
       Remember(root_, object);
       ReadChildren(object, root_);
@@ -122,8 +124,15 @@ public:
         Forget(*it);
         delete *it;
       }
+      // What was there before the load (the form, the components its class
+      // made) stays, loaded, without the components the load created.
+      for (TComponent* c : loading_)
+        if (std::find(created_.begin(), created_.end(), c) == created_.end()) c->Loaded();
       throw;
     }
+    // Every property of every component is set: what depends on several of
+    // them is computed now, in the order they were read.
+    for (TComponent* c : loading_) c->Loaded();
   }
 
 private:
@@ -145,6 +154,7 @@ private:
         created_.push_back(c);
         if (!child.Name.empty()) c->SetName(child.Name);
       }
+      Loading(c);
       if (!SetParentComponent(c, parent))
         throw EFormStreamError(Describe(c, child.ClassName) + " cannot be placed in " +
                                Describe(parent, ClassOrRecorded(parent)));
@@ -152,6 +162,11 @@ private:
       Remember(c, child);
       ReadChildren(child, c);
     }
+  }
+
+  void Loading(TComponent* c) {
+    c->BeginLoading();
+    loading_.push_back(c);
   }
 
   std::string ClassOrRecorded(const TComponent* c) const {
@@ -185,6 +200,7 @@ private:
 
   TComponent* root_;
   std::vector<TComponent*> created_;
+  std::vector<TComponent*> loading_;
   std::vector<TPending> pending_;
 };
 
@@ -272,10 +288,10 @@ std::vector<TLive> LiveProperties(TComponent* c) {
     bool own = !sheet || !sheet->PageControl();
     Add(out, "Left", TFormValue::Integer(control->Left()), own);
     Add(out, "Top", TFormValue::Integer(control->Top()), own);
-    // An auto-sized label's size follows its text in the fonts of this
-    // machine: the file's size is kept rather than this one.
+    // A self-sizing control's size follows what it shows in the fonts of
+    // this machine: the file's size is kept rather than this one.
     auto* label = dynamic_cast<TLabel*>(c);
-    if (!label || !label->AutoSize()) {
+    if (!control->AutoSize()) {
       Add(out, "Width", TFormValue::Integer(control->Width()), !form && own);
       Add(out, "Height", TFormValue::Integer(control->Height()), !form && own);
     }

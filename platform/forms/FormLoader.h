@@ -11,7 +11,11 @@
 // defaults do. References to components (FocusControl, ActivePage,
 // PopupMenu) and event names ("OnClick = BoutonClick", resolved through the
 // form's DefineMethod table) are set again once every component of the file
-// exists. At the end:
+// exists. Every component is loading (TComponent::Loading) while the file's
+// properties are set in the file's order, and is told Loaded once all are,
+// so what depends on several (a label's size from its caption, font,
+// alignment and AutoSize) is computed from the file's final values. At the
+// end:
 //  - an event name the form does not define is an error (EPropertyError
 //    naming the component, the property and the method): a handler the
 //    window counts on would silently be missing;

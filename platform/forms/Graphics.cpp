@@ -193,8 +193,27 @@ void TFont::Changed() {
   if (OnChange) OnChange();
 }
 
+namespace {
+
+// The family that draws a Windows font here. The interface fonts the
+// windows were laid out in have no font of that name on this system, and
+// the font configuration's fallback (DejaVu Sans) is a fifth wider: texts
+// would overflow the controls sized for them. Arial's metrics are the
+// nearest, and a Linux desktop has a font of those metrics under that name
+// (Liberation Sans, Arimo, Nimbus Sans). The Windows fixed-pitch console
+// font becomes the desktop's fixed-pitch one.
+QString FamilyHere(const std::string& name) {
+  for (const char* interfaceFont :
+       {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"})
+    if (SameText(name, interfaceFont)) return QStringLiteral("Arial");
+  if (SameText(name, "Terminal") || SameText(name, "Fixedsys")) return QStringLiteral("Monospace");
+  return Q(name);
+}
+
+}  // namespace
+
 QFont ToQFont(const TFont& font) {
-  QFont f(Q(font.Name()));
+  QFont f(FamilyHere(font.Name()));
   // Pixels, not points: the windows were laid out in pixels at 96 dpi and
   // must look the same whatever the screen says its resolution is.
   f.setPixelSize(std::max(1, -font.Height()));

@@ -237,6 +237,7 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) {
   SetWidget(w);
   SetParentColor(true);
   SetBounds(0, 0, 32, 13);
+  SetAutoSize(true);
   Apply();
 }
 
@@ -245,10 +246,6 @@ void TLabel::SetText(const std::string& text) {
   Apply();
 }
 
-void TLabel::SetAutoSize(bool v) {
-  autoSize_ = v;
-  Apply();
-}
 void TLabel::SetAlignment(TAlignment a) {
   alignment_ = a;
   Apply();
@@ -274,10 +271,17 @@ void TLabel::Apply() {
                     : layout_ == tlBottom ? Qt::AlignBottom
                                           : Qt::AlignTop;
   w->setAlignment(HAlign(alignment_) | v);
-  if (autoSize_ && !wordWrap_) {
-    QFontMetrics fm(w->font());
-    SetBounds(Left(), Top(), std::max(1, fm.horizontalAdvance(w->text())), fm.height());
-  }
+  AdjustSizeIfAuto();
+}
+
+void TLabel::AdjustSize() {
+  // A wrapped caption keeps the width it was given.
+  if (wordWrap_) return;
+  QLabel* w = LabelOf(this);
+  QFontMetrics fm(w->font());
+  int width = std::max(1, fm.horizontalAdvance(w->text()));
+  int left = alignment_ == taRightJustify ? Left() + Width() - width : Left();
+  SetBounds(left, Top(), width, fm.height());
 }
 
 void TLabel::FontChanged() {
@@ -293,7 +297,7 @@ void TLabel::ColorChanged() {
 const TPropertyTable& TLabel::Properties() const {
   static const TPropertyTable table(
       &TControl::Properties(),
-      {{"AutoSize", Setter(&TLabel::SetAutoSize)},
+      {{"AutoSize", Setter(&TControl::SetAutoSize)},
        {"Alignment", Enum(&TLabel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})},
        {"Layout", Enum(&TLabel::SetLayout, {"tlTop", "tlCenter", "tlBottom"})},
        {"WordWrap", Setter(&TLabel::SetWordWrap)},

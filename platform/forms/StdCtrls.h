@@ -25,8 +25,8 @@ class TLabel : public TControl {
 public:
   explicit TLabel(TComponent* owner);
   void SetText(const std::string& text) override;
-  bool AutoSize() const { return autoSize_; }
-  void SetAutoSize(bool v);
+  // Sized to its caption while AutoSize (the default): a right-justified
+  // label keeps its right edge, as its text ends there.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment a);
   TTextLayout Layout() const { return layout_; }
@@ -42,10 +42,10 @@ public:
 protected:
   void FontChanged() override;
   void ColorChanged() override;
+  void AdjustSize() override;
 
 private:
   void Apply();
-  bool autoSize_ = true;
   TAlignment alignment_ = taLeftJustify;
   TTextLayout layout_ = tlTop;
   bool wordWrap_ = false;

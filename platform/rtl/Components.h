@@ -37,6 +37,15 @@ public:
   // Freeing has begun: the destructor of this component is running.
   bool Destroying() const { return destroying_; }
 
+  // Being read from a component stream: between BeginLoading and Loaded the
+  // reader sets the properties one by one in the file's order, so what
+  // depends on several of them (a self-sizing control's size, a port opened
+  // by its settings) waits for Loaded, which the reader calls once every
+  // component of the stream has all its properties.
+  void BeginLoading() { loading_ = true; }
+  virtual void Loaded() { loading_ = false; }
+  bool Loading() const { return loading_; }
+
   intptr_t Tag = 0;
 
 protected:
@@ -49,4 +58,5 @@ private:
   std::vector<TComponent*> components_;
   std::string name_;
   bool destroying_ = false;
+  bool loading_ = false;
 };

@@ -144,6 +144,7 @@ object FLecteur: TFLecteur
     Width = 16
     Height = 90
     Max = 50
+    Orientation = pbVertical
   end
   object lBuffer: TLabel
     Left = 384

@@ -113,3 +113,19 @@ TEST_F(Panneau, ClicksBecomeRequestsOnlyUnderTheirOptions) {
   EXPECT_EQ(palier, std::vector<int>{-4});
   EXPECT_EQ(panneau.Groupe(0)->PalierA->Enfonce, -5);
 }
+
+TEST_F(Panneau, TheColumnIsWideEnoughForTheStartCountCaption) {
+  TAscenseur* a = Ajouter(-1, 8);
+  panneau.LibelleDemarrages = "Nombre de démarrages";
+  panneau.SetOptions(0x8707 | 0x8);
+  panneau.Arranger();
+  TLabel* legende = nullptr;
+  for (int i = 0; i < a->ControlCount(); ++i)
+    if (auto* l = dynamic_cast<TLabel*>(a->Controls(i)); l && l->Caption() == panneau.LibelleDemarrages)
+      legende = l;
+  ASSERT_NE(legende, nullptr);
+  TBitmap mesure(1, 1);
+  mesure.Canvas().Font.Assign(legende->Font());
+  EXPECT_GE(legende->Width(), mesure.Canvas().TextWidth(legende->Caption()));
+  EXPECT_LE(legende->Left() + legende->Width(), a->Width()) << "within its column";
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@
 #include "windows/FichiersParametres.h"
 
 namespace {
+
+// A pixel of a text drawn in purple: smoothed edges blend it with the
+// background, but red and blue stay level and well above green, where a
+// black text's pixels are grey.
+bool Violet(TColor pixel) {
+  int r = GetRValue(pixel), g = GetGValue(pixel), b = GetBValue(pixel);
+  return std::abs(r - b) < 8 && r - g > 40;
+}
 
 const std::string kOrve = "Orve-V02 16/01/2003";
 
@@ -282,7 +291,7 @@ TEST_F(FenetreGrille, BitNamesAreDrawnInPurple) {
     TRect r = g->CellRect(1, ligne);
     for (int y = r.Top; y < r.Bottom; ++y)
       for (int x = r.Left; x < r.Right; ++x)
-        if (image.Pixel(x, y) == clPurple) return true;
+        if (Violet(image.Pixel(x, y))) return true;
     return false;
   };
   EXPECT_TRUE(violet(o + 1));  // " Anti-nuisance"

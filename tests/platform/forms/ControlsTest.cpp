@@ -8,6 +8,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
+#include "tests/support/UserInput.h"
 
 namespace {
 
@@ -164,6 +165,34 @@ TEST_F(ControlsTest, ChildrenFollowTheParentsShowHintAndFont) {
   EXPECT_FALSE(edit->ParentFont());
   form.Font().SetSize(14);
   EXPECT_EQ(edit->Font().Size(), 12) << "its own font now";
+}
+
+TEST_F(ControlsTest, VerticalTrackBarHasItsMinimumAtTheTop) {
+  auto* bar = Make<TTrackBar>();
+  ASSERT_EQ(bar->SetProperty("Orientation", TFormValue::Ident("trVertical")), psSet);
+  bar->SetBounds(0, 0, 24, 90);
+  bar->SetMax(6);
+  form.Show();
+  UserDrag(bar, 12, 5, 12, 88, false);
+  EXPECT_EQ(bar->Position(), 6) << "dragged to the bottom";
+  UserDrag(bar, 12, 85, 12, 1, false);
+  EXPECT_EQ(bar->Position(), 0) << "dragged to the top";
+  UserPressKey(bar, VK_DOWN, 0);
+  EXPECT_EQ(bar->Position(), 1);
+}
+
+TEST_F(ControlsTest, VerticalProgressBarFillsFromTheBottom) {
+  auto* bar = Make<TProgressBar>();
+  ASSERT_EQ(bar->SetProperty("Orientation", TFormValue::Ident("pbVertical")), psSet);
+  bar->SetBounds(0, 0, 16, 90);
+  bar->SetMax(50);
+  bar->SetPosition(25);
+  form.Show();
+  TBitmap image = GetControlImage(bar);
+  TColor empty = image.Pixel(8, 20), filled = image.Pixel(8, 70);
+  EXPECT_NE(filled, empty);
+  bar->SetPosition(50);
+  EXPECT_EQ(GetControlImage(bar).Pixel(8, 20), filled) << "full to the top";
 }
 
 }  // namespace

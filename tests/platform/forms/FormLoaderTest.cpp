@@ -266,6 +266,40 @@ TEST(FormLoader, ErrorsNameTheCulpritAndLeaveNoComponentsBehind) {
   }
 }
 
+TEST(FormLoader, WhatDependsOnSeveralPropertiesFollowsTheirFinalValues) {
+  TForm form(nullptr);
+  ReadComponentRes(ReadTextForm("object F: TForm\n"
+                                "  ClientWidth = 300\n"
+                                "  ClientHeight = 200\n"
+                                // Caption and alignment before AutoSize = False.
+                                "  object Fixe: TLabel\n"
+                                "    Left = 4\n    Top = 2\n    Width = 32\n    Height = 21\n"
+                                "    Caption = '10'\n    Alignment = taRightJustify\n"
+                                "    AutoSize = False\n"
+                                "  end\n"
+                                // Sized to its text, its text ending where the file's does.
+                                "  object Libre: TLabel\n"
+                                "    Left = 100\n    Top = 2\n    Width = 150\n    Height = 13\n"
+                                "    Alignment = taRightJustify\n    Caption = 'Fin'\n"
+                                "  end\n"
+                                // Stacked in the order of the file's positions.
+                                "  object Bas: TPanel\n"
+                                "    Align = alTop\n    Top = 50\n    Height = 20\n"
+                                "  end\n"
+                                "  object Haut: TPanel\n"
+                                "    Align = alTop\n    Top = 0\n    Height = 30\n"
+                                "  end\n"
+                                "end\n"),
+                   &form);
+  auto* fixe = FormComponent<TLabel>(&form, "Fixe");
+  EXPECT_EQ(fixe->BoundsRect(), Bounds(4, 2, 32, 21));
+  auto* libre = FormComponent<TLabel>(&form, "Libre");
+  EXPECT_LT(libre->Width(), 150);
+  EXPECT_EQ(libre->Left() + libre->Width(), 250);
+  EXPECT_EQ(FormComponent<TPanel>(&form, "Haut")->Top(), 0);
+  EXPECT_EQ(FormComponent<TPanel>(&form, "Bas")->Top(), 30);
+}
+
 TEST(FormLoader, ReferenceToAComponentNotInTheFileIsLeftUnset) {
   TForm form(nullptr);
   ReadComponentRes(ReadTextForm("object F: TForm\n  object L: TLabel\n    FocusControl = Absent\n"

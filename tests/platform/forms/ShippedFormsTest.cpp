@@ -1,0 +1,89 @@
+// Every form file the program ships, read as the windows read them: each
+// control whose size the file fixes (neither sizing itself nor aligned) is
+// where the file puts it and as large, whatever order the file gives its
+// properties in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/chart/Chart.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/forms/Forms.h"
+
+namespace {
+
+std::vector<std::string> ShippedFormFiles() {
+  std::vector<std::string> files;
+  for (const char* folder : {"/resources/forms", "/data"})
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + folder))
+      if (entry.path().extension() == ".dfm") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A form answering every handler its file names, as the window class would.
+struct AnyWindow : TForm {
+  explicit AnyWindow(const TFormObject& object) : TForm(nullptr) { DefineHandlers(object); }
+  void DefineHandlers(const TFormObject& object) {
+    for (const TFormProperty& p : object.Properties) {
+      if (p.Value.Type != TFormValueType::vaIdent || p.Name.rfind("On", 0) != 0) continue;
+      const std::string& method = p.Value.Text;
+      if (p.Name == "OnKeyPress")
+        DefineMethod(method, TKeyPressEvent([](TComponent*, char&) {}));
+      else if (p.Name == "OnKeyDown" || p.Name == "OnKeyUp")
+        DefineMethod(method, TKeyEvent([](TComponent*, uint16_t&, TShiftState) {}));
+      else if (p.Name == "OnClose")
+        DefineMethod(method, TCloseEvent([](TComponent*, TCloseAction&) {}));
+      else if (p.Name == "OnCloseQuery")
+        DefineMethod(method, TCloseQueryEvent([](TComponent*, bool&) {}));
+      else
+        DefineMethod(method, TNotifyEvent([](TComponent*) {}));
+    }
+    for (const TFormObject& child : object.Children) DefineHandlers(child);
+  }
+};
+
+bool SizesItself(const TControl* control) {
+  if (control->AutoSize()) return true;
+  // A page's bounds are its page control's.
+  auto* sheet = dynamic_cast<const TTabSheet*>(control);
+  return sheet && sheet->PageControl();
+}
+
+void ExpectFileBounds(TForm& form, const TFormObject& object, const std::string& path) {
+  auto* control = dynamic_cast<TControl*>(form.FindComponent(object.Name));
+  if (control && control != &form && control->Align() == alNone && !SizesItself(control)) {
+    struct Side {
+      const char* name;
+      int actual;
+    };
+    for (const Side& side : {Side{"Left", control->Left()}, Side{"Top", control->Top()},
+                             Side{"Width", control->Width()}, Side{"Height", control->Height()}})
+      if (const TFormProperty* p = object.FindProperty(side.name))
+        EXPECT_EQ(side.actual, p->Value.AsInt(side.name))
+            << std::filesystem::path(path).filename().string() << ": " << object.Name << "."
+            << side.name;
+  }
+  for (const TFormObject& child : object.Children) ExpectFileBounds(form, child, path);
+}
+
+class ShippedForm : public testing::TestWithParam<std::string> {};
+
+TEST_P(ShippedForm, ControlsHaveTheBoundsTheFileGivesThem) {
+  RegisterChartClasses();
+  TFormObject object = LoadFormFile(GetParam());
+  AnyWindow form(object);
+  ReadComponentRes(object, &form);
+  ExpectFileBounds(form, object, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(FormFiles, ShippedForm, testing::ValuesIn(ShippedFormFiles()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::filesystem::path p(info.param);
+                           return p.parent_path().filename().string() + "_" + p.stem().string();
+                         });
+
+}  // namespace
