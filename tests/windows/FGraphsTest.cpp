@@ -499,6 +499,42 @@ TEST_F(FenetreCourbes, OnlyADragWithShiftZoomsADragWithoutMeasures) {
   EXPECT_EQ(chart->BottomAxis().Increment(), *IncrementZoom(0, zoom));
 }
 
+TEST_F(FenetreCourbes, AMeasureAfterAnAnimatedZoomIsDrawnAndReadAtTheZoomedScale) {
+  Ouvrir();
+  Capturer();
+  TChart* chart = graphe->Chart;
+  chart->AnimatedZoom = true;
+  chart->Refresh();
+  TRect r = chart->ChartRect();
+  int x1 = r.Left + r.Width() / 4, x2 = r.Left + r.Width() / 2;
+  int y1 = r.Top + r.Height() / 4, y2 = r.Top + r.Height() / 2;
+  UserDrag(chart, x1, y1, x2, y2, true);
+  ASSERT_TRUE(chart->Zoomed());
+  EXPECT_TRUE(chart->Animating());  // on its way to the new scale
+  TChartAxis& bas = chart->BottomAxis();
+  TChartAxis& gauche = chart->LeftAxis();
+  const double xmin = bas.Minimum(), xmax = bas.Maximum(), ymin = gauche.Minimum(), ymax = gauche.Maximum();
+  const double ex = (xmax - xmin) * 1e-9, ey = (ymax - ymin) * 1e-9;
+  // Measured at once: from the press on, the plot shows the zoomed ranges
+  // edge to edge, and the read-out is the rectangle at that scale.
+  UserDrag(chart, x1, y1, x2, y2, false, [&] {
+    EXPECT_FALSE(chart->Animating());
+    TRect z = chart->ChartRect();  // the zoomed labels may take another width
+    EXPECT_NEAR(bas.CalcPosPoint(z.Left), xmin, ex);
+    EXPECT_NEAR(bas.CalcPosPoint(z.Right), xmax, ex);
+    EXPECT_NEAR(gauche.CalcPosPoint(z.Bottom), ymin, ey);
+    EXPECT_NEAR(gauche.CalcPosPoint(z.Top), ymax, ey);
+    double dx = (x2 - x1) * (xmax - xmin) / z.Width();
+    EXPECT_EQ(graphe->Lecture(0), chart->FormatValue(dx) + " s");
+  });
+  // The measure changed no scale.
+  EXPECT_TRUE(chart->Zoomed());
+  EXPECT_EQ(bas.Minimum(), xmin);
+  EXPECT_EQ(bas.Maximum(), xmax);
+  EXPECT_EQ(gauche.Minimum(), ymin);
+  EXPECT_EQ(gauche.Maximum(), ymax);
+}
+
 TEST_F(FenetreCourbes, ReadOutsShowTheMouseInTheReferenceUnits) {
   Ouvrir();
   Capturer();
