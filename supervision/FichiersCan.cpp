@@ -11,6 +11,7 @@
 
 #include "core/Lorim.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
 
 TFichierCan::~TFichierCan() { Fermer(); }
 
@@ -25,12 +26,12 @@ bool TFichierCan::Ouvrir(const std::string& nom) {
   Fermer();
   fichier_ = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
   if (fichier_ < 0) {
-    Erreur = std::strerror(errno);
+    Erreur = SystemErrorText(errno);
     return false;
   }
   off_t taille = ::lseek(fichier_, 0, SEEK_END);
   if (taille < 0) {
-    Erreur = std::strerror(errno);
+    Erreur = SystemErrorText(errno);
     Fermer();
     return false;
   }

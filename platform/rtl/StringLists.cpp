@@ -271,10 +271,13 @@ void TStringList::SetCommaText(std::string_view text) {
 }
 
 void TStringList::LoadFromFile(const std::string& fileName) {
-  std::optional<std::string> bytes = ReadFileBytes(fileName);
+  if (fileName.empty()) throw EFileError(RuntimeText(rtNoFileName));
+  std::string reason;
+  std::optional<std::string> bytes = ReadFileBytes(fileName, &reason);
   if (!bytes) {
-    if (!FileExists(fileName)) throw EFileError("Cannot open file \"" + fileName + "\": the file does not exist");
-    throw EFileError("Cannot read file \"" + fileName + "\"");
+    if (!FileExists(fileName) && !DirectoryExists(fileName))
+      throw EFileError(RuntimeText(rtFileNotFound, fileName), reason);
+    throw EFileError(RuntimeText(rtFileUnreadable, {fileName, reason}), reason);
   }
   SetText(DecodeText(*bytes).Text);
 }

@@ -22,6 +22,7 @@
 #include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringLists.h"
 #include "tests/core/InstallationSimulee.h"
@@ -323,8 +324,8 @@ TEST_F(FenetreAvecFichier, AFileThatCannotBeOpenedIsNamedWithItsReason) {
     std::string raison;
   };
   const Cas cas[] = {
-      {dossier + "dossier.cpc", std::strerror(EISDIR)},
-      {illisible, std::strerror(EACCES)},
+      {dossier + "dossier.cpc", SystemErrorText(EISDIR)},
+      {illisible, SystemErrorText(EACCES)},
       {dossier + "absent.cpc", "n'existe pas"},
       {dossier + "vide.cpc", "aucune courbe"},
       {dossier + "mesures.cpc", "Mesures=deux"},
@@ -352,9 +353,9 @@ TEST_F(FenetreAvecFichier, ASaveThatCannotBeMadeSaysWhyAndKeepsTheOldFile) {
     std::string raison;
   };
   const Cas cas[] = {
-      {dossier + "dossier.cpc", std::strerror(EISDIR)},
-      {protege, std::strerror(EACCES)},
-      {archives + "a.cpc", std::strerror(EACCES)},
+      {dossier + "dossier.cpc", SystemErrorText(EISDIR)},
+      {protege, SystemErrorText(EACCES)},
+      {archives + "a.cpc", SystemErrorText(EACCES)},
   };
   ReadOnlyFolder lectureSeule(archives);
   if (lectureSeule.Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
