@@ -47,8 +47,9 @@ const TTexts kTexts[] = {
     {"Impossible de lire la valeur %s du registre", "Failed to get data for %s"},
     {"Impossible d'écrire la valeur %s du registre", "Failed to set data for %s"},
     {"La valeur %s du registre n'est pas du type attendu", "Invalid data type for %s"},
+    {"Le fichier de fiche \"%s\" ne peut pas être utilisé : %s", "The form file \"%s\" cannot be used: %s"},
 };
-static_assert(sizeof kTexts / sizeof kTexts[0] == rtRegistryDataType + 1);
+static_assert(sizeof kTexts / sizeof kTexts[0] == rtBadFormFile + 1);
 
 // The reasons a user meets: files, folders, disks, ports.
 struct TSystemError {

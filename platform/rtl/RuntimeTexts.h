@@ -40,6 +40,7 @@ enum TRuntimeText {
   rtRegistryUnread,    // %s: the value's name, quoted
   rtRegistryUnwritten, // %s: the value's name, quoted
   rtRegistryDataType,  // %s: the value's name, quoted
+  rtBadFormFile,       // %s: the form file, %s: what its reader found
 };
 
 // Two upper-case letters; EN gives English, any other code French.
