@@ -48,8 +48,15 @@ const TTexts kTexts[] = {
     {"Impossible d'écrire la valeur %s du registre", "Failed to set data for %s"},
     {"La valeur %s du registre n'est pas du type attendu", "Invalid data type for %s"},
     {"Le fichier de fiche \"%s\" ne peut pas être utilisé : %s", "The form file \"%s\" cannot be used: %s"},
+    {"Indice de liste hors limites (%s)", "List index out of bounds (%s)"},
+    {"La liste n'accepte pas les doublons", "String list does not allow duplicates"},
+    {"Opération non permise sur une liste triée", "Operation not allowed on sorted list"},
+    {"Un composant nommé %s existe déjà", "A component named %s already exists"},
+    {"La classe %s est introuvable", "Class %s not found"},
+    {"Une fenêtre visible ne peut pas devenir modale", "Cannot make a visible window modal"},
+    {"Un contrôle ne peut pas être son propre parent", "A control cannot be its own parent"},
 };
-static_assert(sizeof kTexts / sizeof kTexts[0] == rtBadFormFile + 1);
+static_assert(sizeof kTexts / sizeof kTexts[0] == rtOwnParent + 1);
 
 // The reasons a user meets: files, folders, disks, ports.
 struct TSystemError {

@@ -41,6 +41,13 @@ enum TRuntimeText {
   rtRegistryUnwritten, // %s: the value's name, quoted
   rtRegistryDataType,  // %s: the value's name, quoted
   rtBadFormFile,       // %s: the form file, %s: what its reader found
+  rtListIndex,         // %s: the index
+  rtListDuplicates,
+  rtListSorted,
+  rtComponentExists,   // %s: the name
+  rtClassNotFound,     // %s: the class
+  rtModalVisible,
+  rtOwnParent,
 };
 
 // Two upper-case letters; EN gives English, any other code French.

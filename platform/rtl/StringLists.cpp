@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -21,7 +22,7 @@ int TStringList::Compare(std::string_view a, std::string_view b) const {
 
 void TStringList::CheckIndex(int index, int count) const {
   if (index < 0 || index >= count)
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EStringListError(RuntimeText(rtListIndex, std::to_string(index)));
 }
 
 void TStringList::InsertItem(int index, const std::string& s, void* object) {
@@ -36,7 +37,7 @@ int TStringList::AddObject(const std::string& s, void* object) {
   if (sorted_) {
     if (Find(s, index)) {
       if (duplicates_ == dupIgnore) return index;
-      if (duplicates_ == dupError) throw EStringListError("String list does not allow duplicates");
+      if (duplicates_ == dupError) throw EStringListError(RuntimeText(rtListDuplicates));
       // After the equal ones, so that equal strings stay in the order added.
       while (index < Count() && Compare(strings_[size_t(index)], s) == 0) ++index;
     }
@@ -52,7 +53,7 @@ void TStringList::AddStrings(const TStringList& other) {
 void TStringList::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
 
 void TStringList::InsertObject(int index, const std::string& s, void* object) {
-  if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+  if (sorted_) throw EStringListError(RuntimeText(rtListSorted));
   CheckIndex(index, Count() + 1);
   InsertItem(index, s, object);
 }
@@ -74,7 +75,7 @@ const std::string& TStringList::Strings(int index) const {
 }
 
 void TStringList::Put(int index, const std::string& s) {
-  if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+  if (sorted_) throw EStringListError(RuntimeText(rtListSorted));
   CheckIndex(index, Count());
   strings_[size_t(index)] = s;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/StringLists.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Langue {
 std::string MessageDe(void (*conversion)()) {
   try {
     conversion();
-  } catch (const EConvertError& e) {
+  } catch (const std::exception& e) {
     return e.what();
   }
   return "";
@@ -70,6 +71,8 @@ TEST(RuntimeTexts, SystemReasonsAndFileErrorsSpeakTheProgramsLanguage) {
       {"EN", ecriture, "Cannot write file \"/a.par\": Read-only file system"},
       {"FR", [] { return MessageDe([] { Format("%d %d", {int64_t(1)}); }); },
        "Le format '%d %d' est incorrect ou incompatible avec l'argument"},
+      {"FR", [] { return MessageDe([] { TStringList().Delete(5); }); }, "Indice de liste hors limites (5)"},
+      {"EN", [] { return MessageDe([] { TStringList().Delete(5); }); }, "List index out of bounds (5)"},
   };
   for (const Cas& c : cas) {
     Langue langue(c.langue);
