@@ -47,6 +47,7 @@ const TTexts kTexts[] = {
     {"Impossible de lire la valeur %s du registre", "Failed to get data for %s"},
     {"Impossible d'écrire la valeur %s du registre", "Failed to set data for %s"},
     {"La valeur %s du registre n'est pas du type attendu", "Invalid data type for %s"},
+    {"Impossible d'ouvrir la clé de registre %s", "Cannot open registry key %s"},
     {"Le fichier de fiche \"%s\" ne peut pas être utilisé : %s", "The form file \"%s\" cannot be used: %s"},
     {"Indice de liste hors limites (%s)", "List index out of bounds (%s)"},
     {"La liste n'accepte pas les doublons", "String list does not allow duplicates"},

@@ -40,6 +40,7 @@ enum TRuntimeText {
   rtRegistryUnread,    // %s: the value's name, quoted
   rtRegistryUnwritten, // %s: the value's name, quoted
   rtRegistryDataType,  // %s: the value's name, quoted
+  rtRegistryKey,       // %s: the key
   rtBadFormFile,       // %s: the form file, %s: what its reader found
   rtListIndex,         // %s: the index
   rtListDuplicates,
