@@ -20,6 +20,7 @@
 #include "link/LinkPort.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Timers.h"
 
 namespace {
@@ -150,14 +151,14 @@ bool TEnregistreurCan::Ecrire() {
   if (fichier_ < 0) {
     ForceDirectories(ExtractFilePath(fichier));
     fichier_ = ::open(fichier.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fichier_ < 0) return Echec(std::strerror(errno));
+    if (fichier_ < 0) return Echec(SystemErrorText(errno));
     taille_ = 0;
   }
   size_t fait = 0;
   while (fait < lot_.size()) {
     ssize_t n = ::write(fichier_, lot_.data() + fait, lot_.size() - fait);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Echec(n < 0 ? std::strerror(errno) : "écriture incomplète");
+    if (n <= 0) return Echec(n < 0 ? SystemErrorText(errno) : "écriture incomplète");
     fait += size_t(n);
   }
   taille_ += int64_t(fait);
@@ -165,7 +166,7 @@ bool TEnregistreurCan::Ecrire() {
   if (taille_ >= CAN_TAILLE_FICHIER_MAX) {
     int fd = fichier_;
     fichier_ = -1;
-    if (::close(fd) != 0) return Echec(std::strerror(errno));
+    if (::close(fd) != 0) return Echec(SystemErrorText(errno));
     ++numero_;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "Registres.h"
 
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Registry.h"
 
 std::string LireRegistre(const std::string& nom) {
@@ -13,6 +14,6 @@ void EcrireRegistre(const std::string& nom, const std::string& valeur) {
   TRegistry registre;
   registre.RootKey = HKEY_CURRENT_USER;
   if (!registre.OpenKey(CLE_KALDER, true))
-    throw ERegistryException(std::string("Cannot open registry key ") + CLE_KALDER);
+    throw ERegistryException(RuntimeText(rtRegistryKey, CLE_KALDER));
   registre.WriteString(nom, valeur);
 }

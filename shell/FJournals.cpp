@@ -5,6 +5,7 @@
 #include "ui/TraductionsFormes.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Messages.h"
 #include "core/Registres.h"
 
@@ -64,8 +65,9 @@ void TFJournal::btExportClick(TComponent*) {
 
 void TFJournal::btImportClick(TComponent*) {
   if (OpenDialog->Execute()) {
-    std::optional<std::string> octets = ReadFileBytes(OpenDialog->FileName);
-    if (!octets) throw EFileError("Cannot open file \"" + OpenDialog->FileName + "\"");
+    std::string raison;
+    std::optional<std::string> octets = ReadFileBytes(OpenDialog->FileName, &raison);
+    if (!octets) throw EFileError(RuntimeText(rtFileUnreadable, {OpenDialog->FileName, raison}), raison);
     ValueListEditor->Strings().SetText(*octets);
   }
   std::string texte;

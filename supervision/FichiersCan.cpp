@@ -12,6 +12,7 @@
 
 #include "core/Lorim.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ namespace {
 constexpr double kPremierJour = 32874;
 // Records looked at to tell a recording from another file.
 constexpr int64_t kEchantillons = 64;
-
-std::string RaisonSysteme(int erreur) {
-  switch (erreur) {
-    case ENOENT: return "il n'existe pas";
-    case EACCES:
-    case EPERM: return "l'accès en est refusé";
-    case EISDIR: return "c'est un dossier";
-    default: return std::string("erreur du système (") + std::strerror(erreur) + ")";
-  }
-}
 
 }  // namespace
 
@@ -47,13 +38,13 @@ bool TFichierCan::Ouvrir(const std::string& nom) {
   fichier_ = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat etat {};
   if (fichier_ < 0 || ::fstat(fichier_, &etat) != 0) {
-    Erreur = RaisonSysteme(errno);
+    Erreur = SystemErrorText(errno);
     Fermer();
     return false;
   }
   // A folder opens too, and tells a size of its own.
   if (!S_ISREG(etat.st_mode)) {
-    Erreur = S_ISDIR(etat.st_mode) ? RaisonSysteme(EISDIR) : "ce n'est pas un fichier ordinaire";
+    Erreur = S_ISDIR(etat.st_mode) ? SystemErrorText(EISDIR) : "ce n'est pas un fichier ordinaire";
     Fermer();
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/Text.h"
 
@@ -16,7 +17,7 @@ std::vector<std::string> Champs(const std::string& ligne) {
 
 double Reel(const std::string& texte) {
   double v;
-  if (!TryStrToFloat(texte, v)) throw EConvertError("'" + texte + "' is not a valid floating point value");
+  if (!TryStrToFloat(texte, v)) throw EConvertError(RuntimeText(rtInvalidFloat, texte));
   return v;
 }
 

@@ -34,6 +34,26 @@ TMenuItem* Article(TComponent* owner, TMenuItem* parent, const std::string& nom,
   return m;
 }
 
+// The lines from the top of each page down, as many pages as they need,
+// each page headed by the title line; Courier New 10 points on paper.
+void ImprimerLignes(TPrinter& imprimante, const std::string& titre, const std::vector<std::string>& lignes) {
+  TCanvas& c = imprimante.Canvas();
+  c.Font.SetName("Courier New");
+  c.Font.SetSize(10);
+  c.Font.SetColor(clBlack);
+  c.Brush.Style = bsClear;
+  const int marge = imprimante.PageWidth() / 20;
+  const int hauteur = c.TextHeight(titre);
+  const int parPage = std::max(1, (imprimante.PageHeight() - 2 * marge) / hauteur - 1);
+  for (size_t debut = 0; debut == 0 || debut < lignes.size(); debut += size_t(parPage)) {
+    if (debut > 0) imprimante.NewPage();
+    int y = marge;
+    c.TextOut(marge, y, titre);
+    for (size_t i = debut; i < std::min(lignes.size(), debut + size_t(parPage)); ++i)
+      c.TextOut(marge, y += hauteur, lignes[i]);
+  }
+}
+
 }  // namespace
 
 void TFGrille::DefinirMethodesMenus() {
@@ -151,33 +171,18 @@ bool TFGrille::ImprimerPage(int page) {
   TGrille* g = Grilles[size_t(page)];
   std::vector<std::string> lignes;
   try {
-    lignes = LignesFichierParametres(TexteFichierParametres(*Noeud, *g->Page, false));
+    lignes = ListeFichierParametres(*Noeud, *g->Page, OptionBinaire);
   } catch (const Exception& e) {
     MessageDlg(e.Message(), mtError, mbOK, 0);
     return false;
   }
-  // The title line names the device and the page.
-  lignes.insert(lignes.begin(), Noeud->Nom + " (" + g->Page->Nom + ")");
   TPrinter* imprimante = Printer();
   imprimante->Title = Caption();
   if (!imprimante->BeginDoc()) {
     if (!imprimante->Cancelled()) MessageDlg("Impression impossible", mtError, mbOK, 0);
     return false;
   }
-  TCanvas& c = imprimante->Canvas();
-  c.Font.SetName("Courier New");
-  c.Font.SetSize(10);
-  int marge = imprimante->PageWidth() / 20;
-  int hauteur = std::max(1, c.TextHeight("Xg") + 2);
-  int y = marge;
-  for (const std::string& l : lignes) {
-    if (y + hauteur > imprimante->PageHeight() - marge) {
-      imprimante->NewPage();
-      y = marge;
-    }
-    c.TextOut(marge, y, l);
-    y += hauteur;
-  }
+  ImprimerLignes(*imprimante, Noeud->Nom + " (" + g->Page->Nom + ")", lignes);
   imprimante->EndDoc();
   return true;
 }

@@ -79,11 +79,17 @@ TGenreFichier GenreFichier(const TPage& page) {
   return {".var", Texte("Variables", "Fichiers de variables")};
 }
 
-std::string TexteFichierParametres(TNoeud& noeud, TPage& page, bool binaire) {
+std::vector<std::string> ListeFichierParametres(TNoeud& noeud, TPage& page, bool binaire) {
   TStringList liste;
   noeud.Lister(liste, page.PremierBit, page.DernierBit, binaire);
+  std::vector<std::string> lignes;
+  for (int i = 0; i < liste.Count(); ++i) lignes.push_back(liste[i]);
+  return lignes;
+}
+
+std::string TexteFichierParametres(TNoeud& noeud, TPage& page, bool binaire) {
   std::string texte = ";" + noeud.Nom + " (" + page.Nom + ")\r\n;#Version 2\r\n";
-  for (int i = 0; i < liste.Count(); ++i) texte += liste[i] + "\r\n";
+  for (const std::string& ligne : ListeFichierParametres(noeud, page, binaire)) texte += ligne + "\r\n";
   return VersOctets(texte);
 }
 

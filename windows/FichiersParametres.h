@@ -31,8 +31,11 @@ struct TGenreFichier {
 };
 TGenreFichier GenreFichier(const TPage& page);
 
-// The file's bytes for a page: header and listing (bit option `binaire`).
-// The page's values are taken as they are: read the page first.
+// The node's listing of the page (bit option `binaire`), one line per
+// address: the file without its two header lines, what a print shows. The
+// page's values are taken as they are: read the page first.
+std::vector<std::string> ListeFichierParametres(TNoeud& noeud, TPage& page, bool binaire);
+// The file's bytes for a page: header and listing.
 std::string TexteFichierParametres(TNoeud& noeud, TPage& page, bool binaire);
 
 // Writes the file whole or not at all (temporary file, then rename). An empty

@@ -44,6 +44,10 @@ double NiceStep(double range, int parts) {
 // Minimum drag, in pixels, for a rectangle to count as one.
 constexpr int kMinDrag = 3;
 
+// An animated zoom: its length and the time between its pictures.
+constexpr std::chrono::milliseconds kAnimation{300};
+constexpr int kAnimationFrameMs = 15;
+
 }  // namespace
 
 // ----- the widget
@@ -66,6 +70,11 @@ public:
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
     band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+    animation_.setInterval(kAnimationFrameMs);
+    QObject::connect(&animation_, &QTimer::timeout, this, [this] {
+      owner_->Refresh();
+      if (!owner_->Animating()) animation_.stop();
+    });
     courbes_ = new TCourbesItem;
     courbes_->setParentItem(chart_);
     courbes_->setZValue(1000);  // over the grid, under nothing of the plot
@@ -83,6 +92,7 @@ public:
   QCategoryAxis* AxisX() const { return axisX_; }
   QCategoryAxis* AxisY() const { return axisY_; }
   TCourbesItem* Courbes() const { return courbes_; }
+  void StartAnimation() { animation_.start(); }
   std::vector<QLineSeries*> lines;
 
 protected:
@@ -91,6 +101,7 @@ protected:
     owner_->Changed();
   }
   void mousePressEvent(QMouseEvent* e) override {
+    owner_->FinishAnimation();
     if (e->button() == Qt::LeftButton && owner_->AllowZoom && owner_->Enabled()) {
       owner_->dragging_ = true;
       owner_->zoomCancelled_ = false;
@@ -120,6 +131,7 @@ private:
   QCategoryAxis* axisY_;
   QRubberBand* band_;
   TCourbesItem* courbes_;
+  QTimer animation_;
 };
 
 // ----- series
@@ -293,14 +305,14 @@ void TChartAxis::Scroll(double delta) {
 
 double TChartAxis::CalcPosPoint(int pixel) const {
   TRect r = chart_->ChartRect();
-  double lo = Minimum(), hi = Maximum();
+  auto [lo, hi] = chart_->Shown(*this);
   if (horizontal_) return r.Width() > 0 ? lo + (pixel - r.Left) * (hi - lo) / r.Width() : lo;
   return r.Height() > 0 ? hi - (pixel - r.Top) * (hi - lo) / r.Height() : lo;
 }
 
 int TChartAxis::CalcPosValue(double value) const {
   TRect r = chart_->ChartRect();
-  double lo = Minimum(), hi = Maximum();
+  auto [lo, hi] = chart_->Shown(*this);
   if (hi <= lo) return horizontal_ ? r.Left : r.Bottom;
   if (horizontal_) return r.Left + int(std::lround((value - lo) / (hi - lo) * r.Width()));
   return r.Top + int(std::lround((hi - value) / (hi - lo) * r.Height()));
@@ -369,12 +381,13 @@ void TChart::SetLegendAlignment(TLegendAlignment alignment) {
 void TChart::ZoomRect(const TRect& rect) {
   if (rect.Width() <= 0 || rect.Height() <= 0) return;
   SaveView();
+  SavedAxes shown = ShownAxes();
   double x1 = bottom_.CalcPosPoint(rect.Left), x2 = bottom_.CalcPosPoint(rect.Right);
   double y1 = left_.CalcPosPoint(rect.Bottom), y2 = left_.CalcPosPoint(rect.Top);
-  view_->Chart()->setAnimationOptions(AnimatedZoom ? QChart::GridAxisAnimations : QChart::NoAnimation);
   bottom_.SetMinMax(x1, x2);
   left_.SetMinMax(y1, y2);
   zoomed_ = true;
+  Animate(shown);
   if (OnZoom) OnZoom(this);
 }
 
@@ -386,6 +399,7 @@ void TChart::SaveView() {
 
 void TChart::UndoZoom() {
   if (zoomed_) {
+    SavedAxes shown = ShownAxes();
     const SavedAxes& s = beforeZoom_;
     bottom_.SetMinMax(s.minX, s.maxX);
     left_.SetMinMax(s.minY, s.maxY);
@@ -393,8 +407,42 @@ void TChart::UndoZoom() {
     left_.automatic_ = s.autoY;
     zoomed_ = false;
     Changed();
+    Animate(shown);
   }
   if (OnUndoZoom) OnUndoZoom(this);
+}
+
+TChart::SavedAxes TChart::ShownAxes() const {
+  auto [x1, x2] = Shown(bottom_);
+  auto [y1, y2] = Shown(left_);
+  return SavedAxes{bottom_.automatic_, left_.automatic_, x1, x2, y1, y2};
+}
+
+std::pair<double, double> TChart::Shown(const TChartAxis& axis) const {
+  double lo = axis.Minimum(), hi = axis.Maximum();
+  if (!animating_) return {lo, hi};
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - animationStart_) /
+             std::chrono::duration<double>(kAnimation);
+  if (t >= 1) return {lo, hi};
+  // Fast first, slowing down on arrival.
+  double f = 1 - (1 - t) * (1 - t);
+  bool x = &axis == &bottom_;
+  double lo0 = x ? animatedFrom_.minX : animatedFrom_.minY, hi0 = x ? animatedFrom_.maxX : animatedFrom_.maxY;
+  return {lo0 + (lo - lo0) * f, hi0 + (hi - hi0) * f};
+}
+
+void TChart::Animate(const SavedAxes& from) {
+  if (!AnimatedZoom) return;
+  animatedFrom_ = from;
+  animationStart_ = std::chrono::steady_clock::now();
+  animating_ = true;
+  view_->StartAnimation();
+}
+
+void TChart::FinishAnimation() {
+  if (!animating_) return;
+  animating_ = false;
+  Refresh();
 }
 
 void TChart::CancelZoom() {
@@ -405,12 +453,14 @@ void TChart::CancelZoom() {
 void TChart::ZoomPercent(double percent) {
   if (!(percent > 0)) return;
   SaveView();
+  SavedAxes shown = ShownAxes();
   for (TChartAxis* a : {&bottom_, &left_}) {
     double lo = a->Minimum(), hi = a->Maximum();
     double centre = (lo + hi) / 2, half = (hi - lo) / 2 * 100 / percent;
     a->SetMinMax(centre - half, centre + half);
   }
   zoomed_ = true;
+  Animate(shown);
   if (OnZoom) OnZoom(this);
 }
 
@@ -505,8 +555,9 @@ void TChart::UpdateView() {
     TChartAxis* axis;
     QCategoryAxis* q;
   } axes[] = {{&bottom_, view_->AxisX()}, {&left_, view_->AxisY()}};
+  if (animating_ && std::chrono::steady_clock::now() - animationStart_ >= kAnimation) animating_ = false;
   for (auto& a : axes) {
-    double lo = a.axis->Minimum(), hi = a.axis->Maximum();
+    auto [lo, hi] = Shown(*a.axis);
     if (hi <= lo) hi = lo + 1;
     a.q->setRange(lo, hi);
     double step = a.axis->Increment();

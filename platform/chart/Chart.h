@@ -8,9 +8,11 @@
 // The series keep every value; what is drawn is a minimum/maximum per pixel
 // column of what the axes show, so a long series repaints as fast as a short
 // one.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/Controls.h"
@@ -99,7 +101,8 @@ public:
   // Moves the range by `delta` (the axis stops being automatic; UndoZoom
   // brings it back).
   void Scroll(double delta);
-  // Value at a pixel of the chart's client area, and back.
+  // Value at a pixel of the chart's client area, and back, as the chart is
+  // drawn now (an animated zoom on its way draws a range between two).
   double CalcPosPoint(int pixel) const;
   int CalcPosValue(double value) const;
 
@@ -151,7 +154,12 @@ public:
   // the rectangle, a drag the other way undoes the zoom. OnMouseUp comes
   // before the zoom is applied, so a handler may CancelZoom.
   bool AllowZoom = true;
+  // A zoom, a zoom by percent and its undoing are drawn in a few steps, the
+  // curves with the axes; the axes hold their new ranges at once. A mouse
+  // press ends the steps: what is measured is drawn at the scale it is read.
   bool AnimatedZoom = false;
+  // An animated zoom is still on its way.
+  bool Animating() const { return animating_; }
   void ZoomRect(const TRect& rect);
   // Back to the view before the first zoom or scroll.
   void UndoZoom();
@@ -202,6 +210,15 @@ private:
   void ReleaseAt(TPoint p);
   // Remembers the view UndoZoom goes back to.
   void SaveView();
+  struct SavedAxes {
+    bool autoX, autoY;
+    double minX, maxX, minY, maxY;
+  };
+  // The ranges drawn now, and the steps from them to the axes' ranges.
+  SavedAxes ShownAxes() const;
+  std::pair<double, double> Shown(const TChartAxis& axis) const;
+  void Animate(const SavedAxes& from);
+  void FinishAnimation();
 
   TChartView* view_;
   std::vector<TFastLineSeries*> series_;
@@ -214,10 +231,10 @@ private:
   bool dragging_ = false;
   bool zoomCancelled_ = false;
   TPoint dragStart_, dragEnd_;
-  struct SavedAxes {
-    bool autoX, autoY;
-    double minX, maxX, minY, maxY;
-  } beforeZoom_{};
+  SavedAxes beforeZoom_{};
+  SavedAxes animatedFrom_{};
+  std::chrono::steady_clock::time_point animationStart_;
+  bool animating_ = false;
   bool pending_ = false;
   bool updating_ = false;
 };

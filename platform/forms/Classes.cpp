@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/forms/Controls.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::string ClassNameOf(const TComponent* component) {
 
 TComponent* CreateComponent(const std::string& className, TComponent* owner) {
   const TComponentClass* c = FindClass(className);
-  if (!c) throw EClassNotFound("Class " + className + " not found");
+  if (!c) throw EClassNotFound(RuntimeText(rtClassNotFound, className));
   return c->Create(owner);
 }
 
@@ -90,7 +91,7 @@ TPropertyStatus SetComponentProperty(TComponent* component, const std::string& n
 
 void TStrings::CheckIndex(int index, int count) const {
   if (index < 0 || index >= count)
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EStringListError(RuntimeText(rtListIndex, std::to_string(index)));
 }
 
 int TStrings::Add(const std::string& s) {

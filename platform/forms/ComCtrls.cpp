@@ -13,6 +13,7 @@
 
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Peers.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -684,7 +685,7 @@ TTreeNode* TTreeNodes::Item(int index) const {
   int i = 0;
   for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext(), ++i)
     if (i == index) return node;
-  throw EStringListError("Tree node index out of bounds (" + std::to_string(index) + ")");
+  throw EStringListError(RuntimeText(rtListIndex, std::to_string(index)));
 }
 
 TTreeNode* TTreeNodes::GetFirstNode() const {

@@ -12,6 +12,7 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/Peers.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -271,7 +272,7 @@ void TControl::SetWidget(QWidget* widget) {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
-  if (parent == this) throw EComponentError("A control cannot be its own parent");
+  if (parent == this) throw EComponentError(RuntimeText(rtOwnParent));
   if (parent_) {
     TWinControl* old = parent_;
     old->RemoveControl(this);

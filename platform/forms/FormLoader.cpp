@@ -3,6 +3,7 @@
 #include "platform/win/Resources.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 std::string UniqueRootName(const TComponent* root, const std::string& name) {
@@ -562,24 +564,33 @@ namespace {
 
 // The load with the file's name in front of any error, so the user knows
 // which file is at fault.
-void ReadNamedForm(const std::string& name, const TFormObject& object, TForm* form) {
+// Reads the form, the reader's errors raised again with their message
+// framed by `frame`.
+void ReadFramedForm(const TFormObject& object, TForm* form, const std::function<std::string(const std::string&)>& frame) {
   try {
     ReadComponentRes(object, form);
   } catch (const EClassNotFound& e) {
-    throw EClassNotFound(name + ": " + e.Message());
+    throw EClassNotFound(frame(e.Message()));
   } catch (const EPropertyError& e) {
-    throw EPropertyError(name + ": " + e.Message());
+    throw EPropertyError(frame(e.Message()));
   } catch (const EFormStreamError& e) {
-    throw EFormStreamError(name + ": " + e.Message());
+    throw EFormStreamError(frame(e.Message()));
   } catch (const EComponentError& e) {
-    throw EComponentError(name + ": " + e.Message());
+    throw EComponentError(frame(e.Message()));
   }
+}
+
+void ReadNamedForm(const std::string& name, const TFormObject& object, TForm* form) {
+  ReadFramedForm(object, form, [&name](const std::string& m) { return name + ": " + m; });
 }
 
 }  // namespace
 
+// A form file from the field that cannot be used is named to the user in the
+// program's language, the reader's own account after it.
 void LoadFormFromFile(const std::string& path, TForm* form) {
-  ReadNamedForm(path, LoadFormFile(path), form);
+  ReadFramedForm(LoadFormFile(path), form,
+                 [&path](const std::string& m) { return RuntimeText(rtBadFormFile, {path, m}); });
 }
 
 void LoadFormFromResource(const std::string& name, TForm* form) {

@@ -7,6 +7,7 @@
 #include "FormStreamsInternal.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 
 using enum TFormValueType;
 
@@ -812,12 +813,13 @@ TFormObject ParseFormFile(std::string_view bytes) {
 }
 
 TFormObject LoadFormFile(const std::string& path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) throw EFileError("Cannot read the form file " + path);
+  std::string reason;
+  std::optional<std::string> bytes = ReadFileBytes(path, &reason);
+  if (!bytes) throw EFileError(RuntimeText(rtFileUnreadable, {path, reason}), reason);
   try {
     return ParseFormFile(*bytes);
   } catch (const EFormStreamError& e) {
-    throw EFormStreamError(path + ": " + e.Message());
+    throw EFormStreamError(RuntimeText(rtBadFormFile, {path, e.Message()}));
   }
 }
 

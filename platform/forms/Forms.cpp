@@ -209,7 +209,7 @@ void TForm::PlaceOnFirstShow() {
 }
 
 TModalResult TForm::ShowModal() {
-  if (Visible()) throw EComponentError("Cannot make a visible window modal");
+  if (Visible()) throw EComponentError(RuntimeText(rtModalVisible));
   QWidget* w = Widget();
   modalResult_ = mrNone;
   modal_ = true;

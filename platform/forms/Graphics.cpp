@@ -159,11 +159,17 @@ void TFont::SetSize(int size) {
 }
 
 int TFont::Height() const {
-  return -int(std::lround(size_ * 96.0 / 72.0));
+  return -int(std::lround(size_ * double(pixelsPerInch_) / 72.0));
 }
 
 void TFont::SetHeight(int height) {
-  SetSize(int(std::lround(std::abs(height) * 72.0 / 96.0)));
+  SetSize(int(std::lround(std::abs(height) * 72.0 / pixelsPerInch_)));
+}
+
+void TFont::SetPixelsPerInch(int pixelsPerInch) {
+  if (pixelsPerInch <= 0 || pixelsPerInch == pixelsPerInch_) return;
+  pixelsPerInch_ = pixelsPerInch;
+  Changed();
 }
 
 void TFont::SetStyle(TFontStyles style) {
@@ -215,7 +221,8 @@ QString FamilyHere(const std::string& name) {
 QFont ToQFont(const TFont& font) {
   QFont f(FamilyHere(font.Name()));
   // Pixels, not points: the windows were laid out in pixels at 96 dpi and
-  // must look the same whatever the screen says its resolution is.
+  // must look the same whatever the screen says its resolution is; a
+  // printer's font counts the printer's pixels.
   f.setPixelSize(std::max(1, -font.Height()));
   f.setBold(font.Style() & fsBold);
   f.setItalic(font.Style() & fsItalic);
@@ -411,6 +418,14 @@ private:
   std::optional<QPainter> own_;
 };
 
+// The canvas font's measures on the device it draws on (a printer's, at
+// its resolution), else as the screen has them.
+QFontMetrics Metrics(const TCanvas& canvas) {
+  QPainter* p = canvas.Data().painter;
+  if (p && p->device()) return QFontMetrics(ToQFont(canvas.Font), p->device());
+  return QFontMetrics(ToQFont(canvas.Font));
+}
+
 }  // namespace
 
 TCanvas::TCanvas() : impl_(std::make_unique<Impl>()) {
@@ -525,16 +540,15 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   if (Brush.Style != bsClear) p->fillRect(box, p.Brush());
   p->setFont(ToQFont(Font));
   p->setPen(ToQColor(Font.Color()));
-  QFontMetrics fm(ToQFont(Font));
-  p->drawText(x, y + fm.ascent(), Q(text));
+  p->drawText(x, y + Metrics(*this).ascent(), Q(text));
 }
 
 int TCanvas::TextWidth(const std::string& text) {
-  return QFontMetrics(ToQFont(Font)).horizontalAdvance(Q(text));
+  return Metrics(*this).horizontalAdvance(Q(text));
 }
 
 int TCanvas::TextHeight(const std::string& text) {
-  return QFontMetrics(ToQFont(Font)).height();
+  return Metrics(*this).height();
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {

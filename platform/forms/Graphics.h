@@ -85,15 +85,21 @@ class TFont {
 public:
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name);
-  // Points; Height is the same size as a negative pixel height at 96 dpi.
+  // Points; Height is the same size as a negative height in pixels of the
+  // device the font draws on: 96 a inch for windows and pictures, the
+  // printer's own resolution on a printer's canvas.
   int Size() const { return size_; }
   void SetSize(int size);
   int Height() const;
   void SetHeight(int height);
+  int PixelsPerInch() const { return pixelsPerInch_; }
+  void SetPixelsPerInch(int pixelsPerInch);
   TFontStyles Style() const { return style_; }
   void SetStyle(TFontStyles style);
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // Name, size in points, style and colour; the resolution stays the one
+  // of the device this font draws on.
   void Assign(const TFont& other);
 
   std::function<void()> OnChange;
@@ -102,6 +108,7 @@ private:
   void Changed();
   std::string name_ = "MS Sans Serif";
   int size_ = 8;
+  int pixelsPerInch_ = 96;
   TFontStyles style_ = 0;
   TColor color_ = clWindowText;
 };

@@ -64,6 +64,8 @@ bool TPrinter::BeginDoc() {
     impl_->printer.reset();
     return false;
   }
+  // Sizes in points come out at their size on paper.
+  canvas_.Font.SetPixelsPerInch(p.resolution());
   impl_->binding = std::make_unique<TCanvasBinding>(canvas_, *impl_->painter,
                                                     QRect(0, 0, PageWidth(), PageHeight()));
   page_ = 1;

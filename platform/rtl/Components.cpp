@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 TComponent::TComponent(TComponent* owner) {
@@ -25,7 +26,7 @@ void TComponent::SetName(const std::string& name) {
     return;
   }
   if (owner_ && !name.empty() && owner_->FindComponent(name))
-    throw EComponentError("A component named " + name + " already exists");
+    throw EComponentError(RuntimeText(rtComponentExists, name));
   name_ = name;
 }
 

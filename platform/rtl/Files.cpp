@@ -89,7 +89,7 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, std::string
 
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string* reason) {
   auto failed = [reason] {
-    if (reason) *reason = std::strerror(errno);
+    if (reason) *reason = SystemErrorText(errno);
     return std::nullopt;
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -209,17 +209,17 @@ TAtomicFile::TAtomicFile(const std::string& path, int mode) : path_(path) {
   // Renaming over it would succeed: the folder allows it. A file the user
   // made read-only is kept, as writing into it would be refused.
   if (exists && S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-    std::string reason = std::strerror(errno);
-    throw EFileError("Cannot write file \"" + path + "\": " + reason, reason);
+    std::string reason = SystemErrorText(errno);
+    throw EFileError(RuntimeText(rtFileUnwritable, {path, reason}), reason);
   }
   bool replaced = mode < 0 && exists;
   if (replaced) mode = int(st.st_mode & 07777);
   fd_ = CreateTemp(folder_, ExtractFileName(target_), mode < 0 ? 0666 : 0600, temp_);
   if (fd_ < 0) {
-    std::string reason = std::strerror(errno);
-    throw EFileError("Cannot create file \"" + path + "\": " + reason, reason);
+    std::string reason = SystemErrorText(errno);
+    throw EFileError(RuntimeText(rtFileNotCreated, {path, reason}), reason);
   }
-  if (mode >= 0 && ::fchmod(fd_, mode_t(mode)) != 0) Fail("create");
+  if (mode >= 0 && ::fchmod(fd_, mode_t(mode)) != 0) Fail(rtFileNotCreated);
 }
 
 TAtomicFile::~TAtomicFile() { Abandon(); }
@@ -231,14 +231,14 @@ void TAtomicFile::Abandon() {
   fd_ = -1;
 }
 
-void TAtomicFile::Fail(const char* what) {
-  std::string reason = std::strerror(errno);
+void TAtomicFile::Fail(TRuntimeText what) {
+  std::string reason = SystemErrorText(errno);
   Abandon();
-  throw EFileError("Cannot " + std::string(what) + " file \"" + path_ + "\": " + reason, reason);
+  throw EFileError(RuntimeText(what, {path_, reason}), reason);
 }
 
 void TAtomicFile::RaiseIfEnded() const {
-  if (fd_ < 0) throw EFileError("Cannot write file \"" + path_ + "\": already ended", "already ended");
+  if (fd_ < 0) throw EFileError(RuntimeText(rtFileEnded, path_));
 }
 
 void TAtomicFile::Write(std::string_view bytes) {
@@ -247,15 +247,15 @@ void TAtomicFile::Write(std::string_view bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail("write");
+    if (n < 0) Fail(rtFileUnwritable);
     done += size_t(n);
   }
 }
 
 void TAtomicFile::Commit() {
   RaiseIfEnded();
-  if (::fsync(fd_) != 0) Fail("write");
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("replace");
+  if (::fsync(fd_) != 0) Fail(rtFileUnwritable);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(rtFileNotReplaced);
   ::close(fd_);  // the lock goes with it, once the name is the file's own
   fd_ = -1;
   RemoveLeftovers(folder_, ExtractFileName(target_));

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/RuntimeTexts.h"
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);
@@ -23,7 +25,8 @@ std::string ExpandFileName(std::string_view path);
 std::optional<std::string> FindFileNoCase(const std::string& folder, std::string_view name);
 
 // Whole file as bytes; nothing when it cannot be read, and then in `reason`
-// (when given) the system's reason ("Is a directory", "Permission denied").
+// (when given) the system's reason in the program's language ("c'est un
+// dossier", "accès refusé").
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string* reason = nullptr);
 // Writes the file whole or not at all: a temporary file ".<name>.XXXXXX"
 // beside it, fsync, then rename over the old one. Raises EFileError with the
@@ -51,7 +54,8 @@ public:
 private:
   // Closes and removes the temporary file, if still open.
   void Abandon();
-  [[noreturn]] void Fail(const char* what);
+  // Raises `what` (a text naming the file and the reason) with errno's reason.
+  [[noreturn]] void Fail(TRuntimeText what);
   // Raises once the file has been committed or abandoned.
   void RaiseIfEnded() const;
 

@@ -153,10 +153,10 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args) {
     }
     while (i < fmt.size() && std::string_view("-+ 0#").find(fmt[i]) != std::string_view::npos) ++i;
     while (i < fmt.size() && (isdigit(static_cast<unsigned char>(fmt[i])) || fmt[i] == '.')) ++i;
-    if (i >= fmt.size()) throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+    if (i >= fmt.size()) throw EConvertError(RuntimeText(rtBadFormat, fmt));
     char conv = fmt[i];
     std::string spec(fmt.substr(start, i - start));
-    if (next >= args.size()) throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+    if (next >= args.size()) throw EConvertError(RuntimeText(rtBadFormat, fmt));
     const FormatArg& arg = args[next++];
     char buf[512];
     switch (conv) {
@@ -178,7 +178,7 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args) {
       }
       case 'd': case 'u': case 'x': case 'X': {
         auto* n = std::get_if<int64_t>(&arg);
-        if (!n) throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+        if (!n) throw EConvertError(RuntimeText(rtBadFormat, fmt));
         std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), static_cast<long long>(*n));
         out += buf;
         break;
@@ -187,13 +187,13 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args) {
         double d;
         if (auto* f = std::get_if<double>(&arg)) d = *f;
         else if (auto* n = std::get_if<int64_t>(&arg)) d = double(*n);
-        else throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+        else throw EConvertError(RuntimeText(rtBadFormat, fmt));
         std::snprintf(buf, sizeof buf, (spec + conv).c_str(), d);
         out += WithDotDecimal(buf);
         break;
       }
       default:
-        throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+        throw EConvertError(RuntimeText(rtBadFormat, fmt));
     }
   }
   return out;

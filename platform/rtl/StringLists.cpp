@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -21,7 +22,7 @@ int TStringList::Compare(std::string_view a, std::string_view b) const {
 
 void TStringList::CheckIndex(int index, int count) const {
   if (index < 0 || index >= count)
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EStringListError(RuntimeText(rtListIndex, std::to_string(index)));
 }
 
 void TStringList::InsertItem(int index, const std::string& s, void* object) {
@@ -36,7 +37,7 @@ int TStringList::AddObject(const std::string& s, void* object) {
   if (sorted_) {
     if (Find(s, index)) {
       if (duplicates_ == dupIgnore) return index;
-      if (duplicates_ == dupError) throw EStringListError("String list does not allow duplicates");
+      if (duplicates_ == dupError) throw EStringListError(RuntimeText(rtListDuplicates));
       // After the equal ones, so that equal strings stay in the order added.
       while (index < Count() && Compare(strings_[size_t(index)], s) == 0) ++index;
     }
@@ -52,7 +53,7 @@ void TStringList::AddStrings(const TStringList& other) {
 void TStringList::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
 
 void TStringList::InsertObject(int index, const std::string& s, void* object) {
-  if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+  if (sorted_) throw EStringListError(RuntimeText(rtListSorted));
   CheckIndex(index, Count() + 1);
   InsertItem(index, s, object);
 }
@@ -74,7 +75,7 @@ const std::string& TStringList::Strings(int index) const {
 }
 
 void TStringList::Put(int index, const std::string& s) {
-  if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+  if (sorted_) throw EStringListError(RuntimeText(rtListSorted));
   CheckIndex(index, Count());
   strings_[size_t(index)] = s;
 }
@@ -271,10 +272,13 @@ void TStringList::SetCommaText(std::string_view text) {
 }
 
 void TStringList::LoadFromFile(const std::string& fileName) {
-  std::optional<std::string> bytes = ReadFileBytes(fileName);
+  if (fileName.empty()) throw EFileError(RuntimeText(rtNoFileName));
+  std::string reason;
+  std::optional<std::string> bytes = ReadFileBytes(fileName, &reason);
   if (!bytes) {
-    if (!FileExists(fileName)) throw EFileError("Cannot open file \"" + fileName + "\": the file does not exist");
-    throw EFileError("Cannot read file \"" + fileName + "\"");
+    if (!FileExists(fileName) && !DirectoryExists(fileName))
+      throw EFileError(RuntimeText(rtFileNotFound, fileName), reason);
+    throw EFileError(RuntimeText(rtFileUnreadable, {fileName, reason}), reason);
   }
   SetText(DecodeText(*bytes).Text);
 }

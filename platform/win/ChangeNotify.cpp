@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/rtl/RuntimeTexts.h"
+
 TChangeNotification::TChangeNotification(const std::string& folder, bool subtree, unsigned filters)
     : subtree_(subtree) {
   mask_ = 0;
@@ -19,7 +21,7 @@ TChangeNotification::TChangeNotification(const std::string& folder, bool subtree
   if (subtree_) mask_ |= IN_CREATE;
   inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (inotify_ < 0 || wake_ < 0) throw EFileError(folder + ": " + std::strerror(errno));
+  if (inotify_ < 0 || wake_ < 0) throw EFileError(folder + " : " + SystemErrorText(errno));
   Watch(folder);
 }
 
@@ -32,11 +34,11 @@ void TChangeNotification::Watch(const std::string& folder) {
   int w = inotify_add_watch(inotify_, folder.c_str(), mask_ | IN_ONLYDIR);
   if (w < 0) {
     if (watches_.empty()) {
-      std::string raison = std::strerror(errno);
+      std::string raison = SystemErrorText(errno);
       close(inotify_);
       close(wake_);
       inotify_ = wake_ = -1;
-      throw EFileError(folder + ": " + raison);
+      throw EFileError(folder + " : " + raison);
     }
     return;
   }

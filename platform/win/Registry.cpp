@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/RegistryText.h"
 
@@ -140,7 +141,7 @@ Hive& HiveOf(HKEY root) {
   return hives[root == HKEY_LOCAL_MACHINE ? 1 : 0];
 }
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() { return SystemErrorText(errno); }
 
 // Loads the file again when it is not the one loaded last. A file that is
 // there but cannot be read leaves memory as it was (the defaults at first)
@@ -153,7 +154,7 @@ void Refresh(Hive& h, const std::string& path, Notes& notes) {
   h.loaded = true;
   h.id = id;
   if (id && id->folder) {
-    reason = std::strerror(EISDIR);
+    reason = SystemErrorText(EISDIR);
   } else if (id && !id->exists) {
     h.tree = TRegTree();
     notes.Gone(TRegistryProblem::LinesKept, path);
@@ -224,7 +225,7 @@ std::string MakeFolder(const std::string& folder) {
   std::filesystem::create_directories(folder, ec);
   if (DirectoryExists(folder)) return {};
   // A file in the folder's place: that it is no folder says more than "exists".
-  return ec && ec != std::errc::file_exists ? ec.message() : std::strerror(ENOTDIR);
+  return SystemErrorText(ec && ec != std::errc::file_exists ? ec.value() : ENOTDIR);
 }
 
 template <typename F>
@@ -394,18 +395,18 @@ std::optional<TRegValue> GetValue(HKEY rootKey, const Path& path, const std::str
 // Reads the value of the type asked for, raising as the class library did.
 TRegValue GetTyped(HKEY rootKey, const Path& path, const std::string& name, TRegDataType type) {
   std::optional<TRegValue> v = GetValue(rootKey, path, name);
-  if (!v) throw ERegistryException("Failed to get data for " + InQuotes(name));
-  if (v->type != type) throw ERegistryException("Invalid data type for " + InQuotes(name));
+  if (!v) throw ERegistryException(RuntimeText(rtRegistryUnread, InQuotes(name)));
+  if (v->type != type) throw ERegistryException(RuntimeText(rtRegistryDataType, InQuotes(name)));
   return *v;
 }
 
 void PutValue(HKEY rootKey, const Path& path, bool readOnly, TRegValue v) {
   std::string name = v.name;
-  if (readOnly) throw ERegistryException("Failed to set data for " + InQuotes(name));
+  if (readOnly) throw ERegistryException(RuntimeText(rtRegistryUnwritten, InQuotes(name)));
   Change(rootKey, [&](TRegKey& root) {
     // The current key may have been deleted since it was opened.
     TRegKey* n = FindRegKey(root, path);
-    if (!n) throw ERegistryException("Failed to set data for " + InQuotes(name));
+    if (!n) throw ERegistryException(RuntimeText(rtRegistryUnwritten, InQuotes(name)));
     return n->SetValue(std::move(v));
   });
 }
@@ -440,7 +441,7 @@ TRegDataType TRegistry::GetDataType(const std::string& name) {
 std::string TRegistry::ReadString(const std::string& name) {
   std::optional<TRegValue> v = GetValue(RootKey, ValueKey(), name);
   if (!v) return std::string();
-  if (v->type != TRegDataType::rdString) throw ERegistryException("Invalid data type for " + InQuotes(name));
+  if (v->type != TRegDataType::rdString) throw ERegistryException(RuntimeText(rtRegistryDataType, InQuotes(name)));
   return v->text;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/comm/ComPorts.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
@@ -699,12 +700,12 @@ TEST_F(Principale, StartsWithTheDefaultsWhenTheSettingsCannotBeReadOrSavedAndSay
     bool automation;
   };
   const std::string illisible = "Le fichier de réglages \"" + fichier + "\" ne peut pas être lu (" +
-                                std::strerror(EISDIR) + ") : Kalder démarre avec les réglages par défaut";
+                                SystemErrorText(EISDIR) + ") : Kalder démarre avec les réglages par défaut";
   const Cas cas[] = {
       {"a folder", [&] { ForceDirectories(fichier); }, illisible, false},
       {"a file for the folder",
        [&] { WriteFileAtomic(dossierReglages.substr(0, dossierReglages.size() - 1), "x"); },
-       "Le dossier des réglages \"" + dossierReglages + "\" ne peut pas être créé (" + std::strerror(ENOTDIR) +
+       "Le dossier des réglages \"" + dossierReglages + "\" ne peut pas être créé (" + SystemErrorText(ENOTDIR) +
            ") : les réglages changés ne dureront que jusqu'à la fin de Kalder.",
        false},
       {"a folder, automation", [&] { ForceDirectories(fichier); }, illisible, true},

@@ -56,6 +56,28 @@ TEST_F(Encodeur, TheAnalysisListsTheBlocksOfTheSource) {
   EXPECT_TRUE(messages.empty());
 }
 
+// The runtime's own file errors reach the user in the program's French.
+TEST_F(Encodeur, ASourceThatCannotBeReadIsSaidInFrenchAndTheListStays) {
+  struct Cas {
+    std::string source;
+    std::string message;
+  } cas[] = {
+      {"", "Aucun fichier n'est choisi"},
+      {dossier + "absent.mhx", "Impossible d'ouvrir le fichier \"" + dossier + "absent.mhx\" : le fichier n'existe pas"},
+      {dossier, "Impossible de lire le fichier \"" + dossier + "\" : c'est un dossier"},
+  };
+  fenetre.btAnalyseClick(nullptr);
+  const std::vector<std::string> liste = Memo();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.source);
+    messages.clear();
+    fenetre.edSource->SetText(c.source);
+    fenetre.btAnalyseClick(nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(Memo(), liste);
+  }
+}
+
 TEST_F(Encodeur, TheFileKeepsOnlyTheRangesLeftInTheMemoAndOpensInTheEditor) {
   fenetre.mmBlocs->Lines().SetText("// Liste des blocs à garder\n00001002 00001005\n");
   fenetre.edOptions->SetText("12ab");

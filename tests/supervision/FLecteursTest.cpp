@@ -263,7 +263,7 @@ TEST_F(Lecteur, AFileThatCannotBePlayedIsNamedWithWhyAndNothingIsLeft) {
     std::string chemin;
     std::string raison;  // empty: no message
   } cas[] = {
-      {UserDataFolder() + "/absent.0", "il n'existe pas"},
+      {UserDataFolder() + "/absent.0", "le fichier ou le dossier n'existe pas"},
       {UserDataFolder() + "/dossier.0", "c'est un dossier"},
       {Fichier("", "vide.0"), "il est vide"},
       {Fichier("court", "court.0"), "plus court qu'un enregistrement"},

@@ -64,7 +64,8 @@ void UserClick(TControl* control) {
   if (auto* button = qobject_cast<QAbstractButton*>(control->Widget())) button->click();
 }
 
-void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift) {
+void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift,
+              const std::function<void()>& whileHeld) {
   QWidget* w = control->Widget();
   // A scrolling view takes the mouse in its viewport.
   if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
@@ -77,6 +78,7 @@ void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift) {
   send(QEvent::MouseButtonPress, x1, y1, Qt::LeftButton);
   send(QEvent::MouseMove, (x1 + x2) / 2, (y1 + y2) / 2, Qt::LeftButton);
   send(QEvent::MouseMove, x2, y2, Qt::LeftButton);
+  if (whileHeld) whileHeld();
   send(QEvent::MouseButtonRelease, x2, y2, Qt::NoButton);
 }
 

@@ -3,6 +3,7 @@
 // tests of the forms layer: the events then arrive the way a real click or
 // key would bring them.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/forms/Controls.h"
@@ -12,8 +13,10 @@ class TForm;
 // A mouse click on a button, check box or radio button.
 void UserClick(TControl* control);
 // A drag of the left mouse button across the control, from (x1, y1) to
-// (x2, y2) in its client coordinates, Shift held or not.
-void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift);
+// (x2, y2) in its client coordinates, Shift held or not; `whileHeld` runs
+// when the mouse has reached (x2, y2), before the button is released.
+void UserDrag(TControl* control, int x1, int y1, int x2, int y2, bool shift,
+              const std::function<void()>& whileHeld = {});
 // Keys typed into the control's widget (the focused part of it), one
 // key press per character; '\r' is Enter, '\x1b' Escape.
 void UserType(TWinControl* control, const std::string& keys);

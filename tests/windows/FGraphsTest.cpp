@@ -22,6 +22,7 @@
 #include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringLists.h"
 #include "tests/core/InstallationSimulee.h"
@@ -323,8 +324,8 @@ TEST_F(FenetreAvecFichier, AFileThatCannotBeOpenedIsNamedWithItsReason) {
     std::string raison;
   };
   const Cas cas[] = {
-      {dossier + "dossier.cpc", std::strerror(EISDIR)},
-      {illisible, std::strerror(EACCES)},
+      {dossier + "dossier.cpc", SystemErrorText(EISDIR)},
+      {illisible, SystemErrorText(EACCES)},
       {dossier + "absent.cpc", "n'existe pas"},
       {dossier + "vide.cpc", "aucune courbe"},
       {dossier + "mesures.cpc", "Mesures=deux"},
@@ -352,9 +353,9 @@ TEST_F(FenetreAvecFichier, ASaveThatCannotBeMadeSaysWhyAndKeepsTheOldFile) {
     std::string raison;
   };
   const Cas cas[] = {
-      {dossier + "dossier.cpc", std::strerror(EISDIR)},
-      {protege, std::strerror(EACCES)},
-      {archives + "a.cpc", std::strerror(EACCES)},
+      {dossier + "dossier.cpc", SystemErrorText(EISDIR)},
+      {protege, SystemErrorText(EACCES)},
+      {archives + "a.cpc", SystemErrorText(EACCES)},
   };
   ReadOnlyFolder lectureSeule(archives);
   if (lectureSeule.Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
@@ -497,6 +498,42 @@ TEST_F(FenetreCourbes, OnlyADragWithShiftZoomsADragWithoutMeasures) {
   EXPECT_NEAR(zoom, largeur / 4, largeur / 50);
   // The increment follows the zoomed range.
   EXPECT_EQ(chart->BottomAxis().Increment(), *IncrementZoom(0, zoom));
+}
+
+TEST_F(FenetreCourbes, AMeasureAfterAnAnimatedZoomIsDrawnAndReadAtTheZoomedScale) {
+  Ouvrir();
+  Capturer();
+  TChart* chart = graphe->Chart;
+  chart->AnimatedZoom = true;
+  chart->Refresh();
+  TRect r = chart->ChartRect();
+  int x1 = r.Left + r.Width() / 4, x2 = r.Left + r.Width() / 2;
+  int y1 = r.Top + r.Height() / 4, y2 = r.Top + r.Height() / 2;
+  UserDrag(chart, x1, y1, x2, y2, true);
+  ASSERT_TRUE(chart->Zoomed());
+  EXPECT_TRUE(chart->Animating());  // on its way to the new scale
+  TChartAxis& bas = chart->BottomAxis();
+  TChartAxis& gauche = chart->LeftAxis();
+  const double xmin = bas.Minimum(), xmax = bas.Maximum(), ymin = gauche.Minimum(), ymax = gauche.Maximum();
+  const double ex = (xmax - xmin) * 1e-9, ey = (ymax - ymin) * 1e-9;
+  // Measured at once: from the press on, the plot shows the zoomed ranges
+  // edge to edge, and the read-out is the rectangle at that scale.
+  UserDrag(chart, x1, y1, x2, y2, false, [&] {
+    EXPECT_FALSE(chart->Animating());
+    TRect z = chart->ChartRect();  // the zoomed labels may take another width
+    EXPECT_NEAR(bas.CalcPosPoint(z.Left), xmin, ex);
+    EXPECT_NEAR(bas.CalcPosPoint(z.Right), xmax, ex);
+    EXPECT_NEAR(gauche.CalcPosPoint(z.Bottom), ymin, ey);
+    EXPECT_NEAR(gauche.CalcPosPoint(z.Top), ymax, ey);
+    double dx = (x2 - x1) * (xmax - xmin) / z.Width();
+    EXPECT_EQ(graphe->Lecture(0), chart->FormatValue(dx) + " s");
+  });
+  // The measure changed no scale.
+  EXPECT_TRUE(chart->Zoomed());
+  EXPECT_EQ(bas.Minimum(), xmin);
+  EXPECT_EQ(bas.Maximum(), xmax);
+  EXPECT_EQ(gauche.Minimum(), ymin);
+  EXPECT_EQ(gauche.Maximum(), ymax);
 }
 
 TEST_F(FenetreCourbes, ReadOutsShowTheMouseInTheReferenceUnits) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -535,15 +536,84 @@ TEST_F(FenetreGrille, APageSavedFromThePopupReadsBackWithoutDifference) {
   SetDialogHook(ancienDialogue);
 }
 
-// The text of a PDF file, as a reader shows it.
-std::string TexteDuPdf(const std::string& pdf) {
+// A PDF file as a reader sees it: per page, its lines of words (left to
+// right, top to bottom), each word with its height in points.
+struct MotPdf {
   std::string texte;
-  if (FILE* f = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r")) {
+  double haut, bas;
+};
+using LignePdf = std::vector<MotPdf>;
+using PagePdf = std::vector<LignePdf>;
+
+double Attribut(const std::string& balise, const std::string& nom) {
+  size_t p = balise.find(" " + nom + "=\"");
+  return p == std::string::npos ? 0 : std::atof(balise.c_str() + p + nom.size() + 3);
+}
+
+std::string SansEntites(std::string texte) {
+  for (auto [entite, car] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+    texte = ReplaceAll(texte, entite, car);
+  return texte;
+}
+
+std::vector<PagePdf> LirePdf(const std::string& pdf) {
+  std::string html;
+  if (FILE* f = popen(("pdftotext -bbox '" + pdf + "' -").c_str(), "r")) {
     char bloc[4096];
-    for (size_t n; (n = fread(bloc, 1, sizeof bloc, f)) > 0;) texte.append(bloc, n);
+    for (size_t n; (n = fread(bloc, 1, sizeof bloc, f)) > 0;) html.append(bloc, n);
     pclose(f);
   }
-  return texte;
+  // The reader gives the words column by column: put back in lines by
+  // their place on the page.
+  struct Place {
+    MotPdf mot;
+    double gauche;
+  };
+  std::vector<std::vector<Place>> mots;
+  for (size_t p = 0; (p = html.find('<', p)) != std::string::npos;) {
+    size_t fin = html.find('>', p);
+    std::string balise = html.substr(p, fin - p);
+    if (balise.rfind("<page ", 0) == 0) mots.emplace_back();
+    if (balise.rfind("<word ", 0) == 0 && !mots.empty()) {
+      size_t fermante = html.find("</word>", fin);
+      mots.back().push_back({{SansEntites(html.substr(fin + 1, fermante - fin - 1)), Attribut(balise, "yMin"),
+                              Attribut(balise, "yMax")},
+                             Attribut(balise, "xMin")});
+    }
+    p = fin;
+  }
+  std::vector<PagePdf> pages;
+  for (std::vector<Place>& page : mots) {
+    // Words of one line share their top.
+    auto ligne = [](const Place& m) { return std::lround(m.mot.haut * 10); };
+    std::stable_sort(page.begin(), page.end(), [&](const Place& a, const Place& b) {
+      return ligne(a) != ligne(b) ? ligne(a) < ligne(b) : a.gauche < b.gauche;
+    });
+    PagePdf lignes;
+    for (size_t i = 0; i < page.size(); ++i) {
+      const Place& m = page[i];
+      if (i == 0 || ligne(m) != ligne(page[i - 1])) lignes.emplace_back();
+      lignes.back().push_back(m.mot);
+    }
+    pages.push_back(std::move(lignes));
+  }
+  return pages;
+}
+
+std::vector<std::string> Mots(const std::string& ligne) {
+  std::vector<std::string> mots;
+  for (size_t p = 0; (p = ligne.find_first_not_of(' ', p)) != std::string::npos;) {
+    size_t fin = std::min(ligne.find(' ', p), ligne.size());
+    mots.push_back(ligne.substr(p, fin - p));
+    p = fin;
+  }
+  return mots;
+}
+
+std::vector<std::string> Mots(const LignePdf& ligne) {
+  std::vector<std::string> mots;
+  for (const MotPdf& m : ligne) mots.push_back(m.texte);
+  return mots;
 }
 
 TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
@@ -586,11 +656,31 @@ TEST_F(FenetreGrille, PrintingAPageGivesAPdfWithItsRowsWhereNoPrinterIsSetUp) {
     }
     ASSERT_TRUE(FileExists(pdf));
     EXPECT_EQ(ReadFileBytes(pdf).value_or("").substr(0, 4), "%PDF");
-    std::string texte = TexteDuPdf(pdf);
-    const TPage& page = *fenetre->Grilles[1]->Page;
-    EXPECT_NE(texte.find(fenetre->Noeud->Nom + " (" + page.Nom + ")"), std::string::npos) << texte;
-    std::string premiere = fenetre->Grilles[1]->Grille->Cells(1, 1);
-    EXPECT_NE(texte.find(Trim(premiere)), std::string::npos) << premiere << " not in\n" << texte;
+    TPage& page = *fenetre->Grilles[1]->Page;
+    const std::vector<std::string> titre = Mots(fenetre->Noeud->Nom + " (" + page.Nom + ")");
+    const std::vector<std::string> listage = ListeFichierParametres(*fenetre->Noeud, page, fenetre->OptionBinaire);
+    std::vector<PagePdf> pages = LirePdf(pdf);
+    ASSERT_FALSE(pages.empty());
+    // Every page opens with the title; the listing follows, line by line,
+    // without the file's header lines, over as many full pages as it needs.
+    std::vector<std::vector<std::string>> imprimees;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      ASSERT_FALSE(pages[p].empty());
+      EXPECT_EQ(Mots(pages[p][0]), titre);
+      for (size_t l = 1; l < pages[p].size(); ++l) imprimees.push_back(Mots(pages[p][l]));
+      // Glyphs of a 10-point font stand about 10 points high on paper.
+      for (const LignePdf& ligne : pages[p])
+        for (const MotPdf& m : ligne) {
+          EXPECT_GT(m.bas - m.haut, 8.0) << m.texte;
+          EXPECT_LT(m.bas - m.haut, 14.0) << m.texte;
+        }
+    }
+    ASSERT_EQ(imprimees.size(), listage.size());
+    for (size_t i = 0; i < listage.size(); ++i) EXPECT_EQ(imprimees[i], Mots(listage[i])) << "line " << i;
+    size_t parPage = pages[0].size() - 1;
+    EXPECT_GT(pages.size(), 1u);
+    EXPECT_EQ(pages.size(), (listage.size() + parPage - 1) / parPage);
   }
 }
 

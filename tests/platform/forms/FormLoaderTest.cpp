@@ -8,7 +8,9 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -310,19 +312,33 @@ TEST(FormLoader, ReferenceToAComponentNotInTheFileIsLeftUnset) {
   EXPECT_EQ(label->FocusControl, nullptr);
 }
 
-TEST(FormLoader, TruncatedOrMissingFileIsAnErrorNamingTheFile) {
+// A form file from the field that cannot be used is named to the user in
+// the program's French.
+TEST(FormLoader, TruncatedMissingOrForeignFileIsAnErrorNamingTheFile) {
   std::string bytes = WriteResourceFile(LoadFormFile(kFixture));
-  std::string path = Home() + "/coupe.dfm";
-  WriteFileAtomic(path, bytes.substr(0, bytes.size() / 2));
-  TForm form(nullptr);
-  try {
-    LoadFormFromFile(path, &form);
-    ADD_FAILURE() << "no error";
-  } catch (const EFormStreamError& e) {
-    EXPECT_NE(e.Message().find("coupe.dfm"), std::string::npos) << e.Message();
+  const std::string coupe = Home() + "/coupe.dfm", etrangere = Home() + "/etrangere.dfm";
+  WriteFileAtomic(coupe, bytes.substr(0, bytes.size() / 2));
+  WriteFileAtomic(etrangere, "object F: TForm\n  object X: TClasseInconnue\n  end\nend\n");
+  const std::string inutilisable = "Le fichier de fiche \"%s\" ne peut pas être utilisé : ";
+  struct Cas {
+    std::string path;
+    std::string debut;
+  } cas[] = {
+      {coupe, ReplaceAll(inutilisable, "%s", coupe)},
+      {etrangere, ReplaceAll(inutilisable, "%s", etrangere)},
+      {Home() + "/absent.dfm",
+       "Impossible de lire le fichier \"" + Home() + "/absent.dfm\" : le fichier ou le dossier n'existe pas"},
+  };
+  for (const Cas& c : cas) {
+    TForm form(nullptr);
+    try {
+      LoadFormFromFile(c.path, &form);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().substr(0, c.debut.size()), c.debut);
+    }
+    EXPECT_EQ(form.ComponentCount(), 0) << c.path;
   }
-  EXPECT_EQ(form.ComponentCount(), 0);
-  EXPECT_THROW(LoadFormFromFile(Home() + "/absent.dfm", &form), EFileError);
 }
 
 TEST(FormLoader, SecondFormFromTheSameFileGetsAUniqueName) {

@@ -503,5 +503,5 @@ TEST(FormStreams, FormFiles) {
   }
   EXPECT_THROW(LoadFormFile(path + ".missing"), EFileError);
   WriteFileAtomic(path, "object A: TA\n  Left = \nend\n");
-  EXPECT_NE(ExpectFormError([&] { LoadFormFile(path); }).find(path + ": Text form, line 3"), std::string::npos);
+  EXPECT_NE(ExpectFormError([&] { LoadFormFile(path); }).find("\"" + path + "\" ne peut pas être utilisé : Text form, line 3"), std::string::npos);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/WithoutRootOverride.h"
 
@@ -77,7 +78,7 @@ TEST(Files, AtomicWriteLeavesAFileTheUserMayNotWriteAsItWas) {
       WriteFileAtomic(f, "new");
       ADD_FAILURE() << "a read-only file was replaced";
     } catch (const EFileError& e) {
-      EXPECT_EQ(e.Reason(), std::strerror(EACCES));
+      EXPECT_EQ(e.Reason(), SystemErrorText(EACCES));
     }
   }
   EXPECT_EQ(ReadFileBytes(f), "old");
@@ -98,7 +99,7 @@ TEST(Files, ReadingSaysWhyAFileCannotBeRead) {
   for (const Case& c : cases) {
     std::string reason;
     EXPECT_EQ(ReadFileBytes(c.path, &reason), std::nullopt) << c.path;
-    EXPECT_EQ(reason, std::strerror(c.error)) << c.path;
+    EXPECT_EQ(reason, SystemErrorText(c.error)) << c.path;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/WithoutRootOverride.h"
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -183,13 +184,20 @@ TEST_F(RegistryTest, ReadingTheWrongTypeOrAMissingValueRaises) {
     const char* message;
   };
   const Case cases[] = {
-      {"string of an integer", [](TRegistry& r) { r.ReadString("Number"); }, "Invalid data type for 'Number'"},
-      {"string of binary", [](TRegistry& r) { r.ReadString("Bytes"); }, "Invalid data type for 'Bytes'"},
-      {"integer of a string", [](TRegistry& r) { r.ReadInteger("Text"); }, "Invalid data type for 'Text'"},
-      {"missing integer", [](TRegistry& r) { r.ReadInteger("None"); }, "Failed to get data for 'None'"},
-      {"bool of a string", [](TRegistry& r) { r.ReadBool("Text"); }, "Invalid data type for 'Text'"},
-      {"binary of a string", [](TRegistry& r) { r.ReadBinaryData("Text"); }, "Invalid data type for 'Text'"},
-      {"missing binary", [](TRegistry& r) { r.ReadBinaryData("None"); }, "Failed to get data for 'None'"},
+      {"string of an integer", [](TRegistry& r) { r.ReadString("Number"); },
+       "La valeur 'Number' du registre n'est pas du type attendu"},
+      {"string of binary", [](TRegistry& r) { r.ReadString("Bytes"); },
+       "La valeur 'Bytes' du registre n'est pas du type attendu"},
+      {"integer of a string", [](TRegistry& r) { r.ReadInteger("Text"); },
+       "La valeur 'Text' du registre n'est pas du type attendu"},
+      {"missing integer", [](TRegistry& r) { r.ReadInteger("None"); },
+       "Impossible de lire la valeur 'None' du registre"},
+      {"bool of a string", [](TRegistry& r) { r.ReadBool("Text"); },
+       "La valeur 'Text' du registre n'est pas du type attendu"},
+      {"binary of a string", [](TRegistry& r) { r.ReadBinaryData("Text"); },
+       "La valeur 'Text' du registre n'est pas du type attendu"},
+      {"missing binary", [](TRegistry& r) { r.ReadBinaryData("None"); },
+       "Impossible de lire la valeur 'None' du registre"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf([&] { c.read(reg); }), c.message) << c.what;
 }
@@ -214,7 +222,7 @@ TEST_F(RegistryTest, WritingIntoAKeyDeletedMeanwhileRaises) {
   ASSERT_TRUE(reg.OpenKey("Software\\Kalder", true));
   TRegistry other;
   ASSERT_TRUE(other.DeleteKey("Software"));
-  EXPECT_EQ(ErrorOf([&] { reg.WriteString("Name", "x"); }), "Failed to set data for 'Name'");
+  EXPECT_EQ(ErrorOf([&] { reg.WriteString("Name", "x"); }), "Impossible d'écrire la valeur 'Name' du registre");
   EXPECT_FALSE(reg.KeyExists("\\Software"));
 }
 
@@ -225,7 +233,7 @@ TEST_F(RegistryTest, KeyOpenedReadOnlyRefusesWrites) {
   EXPECT_FALSE(ro.OpenKeyReadOnly("Missing"));
   ASSERT_TRUE(ro.OpenKeyReadOnly("Software"));
   EXPECT_EQ(ro.ReadString("Name"), "old");
-  EXPECT_EQ(ErrorOf([&] { ro.WriteString("Name", "new"); }), "Failed to set data for 'Name'");
+  EXPECT_EQ(ErrorOf([&] { ro.WriteString("Name", "new"); }), "Impossible d'écrire la valeur 'Name' du registre");
   EXPECT_FALSE(ro.DeleteValue("Name"));
   EXPECT_EQ(reg.ReadString("Name"), "old");
 }
@@ -318,7 +326,7 @@ TEST_F(RegistryTest, FailedSaveIsToldOnceAndTheChangeLastsTheSession) {
     reg.WriteInteger("Added", 1);
     EXPECT_TRUE(reg.CreateKey("Sub"));
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::Unsaved, UserFile(), "", std::strerror(EACCES)));
+    EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::Unsaved, UserFile(), "", SystemErrorText(EACCES)));
     EXPECT_EQ(reg.ReadString("Kept"), "new");
     EXPECT_TRUE(reg.ValueExists("Added"));
     EXPECT_TRUE(reg.KeyExists("Sub"));
@@ -348,13 +356,13 @@ TEST_F(RegistryTest, UnreadableFileGivesTheDefaultsIsToldOnceAndIsNeverWrittenOv
     bool lowered;
   };
   const Case cases[] = {
-      {"a folder", [] { ForceDirectories(UserFile()); }, std::strerror(EISDIR), false},
+      {"a folder", [] { ForceDirectories(UserFile()); }, SystemErrorText(EISDIR), false},
       {"unreadable",
        [] {
          SaveAsAnotherInstance("[Software\\Brenmar\\Kalder]\n\"Baud\"=dword:00000004\n");
          ::chmod(UserFile().c_str(), 0);
        },
-       std::strerror(EACCES), true},
+       SystemErrorText(EACCES), true},
   };
   for (const Case& c : cases) {
     StartAfresh();
@@ -393,8 +401,8 @@ TEST_F(RegistryTest, FolderThatCannotBeMadeIsToldOnceWithItsReason) {
   };
   const std::string config = UserConfigFolder();
   const Case cases[] = {
-      {"config is a file", [&] { WriteFileAtomic(config, "x"); }, std::strerror(ENOTDIR), false},
-      {"config read-only", [&] { ForceDirectories(config); ::chmod(config.c_str(), 0555); }, std::strerror(EACCES),
+      {"config is a file", [&] { WriteFileAtomic(config, "x"); }, SystemErrorText(ENOTDIR), false},
+      {"config read-only", [&] { ForceDirectories(config); ::chmod(config.c_str(), 0555); }, SystemErrorText(EACCES),
        true},
   };
   for (const Case& c : cases) {
