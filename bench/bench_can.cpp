@@ -1,12 +1,15 @@
 // The CAN supervision's hot paths: decoding broadcast frames into lift
 // state records, a jump to any record of a recording of 5,000,000 records,
-// and rebuilding the state at the end of it in the replay window
-// ("Actualiser") once the recording has been read through: from the state
-// the player kept at the nearest point before it, which must be the state
-// the first reading from the start gave. Then the processor share of playing
-// at the highest speed. The last line is
-//   decode_per_s=<n> seek_us=<t> rebuild_ms=<m>
-// (the best of five rebuilds at the end). A failure ends it with status 1.
+// and rebuilding the state in the replay window ("Actualiser"). Once the
+// window has laid its lifts out it reads the recording through in slices
+// from the event loop, keeping the state at regular points: the time that
+// takes and its longest slice, then the first rebuild at the end after it,
+// which must give the state a replay from the start gives, then rebuilds at
+// the end again and anywhere. Then the processor share of playing at the
+// highest speed. The last line is
+//   decode_per_s=<n> seek_us=<t> rebuild_ms=<m> read_ms=<r>
+// (rebuild_ms: the first rebuild; read_ms: the reading through). A failure
+// ends it with status 1.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,27 +118,44 @@ TFSuperviseur* Relecture(const std::string& chemin) {
 }
 
 struct TReconstruction {
-  double PremiereMs = 0;  // the first, reading every frame from the start
+  double LectureMs = 0;   // reading the recording through, in slices
+  double TrancheMs = 0;   // the longest the event loop was held meanwhile
+  double DebutMs = 0;     // a replay from the start into the panel
+  double PremiereMs = 0;  // the first "Actualiser", at the end
   double FinMs = 1e9;     // at the end again: the best of five
   double PireMs = 0;      // anywhere: the worst of twenty
-  bool Fidele = false;    // the same state as the first reading's
+  bool Fidele = false;    // the first gave the state the replay from the start gives
 };
 
 TReconstruction MesurerReconstruction(TFSuperviseur& fenetre) {
   TFLecteur& lecteur = *fenetre.Lecteur;
   auto* panneau = static_cast<TSuperviseurCan*>(fenetre.Superviseur);
+  TReconstruction r;
+  auto debut = Horloge::now();
+  while (!lecteur.LectureFinie() && Secondes(Horloge::now() - debut) < 60) {
+    auto tranche = Horloge::now();
+    Application->ProcessMessages();
+    r.TrancheMs = std::max(r.TrancheMs, Secondes(Horloge::now() - tranche) * 1000);
+  }
+  r.LectureMs = Secondes(Horloge::now() - debut) * 1000;
+  if (!lecteur.LectureFinie()) return r;
+
   auto actualiser = [&](int64_t index) {
     lecteur.Positionner(index);
-    auto debut = Horloge::now();
+    auto avant = Horloge::now();
     lecteur.ActualiserClick(&lecteur);
-    return Secondes(Horloge::now() - debut) * 1000;
+    return Secondes(Horloge::now() - avant) * 1000;
   };
-  TReconstruction r;
   int64_t dernier = lecteur.Fichier.Nombre() - 1;
   r.PremiereMs = actualiser(dernier);
-  std::string lu = panneau->Instantane();
+  std::string actualise = panneau->Instantane();
+  auto avant = Horloge::now();
+  panneau->RemettreAZero();
+  for (int64_t i = 0; i <= dernier; ++i)
+    panneau->RecevoirTrame(nullptr, evTrameCan, TexteEnregistrement(*lecteur.Fichier.Lire(i)));
+  r.DebutMs = Secondes(Horloge::now() - avant) * 1000;
+  r.Fidele = !actualise.empty() && panneau->Instantane() == actualise;
   for (int i = 0; i < 5; ++i) r.FinMs = std::min(r.FinMs, actualiser(dernier));
-  r.Fidele = !lu.empty() && panneau->Instantane() == lu;
   std::mt19937_64 hasard(7);
   for (int i = 0; i < 20; ++i) r.PireMs = std::max(r.PireMs, actualiser(int64_t(hasard() % uint64_t(dernier + 1))));
   return r;
@@ -204,15 +224,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   TReconstruction r = MesurerReconstruction(*fenetre);
-  std::printf("rebuild: first reading from the start to the last frame %.0f ms; then at the last frame %.1f ms, "
-              "anywhere at worst %.1f ms\n",
-              r.PremiereMs, r.FinMs, r.PireMs);
+  std::printf("read: through the recording in %.0f ms, the event loop held %.1f ms at most\n", r.LectureMs,
+              r.TrancheMs);
+  if (!fenetre->Lecteur->LectureFinie()) {
+    std::fprintf(stderr, "bench_can: the recording was not read through\n");
+    return 1;
+  }
+  std::printf("rebuild: first at the last frame %.1f ms (a replay from the start: %.0f ms); then at the last frame "
+              "%.1f ms, anywhere at worst %.1f ms\n",
+              r.PremiereMs, r.DebutMs, r.FinMs, r.PireMs);
   if (!r.Fidele) {
-    std::fprintf(stderr, "bench_can: the rebuilt state is not the first reading's\n");
+    std::fprintf(stderr, "bench_can: the rebuilt state is not a replay from the start's\n");
     return 1;
   }
   MesurerLecture(fenetre, 5);
   std::filesystem::remove_all(dossier);
-  std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.0f\n", decodage, saut, r.FinMs);
+  std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.1f read_ms=%.0f\n", decodage, saut, r.PremiereMs,
+              r.LectureMs);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "supervision/DecodeursCan.h"
 
+#include <algorithm>
+
 #include "core/Utils.h"
 #include "platform/rtl/Numbers.h"
 
@@ -151,6 +153,75 @@ void DecoderEtatCan(const std::string& d, bool unSeul, bool feuxEnAttente, bool 
     e.Indicateurs[4] = bit(2);
     e.Indicateurs[3] = bit(3);
   }
+}
+
+bool FeuxCan(const TTrameSupervision& trame, TLectureCan& lecture, TEtatAscenseur& etat) {
+  if (!lecture.AvecFeux) return false;
+  size_t debut = TypeConfigurationCan(trame, lecture.UnSeul) == tcFeux32 ? 4 : 0;
+  etat.Feux.Octets.resize(std::max(etat.Feux.Octets.size(), debut + 4), '\0');
+  for (size_t i = 0; i < 4; ++i) etat.Feux.Octets[debut + i] = trame.Donnees[i];
+  lecture.UnEtageEnFeu = UnEtageParmi(etat.Feux, lecture.NbEtages);
+  lecture.FeuxLus = true;
+  return true;
+}
+
+namespace {
+
+// A floor set of the data into side A, or split into sides A and B.
+void Ensembles(const std::string& donnees, bool deuxFaces, TEnsembleEtages& a, TEnsembleEtages& b) {
+  if (deuxFaces) SeparerCan(donnees, a, b);
+  else a = EnsembleCan(donnees);
+}
+
+}  // namespace
+
+TEffetCan DecoderTrameCan(const TTrameSupervision& trame, TLectureCan& lecture, TEtatAscenseur& etat) {
+  TTypeCan type = TypeTrameCan(trame, lecture.UnSeul);
+  const std::string& d = trame.Donnees;
+  switch (type) {
+    case tcFeux0:
+    case tcFeux32:
+      return FeuxCan(trame, lecture, etat) ? efDessin : efAucun;
+    case tcEtat:
+      DecoderEtatCan(d, lecture.UnSeul, lecture.AvecFeux && !lecture.FeuxLus, lecture.UnEtageEnFeu, etat);
+      return efDessin;
+    case tcCabine:
+      Ensembles(d, lecture.DeuxFaces, etat.AppelsCabineA, etat.AppelsCabineB);
+      return efCabine;
+    case tcPalierMontee:
+    case tcPalierDescente: {
+      bool montee = type == tcPalierMontee;
+      TEtatAscenseur avant = etat;
+      Ensembles(d, lecture.DeuxFaces, montee ? etat.PalierMonteeA : etat.PalierDescenteA,
+                montee ? etat.PalierMonteeB : etat.PalierDescenteB);
+      return etat == avant ? efDessin : efPaliers;
+    }
+    case tcGroupeMonteeOu:
+    case tcGroupeDescenteOu:
+    case tcGroupeMonteeEt:
+    case tcGroupeDescenteEt:
+      return efGroupe;
+    case tcMasque4:
+    case tcMasque5:
+      Ensembles(d, lecture.DeuxFaces, type == tcMasque4 ? etat.Masque4A : etat.Masque5A,
+                type == tcMasque4 ? etat.Masque4B : etat.Masque5B);
+      return efDessin;
+    default:
+      return efAucun;
+  }
+}
+
+bool PalierGroupeCan(const TTrameSupervision& trame, TTypeCan type, bool deuxFaces, TEtatAscenseur& etat) {
+  bool montee = type == tcGroupeMonteeOu || type == tcGroupeMonteeEt;
+  bool ou = type == tcGroupeMonteeOu || type == tcGroupeDescenteOu;
+  TEnsembleEtages a, b;
+  Ensembles(trame.Donnees, deuxFaces, a, b);
+  TEnsembleEtages& cibleA = montee ? etat.PalierMonteeA : etat.PalierDescenteA;
+  TEnsembleEtages& cibleB = montee ? etat.PalierMonteeB : etat.PalierDescenteB;
+  TEnsembleEtages avantA = cibleA, avantB = cibleB;
+  cibleA = ou ? Ou(cibleA, a) : Et(cibleA, a);
+  cibleB = ou ? Ou(cibleB, b) : Et(cibleB, b);
+  return !(cibleA == avantA && cibleB == avantB);
 }
 
 std::string TexteAppelCabineCan(uint8_t adresseCan, bool unSeul, bool coteA, int etage) {

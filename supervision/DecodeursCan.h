@@ -62,6 +62,34 @@ std::string FusionnerCan(const TEnsembleEtages& coteA, const TEnsembleEtages& co
 void DecoderEtatCan(const std::string& donnees, bool unSeul, bool feuxEnAttente, bool unEtageEnFeu,
                     TEtatAscenseur& etat);
 
+// What a configured lift reads its frames with besides its record: its
+// layout, and what it keeps of its fire floors.
+struct TLectureCan {
+  bool UnSeul = false;
+  bool DeuxFaces = false;
+  bool AvecFeux = false;  // the lift reads fire floors
+  int NbEtages = 0;
+  bool FeuxLus = false;
+  bool UnEtageEnFeu = false;
+};
+
+// What a frame made of a lift's record.
+enum TEffetCan : uint8_t {
+  efAucun,    // nothing to draw
+  efDessin,   // the record to draw
+  efCabine,   // the record to draw, with the car calls the controller took
+  efPaliers,  // the record to draw, and its landing calls changed
+  efGroupe,   // a group's landing frame: for PalierGroupeCan on every lift of the group
+};
+// A fire frame applied to a record; false, changing nothing, when the lift
+// reads no fire floors.
+bool FeuxCan(const TTrameSupervision& trame, TLectureCan& lecture, TEtatAscenseur& etat);
+// A frame of a configured lift applied to its record.
+TEffetCan DecoderTrameCan(const TTrameSupervision& trame, TLectureCan& lecture, TEtatAscenseur& etat);
+// A group's landing frame (its kind as the sending lift reads it) applied to
+// one lift of the group; false when that changed nothing.
+bool PalierGroupeCan(const TTrameSupervision& trame, TTypeCan type, bool deuxFaces, TEtatAscenseur& etat);
+
 // STX text EOT of a car call; of a landing call with the 8 bytes of the set.
 std::string TexteAppelCabineCan(uint8_t adresseCan, bool unSeul, bool coteA, int etage);
 std::string TexteAppelPalierCan(uint8_t adresseCan, bool unSeul, bool montee, const std::string& ensemble);

@@ -48,6 +48,10 @@ TFLecteur::TFLecteur(TComponent* owner) : TForm(owner) {
   PBBuffer = FormComponent<TProgressBar>(this, "PBBuffer");
   dgOuvrir = FormComponent<TOpenDialog>(this, "dgOuvrir");
   Timer = FormComponent<TTimer>(this, "Timer");
+  TimerLecture = new TTimer(this);
+  TimerLecture->SetEnabled(false);
+  TimerLecture->SetInterval(10);
+  TimerLecture->SetOnTimer([this](TComponent*) { LireUnLot(); });
   LCurseur->SetCaption("");
   LTrame->SetCaption("");
   TraduireForme(this);
@@ -66,8 +70,9 @@ bool TFLecteur::OuvrirFichier(const std::string& nom) {
     return false;
   }
   NomFichier = nom;
-  etats_.clear();
   exact_ = false;
+  modele_.reset();
+  Relire();
   Debut = DateHeureCan(Fichier.Lire(0).value_or(std::string()));
   Fin = DateHeureCan(Fichier.Lire(Fichier.Nombre() - 1).value_or(std::string()));
   LDHDebut->SetCaption(TexteDateHeure(Debut));
@@ -106,11 +111,45 @@ bool TFLecteur::Transmettre(int64_t index, std::string& enregistrement) {
   return true;
 }
 
-void TFLecteur::Garder(int64_t index) {
-  if (!exact_ || !OnEtat || IntervalleEtats <= 0 || (index + 1) % IntervalleEtats != 0) return;
+std::string* TFLecteur::Point(int64_t index) {
+  if (IntervalleEtats <= 0 || (index + 1) % IntervalleEtats != 0) return nullptr;
   size_t point = size_t((index + 1) / IntervalleEtats);
   if (etats_.size() <= point) etats_.resize(point + 1);
-  if (etats_[point].empty()) etats_[point] = OnEtat();
+  return etats_[point].empty() ? &etats_[point] : nullptr;
+}
+
+void TFLecteur::Garder(int64_t index) {
+  if (!exact_ || !OnEtat) return;
+  if (std::string* etat = Point(index)) *etat = OnEtat();
+}
+
+void TFLecteur::Relire() {
+  etats_.clear();
+  lus_ = 0;
+  if (modele_) modele_->RemettreAZero();
+  TimerLecture->SetEnabled(Fichier.Nombre() > 0);
+}
+
+void TFLecteur::SetIntervalleEtats(int64_t intervalle) {
+  IntervalleEtats = intervalle;
+  Relire();
+}
+
+void TFLecteur::LireUnLot() {
+  if (!modele_ && OnModele) modele_ = OnModele();
+  if (!modele_) return;  // the lifts are not known yet
+  int64_t fin = std::min(Fichier.Nombre(), lus_ + LotLecture);
+  for (; lus_ < fin; ++lus_) {
+    std::optional<std::string> enregistrement = Fichier.Lire(lus_);
+    if (!enregistrement) {
+      // What follows would not be what the frames in order give.
+      TimerLecture->SetEnabled(false);
+      return;
+    }
+    modele_->RecevoirTrame(TexteEnregistrement(*enregistrement));
+    if (std::string* etat = Point(lus_)) *etat = modele_->Instantane();
+  }
+  if (LectureFinie()) TimerLecture->SetEnabled(false);
 }
 
 void TFLecteur::Reconstruire(int64_t index) {

@@ -3,14 +3,17 @@
 // supervision panel at a chosen speed, forwards or backwards, frame by frame
 // or by jumps. Each supervision window has its own player, driven by its own
 // timer at the pace of the recording times the speed, and idle when stopped.
-// It keeps the panel's state at regular points of the recording whenever
-// the panel holds what the frames in order from the start give (from a
-// rebuild on, through the rebuild and playing forwards after it), so that
+// It keeps the panel's state at regular points of the recording, so that
 // rebuilding the state at a frame replays only from the nearest point
-// before it.
+// before it: once the panel's lifts are known, it reads the whole recording
+// through a model of the panel that draws nothing, a slice at each tick of
+// its own timer (the window stays responsive), and it keeps the panel's own
+// state whenever the panel holds what the frames in order from the start
+// give (through a rebuild and playing forwards after it).
 // User-interface thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "supervision/FichiersCan.h"
+#include "supervision/ModelesCan.h"
 
 class TOpenDialog;
 class TTimer;
@@ -31,6 +35,9 @@ public:
   static constexpr int64_t LOT_MAX = 20000;
   // Records between two kept states: a rebuild replays fewer than that.
   static constexpr int64_t INTERVALLE_ETATS = 16384;
+  // The records the reading through hands its model at one tick of its
+  // timer: a few milliseconds' work.
+  static constexpr int64_t LOT_LECTURE = 20000;
 
   explicit TFLecteur(TComponent* owner);
 
@@ -43,6 +50,15 @@ public:
   void Positionner(int64_t index);
   // A tick of the player's timer.
   void Jouer();
+  // A tick of the reading through: the next slice of the recording into the
+  // model, once the panel's lifts are known.
+  void LireUnLot();
+  // The whole recording has been read through: a state is kept at every
+  // point.
+  bool LectureFinie() const { return Fichier.Nombre() > 0 && lus_ >= Fichier.Nombre(); }
+  // Points every `intervalle` records from now on: the states kept so far
+  // are dropped and the recording is read through again.
+  void SetIntervalleEtats(int64_t intervalle);
   void Rafraichir();
 
   void LectureClick(TComponent* sender);
@@ -61,6 +77,7 @@ public:
   TProgressBar* PBBuffer;
   TOpenDialog* dgOuvrir;
   TTimer* Timer;
+  TTimer* TimerLecture;
 
   // Where the frames go (the panel's RecevoirTrame), and how the panel is
   // cleared before "Actualiser" hands it the frames again.
@@ -71,7 +88,12 @@ public:
   // not fit the panel).
   std::function<std::string()> OnEtat;
   std::function<bool(const std::string& etat)> OnRestauration;
+  // The panel's lifts at their state of departure, drawing nothing; none
+  // while they are not known. Without it the recording is not read through.
+  std::function<std::optional<TModeleCan>()> OnModele;
+  // Set with SetIntervalleEtats.
   int64_t IntervalleEtats = INTERVALLE_ETATS;
+  int64_t LotLecture = LOT_LECTURE;
 
   TFichierCan Fichier;
   std::string NomFichier;
@@ -88,8 +110,13 @@ private:
   void Jouant(bool enAvant);
   // Hands a record's frame to the panel; false when it cannot be read.
   bool Transmettre(int64_t index, std::string& enregistrement);
+  // Where the state after frame `index` is kept when it falls on a point not
+  // kept yet, else null.
+  std::string* Point(int64_t index);
   // The panel's state after frame `index`, kept when it falls on a point.
   void Garder(int64_t index);
+  // Reads the recording through from its start.
+  void Relire();
   // The state of the frames up to `index`: from the nearest kept point.
   void Reconstruire(int64_t index);
   double ancreDate_ = 0;
@@ -101,4 +128,8 @@ private:
   // State i is the panel's after the frames up to i x IntervalleEtats - 1;
   // empty when not kept.
   std::vector<std::string> etats_;
+  // The reading through: the model (once the lifts are known) and the
+  // records it has read.
+  std::optional<TModeleCan> modele_;
+  int64_t lus_ = 0;
 };

@@ -156,6 +156,7 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
     Lecteur->OnRemiseAZero = [can] { can->RemettreAZero(); };
     Lecteur->OnEtat = [can] { return can->Instantane(); };
     Lecteur->OnRestauration = [can](const std::string& etat) { return can->Restaurer(etat); };
+    Lecteur->OnModele = [can] { return can->Modele(); };
     if (!Lecteur->Ouvrir()) {
       Release();
       return;

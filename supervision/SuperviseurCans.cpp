@@ -12,10 +12,26 @@ TAscenseurCan::TAscenseurCan(TSuperviseurCan* superviseur, int numero, bool unSe
 
 void TAscenseurCan::SetOptions(uint32_t bits) { OptionsAsc = bits & ~oaEtat; }
 
+TLectureCan TAscenseurCan::Lecture() const {
+  return {UnSeul, DeuxFaces, bool(OptionsAsc & oaFeux), NbEtages, FeuxLus, UnEtageEnFeu};
+}
+
+void TAscenseurCan::Prendre(TEffetCan effet, const TLectureCan& lecture, const TEtatAscenseur& etat) {
+  FeuxLus = lecture.FeuxLus;
+  UnEtageEnFeu = lecture.UnEtageEnFeu;
+  if (effet == efAucun || effet == efGroupe) return;
+  if (effet == efCabine) AppelsA = AppelsB = {};
+  NoterDefaut(Etat.Defaut, etat.Defaut);
+  Dessiner(etat);
+  if (effet == efPaliers && Groupe) Groupe->AfficherPaliers();
+}
+
 bool TAscenseurCan::Configurer(const TTrameSupervision& trame) {
   TTypeCan type = TypeConfigurationCan(trame, UnSeul);
   if (type == tcFeux0 || type == tcFeux32) {
-    Feux(trame);
+    TLectureCan lecture = Lecture();
+    TEtatAscenseur etat = Etat;
+    Prendre(FeuxCan(trame, lecture, etat) ? efDessin : efAucun, lecture, etat);
     return false;
   }
   if (type != tcServi && type != tcMontee && type != tcDescente) return false;
@@ -27,90 +43,25 @@ bool TAscenseurCan::Configurer(const TTrameSupervision& trame) {
   return true;
 }
 
-void TAscenseurCan::Feux(const TTrameSupervision& trame) {
-  if (!(OptionsAsc & oaFeux)) return;
-  TEtatAscenseur etat = Etat;
-  size_t debut = TypeConfigurationCan(trame, UnSeul) == tcFeux32 ? 4 : 0;
-  etat.Feux.Octets.resize(std::max(etat.Feux.Octets.size(), debut + 4), '\0');
-  for (size_t i = 0; i < 4; ++i) etat.Feux.Octets[debut + i] = trame.Donnees[i];
-  UnEtageEnFeu = UnEtageParmi(etat.Feux, NbEtages);
-  FeuxLus = true;
-  Dessiner(etat);
-}
-
-bool TAscenseurCan::PalierGroupe(const TTrameSupervision& trame, TTypeCan type) {
-  bool montee = type == tcGroupeMonteeOu || type == tcGroupeMonteeEt;
-  bool ou = type == tcGroupeMonteeOu || type == tcGroupeDescenteOu;
-  TEnsembleEtages a, b;
-  if (DeuxFaces) SeparerCan(trame.Donnees, a, b);
-  else a = EnsembleCan(trame.Donnees);
-  TEtatAscenseur etat = Etat;
-  TEnsembleEtages& cibleA = montee ? etat.PalierMonteeA : etat.PalierDescenteA;
-  TEnsembleEtages& cibleB = montee ? etat.PalierMonteeB : etat.PalierDescenteB;
-  cibleA = ou ? Ou(cibleA, a) : Et(cibleA, a);
-  cibleB = ou ? Ou(cibleB, b) : Et(cibleB, b);
-  if (etat == Etat) return false;
-  Dessiner(etat);
-  return true;
-}
-
 void TAscenseurCan::DecoderTrame(const TTrameSupervision& trame) {
   if (!Superviseur->Affiche()) return;
   if (SuperviseurCan->OnTrameDecodee) SuperviseurCan->OnTrameDecodee(this);
-  TTypeCan type = TypeTrameCan(trame, UnSeul);
-  const std::string& d = trame.Donnees;
+  TLectureCan lecture = Lecture();
   TEtatAscenseur etat = Etat;
-  bool paliers = false;
-  switch (type) {
-    case tcFeux0:
-    case tcFeux32:
-      Feux(trame);
-      return;
-    case tcEtat: {
-      uint32_t avant = etat.Defaut;
-      DecoderEtatCan(d, UnSeul, (OptionsAsc & oaFeux) && !FeuxLus, UnEtageEnFeu, etat);
-      NoterDefaut(avant, etat.Defaut);
-      break;
-    }
-    case tcCabine:
-      if (DeuxFaces) SeparerCan(d, etat.AppelsCabineA, etat.AppelsCabineB);
-      else etat.AppelsCabineA = EnsembleCan(d);
-      AppelsA = AppelsB = {};
-      break;
-    case tcPalierMontee:
-    case tcPalierDescente: {
-      bool montee = type == tcPalierMontee;
-      TEnsembleEtages& a = montee ? etat.PalierMonteeA : etat.PalierDescenteA;
-      TEnsembleEtages& b = montee ? etat.PalierMonteeB : etat.PalierDescenteB;
-      if (DeuxFaces) SeparerCan(d, a, b);
-      else a = EnsembleCan(d);
-      paliers = !(etat == Etat);
-      break;
-    }
-    case tcGroupeMonteeOu:
-    case tcGroupeDescenteOu:
-    case tcGroupeMonteeEt:
-    case tcGroupeDescenteEt: {
-      bool change = false;
-      if (!Groupe) return;
-      for (TAscenseur* a : Groupe->Ascenseurs)
-        if (auto* c = dynamic_cast<TAscenseurCan*>(a)) change = c->PalierGroupe(trame, type) || change;
-      if (change) Groupe->AfficherPaliers();
-      return;
-    }
-    case tcMasque4:
-    case tcMasque5: {
-      TEnsembleEtages& a = type == tcMasque4 ? etat.Masque4A : etat.Masque5A;
-      TEnsembleEtages& b = type == tcMasque4 ? etat.Masque4B : etat.Masque5B;
-      if (DeuxFaces) SeparerCan(d, a, b);
-      else a = EnsembleCan(d);
-      break;
-    }
-    default:
-      return;
+  TEffetCan effet = DecoderTrameCan(trame, lecture, etat);
+  Prendre(effet, lecture, etat);
+  if (effet != efGroupe || !Groupe) return;
+  TTypeCan type = TypeTrameCan(trame, UnSeul);
+  bool change = false;
+  for (TAscenseur* a : Groupe->Ascenseurs) {
+    auto* c = dynamic_cast<TAscenseurCan*>(a);
+    if (!c) continue;
+    TEtatAscenseur e = c->Etat;
+    if (!PalierGroupeCan(trame, type, c->DeuxFaces, e)) continue;
+    c->Dessiner(e);
+    change = true;
   }
-  Dessiner(etat);
-  if (paliers && Groupe) Groupe->AfficherPaliers();
+  if (change) Groupe->AfficherPaliers();
 }
 
 void TAscenseurCan::EnvoyerAppel(bool coteA, int etage) {
@@ -240,63 +191,67 @@ void TSuperviseurCan::SurTimer() {
 
 void TSuperviseurCan::RemettreAZero() {
   for (TAscenseur* a : Ascenseurs) {
-    TEtatAscenseur zero;
-    zero.Etage = 0;
-    zero.Demarrages = 0;
+    TEtatAscenseur depart = EtatDeDepart();
     if (auto* c = dynamic_cast<TAscenseurCan*>(a)) {
       c->FeuxLus = c->UnEtageEnFeu = false;
-      c->NoterDefaut(c->Etat.Defaut, zero.Defaut);
+      c->NoterDefaut(c->Etat.Defaut, depart.Defaut);
     }
-    a->Afficher(zero);
+    a->Afficher(depart);
   }
   for (TMultiplex* g : Groupes) g->AfficherPaliers();
 }
-
-namespace {
-
-// What a lift keeps beside its record.
-constexpr uint8_t kFeuxLus = 1, kUnEtageEnFeu = 2;
-
-}  // namespace
 
 std::string TSuperviseurCan::Instantane() const {
   if (!Affiche()) return {};
   std::string octets;
   for (size_t slot = 0; slot < Emplacements.size(); ++slot) {
     const TAscenseurCan* a = Emplacements[slot];
-    if (!a || !a->Configure) continue;
-    octets += char(slot);
-    octets += char((a->FeuxLus ? kFeuxLus : 0) | (a->UnEtageEnFeu ? kUnEtageEnFeu : 0));
-    CompacterEtat(a->Etat, octets);
+    if (a && a->Configure) CompacterAscenseurCan(slot, a->Lecture(), a->Etat, octets);
   }
   return octets;
+}
+
+std::optional<TModeleCan> TSuperviseurCan::Modele() const {
+  if (!Affiche()) return std::nullopt;
+  TModeleCan modele;
+  modele.UnSeul = UnSeul;
+  for (size_t slot = 0; slot < Emplacements.size(); ++slot) {
+    const TAscenseurCan* a = Emplacements[slot];
+    if (!a || !a->Configure) continue;
+    auto groupe = std::find(Groupes.begin(), Groupes.end(), a->Groupe);
+    modele.Emplacements[slot] = TModeleCan::TAscenseurModele{
+        a->Lecture(), a->Etat, groupe == Groupes.end() ? -1 : int(groupe - Groupes.begin())};
+  }
+  modele.RemettreAZero();
+  return modele;
 }
 
 bool TSuperviseurCan::Restaurer(const std::string& instantane) {
   struct Lu {
     TAscenseurCan* Ascenseur;
-    uint8_t Drapeaux;
+    TLectureCan Lecture;
     TEtatAscenseur Etat;
   };
   std::vector<Lu> lus;
   std::string_view reste = instantane;
   uint32_t lues = 0;  // bit per slot
-  while (reste.size() >= 2) {
-    size_t slot = uint8_t(reste[0]);
-    Lu lu{slot < Emplacements.size() ? Emplacements[slot] : nullptr, uint8_t(reste[1]), {}};
-    reste.remove_prefix(2);
-    if (!lu.Ascenseur || !lu.Ascenseur->Configure || (lues >> slot & 1) || !LireEtatCompact(reste, lu.Etat))
+  while (!reste.empty()) {
+    size_t slot = 0;
+    Lu lu{};
+    if (!LireAscenseurCan(reste, slot, lu.Lecture, lu.Etat) || slot >= Emplacements.size() || (lues >> slot & 1))
       return false;
+    lu.Ascenseur = Emplacements[slot];
+    if (!lu.Ascenseur || !lu.Ascenseur->Configure) return false;
     lues |= 1u << slot;
     lus.push_back(std::move(lu));
   }
   size_t configures = size_t(std::count_if(Emplacements.begin(), Emplacements.end(),
                                            [](const TAscenseurCan* a) { return a && a->Configure; }));
-  if (!reste.empty() || lus.size() != configures) return false;
+  if (lus.size() != configures) return false;
   for (const Lu& lu : lus) {
     TAscenseurCan* a = lu.Ascenseur;
-    a->FeuxLus = lu.Drapeaux & kFeuxLus;
-    a->UnEtageEnFeu = lu.Drapeaux & kUnEtageEnFeu;
+    a->FeuxLus = lu.Lecture.FeuxLus;
+    a->UnEtageEnFeu = lu.Lecture.UnEtageEnFeu;
     a->NoterDefaut(a->Etat.Defaut, lu.Etat.Defaut);
     a->Dessiner(lu.Etat);
   }

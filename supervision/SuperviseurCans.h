@@ -9,10 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/Noeuds.h"
 #include "supervision/DecodeursCan.h"
+#include "supervision/ModelesCan.h"
 #include "supervision/SuperviseurSeries.h"
 
 class TLorim;
@@ -42,10 +44,13 @@ public:
   uint8_t AdresseCan = 0;
   std::array<std::string, 3> TramesConfig;  // served, up, down; empty until heard
 
+  // What its frames are read with.
+  TLectureCan Lecture() const;
+
 private:
-  void Feux(const TTrameSupervision& trame);
-  // Sets or keeps the group's landing calls in this lift; true when they changed.
-  bool PalierGroupe(const TTrameSupervision& trame, TTypeCan type);
+  // Takes what a frame made of the lift: the fire flags, the fault hint and
+  // the record drawn.
+  void Prendre(TEffetCan effet, const TLectureCan& lecture, const TEtatAscenseur& etat);
 };
 
 class TSuperviseurCan : public TSuperviseurSerie {
@@ -74,6 +79,9 @@ public:
   // The lifts drawn as an instant of the same panel left them; false, with
   // nothing changed, when it is not one of this panel's.
   bool Restaurer(const std::string& instantane);
+  // The lifts laid out, at their record of departure, to read frames
+  // without drawing them; none until they are laid out.
+  std::optional<TModeleCan> Modele() const;
 
   std::array<TAscenseurCan*, 16> Emplacements{};
   bool UnSeul = false;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "core/Lorim.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Timers.h"
 #include "supervision/FSuperviseurs.h"
@@ -29,6 +31,28 @@ std::string Enregistrement(int statuts) {
   for (size_t i = 0; i < trames.size(); ++i) {
     std::string e;
     EXPECT_TRUE(EnregistrementCan(trames[i], kDebut + double(i) * 0.1 * kSeconde, e));
+    octets += e;
+  }
+  return octets;
+}
+
+// Two lifts of one group, the second two-sided, then `trames` frames of
+// every kind they decode, with random data.
+std::string EnregistrementGroupe(int trames) {
+  std::vector<std::string> textes = {Can("3018" "0000100000000000"), Can("3028" "1000110000000000"),
+                                     Can("3218" "7F00000000000000"), Can("3228" "0F0F000000000000"),
+                                     Can("3318" "FE00000000000000"), Can("3328" "1E1E000000000000")};
+  std::mt19937 hasard(11);
+  const char types[] = "01456789";
+  for (int i = 0; i < trames; ++i) {
+    std::string payload = std::string("A") + types[hasard() % 8] + char('1' + hasard() % 2) + "8";
+    for (int b = 0; b < 8; ++b) payload += IntToHex(hasard() % 4 ? 0 : hasard() % 256, 2);
+    textes.push_back(Can(payload));
+  }
+  std::string octets;
+  for (size_t i = 0; i < textes.size(); ++i) {
+    std::string e;
+    EXPECT_TRUE(EnregistrementCan(textes[i], kDebut + double(i) * 0.1 * kSeconde, e));
     octets += e;
   }
   return octets;
@@ -93,6 +117,12 @@ struct Lecteur : testing::Test {
     for (int64_t i = 0; i <= index; ++i)
       Panneau()->RecevoirTrame(nullptr, evTrameCan, TexteEnregistrement(*L()->Fichier.Lire(i)));
     return Voir();
+  }
+  // The panel holds what a replay from the start up to `index` gives.
+  testing::AssertionResult CommeDepuisLeDebut(int64_t index) {
+    Vue vue = Voir();
+    if (vue == DepuisLeDebut(index)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not the state a replay from the start up to " << index << " gives";
   }
   // Counts the frames handed to the panel.
   void Compter() {
@@ -184,34 +214,74 @@ TEST_F(Lecteur, ActualiserRebuildsTheStateUpToTheCurrentFrame) {
   EXPECT_EQ(a->Etat.Etage, 3);
 }
 
-// Rebuilding starts from the state kept at the nearest point before the
-// frame: the first rebuild keeps one every 100 frames on its way, then each
-// replays fewer than 100 frames and ends where a replay from the start does,
-// on a point, just after one, between two and at the end.
+// Once its lifts are known the window reads the recording through, a slice
+// at each tick, keeping a state every 100 frames: the first rebuild, and
+// each after it, replays fewer than 100 frames and ends where a replay from
+// the start does, on a point, just after one, between two and at the end.
 TEST_F(Lecteur, ActualiserReplaysFromTheNearestKeptStateToTheStateOfAReplayFromTheStart) {
   Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
+  L()->SetIntervalleEtats(100);
+  L()->LotLecture = 1000;
+  Compter();
   Avancer(1000);
   ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
-  L()->IntervalleEtats = 100;
-  Compter();
+  ASSERT_TRUE(L()->LectureFinie());
   int64_t dernier = L()->Fichier.Nombre() - 1;
-  EXPECT_EQ(ActualiserA(dernier), dernier + 1);
-  EXPECT_EQ(Voir(), DepuisLeDebut(dernier));
-  for (int64_t index : {int64_t(0), int64_t(1), int64_t(99), int64_t(100), int64_t(101), int64_t(1234),
+  for (int64_t index : {dernier, int64_t(0), int64_t(1), int64_t(99), int64_t(100), int64_t(101), int64_t(1234),
                         int64_t(2000), int64_t(3199), dernier}) {
     EXPECT_LE(ActualiserA(index), 100) << index;
-    EXPECT_EQ(Voir(), DepuisLeDebut(index)) << index;
+    EXPECT_TRUE(CommeDepuisLeDebut(index)) << index;
     EXPECT_EQ(L()->Index, index);
   }
 }
 
-// After a rebuild, states are kept as the recording plays on, not beyond a
-// jump: the panel then holds another state than the frames in order give.
+// The reading through gives what the panel gives on every kind of frame:
+// status, car calls, masks, and the group's landing calls set and kept
+// across its lifts, one of them two-sided.
+TEST_F(Lecteur, ReadingThroughKeepsThePanelsStatesOnEveryKindOfFrame) {
+  Ouvrir(Fichier(EnregistrementGroupe(3000)));
+  L()->SetIntervalleEtats(100);
+  Compter();
+  Avancer(1000);
+  ASSERT_EQ(Panneau()->NbAscenseurs(), 2);
+  ASSERT_EQ(Panneau()->NbGroupes(), 1);
+  ASSERT_TRUE(L()->LectureFinie());
+  for (int64_t index : {int64_t(3005), int64_t(1550), int64_t(299), int64_t(7)}) {
+    EXPECT_LE(ActualiserA(index), 100) << index;
+    EXPECT_TRUE(CommeDepuisLeDebut(index)) << index;
+  }
+}
+
+// "Actualiser" before the reading through is done replays from the last
+// state it kept, and the reading goes on.
+TEST_F(Lecteur, ActualiserBeforeTheRecordingIsReadThroughReplaysFromTheLastStateKept) {
+  Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
+  L()->SetIntervalleEtats(100);
+  L()->LotLecture = 250;
+  Compter();
+  L()->StopClick(L());
+  for (int64_t i = 1; i < 30 && Panneau()->NbAscenseurs() < 3; ++i) L()->Positionner(i);
+  ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
+  Avancer(40);  // four slices: 1000 frames
+  ASSERT_FALSE(L()->LectureFinie());
+  int64_t dernier = L()->Fichier.Nombre() - 1;
+  EXPECT_EQ(ActualiserA(dernier), dernier + 1 - 1000);
+  EXPECT_TRUE(CommeDepuisLeDebut(dernier));
+  Avancer(1000);
+  ASSERT_TRUE(L()->LectureFinie());
+  EXPECT_LE(ActualiserA(dernier), 100);
+  EXPECT_TRUE(CommeDepuisLeDebut(dernier));
+}
+
+// Without reading through, states are kept as the recording plays on from a
+// rebuild, not beyond a jump: the panel then holds another state than the
+// frames in order give.
 TEST_F(Lecteur, StatesAreKeptWhilePlayingOnFromARebuildButNotBeyondAJump) {
   Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
+  L()->OnModele = nullptr;
   Avancer(1000);
   ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
-  L()->IntervalleEtats = 100;
+  L()->SetIntervalleEtats(100);
   Compter();
   L()->ActualiserClick(L());
   L()->TBVitesse->SetPosition(0);  // 100 times
@@ -225,10 +295,10 @@ TEST_F(Lecteur, StatesAreKeptWhilePlayingOnFromARebuildButNotBeyondAJump) {
   ASSERT_GT(L()->Index, joue + 700);
 
   EXPECT_LE(ActualiserA(joue - 50), 100);
-  EXPECT_EQ(Voir(), DepuisLeDebut(joue - 50));
+  EXPECT_TRUE(CommeDepuisLeDebut(joue - 50));
   int64_t apres = joue + 650;
   EXPECT_GT(ActualiserA(apres), 600);  // from the last state kept before the jump
-  EXPECT_EQ(Voir(), DepuisLeDebut(apres));
+  EXPECT_TRUE(CommeDepuisLeDebut(apres));
 }
 
 TEST_F(Lecteur, BadRecordingsNeitherCrashNorLoop) {
