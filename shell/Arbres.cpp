@@ -202,18 +202,10 @@ void TFPrincipale::TreeViewClick(TComponent*) {
   fenetre->OnClose = [this](TComponent* s, TCloseAction& a) { FermetureFenetre(s, a); };
   fenetre->SetPosition(poDefaultPosOnly);
   fenetre->SetCaption(noeud->Parent() ? noeud->Parent()->Text() : noeud->Text());
-  // Ctrl+Tab from a device window goes on to the program's next window.
-  fenetre->KeyPreview = true;
-  TKeyEvent avant = fenetre->OnKeyDown;
-  fenetre->OnKeyDown = [this, avant](TComponent* s, uint16_t& touche, TShiftState etat) {
-    if (touche == VK_TAB && (etat & ssCtrl)) {
-      touche = 0;
-      FenetreSuivante();
-      return;
-    }
-    if (avant) avant(s, touche, etat);
-  };
   PostMessage(fenetre->Handle(), WM_OUVRIR, 0, LPARAM(fiche->Noeud));
+  // The window takes its node first (a grid sizes itself to its pages): the
+  // place and size the desktop saved come after it, and stay.
+  Application->ProcessMessages();
   RestaurerFenetre(fenetre);
   // Nothing shows while the program runs hidden (automation server).
   if (Visible()) fenetre->Show();
