@@ -361,6 +361,7 @@ void TFPrincipale::EnregistrerBureau() {
   TRegistry registre;
   if (!registre.OpenKey(cle + "\\TFPrincipale", true)) return;
   EcrirePosition(registre, this);
+  if (FTrace && registre.OpenKey(cle + "\\TFTrace", true)) EcrirePosition(registre, FTrace);
   TTreeNodes& noeuds = TreeView->Items();
   for (int i = 0; i < noeuds.Count(); ++i) {
     TTreeNode* g = noeuds.Item(i);
@@ -389,6 +390,7 @@ void TFPrincipale::RestaurerFenetre(TForm* f) {
   if (!registre.KeyExists(cle)) return;
   if (FPreference && FPreference->cbTjVisible->Checked() && registre.OpenKey(cle + "\\TFPrincipale", false))
     LirePosition(registre, this);
+  if (!f && FTrace && registre.OpenKey(cle + "\\TFTrace", false)) LirePosition(registre, FTrace);
   TTreeNodes& noeuds = TreeView->Items();
   for (int i = 0; i < noeuds.Count(); ++i) {
     TTreeNode* g = noeuds.Item(i);
