@@ -202,10 +202,15 @@ void TFPrincipale::TreeViewClick(TComponent*) {
   fenetre->OnClose = [this](TComponent* s, TCloseAction& a) { FermetureFenetre(s, a); };
   fenetre->SetPosition(poDefaultPosOnly);
   fenetre->SetCaption(noeud->Parent() ? noeud->Parent()->Text() : noeud->Text());
-  PostMessage(fenetre->Handle(), WM_OUVRIR, 0, LPARAM(fiche->Noeud));
-  // The window takes its node first (a grid sizes itself to its pages): the
-  // place and size the desktop saved come after it, and stay.
-  Application->ProcessMessages();
+  // The window takes its node at once (a grid sizes itself to its pages):
+  // the place and size the desktop saved come after it, and stay. Should the
+  // line go meanwhile (a box up), the window and the tree may be gone.
+  {
+    TForm::TReleaseHold garde(fenetre);
+    SendMessage(fenetre->Handle(), WM_OUVRIR, 0, LPARAM(fiche->Noeud));
+  }
+  bool toujours = std::any_of(fiches_.begin(), fiches_.end(), [&](const auto& f) { return f.get() == fiche; });
+  if (!toujours || fiche->Fenetre != fenetre) return;
   RestaurerFenetre(fenetre);
   // Nothing shows while the program runs hidden (automation server).
   if (Visible()) fenetre->Show();

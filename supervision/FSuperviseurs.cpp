@@ -149,8 +149,6 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   if (!lien) {
     auto* can = static_cast<TSuperviseurCan*>(Superviseur);
     Lecteur = new TFLecteur(this);
-    // It may have to overlap this window on a small screen: it stays in front.
-    Lecteur->SetPopupParent(this);
     // Connected before the first record is read: it reaches the panel too.
     Lecteur->OnTrame = [can](TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
       can->RecevoirTrame(source, evenement, texte);
@@ -184,8 +182,12 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   }
   cbK208->SetVisible(Superviseur->NbAscenseurs() > 0 && dynamic_cast<TAscenseurBus*>(Superviseur->Ascenseur(0)));
   if (visible) Show();
-  // Shown before this window, the player comes back in front of it.
-  if (Lecteur && visible) Lecteur->BringToFront();
+  // Shown before this window, the player comes back in front of it, and
+  // stays there where it has to overlap it (a small screen).
+  if (Lecteur && visible) {
+    Lecteur->SetPopupParent(this);
+    Lecteur->BringToFront();
+  }
 }
 
 void TFSuperviseur::Arrange() {

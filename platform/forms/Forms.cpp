@@ -58,6 +58,7 @@ public:
   }
   TForm* form_;
   QWidget* client;
+  bool watchingWindow_ = false;
 
 protected:
   bool event(QEvent* e) override {
@@ -73,7 +74,17 @@ protected:
     e->ignore();
     if (!form_->Freeing()) form_->CloseRequestedByPeer();
   }
+  // The window manager's frame is known once the window is exposed; no
+  // event tells the widget itself.
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Expose && watched == windowHandle() && !form_->Freeing()) form_->ExposedByPeer();
+    return QMainWindow::eventFilter(watched, e);
+  }
   void showEvent(QShowEvent* e) override {
+    if (!watchingWindow_ && windowHandle()) {
+      windowHandle()->installEventFilter(this);
+      watchingWindow_ = true;
+    }
     QMainWindow::showEvent(e);
     if (!e->spontaneous() && !form_->Freeing()) form_->ShownByPeer(true);
   }
@@ -325,6 +336,10 @@ void TForm::ShownByPeer(bool shown) {
   if (!shown && OnHide) OnHide(this);
 }
 
+void TForm::ExposedByPeer() {
+  FitOnceFramed();
+}
+
 void TForm::ActivatedByPeer(bool active) {
   if (active && OnActivate) OnActivate(this);
   if (!active && OnDeactivate) OnDeactivate(this);
@@ -339,8 +354,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     height = fitted.Height();
   }
   if (left != Left() || top != Top()) positionSet_ = true;
-  askedLeft_ = left;
-  askedTop_ = top;
+  asked_ = Bounds(left, top, width, height);
   TControl::SetBounds(left, top, width, height);
 }
 
@@ -376,11 +390,16 @@ void TForm::FitOnceFramed() {
   if (!fitWhenFramed_ || !FrameOf(Widget(), frame)) return;
   fitWhenFramed_ = false;
   // Placed by the program before the frame was known, the window may have
-  // gone where its client, not its frame, was to be.
+  // gone where its client, not its frame, was to be, and the window
+  // manager may have reported a size asked before the last: from where the
+  // frame is now to the bounds last asked (at the window manager's place
+  // when it placed it).
+  QRect outer = Widget()->frameGeometry();
+  FollowWidgetGeometry(outer.x(), outer.y(), Width(), Height());
   if (positionSet_)
-    SetBounds(askedLeft_, askedTop_, Width(), Height());
+    SetBounds(asked_.Left, asked_.Top, asked_.Width(), asked_.Height());
   else
-    SetBounds(Left(), Top(), Width(), Height());
+    SetBounds(outer.x(), outer.y(), asked_.Width(), asked_.Height());
 }
 
 int TForm::ClientWidth() const {
@@ -476,7 +495,13 @@ void TForm::SetPopupParent(TForm* form) {
     form->Widget()->winId();
     parent = form->Widget()->windowHandle();
   }
+  if (w->windowHandle()->transientParent() == parent) return;
   w->windowHandle()->setTransientParent(parent);
+  // The window manager learns of it when the window is mapped.
+  if (w->isVisible()) {
+    w->hide();
+    w->show();
+  }
 }
 
 void TForm::SetIcon(const TBitmap& icon) {

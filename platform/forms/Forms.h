@@ -118,7 +118,8 @@ public:
   std::string HelpFile;
   void SetIcon(const TBitmap& icon);
   // The form stays in front of that one (a tool window and the window it
-  // serves), even where it overlaps it. Null: no such form.
+  // serves), even where it overlaps it; a visible form is hidden and shown
+  // again for it. Null: no such form.
   void SetPopupParent(TForm* form);
 
   // With AutoScroll, controls placed beyond the client area (not aligned
@@ -173,6 +174,7 @@ public:
   void ShownByPeer(bool shown);
   void PlacedByPeer(int left, int top, int width, int height);
   void CloseRequestedByPeer();
+  void ExposedByPeer();
   void ActivatedByPeer(bool active);
   void MenuChanged();
 
@@ -211,8 +213,8 @@ private:
   // is brought inside the work area (the window manager may have placed it
   // partly off the screen, or its frame was not known yet).
   bool fitWhenFramed_ = false;
-  // Where the program last put the window's frame.
-  int askedLeft_ = 0, askedTop_ = 0;
+  // The bounds the program last gave.
+  TRect asked_;
   bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;

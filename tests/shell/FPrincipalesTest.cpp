@@ -511,13 +511,11 @@ TEST_F(Principale, CtrlTabGoesToTheNextWindowThenBackToTheMainOne) {
   fenetre->SetWindowState(wsNormal);
   ASSERT_TRUE(ShowAndActivate(fenetre));
 
-  uint16_t touche = VK_TAB;
-  fenetre->OnKeyDown(fenetre, touche, ssCtrl);
+  UserPressKey(fenetre, VK_TAB, ssCtrl);
   EXPECT_TRUE(ProcessEventsUntil([&] { return f->Active(); }));
   EXPECT_EQ(fenetre->WindowState(), wsMinimized);  // "TjVisible" is off
 
-  touche = VK_TAB;
-  f->OnKeyDown(f, touche, ssCtrl);  // no visible window after it: the main one
+  UserPressKey(f, VK_TAB, ssCtrl);  // no visible window after it: the main one
   EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre->Active(); }));
   EXPECT_EQ(fenetre->WindowState(), wsNormal);
 }

@@ -147,7 +147,7 @@ TEST_F(Placement, ThePlayerOpensInViewBelowOrInFrontOfItsSupervision) {
   TFSuperviseur* s = nullptr;
   ASSERT_TRUE(ProcessEventsUntil([&] {
     for (int i = 0; i < ScreenFormCount() && !s; ++i) s = dynamic_cast<TFSuperviseur*>(ScreenForms(i));
-    return s && s->Lecteur && s->Superviseur && s->Superviseur->Visible();
+    return s && s->Lecteur && s->Superviseur && s->Superviseur->Visible() && !s->Information;
   }, 20000));
   SetDialogHook(ancien);
   EXPECT_TRUE(DansLEcran(s));
@@ -157,10 +157,14 @@ TEST_F(Placement, ThePlayerOpensInViewBelowOrInFrontOfItsSupervision) {
   // Beside or below it where the screen has room; else over it, in front.
   if (supervision.intersects(lecteur))
     EXPECT_TRUE(Devant(s->Lecteur, s)) << "player " << Texte(lecteur) << " under supervision " << Texte(supervision);
-  // Brought forward, the supervision still leaves the player in view.
+  // Over it (as on a small screen), the player stays in front of it even
+  // when the supervision is brought forward.
+  s->Lecteur->SetBounds(s->Left() + 20, s->Top() + 40, s->Lecteur->Width(), s->Lecteur->Height());
   Executer("wmctrl -i -a " + Hand::Id(s));
   EXPECT_TRUE(ProcessEventsUntil([&] { return s->Active(); }));
-  if (supervision.intersects(lecteur)) EXPECT_TRUE(ProcessEventsUntil([&] { return Devant(s->Lecteur, s); }));
+  EXPECT_TRUE(Repond());
+  EXPECT_TRUE(Hand::Frame(s).intersects(Hand::Frame(s->Lecteur)));
+  EXPECT_TRUE(Devant(s->Lecteur, s));
 }
 
 // The grid's key in the desktop saved for the device.

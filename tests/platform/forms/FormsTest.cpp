@@ -450,7 +450,12 @@ TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
     if (c.place) f.SetBounds(30, 40, 320, 240);
     f.SetPosition(c.position);
     f.Show();
-    EXPECT_EQ(f.Widget()->testAttribute(Qt::WA_Moved), c.deplacee) << c.quoi;
+    // Left to the window manager, it is at most brought inside the screen
+    // (here, where nothing frames it, its frame).
+    if (c.deplacee)
+      EXPECT_TRUE(f.Widget()->testAttribute(Qt::WA_Moved)) << c.quoi;
+    else
+      EXPECT_NE(f.Widget()->pos(), QPoint(30, 40)) << c.quoi;
     if (c.position == poOwnerFormCenter) {
       EXPECT_EQ(f.Left() + f.Width() / 2, 100 + 600 / 2) << c.quoi;
       EXPECT_EQ(f.Top() + f.Height() / 2, 150 + 400 / 2) << c.quoi;
