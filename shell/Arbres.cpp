@@ -204,18 +204,15 @@ void TFPrincipale::TreeViewClick(TComponent*) {
   fenetre->OnClose = [this](TComponent* s, TCloseAction& a) { FermetureFenetre(s, a); };
   fenetre->SetPosition(poDefaultPosOnly);
   fenetre->SetCaption(noeud->Parent() ? noeud->Parent()->Text() : noeud->Text());
-  // Ctrl+Tab from a device window goes on to the program's next window.
-  fenetre->KeyPreview = true;
-  TKeyEvent avant = fenetre->OnKeyDown;
-  fenetre->OnKeyDown = [this, avant](TComponent* s, uint16_t& touche, TShiftState etat) {
-    if (touche == VK_TAB && (etat & ssCtrl)) {
-      touche = 0;
-      FenetreSuivante();
-      return;
-    }
-    if (avant) avant(s, touche, etat);
-  };
-  PostMessage(fenetre->Handle(), WM_OUVRIR, 0, LPARAM(fiche->Noeud));
+  // The window takes its node at once (a grid sizes itself to its pages):
+  // the place and size the desktop saved come after it, and stay. Should the
+  // line go meanwhile (a box up), the window and the tree may be gone.
+  {
+    TForm::TReleaseHold garde(fenetre);
+    SendMessage(fenetre->Handle(), WM_OUVRIR, 0, LPARAM(fiche->Noeud));
+  }
+  bool toujours = std::any_of(fiches_.begin(), fiches_.end(), [&](const auto& f) { return f.get() == fiche; });
+  if (!toujours || fiche->Fenetre != fenetre) return;
   RestaurerFenetre(fenetre);
   // Nothing shows while the program runs hidden (automation server).
   if (Visible()) fenetre->Show();
@@ -375,6 +372,7 @@ void TFPrincipale::EnregistrerBureau() {
   TRegistry registre;
   if (!registre.OpenKey(cle + "\\TFPrincipale", true)) return;
   EcrirePosition(registre, this);
+  if (FTrace && registre.OpenKey(cle + "\\TFTrace", true)) EcrirePosition(registre, FTrace);
   TTreeNodes& noeuds = TreeView->Items();
   for (int i = 0; i < noeuds.Count(); ++i) {
     TTreeNode* g = noeuds.Item(i);
@@ -403,6 +401,7 @@ void TFPrincipale::RestaurerFenetre(TForm* f) {
   if (!registre.KeyExists(cle)) return;
   if (FPreference && FPreference->cbTjVisible->Checked() && registre.OpenKey(cle + "\\TFPrincipale", false))
     LirePosition(registre, this);
+  if (!f && FTrace && registre.OpenKey(cle + "\\TFTrace", false)) LirePosition(registre, FTrace);
   TTreeNodes& noeuds = TreeView->Items();
   for (int i = 0; i < noeuds.Count(); ++i) {
     TTreeNode* g = noeuds.Item(i);

@@ -12,6 +12,7 @@
 #include "supervision/FSuperviseurs.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/forms/HotKeys.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -139,16 +140,6 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   TrayIcon->SetPopupMenu(TrayMenu);
   TrayIcon->SetHint("Kalder");
 
-  // Ctrl+Tab goes through the program's own windows only: each of them
-  // hands the key to the main window (see TreeViewClick for the others).
-  KeyPreview = true;
-  OnKeyDown = [this](TComponent*, uint16_t& touche, TShiftState etat) {
-    if (touche == VK_TAB && (etat & ssCtrl)) {
-      touche = 0;
-      FenetreSuivante();
-    }
-  };
-
   OnCreate = [this](TComponent* s) { FormCreate(s); };
   // The trace made at start by the saved setting comes up with the window.
   OnShow = [this](TComponent*) {
@@ -158,6 +149,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
 }
 
 TFPrincipale::~TFPrincipale() {
+  UnregisterHotKey(Handle(), ID_CTRL_TAB);
   // The device windows hold nodes of the root: they go before it.
   for (auto& f : fiches_)
     if (f->Fenetre) {
@@ -184,6 +176,8 @@ TFPrincipale::~TFPrincipale() {
 
 void TFPrincipale::FormCreate(TComponent*) {
   FPrincipale = this;
+  // Ctrl+Tab goes round the program's windows from whichever has the keyboard.
+  RegisterHotKey(Handle(), ID_CTRL_TAB, MOD_CONTROL, VK_TAB);
   // What the settings met so far (the ports' table, say) is told as well.
   avisReglages_ = std::make_unique<TAvisReglages>([this](const std::string& m) { SignalerReglages(m); });
   EnregistrerFichesConstruites();
@@ -289,6 +283,7 @@ void TFPrincipale::DevicesChange(TComponent*) {
 }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {
+  UnregisterHotKey(Handle(), ID_CTRL_TAB);
   delete FPreference;
   FPreference = nullptr;
   LibererSimulateur();

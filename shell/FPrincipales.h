@@ -42,6 +42,8 @@ inline constexpr int MSG_AUCUNE_REPONSE = 119;    // "%s : aucun appareil n'a r√
 constexpr UINT WM_OUVRIR = WM_USER + 256;
 // Posted to the main window once per automation command line queued.
 constexpr UINT WM_COMMANDE = WM_USER + 257;
+// The main window's hot key that brings forward the next window (Ctrl+Tab).
+constexpr int ID_CTRL_TAB = 1;
 
 // The program's command line, without the program's own name; set by the
 // program entry before the main window is made.

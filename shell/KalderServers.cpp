@@ -56,6 +56,10 @@ void TFPrincipale::WndProc(TMessage& message) {
     TraiterCommande();
     return;
   }
+  if (message.Msg == WM_HOTKEY) {
+    if (message.WParam == WPARAM(ID_CTRL_TAB)) FenetreSuivante();
+    return;
+  }
   if (message.Msg == WM_MONTRER_VARIABLE) {
     MontrerVariable(message.LParam);
     return;

@@ -185,6 +185,12 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   }
   cbK208->SetVisible(Superviseur->NbAscenseurs() > 0 && dynamic_cast<TAscenseurBus*>(Superviseur->Ascenseur(0)));
   if (visible) Show();
+  // Shown before this window, the player comes back in front of it, and
+  // stays there where it has to overlap it (a small screen).
+  if (Lecteur && visible) {
+    Lecteur->SetPopupParent(this);
+    Lecteur->BringToFront();
+  }
 }
 
 void TFSuperviseur::Arrange() {
@@ -199,11 +205,21 @@ void TFSuperviseur::Arrange() {
 
 void TFSuperviseur::PlacerLecteur() {
   if (!Lecteur) return;
-  // Under the window, on the screen.
-  TPoint ecran = ScreenSize();
-  int haut = std::min(Top() + Height() + 10, ecran.Y - Lecteur->Height() - 30);
-  Lecteur->SetBounds(Left() + (Width() - Lecteur->Width()) / 2, std::max(0, haut), Lecteur->Width(),
-                     Lecteur->Height());
+  // Under the window's frame, centred on it; where the screen ends first,
+  // beside it (right, then left) at its foot; else over it, in front.
+  TRect cadre = FrameBounds(), lecteur = Lecteur->FrameBounds();
+  int largeur = lecteur.Width(), hauteur = lecteur.Height();
+  const TPoint places[] = {{cadre.Left + (cadre.Width() - largeur) / 2, cadre.Bottom + 10},
+                           {cadre.Right + 10, cadre.Bottom - hauteur},
+                           {cadre.Left - 10 - largeur, cadre.Bottom - hauteur}};
+  TRect ecran = ScreenWorkArea();
+  TPoint choisie = places[0];
+  for (TPoint p : places)
+    if (p.X >= ecran.Left && p.Y >= ecran.Top && p.X + largeur <= ecran.Right && p.Y + hauteur <= ecran.Bottom) {
+      choisie = p;
+      break;
+    }
+  Lecteur->SetBounds(choisie.X, choisie.Y, Lecteur->Width(), Lecteur->Height());
 }
 
 void TFSuperviseur::ParametresLus() {

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -57,6 +58,7 @@ public:
   }
   TForm* form_;
   QWidget* client;
+  bool watchingWindow_ = false;
 
 protected:
   bool event(QEvent* e) override {
@@ -72,7 +74,17 @@ protected:
     e->ignore();
     if (!form_->Freeing()) form_->CloseRequestedByPeer();
   }
+  // The window manager's frame is known once the window is exposed; no
+  // event tells the widget itself.
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Expose && watched == windowHandle() && !form_->Freeing()) form_->ExposedByPeer();
+    return QMainWindow::eventFilter(watched, e);
+  }
   void showEvent(QShowEvent* e) override {
+    if (!watchingWindow_ && windowHandle()) {
+      windowHandle()->installEventFilter(this);
+      watchingWindow_ = true;
+    }
     QMainWindow::showEvent(e);
     if (!e->spontaneous() && !form_->Freeing()) form_->ShownByPeer(true);
   }
@@ -98,6 +110,29 @@ protected:
 
 FormWindow* WindowOf(const TForm* form) {
   return static_cast<FormWindow*>(form->Widget());
+}
+
+// The frame of the last window seen framed: a window not framed yet will
+// most likely get the same one.
+TFrameMargins& LastFrame() {
+  static TFrameMargins frame;
+  return frame;
+}
+
+// The window manager's frame around the window, once it has one.
+bool FrameOf(const QWidget* w, TFrameMargins& frame) {
+  QRect outer = w->frameGeometry(), inner = w->geometry();
+  if (!w->isVisible() || outer == inner) return false;
+  frame = {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+           outer.bottom() - inner.bottom()};
+  LastFrame() = frame;
+  return true;
+}
+
+TFrameMargins ExpectedFrame(const TForm* form) {
+  TFrameMargins frame;
+  if (form->BorderStyle() == bsNone) return frame;
+  return FrameOf(form->Widget(), frame) ? frame : LastFrame();
 }
 
 int MenuHeight(const TForm* form) {
@@ -157,7 +192,7 @@ void TForm::DoCreate() {
 }
 
 void TForm::SetVisible(bool visible) {
-  if (visible && !Visible()) PlaceOnFirstShow();
+  if (visible && !Visible()) PlaceOnShow();
   TControl::SetVisible(visible);
   if (QWidget* w = Widget()) {
     w->setVisible(visible);
@@ -173,8 +208,19 @@ void TForm::Show() {
   BringToFront();
 }
 
+void TForm::PlaceOnShow() {
+  if (!placed_) PlaceOnFirstShow();
+  // Wholly on the screen: where the window manager places it, it can at
+  // least fit; where the program does, it is there.
+  TRect fitted = FitInArea(Bounds(Left(), Top(), Width(), Height()), ExpectedFrame(this), ScreenWorkArea());
+  if (positionSet_)
+    SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+  else
+    SetBounds(Left(), Top(), fitted.Width(), fitted.Height());
+  fitWhenFramed_ = borderStyle_ != bsNone;
+}
+
 void TForm::PlaceOnFirstShow() {
-  if (placed_) return;
   placed_ = true;
   UpdateScrollRange();
   QRect area;
@@ -193,10 +239,6 @@ void TForm::PlaceOnFirstShow() {
         area = s->availableGeometry();
       break;
     }
-    case poDefault:
-    case poDefaultPosOnly:
-      positionSet_ = false;
-      break;
     default:
       break;
   }
@@ -289,8 +331,13 @@ void TForm::CloseRequestedByPeer() {
 }
 
 void TForm::ShownByPeer(bool shown) {
+  if (shown) FitOnceFramed();
   if (shown && OnShow) OnShow(this);
   if (!shown && OnHide) OnHide(this);
+}
+
+void TForm::ExposedByPeer() {
+  FitOnceFramed();
 }
 
 void TForm::ActivatedByPeer(bool active) {
@@ -299,8 +346,26 @@ void TForm::ActivatedByPeer(bool active) {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
+  if (placed_ && Visible() && WindowState() == wsNormal) {
+    TRect fitted = FitInArea(Bounds(left, top, width, height), ExpectedFrame(this), ScreenWorkArea());
+    left = fitted.Left;
+    top = fitted.Top;
+    width = fitted.Width();
+    height = fitted.Height();
+  }
   if (left != Left() || top != Top()) positionSet_ = true;
+  asked_ = Bounds(left, top, width, height);
   TControl::SetBounds(left, top, width, height);
+}
+
+TRect TForm::FrameBounds() const {
+  TFrameMargins f = ExpectedFrame(this);
+  return Rect(Left(), Top(), Left() + f.Left + Width() + f.Right, Top() + f.Top + Height() + f.Bottom);
+}
+
+void TForm::SetPosition(TPosition position) {
+  position_ = position;
+  if (position == poDefault || position == poDefaultPosOnly) positionSet_ = false;
 }
 
 void TForm::ApplyGeometry() {
@@ -316,7 +381,25 @@ void TForm::ApplyGeometry() {
 void TForm::PlacedByPeer(int left, int top, int width, int height) {
   bool resized = width != Width() || height != Height();
   FollowWidgetGeometry(left, top, width, height);
+  FitOnceFramed();
   if (resized && OnResize && !Freeing()) OnResize(this);
+}
+
+void TForm::FitOnceFramed() {
+  TFrameMargins frame;
+  if (!fitWhenFramed_ || !FrameOf(Widget(), frame)) return;
+  fitWhenFramed_ = false;
+  // Placed by the program before the frame was known, the window may have
+  // gone where its client, not its frame, was to be, and the window
+  // manager may have reported a size asked before the last: from where the
+  // frame is now to the bounds last asked (at the window manager's place
+  // when it placed it).
+  QRect outer = Widget()->frameGeometry();
+  FollowWidgetGeometry(outer.x(), outer.y(), Width(), Height());
+  if (positionSet_)
+    SetBounds(asked_.Left, asked_.Top, asked_.Width(), asked_.Height());
+  else
+    SetBounds(outer.x(), outer.y(), asked_.Width(), asked_.Height());
 }
 
 int TForm::ClientWidth() const {
@@ -402,6 +485,23 @@ void TForm::SetWindowState(TWindowState state) {
   if (state == wsMinimized) s |= Qt::WindowMinimized;
   if (state == wsMaximized) s |= Qt::WindowMaximized;
   w->setWindowState(s);
+}
+
+void TForm::SetPopupParent(TForm* form) {
+  QWidget* w = Widget();
+  w->winId();  // the native windows the window manager is told of
+  QWindow* parent = nullptr;
+  if (form) {
+    form->Widget()->winId();
+    parent = form->Widget()->windowHandle();
+  }
+  if (w->windowHandle()->transientParent() == parent) return;
+  w->windowHandle()->setTransientParent(parent);
+  // The window manager learns of it when the window is mapped.
+  if (w->isVisible()) {
+    w->hide();
+    w->show();
+  }
 }
 
 void TForm::SetIcon(const TBitmap& icon) {
@@ -705,6 +805,15 @@ TRect ScreenWorkArea() {
   if (!screen) return Rect(0, 0, 1024, 768);
   QRect r = screen->availableGeometry();
   return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area) {
+  int width = std::min(bounds.Width(), area.Width() - frame.Left - frame.Right);
+  int height = std::min(bounds.Height(), area.Height() - frame.Top - frame.Bottom);
+  int outerWidth = frame.Left + width + frame.Right, outerHeight = frame.Top + height + frame.Bottom;
+  int left = std::max(area.Left, std::min(bounds.Left, area.Right - outerWidth));
+  int top = std::max(area.Top, std::min(bounds.Top, area.Bottom - outerHeight));
+  return Bounds(left, top, width, height);
 }
 
 TPoint ScreenSize() {

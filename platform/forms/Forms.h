@@ -89,7 +89,13 @@ public:
   // are in (the form-file reader, CreateForm).
   void DoCreate();
 
+  // Once the form is on the screen, bounds the program gives are kept inside
+  // the screen's work area, frame included (see FitInArea).
   void SetBounds(int left, int top, int width, int height) override;
+  // The window's bounds on the screen with the window manager's frame
+  // around them; before the window is first framed, the frame is the one
+  // the window manager gave the others.
+  TRect FrameBounds() const;
   int ClientWidth() const override;
   int ClientHeight() const override;
   void SetClientWidth(int w) override;
@@ -101,7 +107,9 @@ public:
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons icons);
   TPosition Position() const { return position_; }
-  void SetPosition(TPosition position) { position_ = position; }
+  // A default position forgets any Left and Top set so far: the window
+  // manager places the window, unless the program places it afterwards.
+  void SetPosition(TPosition position);
   TFormStyle FormStyle() const { return formStyle_; }
   void SetFormStyle(TFormStyle style);
   TWindowState WindowState() const;
@@ -109,6 +117,10 @@ public:
   bool KeyPreview = false;
   std::string HelpFile;
   void SetIcon(const TBitmap& icon);
+  // The form stays in front of that one (a tool window and the window it
+  // serves), even where it overlaps it; a visible form is hidden and shown
+  // again for it. Null: no such form.
+  void SetPopupParent(TForm* form);
 
   // With AutoScroll, controls placed beyond the client area (not aligned
   // ones) are reached with scroll bars. Off by default.
@@ -162,6 +174,7 @@ public:
   void ShownByPeer(bool shown);
   void PlacedByPeer(int left, int top, int width, int height);
   void CloseRequestedByPeer();
+  void ExposedByPeer();
   void ActivatedByPeer(bool active);
   void MenuChanged();
 
@@ -176,6 +189,8 @@ private:
   const TMethod* LookUpMethod(const std::string& name) const;
   std::vector<std::pair<std::string, TMethod>> methods_;
   void ApplyWindowFlags();
+  void PlaceOnShow();
+  void FitOnceFramed();
   void PlaceOnFirstShow();
   void ApplyGeometry() override;
 
@@ -194,6 +209,12 @@ private:
   // Left or Top given by the program (or its form file) rather than left
   // to the window manager.
   bool positionSet_ = false;
+  // Shown but not yet framed by the window manager: once it is, the frame
+  // is brought inside the work area (the window manager may have placed it
+  // partly off the screen, or its frame was not known yet).
+  bool fitWhenFramed_ = false;
+  // The bounds the program last gave.
+  TRect asked_;
   bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
@@ -297,6 +318,15 @@ T* CreateForm(T*& reference) {
 
 // The part of the screen windows may cover (without the desktop's panels).
 TRect ScreenWorkArea();
+
+// The widths of a window manager's frame on each side of a window.
+struct TFrameMargins {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// The bounds (Left, Top, Width, Height as a form has them) that put the
+// window and its frame wholly inside the area: a window larger than the
+// area is made smaller first, then moved in as little as needed.
+TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area);
 
 // Every form that exists, in creation order.
 // Width and height of the primary screen, in pixels.

@@ -134,6 +134,7 @@ void TMenuItem::SetCaption(const std::string& caption) {
   bool separator = caption == "-";
   action_->setSeparator(separator);
   action_->setText(separator ? QString() : Q(caption));
+  if (parent_) parent_->ApplyVisible();
 }
 
 void TMenuItem::SetShortCut(TShortCut shortCut) {
@@ -158,7 +159,16 @@ void TMenuItem::SetEnabled(bool enabled) {
 
 void TMenuItem::SetVisible(bool visible) {
   visible_ = visible;
-  action_->setVisible(visible);
+  ApplyVisible();
+  if (parent_) parent_->ApplyVisible();
+}
+
+void TMenuItem::ApplyVisible() {
+  // A sub-menu with nothing to choose in it is not shown at all.
+  bool offers = items_.empty() || std::any_of(items_.begin(), items_.end(), [](const TMenuItem* item) {
+                  return item->visible_ && !item->IsLine();
+                });
+  action_->setVisible(visible_ && offers);
 }
 
 int TMenuItem::MenuIndex() const {
@@ -177,6 +187,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
   ApplySubMenu();
+  ApplyVisible();
   Changed();
 }
 
@@ -187,6 +198,7 @@ void TMenuItem::Remove(TMenuItem* item) {
   item->parent_ = nullptr;
   if (subMenu_) subMenu_->removeAction(item->action_);
   ApplySubMenu();
+  ApplyVisible();
   Changed();
 }
 
@@ -215,6 +227,9 @@ void TMenuItem::ApplySubMenu() {
   if (!subMenu_) {
     subMenu_ = new QMenu;
     action_->setMenu(subMenu_);
+    // Opening a sub-menu is a click on its item: OnClick may set up the
+    // items (check marks) before they show.
+    QObject::connect(subMenu_, &QMenu::aboutToShow, subMenu_, Guarded([this] { Click(); }));
   }
   subMenu_->clear();
   for (TMenuItem* item : items_) subMenu_->addAction(item->action_);

@@ -36,6 +36,7 @@ public:
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool Visible() const { return visible_; }
+  // An item whose sub-items are all hidden (or lines) is not shown either.
   void SetVisible(bool visible);
   // A checked radio item clears the other radio items of its group.
   bool RadioItem = false;
@@ -73,6 +74,7 @@ private:
   friend class TMenu;
   void Changed();
   void ApplySubMenu();
+  void ApplyVisible();
 
   std::string caption_;
   TShortCut shortCut_ = 0;

@@ -459,8 +459,13 @@ TEST_F(Principale, TreeCaptionsAddressesAndWindowEntries) {
 
 TEST_F(Principale, DesktopIsSavedAndRestoredPerDevice) {
   EnregistrerFenetreEssai();
+  TRegistry reglages;
+  reglages.OpenKey(CLE_KALDER, true);
+  reglages.WriteInteger("Trace", 1);
   Demarrer({"/DEVICE:COM1"});
   Avancer(300);
+  ASSERT_NE(fenetre->FTrace, nullptr);
+  fenetre->FTrace->SetBounds(60, 70, 250, 150);
   EXPECT_EQ(fenetre->CleBureau(), std::string(CLE_KALDER) + "\\Bureau\\Orve");
   const std::string cleFenetre = fenetre->CleBureau() + "\\Orve\\TFGrille";
 
@@ -473,8 +478,12 @@ TEST_F(Principale, DesktopIsSavedAndRestoredPerDevice) {
   EXPECT_EQ(registre.ReadInteger("WindowState"), 0);
   EXPECT_EQ(registre.ReadInteger("Width"), 300);
   EXPECT_TRUE(registre.KeyExists(fenetre->CleBureau() + "\\TFPrincipale"));
+  ASSERT_TRUE(registre.OpenKey(fenetre->CleBureau() + "\\TFTrace", false));
+  EXPECT_EQ(registre.ReadInteger("Left"), 60);
 
-  // Connected again: the window comes back by itself, where it was.
+  // Connected again: the window comes back by itself, where it was, and the
+  // trace goes back where it was.
+  fenetre->FTrace->SetBounds(300, 300, 250, 150);
   fenetre->Bouton->Click();
   EXPECT_TRUE(FenetreEssai::Vivantes().empty());
   fenetre->Bouton->Click();
@@ -482,8 +491,12 @@ TEST_F(Principale, DesktopIsSavedAndRestoredPerDevice) {
   ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
   FenetreEssai* f = FenetreEssai::Vivantes()[0];
   EXPECT_EQ(Noeud(kGrille)->StateIndex(), ETAT_OUVERTE);
+  EXPECT_EQ(f->Left(), 40);
+  EXPECT_EQ(f->Top(), 50);
   EXPECT_EQ(f->Width(), 300);
   EXPECT_EQ(f->Height(), 200);
+  EXPECT_EQ(fenetre->FTrace->Left(), 60);
+  EXPECT_EQ(fenetre->FTrace->Top(), 70);
 
   // Saved maximised, restored maximised.
   f->SetWindowState(wsMaximized);
@@ -536,13 +549,11 @@ TEST_F(Principale, CtrlTabGoesToTheNextWindowThenBackToTheMainOne) {
   fenetre->SetWindowState(wsNormal);
   ASSERT_TRUE(ShowAndActivate(fenetre));
 
-  uint16_t touche = VK_TAB;
-  fenetre->OnKeyDown(fenetre, touche, ssCtrl);
+  UserPressKey(fenetre, VK_TAB, ssCtrl);
   EXPECT_TRUE(ProcessEventsUntil([&] { return f->Active(); }));
   EXPECT_EQ(fenetre->WindowState(), wsMinimized);  // "TjVisible" is off
 
-  touche = VK_TAB;
-  f->OnKeyDown(f, touche, ssCtrl);  // no visible window after it: the main one
+  UserPressKey(f, VK_TAB, ssCtrl);  // no visible window after it: the main one
   EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre->Active(); }));
   EXPECT_EQ(fenetre->WindowState(), wsNormal);
 }

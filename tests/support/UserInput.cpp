@@ -31,7 +31,8 @@ QWidget* KeyTarget(TWinControl* control) {
 void UserPressKey(TWinControl* control, uint16_t virtualKey, TShiftState shift) {
   static const std::pair<uint16_t, int> keys[] = {
       {VK_RETURN, Qt::Key_Return}, {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End},
-      {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down}, {VK_ESCAPE, Qt::Key_Escape}};
+      {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down}, {VK_ESCAPE, Qt::Key_Escape},
+      {VK_TAB, Qt::Key_Tab}};
   int key = 0;
   for (auto [vk, qt] : keys)
     if (vk == virtualKey) key = qt;

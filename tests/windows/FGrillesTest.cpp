@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -464,10 +467,17 @@ TEST_F(FenetreGrille, PageItemsShowAndHidePagesAndOpenTheirBits) {
   page1->OnClick(page1);
   EXPECT_FALSE(Parametres()->Visible());
   EXPECT_EQ(fenetre->Grilles[0]->Width(), fenetre->ClientWidth());
-  fenetre->miFenetre->OnClick(fenetre->miFenetre);
-  EXPECT_FALSE(page1->Checked());
+  // The user opens the menu: a check mark on each page shown.
+  QMenu* menu = fenetre->miFenetre->Action()->menu();
+  menu->popup(QPoint(0, 0));
+  EXPECT_TRUE(fenetre->miFenetre->Items(0)->Action()->isChecked());
+  EXPECT_FALSE(page1->Action()->isChecked());
+  menu->hide();
   page1->OnClick(page1);
   EXPECT_TRUE(Parametres()->Visible());
+  menu->popup(QPoint(0, 0));
+  EXPECT_TRUE(page1->Action()->isChecked());
+  menu->hide();
   // Open / close every binary variable of the current page.
   fenetre->PageCourante = 1;
   int o = Ligne(Parametres(), "Options");
@@ -893,6 +903,8 @@ TEST_F(FenetreGrille, TheFaultListIsOfferedOnlyWithItsLabels) {
   Ouvrir();
   bool disponible = ListeDefautsDisponible(noeud);
   EXPECT_EQ(fenetre->miListeDefauts->Visible(), disponible);
+  // The help menu holds nothing else: without the list it is not shown.
+  EXPECT_EQ(fenetre->miListeDefauts->Parent()->Action()->isVisible(), disponible);
   bool vu = false;
   PendantModal pendant([&](TForm* f) { vu = dynamic_cast<TFDefaut*>(f) != nullptr; });
   fenetre->miListeDefauts->OnClick(fenetre->miListeDefauts);

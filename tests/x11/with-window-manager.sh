@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# with-window-manager.sh PROGRAM [ARGS...]
-# Runs PROGRAM on an X server of its own (Xvfb, 1280x800) under a real window
-# manager (openbox), as on a technician's desktop, then stops both. The
-# display is chosen by the server (-displayfd), so runs never collide.
+# with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT]
+# Runs PROGRAM on an X server of its own (Xvfb, 1280x800 unless --ecran says
+# otherwise; that argument is not passed on) under a real window manager
+# (openbox), as on a technician's desktop, then stops both. The display is
+# chosen by the server (-displayfd), so runs never collide.
 set -u
+screen=1280x800
+args=()
+for a in "$@"; do
+  case $a in
+    --ecran=*) screen=${a#--ecran=} ;;
+    *) args+=("$a") ;;
+  esac
+done
+set -- "${args[@]}"
 for tool in Xvfb openbox xprop; do
   command -v "$tool" >/dev/null || { echo "with-window-manager: $tool missing (scripts/setup installs it)" >&2; exit 2; }
 done
@@ -17,7 +27,7 @@ finish() {
 }
 trap finish EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QMenu>
 #include <QScrollBar>
 #include <QWidget>
 #include <QCoreApplication>
@@ -321,6 +322,47 @@ TEST(Menus, ItemChoiceFiresOnClickButCheckedInCodeDoesNot) {
   EXPECT_EQ(menu->FindItem("Montre"), item);
 }
 
+TEST(Menus, ASubMenuWithNothingToChooseInIsNotShown) {
+  TForm form(nullptr);
+  auto* menu = new TMainMenu(&form);
+  auto* aide = new TMenuItem(&form);
+  aide->SetCaption("&Aide");
+  auto* ligne = new TMenuItem(&form);
+  ligne->SetCaption("-");
+  auto* defauts = new TMenuItem(&form);
+  defauts->SetCaption("Liste des défauts");
+  menu->Items()->Add(aide);
+  aide->Add(ligne);
+  aide->Add(defauts);
+  form.SetMenu(menu);
+  EXPECT_TRUE(aide->Action()->isVisible());
+  defauts->SetVisible(false);
+  EXPECT_FALSE(aide->Action()->isVisible()) << "only a line left";
+  EXPECT_TRUE(aide->Visible()) << "the item's own setting is kept";
+  defauts->SetVisible(true);
+  EXPECT_TRUE(aide->Action()->isVisible());
+  aide->SetVisible(false);
+  EXPECT_FALSE(aide->Action()->isVisible());
+}
+
+TEST(Menus, OpeningASubMenuClicksItsItemBeforeItsItemsShow) {
+  TForm form(nullptr);
+  auto* menu = new TPopupMenu(&form);
+  auto* fenetre = new TMenuItem(&form);
+  fenetre->SetCaption("Fe&nêtre");
+  auto* page = new TMenuItem(&form);
+  page->SetCaption("&Parametres");
+  menu->Items()->Add(fenetre);
+  fenetre->Add(page);
+  fenetre->OnClick = [&](TComponent*) { page->SetChecked(true); };
+  QMenu* sousMenu = fenetre->Action()->menu();
+  ASSERT_NE(sousMenu, nullptr);
+  sousMenu->popup(QPoint(10, 10));
+  EXPECT_TRUE(page->Checked());
+  EXPECT_TRUE(page->Action()->isChecked());
+  sousMenu->hide();
+}
+
 TEST(Menus, ASeparatorIsALineWithoutText) {
   TForm form(nullptr);
   auto* item = new TMenuItem(&form);
@@ -389,7 +431,7 @@ namespace {
 
 TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
   TForm proprietaire(nullptr);
-  proprietaire.SetBounds(200, 150, 600, 400);
+  proprietaire.SetBounds(100, 150, 600, 400);
   proprietaire.Show();
   struct Cas {
     const char* quoi;
@@ -400,17 +442,22 @@ TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
   const Cas cas[] = {
       {"nothing said", poDesigned, false, false},
       {"a place given", poDesigned, true, true},
-      {"default position, even with a place", poDefaultPosOnly, true, false},
+      {"default position over the place its file gave", poDefaultPosOnly, true, false},
       {"centred on its owner", poOwnerFormCenter, false, true},
   };
   for (const Cas& c : cas) {
     TForm f(&proprietaire);
-    f.SetPosition(c.position);
     if (c.place) f.SetBounds(30, 40, 320, 240);
+    f.SetPosition(c.position);
     f.Show();
-    EXPECT_EQ(f.Widget()->testAttribute(Qt::WA_Moved), c.deplacee) << c.quoi;
+    // Left to the window manager, it is at most brought inside the screen
+    // (here, where nothing frames it, its frame).
+    if (c.deplacee)
+      EXPECT_TRUE(f.Widget()->testAttribute(Qt::WA_Moved)) << c.quoi;
+    else
+      EXPECT_NE(f.Widget()->pos(), QPoint(30, 40)) << c.quoi;
     if (c.position == poOwnerFormCenter) {
-      EXPECT_EQ(f.Left() + f.Width() / 2, 200 + 600 / 2) << c.quoi;
+      EXPECT_EQ(f.Left() + f.Width() / 2, 100 + 600 / 2) << c.quoi;
       EXPECT_EQ(f.Top() + f.Height() / 2, 150 + 400 / 2) << c.quoi;
     }
     if (c.position == poDesigned && c.place) {
@@ -420,6 +467,51 @@ TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
 }
 
 }  // namespace
+
+TEST(Form, APlaceGivenAfterADefaultPositionIsKept) {
+  TForm f(nullptr);
+  f.SetBounds(10, 10, 320, 240);
+  f.SetPosition(poDefaultPosOnly);
+  f.SetBounds(30, 40, 320, 240);  // a saved place
+  f.Show();
+  EXPECT_EQ(f.Widget()->pos(), QPoint(30, 40));
+}
+
+TEST(WorkArea, AWindowIsMadeSmallerThenMovedWhollyIntoTheArea) {
+  const TRect area = Rect(0, 0, 1280, 770);  // a panel below
+  const TFrameMargins frame{4, 24, 4, 4};
+  struct {
+    const char* what;
+    TRect bounds, fitted;
+  } cases[] = {
+      {"inside already", Bounds(100, 50, 400, 300), Bounds(100, 50, 400, 300)},
+      {"frame touching the edges", Bounds(0, 0, 1272, 742), Bounds(0, 0, 1272, 742)},
+      {"below the bottom", Bounds(100, 600, 400, 300), Bounds(100, 770 - 328, 400, 300)},
+      {"beyond the right", Bounds(1100, 50, 400, 300), Bounds(1280 - 408, 50, 400, 300)},
+      {"above and left of the screen", Bounds(-50, -30, 400, 300), Bounds(0, 0, 400, 300)},
+      {"taller than the screen", Bounds(100, 200, 400, 900), Bounds(100, 0, 400, 742)},
+      {"larger both ways", Bounds(-10, -10, 2000, 1000), Bounds(0, 0, 1272, 742)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitInArea(c.bounds, frame, area), c.fitted) << c.what;
+  // A panel on top or at the left moves the area's origin.
+  EXPECT_EQ(FitInArea(Bounds(0, 0, 400, 300), frame, Rect(40, 30, 1280, 800)), Bounds(40, 30, 400, 300));
+}
+
+TEST(WorkArea, AWindowPlacedOffTheScreenOpensInsideItAndStaysInsideWhenMoved) {
+  const TRect r = ScreenWorkArea();
+  const QRect area(r.Left, r.Top, r.Width(), r.Height());
+  TForm f(nullptr);
+  f.SetBounds(r.Right - 100, r.Bottom - 50, 320, 240);
+  f.Show();
+  // Against the corner, frame and all.
+  auto cadre = [&] { return f.Widget()->frameGeometry(); };
+  EXPECT_TRUE(ProcessEventsUntil([&] { return cadre().bottomRight() == area.bottomRight(); }));
+  EXPECT_EQ(f.Width(), 320);
+  f.SetBounds(r.Left - 40, r.Top + 10, r.Width() + 100, 240);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return cadre().left() == area.left() && cadre().right() == area.right(); }));
+  EXPECT_EQ(f.Top(), r.Top + 10);
+  EXPECT_TRUE(area.contains(cadre()));
+}
 
 TEST(Form, AVisibleWindowMovedAndResizedStaysWhereItWasPut) {
   TForm form(nullptr);

@@ -1,0 +1,264 @@
+// Where windows open on a real screen under a real window manager, at the
+// screen size the runner gives (with-window-manager.sh --ecran): every
+// window wholly inside the screen's work area, frame and status bar
+// included; the player in view beside its supervision; the desktop saved
+// restored where it was left; Ctrl+Tab round every window.
+#include "tests/x11/WindowManager.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/forms/Menus.h"
+#include "supervision/FLecteurs.h"
+#include "supervision/FSuperviseurs.h"
+#include "supervision/SuperviseurSeries.h"
+#include "ui/TraductionsFormes.h"
+#include "windows/FMotDePasses.h"
+
+namespace {
+
+QRect ZoneDeTravail() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+std::string Texte(QRect r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+// The program's windows from the bottom of the stack to the top, as the
+// window manager has them.
+std::vector<std::string> Empilement() {
+  std::vector<std::string> ids;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen("xprop -root _NET_CLIENT_LIST_STACKING", "r"), pclose);
+  char ligne[8192] = {};
+  if (!p || !fgets(ligne, sizeof ligne, p.get())) return ids;
+  std::string s(ligne);
+  for (size_t i = s.find("0x"); i != std::string::npos; i = s.find("0x", i + 1))
+    ids.push_back(std::to_string(std::stoul(s.substr(i), nullptr, 16)));
+  return ids;
+}
+
+bool Devant(TForm* dessus, TForm* dessous) {
+  std::vector<std::string> pile = Empilement();
+  auto rang = [&](TForm* f) { return std::find(pile.begin(), pile.end(), Hand::Id(f)) - pile.begin(); };
+  return rang(dessus) < long(pile.size()) && rang(dessus) > rang(dessous);
+}
+
+class Placement : public WindowManager {
+protected:
+  Placement() {
+    // As a technician has it: the main window steps aside for a device window.
+    TRegistry registre;
+    registre.OpenKey(CLE_KALDER, false);
+    registre.WriteInteger("TjVisible", 0);
+  }
+  ~Placement() override { DefinirCodeAcces(""); }
+
+  TForm* OuvrirDepuisArbre(const std::string& entree) {
+    DefinirCodeAcces("0000");  // the sample modules' code
+    TForm* f = Ouvrir(entree);
+    EXPECT_NE(f, nullptr) << entree;
+    return f;
+  }
+
+  // Framed by the window manager and wholly inside the work area, once it
+  // has taken the size its contents give it.
+  static ::testing::AssertionResult DansLEcran(TForm* f) {
+    if (!Exposed(f)) return ::testing::AssertionFailure() << "never shown";
+    ProcessEventsUntil([&] { return ZoneDeTravail().contains(Hand::Frame(f)); }, 5000);
+    if (ZoneDeTravail().contains(Hand::Frame(f))) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << Texte(Hand::Frame(f)) << " outside the work area "
+                                         << Texte(ZoneDeTravail());
+  }
+};
+
+struct CasFenetre {
+  const char* nom;
+  const char* simulation;
+  std::string entree;
+};
+
+void PrintTo(const CasFenetre& c, std::ostream* os) { *os << c.nom; }
+
+class ChaqueFenetre : public Placement, public ::testing::WithParamInterface<CasFenetre> {};
+
+TEST_P(ChaqueFenetre, OpensWhollyInsideTheScreen) {
+  Demarrer(GetParam().simulation);
+  EXPECT_TRUE(DansLEcran(fenetre)) << "main window";
+  TForm* f = OuvrirDepuisArbre(GetParam().entree);
+  ASSERT_NE(f, nullptr);
+  // A supervision takes its size once its lifts are known.
+  if (auto* s = dynamic_cast<TFSuperviseur*>(f))
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !s->Information && s->Superviseur && s->Superviseur->Visible(); }, 30000));
+  EXPECT_TRUE(Repond());
+  EXPECT_TRUE(DansLEcran(f));
+}
+
+const CasFenetre kFenetres[] = {
+    {"Grille", "Orve-V02 16/01/2003", kGrille},
+    {"Courbes", "Orve-V02 16/01/2003", "Courbes"},
+    {"FenetreDeCarte", "Orve-V02 16/01/2003", "Fenêtre de la carte"},
+    {"Bix", "ZRK-V01 050203", "Transmetteur et journaux"},
+    {"GrilleDeModule", "ZRK-V01 050203", kGrille},
+    {"Orlu", "ZRW-V02 010103", "Station et entrées"},
+    {"Concentrateur", "ZRT-V02 16/12/02 - 76123456", "Concentrateur et journal"},
+    {"Manoeuvre", "VEXA32-V01 12/03/2004", "Manœuvre et niveaux"},
+    {"SupervisionBus", "TK208:3", "Supervision des ascenseurs"},
+    {"SupervisionManoeuvre", "AXIOR-V03 110203", "Supervision"},
+    {"SupervisionCan", "TLorim:3", "Supervision des ascenseurs (CAN)"},
+};
+INSTANTIATE_TEST_SUITE_P(Placement, ChaqueFenetre, ::testing::ValuesIn(kFenetres),
+                         [](const ::testing::TestParamInfo<CasFenetre>& i) { return std::string(i.param.nom); });
+
+// One after the other, each where the window manager finds room, or not.
+TEST_F(Placement, TheWindowsOfADeviceOpenTogetherEachInsideTheScreen) {
+  Demarrer();
+  // The main window and the trace fill the screen but a strip at its foot,
+  // where the window manager finds the most room.
+  QRect zone = ZoneDeTravail();
+  fenetre->SetBounds(zone.x(), zone.y(), zone.width() / 2, zone.height() - 300);
+  fenetre->FTrace->SetBounds(zone.x() + zone.width() / 2, zone.y(), zone.width() / 2 - 10, zone.height() - 300);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(fenetre->FTrace).left() == zone.x() + zone.width() / 2; }));
+  for (const char* entree : {kGrille.c_str(), "Courbes", "Cabine", "Fenêtre de la carte"}) {
+    TForm* f = OuvrirDepuisArbre(entree);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(Repond());
+    EXPECT_TRUE(DansLEcran(f)) << entree;
+  }
+}
+
+TEST_F(Placement, TheCurveWindowOfTheToolsMenuOpensInsideTheScreen) {
+  Demarrer();
+  int avant = ScreenFormCount();
+  fenetre->miGraphiques->Click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return ScreenFormCount() > avant && ScreenForms(avant)->Visible(); }));
+  EXPECT_TRUE(DansLEcran(ScreenForms(avant)));
+}
+
+TEST_F(Placement, ThePlayerOpensInViewBelowOrInFrontOfItsSupervision) {
+  Demarrer();
+  TDialogHook ancien = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TOpenDialog&>(d).FileName = dossier + "ascenseurs-can.0";
+    return true;
+  });
+  dynamic_cast<TMenuItem*>(fenetre->FindComponent("miAnalysePavori"))->Click();
+  TFSuperviseur* s = nullptr;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    for (int i = 0; i < ScreenFormCount() && !s; ++i) s = dynamic_cast<TFSuperviseur*>(ScreenForms(i));
+    return s && s->Lecteur && s->Superviseur && s->Superviseur->Visible() && !s->Information;
+  }, 20000));
+  SetDialogHook(ancien);
+  EXPECT_TRUE(DansLEcran(s));
+  EXPECT_TRUE(DansLEcran(s->Lecteur));
+  EXPECT_TRUE(Repond());
+  QRect supervision = Hand::Frame(s), lecteur = Hand::Frame(s->Lecteur);
+  // Beside or below it where the screen has room; else over it, in front.
+  if (supervision.intersects(lecteur))
+    EXPECT_TRUE(Devant(s->Lecteur, s)) << "player " << Texte(lecteur) << " under supervision " << Texte(supervision);
+  // Over it (as on a small screen), the player stays in front of it even
+  // when the supervision is brought forward.
+  s->Lecteur->SetBounds(s->Left() + 20, s->Top() + 40, s->Lecteur->Width(), s->Lecteur->Height());
+  Executer("wmctrl -i -a " + Hand::Id(s));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return s->Active(); }));
+  EXPECT_TRUE(Repond());
+  EXPECT_TRUE(Hand::Frame(s).intersects(Hand::Frame(s->Lecteur)));
+  EXPECT_TRUE(Devant(s->Lecteur, s));
+}
+
+// The grid's key in the desktop saved for the device.
+std::string CleGrille(TFPrincipale* f, TForm* grille) {
+  for (int i = 0; i < f->TreeView->Items().Count(); ++i) {
+    TTreeNode* n = f->TreeView->Items().Item(i);
+    auto* fiche = static_cast<TFicheArbre*>(n->Data);
+    if (n->StateIndex() != ETAT_GROUPE && fiche && fiche->Fenetre == grille)
+      return f->CleBureau() + "\\" + CouperNom(n->Parent()->Text()) + "\\" + fiche->Nom;
+  }
+  return "";
+}
+
+// Stops the line and connects again: the desktop saved for the device
+// opens again, and the grid with it.
+TForm* Reconnecter(TFPrincipale* f) {
+  f->BoutonClick(nullptr);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !f->FKalder->Connecte(); }, 10000));
+  f->BoutonClick(nullptr);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return f->FKalder->Connecte(); }, 20000));
+  TForm* grille = nullptr;
+  ProcessEventsUntil([&] {
+    for (int i = 0; i < f->TreeView->Items().Count() && !grille; ++i)
+      if (auto* fiche = static_cast<TFicheArbre*>(f->TreeView->Items().Item(i)->Data);
+          f->TreeView->Items().Item(i)->StateIndex() != ETAT_GROUPE && fiche && fiche->Fenetre &&
+          fiche->Nom == "TFGrille")
+        grille = fiche->Fenetre;
+    return grille != nullptr;
+  }, 10000);
+  return grille;
+}
+
+TEST_F(Placement, AWindowSavedWhereTheScreenNoLongerReachesOpensInsideIt) {
+  Demarrer();
+  TForm* grille = OuvrirDepuisArbre(kGrille);
+  ASSERT_TRUE(DansLEcran(grille));
+  fenetre->EnregistrerBureau();
+  // Saved on a larger screen, near its bottom right corner.
+  QRect zone = ZoneDeTravail();
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(CleGrille(fenetre, grille), false));
+  registre.WriteInteger("Left", zone.right() - 100);
+  registre.WriteInteger("Top", zone.bottom() - 60);
+  grille = Reconnecter(fenetre);
+  ASSERT_NE(grille, nullptr);
+  EXPECT_TRUE(DansLEcran(grille));
+}
+
+TEST_F(WindowManager, TheDesktopSavedOpensWhereTheUserLeftIt) {
+  Demarrer();
+  TForm* grille = Ouvrir(kGrille);
+  ASSERT_NE(grille, nullptr);
+  ASSERT_TRUE(Exposed(grille));
+  Executer("wmctrl -i -a " + Hand::Id(grille));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return grille->Active(); }));
+  grille->SetBounds(120, 90, 700, 450);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille).topLeft() == QPoint(120, 90) && Follows(grille); }));
+  QRect avant = Hand::Frame(grille);
+  Hand::Drag(Hand::Title(grille), {150, 100});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille).topLeft() != avant.topLeft() && Follows(grille); }));
+  QRect laissee = Hand::Frame(grille);
+  fenetre->EnregistrerBureau();
+
+  grille = Reconnecter(fenetre);
+  ASSERT_NE(grille, nullptr);
+  ASSERT_TRUE(Exposed(grille));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille) == laissee; }))
+      << "left at " << Texte(laissee) << ", opens at " << Texte(Hand::Frame(grille));
+}
+
+TEST_F(WindowManager, CtrlTabGoesRoundEveryOpenWindow) {
+  Demarrer();
+  TForm* grille = Ouvrir(kGrille);
+  ASSERT_NE(grille, nullptr);
+  int avant = ScreenFormCount();
+  fenetre->miGraphiques->Click();  // a curve window of the tools menu, no device
+  ASSERT_TRUE(ProcessEventsUntil([&] { return ScreenFormCount() > avant; }));
+  TForm* courbes = ScreenForms(avant);
+  for (TForm* f : {static_cast<TForm*>(fenetre), grille, courbes, fenetre->FTrace}) ASSERT_TRUE(Exposed(f));
+
+  // From the curve window, round every window of the program and back.
+  Executer("wmctrl -i -a " + Hand::Id(courbes));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return courbes->Active(); }));
+  std::vector<TForm*> vues;
+  for (int i = 0; i < 6 && (vues.empty() || vues.back() != courbes); ++i) {
+    TForm* active = ActiveForm();
+    Executer("xdotool key --clearmodifiers ctrl+Tab");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ActiveForm() && ActiveForm() != active; }))
+        << "Ctrl+Tab " << i + 1 << " left the keyboard where it was";
+    vues.push_back(ActiveForm());
+  }
+  for (TForm* f : {static_cast<TForm*>(fenetre), grille, courbes, fenetre->FTrace})
+    EXPECT_NE(std::find(vues.begin(), vues.end(), f), vues.end()) << NomClasseForme(f) << " never reached";
+  EXPECT_EQ(vues.back(), courbes);
+}
+
+}  // namespace

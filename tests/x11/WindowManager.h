@@ -1,0 +1,188 @@
+#pragma once
+// The program on a real X server under a real window manager (openbox, see
+// with-window-manager.sh): a user's hand on the window manager's frames, and
+// a fixture that starts the main window on a simulated line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "core/Registres.h"
+#include "core/Traductions.h"
+#include "platform/comm/ComPorts.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Registry.h"
+#include "shell/Arbres.h"
+#include "shell/FPrincipales.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/Installation.h"
+
+inline const std::string kGrille = "Tableaux des paramètres et variables";
+
+inline void Executer(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The user's hand on the window manager's frame.
+struct Hand {
+  static std::string Id(TForm* f) { return std::to_string(f->Widget()->winId()); }
+  static QRect Frame(TForm* f) { return f->Widget()->frameGeometry(); }
+  // A point of the title bar, left of its buttons.
+  static QPoint Title(TForm* f) {
+    QRect frame = Frame(f);
+    QRect inside = f->Widget()->geometry();
+    return {frame.left() + std::min(60, frame.width() / 4), frame.top() + (inside.top() - frame.top()) / 2};
+  }
+  // At a hand's pace: the window manager sees the press, then the motion.
+  static void Drag(QPoint from, QPoint by) {
+    auto at = [](int x, int y) { return " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1"; };
+    Executer("xdotool" + at(from.x(), from.y()) + " mousedown 1 sleep 0.1" + at(from.x() + 10, from.y() + 10) +
+             at(from.x() + by.x() / 2, from.y() + by.y() / 2) + at(from.x() + by.x(), from.y() + by.y()) + " mouseup 1");
+  }
+  static void DoubleClick(QPoint at) {
+    Executer("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click --repeat 2 --delay 80 1");
+  }
+};
+
+class WindowManager : public testing::Test {
+protected:
+  WindowManager() {
+    CopierInstallation(dossier);
+    InitialiserTraductions({"kalder", "/COUNTRY:FR"}, dossier);
+    TComPortTable ports;
+    ports.Build({}, {{1, "/nonexistent/ttyK1"}});
+    SetComPortTable(ports);
+    TRegistry registre;
+    registre.DeleteKey(CLE_KALDER);
+    registre.OpenKey(CLE_KALDER, true);
+    registre.WriteString("DeviceID", "COM1");
+    registre.WriteInteger("TjVisible", 1);
+    registre.WriteInteger("Trace", 1);
+    repondeur = AllocateHWnd([this](TMessage&) { ++reponses; });
+    precedent = SetMessageBoxHook([](const TMessageBoxRequest&) { return mrOk; });
+  }
+  ~WindowManager() override {
+    delete fenetre;
+    DeallocateHWnd(repondeur);
+    SetMessageBoxHook(precedent);
+    TerminerTraductions();
+  }
+
+  // The simulated device on COM1 is the one named (an Orve board unless said).
+  void Demarrer(const std::string& simulation = "Orve-V02 16/01/2003") {
+    TRegistry registre;
+    registre.OpenKey(CLE_KALDER, false);
+    registre.WriteString("Simulation", simulation);
+    ArgumentsProgramme = {"/DEVICE:COM1"};
+    fenetre = new TFPrincipale(nullptr);
+    fenetre->DoCreate();
+    fenetre->Show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return fenetre->FKalder->Connecte(); }, 20000));
+    ASSERT_TRUE(Exposed(fenetre));
+  }
+
+  // The program handles a message posted now.
+  bool Repond() {
+    int avant = reponses;
+    PostMessage(repondeur, WM_USER, 0, 0);
+    return ProcessEventsUntil([&] { return reponses > avant; }, 5000);
+  }
+
+  static bool Exposed(TForm* f) {
+    return ProcessEventsUntil([&] {
+      QWidget* w = f->Widget();
+      return w->isVisible() && w->frameGeometry() != w->geometry();  // framed by the window manager
+    }, 10000);
+  }
+
+  // The form's bounds are the window's, as the window manager left it.
+  static bool Follows(TForm* f) {
+    QWidget* w = f->Widget();
+    return f->Left() == w->x() && f->Top() == w->y() && f->Width() == w->width() && f->Height() == w->height();
+  }
+
+  TForm* Ouvrir(const std::string& entree) {
+    TTreeNode* n = nullptr;
+    for (int i = 0; i < fenetre->TreeView->Items().Count(); ++i)
+      if (fenetre->TreeView->Items().Item(i)->Text() == entree) n = fenetre->TreeView->Items().Item(i);
+    if (!n) return nullptr;
+    fenetre->TreeView->SetSelected(n);
+    fenetre->TreeView->Click();
+    auto* fiche = static_cast<TFicheArbre*>(n->Data);
+    return fiche ? fiche->Fenetre : nullptr;
+  }
+
+  // Moves, resizes, maximises, restores, minimises and restores the window
+  // as a user does, checking after each step.
+  void Manier(TForm* f, const std::string& quoi) {
+    SCOPED_TRACE(quoi);
+    ASSERT_TRUE(Exposed(f));
+    // The user first brings it in front of the others, with room around it
+    // on the screen for the hand.
+    Executer("wmctrl -i -a " + Hand::Id(f));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return f->Active(); })) << "not activated";
+    if (Hand::Frame(f).right() > 1000 || Hand::Frame(f).bottom() > 600 || Hand::Frame(f).top() < 20) {
+      f->SetBounds(100, 60, std::min(f->Width(), 800), std::min(f->Height(), 500));
+      ASSERT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(f).topLeft() == QPoint(100, 60) && Follows(f); }))
+          << "not placed by the program";
+    }
+    QRect avant = Hand::Frame(f);
+    Hand::Drag(Hand::Title(f), {70, 50});
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(f).topLeft() != avant.topLeft() && Follows(f); }))
+        << "not moved from " << avant.x() << "," << avant.y();
+    EXPECT_TRUE(Repond());
+
+    bool redimensionnable = f->BorderStyle() == bsSizeable || f->BorderStyle() == bsSizeToolWin;
+    int largeur = f->Width(), hauteur = f->Height();
+    QRect cadre = Hand::Frame(f);
+    Hand::Drag(cadre.bottomRight() - QPoint(2, 2), {90, 60});
+    if (redimensionnable) {
+      EXPECT_TRUE(ProcessEventsUntil([&] { return f->Width() > largeur && f->Height() > hauteur && Follows(f); }))
+          << "not resized: frame " << cadre.x() << "," << cadre.y() << " " << cadre.width() << "x" << cadre.height()
+          << " now " << f->Width() << "x" << f->Height();
+    }
+    EXPECT_TRUE(Repond());
+    EXPECT_TRUE(Follows(f));
+
+    if (f->BorderIcons() & biMaximize && redimensionnable) {
+      Hand::DoubleClick(Hand::Title(f));
+      EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsMaximized && Follows(f); }))
+          << "not maximised";
+      EXPECT_GT(f->Width(), 1000);
+      EXPECT_TRUE(Repond());
+      Hand::DoubleClick(Hand::Title(f));
+      EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsNormal && f->Width() < 1000 && Follows(f); }))
+          << "not restored";
+    }
+
+    Executer("xdotool windowminimize " + Hand::Id(f));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsMinimized; })) << "not minimised";
+    EXPECT_TRUE(Repond());
+    Executer("wmctrl -i -a " + Hand::Id(f));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsNormal && Exposed(f); })) << "not brought back";
+    EXPECT_TRUE(Repond());
+  }
+
+  // Closes it with the title bar's close button, through the window manager.
+  bool FermerParLeTitre(TForm* f) {
+    Executer("wmctrl -i -c " + Hand::Id(f));
+    return ProcessEventsUntil([&] {
+      for (int i = 0; i < ScreenFormCount(); ++i)
+        if (ScreenForms(i) == f) return !f->Visible();
+      return true;  // freed
+    }, 10000);
+  }
+
+  std::string dossier = UserDataFolder() + "/programme/";
+  TFPrincipale* fenetre = nullptr;
+  HWND repondeur = 0;
+  int reponses = 0;
+  TMessageBoxHook precedent;
+};
+
