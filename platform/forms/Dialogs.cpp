@@ -68,15 +68,15 @@ QMargins Decoration(const QWidget* w) {
 
 bool Framed(const QWidget* w) { return w->isVisible() && !Decoration(w).isNull(); }
 
-// A message box centred on a window, or on the screen, once it has its own
-// size: QMessageBox sizes itself to its text and buttons only as it is
-// shown, so a place worked out before then comes from a size the box never
-// has. The box's frame is centred on the window's frame and kept wholly
-// inside the screen's available area.
+// A message box centred on a window (on the screen when that window is not
+// shown), once it has its own size: QMessageBox sizes itself to its text and
+// buttons only as it is shown, so a place worked out before then comes from
+// a size the box never has. The box's frame is centred on the window's frame
+// and kept wholly inside the screen's available area.
 class CentredBox : public QMessageBox {
 public:
   CentredBox(Icon icon, const QString& caption, const QString& text, QWidget* over)
-      : QMessageBox(icon, caption, text), over_(over) {}
+      : QMessageBox(icon, caption, text), over_(over && over->isVisible() ? over : nullptr) {}
 
 protected:
   void showEvent(QShowEvent* e) override {
