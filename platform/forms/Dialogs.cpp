@@ -1,13 +1,17 @@
 #include "Dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/forms/Peers.h"
@@ -55,12 +59,75 @@ const ButtonInfo kButtons[] = {
     {mbHelp, QMessageBox::Help, mrNone},
 };
 
+// The window manager's frame around a window, as far as it is known.
+QMargins Decoration(const QWidget* w) {
+  QRect frame = w->frameGeometry(), inside = w->geometry();
+  return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+          frame.bottom() - inside.bottom()};
+}
+
+bool Framed(const QWidget* w) { return w->isVisible() && !Decoration(w).isNull(); }
+
+// A message box centred on a window (on the screen when that window is not
+// shown), once it has its own size: QMessageBox sizes itself to its text and
+// buttons only as it is shown, so a place worked out before then comes from
+// a size the box never has. The box's frame is centred on the window's frame
+// and kept wholly inside the screen's available area.
+class CentredBox : public QMessageBox {
+public:
+  CentredBox(Icon icon, const QString& caption, const QString& text, QWidget* over)
+      : QMessageBox(icon, caption, text), over_(over && over->isVisible() ? over : nullptr) {}
+
+protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    setGeometry(Place(GuessedDecoration()));
+  }
+
+  // The first paint comes once the window manager has framed the box: a
+  // frame other than the one guessed moves it once.
+  void paintEvent(QPaintEvent* e) override {
+    QMessageBox::paintEvent(e);
+    if (reframed_ || !Framed(this)) return;
+    reframed_ = true;
+    QRect place = Place(Decoration(this));
+    if (place != geometry()) QTimer::singleShot(0, this, [this, place] { setGeometry(place); });
+  }
+
+private:
+  // Until the window manager frames the box, its frame is taken to be the
+  // one of the window it is shown over, or of another of the program's
+  // windows: the same window manager draws them all.
+  QMargins GuessedDecoration() const {
+    if (over_ && Framed(over_)) return Decoration(over_);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+      if (w != this && Framed(w)) return Decoration(w);
+    return {};
+  }
+
+  // The box's own rectangle (inside its frame) that centres its frame.
+  QRect Place(const QMargins& decoration) const {
+    QSize frame = size().grownBy(decoration);
+    QScreen* screen = over_ ? over_->screen() : QGuiApplication::primaryScreen();
+    QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), frame);
+    QRect area = over_ ? over_->frameGeometry() : available;
+    QPoint at = area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2);
+    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - frame.width())));
+    at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - frame.height())));
+    return QRect(at + QPoint(decoration.left(), decoration.top()), size());
+  }
+
+  QPointer<QWidget> over_;
+  bool reframed_ = false;
+};
+
 TModalResult ShowBox(const TMessageBoxRequest& request) {
   if (BoxHook()) return BoxHook()(request);
   static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                             QMessageBox::Information, QMessageBox::Question,
                                             QMessageBox::NoIcon};
-  QMessageBox box(icons[request.Type], Q(request.Caption), Q(request.Text));
+  CentredBox box(icons[request.Type], Q(request.Caption), Q(request.Text),
+                 request.Over ? request.Over->Widget() : nullptr);
   QMessageBox::StandardButtons buttons;
   for (const ButtonInfo& b : kButtons)
     if (request.Buttons & b.button) buttons |= b.qt;
@@ -71,11 +138,6 @@ TModalResult ShowBox(const TMessageBoxRequest& request) {
       box.setDefaultButton(b.qt);
       break;
     }
-  if (request.Over && request.Over->Widget()) {
-    box.adjustSize();
-    QRect r = request.Over->Widget()->frameGeometry();
-    box.move(r.center() - QPoint(box.width() / 2, box.height() / 2));
-  }
   box.exec();
   auto* clicked = box.clickedButton();
   if (!clicked) return mrCancel;

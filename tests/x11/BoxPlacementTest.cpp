@@ -1,0 +1,143 @@
+// Where message boxes and small dialogs land on a real X server under a
+// real window manager (openbox, see with-window-manager.sh): once framed at
+// their real size, centred on the window they are shown over (or on the
+// screen), and never outside the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Dialogs.h"
+#include "tests/support/EventLoop.h"
+#include "ui/InputQuerys.h"
+
+namespace {
+
+// Output of a command.
+std::string Read(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A window's frame as the X server and the window manager have it: the
+// window's own rectangle grown by the frame extents the window manager
+// published; invalid while the window is not framed yet.
+QRect Frame(QWidget* w) {
+  const std::string id = std::to_string(w->winId());
+  int x, y, width, height, left, right, top, bottom;
+  std::string info = Read("xwininfo -id " + id);
+  std::string extents = Read("xprop -id " + id + " _NET_FRAME_EXTENTS");
+  auto after = [](const std::string& text, const std::string& label) {
+    size_t at = text.find(label);
+    return at == std::string::npos ? std::string() : text.substr(at + label.size());
+  };
+  if (after(info, "Map State: ").rfind("IsViewable", 0) != 0 ||
+      sscanf(after(info, "Absolute upper-left X:").c_str(), "%d", &x) != 1 ||
+      sscanf(after(info, "Absolute upper-left Y:").c_str(), "%d", &y) != 1 ||
+      sscanf(after(info, "Width:").c_str(), "%d", &width) != 1 ||
+      sscanf(after(info, "Height:").c_str(), "%d", &height) != 1 ||
+      sscanf(after(extents, "= ").c_str(), "%d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
+    return {};
+  return QRect(x - left, y - top, width + left + right, height + top + bottom);
+}
+
+QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+bool Framed(QWidget* w) { return w->isVisible() && Frame(w).isValid(); }
+
+// Shows a window with its frame's top-left corner at `at`.
+std::unique_ptr<TForm> Window(QPoint at, QSize size) {
+  auto f = std::make_unique<TForm>(nullptr);
+  f->SetCaption("Fenêtre");
+  f->SetBounds(at.x(), at.y(), size.width(), size.height());
+  f->Show();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Framed(f->Widget()) && Frame(f->Widget()).topLeft() == at; }, 10000))
+      << "window not placed at " << at.x() << "," << at.y();
+  return f;
+}
+
+// Runs `show`, which shows a modal box or dialog, and gives the frame that
+// box had on the screen once the window manager had framed it and it had
+// stopped moving; the box is then closed as from its title bar.
+QRect FrameOfModal(const std::function<void()>& show) {
+  QRect seen, last;
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box || !Framed(box)) return;
+    if (Frame(box) != last) {
+      last = Frame(box);
+      return;
+    }
+    seen = last;
+    box->close();
+  });
+  reader.start(100);
+  show();
+  return seen;
+}
+
+std::string Describe(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+const std::string kLongText =
+    "Erreur de programmation : le programme original a été effacé et le système ne fonctionne plus, "
+    "vous devez essayer à nouveau la programmation de la carte avant de remettre l'ascenseur en service "
+    "et de quitter la machinerie.";
+
+}  // namespace
+
+TEST(BoxPlacement, ABoxLandsCentredOnItsWindowAndInsideTheScreen) {
+  struct Cas {
+    const char* what;
+    QPoint at;       // the window's frame, or nowhere: the box is on the screen
+    QSize size;
+    std::string text;
+    bool centred;    // false: the screen's edge moves the box in
+  };
+  const std::vector<Cas> cases = {
+      {"window in the middle", {440, 250}, {400, 300}, "Paramètre non trouvé.", true},
+      {"long text, a box wider than its window", {520, 320}, {240, 120}, kLongText, true},
+      {"window in the bottom right corner", {1000, 640}, {270, 130}, kLongText, false},
+      {"window in the top left corner", {4, 4}, {200, 120}, kLongText, false},
+      {"no window: centred on the screen", {}, {}, "Ligne coupée.", true},
+  };
+  for (const Cas& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TForm> window = c.size.isEmpty() ? nullptr : Window(c.at, c.size);
+    QRect box = FrameOfModal([&] { MessageDlgOver(window.get(), c.text, mtError, mbOK); });
+    ASSERT_TRUE(box.isValid()) << "no box seen";
+    QRect over = window ? Frame(window->Widget()) : Available();
+    EXPECT_TRUE(Available().contains(box)) << "box " << Describe(box) << " leaves the screen";
+    if (c.centred) {
+      QPoint offset = box.center() - over.center();
+      EXPECT_LE(std::abs(offset.x()), 2) << "box " << Describe(box) << " over " << Describe(over);
+      EXPECT_LE(std::abs(offset.y()), 2) << "box " << Describe(box) << " over " << Describe(over);
+    }
+  }
+}
+
+TEST(BoxPlacement, TheTextPromptLandsCentredOnItsWindow) {
+  std::unique_ptr<TForm> window = Window({300, 200}, {600, 400});
+  std::string texte = "12";
+  QRect dialog = FrameOfModal([&] { DemanderTexte(window.get(), "Rechercher", "Texte à rechercher :", texte); });
+  ASSERT_TRUE(dialog.isValid()) << "no dialog seen";
+  QPoint offset = dialog.center() - Frame(window->Widget()).center();
+  EXPECT_LE(std::abs(offset.x()), 2) << Describe(dialog);
+  EXPECT_LE(std::abs(offset.y()), 2) << Describe(dialog);
+}
