@@ -457,12 +457,13 @@ void TForm::ApplyWindowFlags() {
     if (borderStyle_ == bsDialog) f = Qt::Dialog;
     if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) f = Qt::Tool;
     f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // Without the system menu there is no button at all; dialogs and tool
+    // windows never offer to minimise or maximise.
+    bool sizeButtons = borderStyle_ == bsSingle || borderStyle_ == bsSizeable;
     if (borderIcons_ & biSystemMenu) {
       f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      if ((borderIcons_ & biMinimize) && borderStyle_ != bsDialog)
-        f |= Qt::WindowMinimizeButtonHint;
-      if ((borderIcons_ & biMaximize) && borderStyle_ != bsDialog)
-        f |= Qt::WindowMaximizeButtonHint;
+      if ((borderIcons_ & biMinimize) && sizeButtons) f |= Qt::WindowMinimizeButtonHint;
+      if ((borderIcons_ & biMaximize) && sizeButtons) f |= Qt::WindowMaximizeButtonHint;
       if (borderIcons_ & biHelp) f |= Qt::WindowContextHelpButtonHint;
     }
   }

@@ -471,10 +471,10 @@ object FBix: TFBix
       end
       item
         Style = psOwnerDraw
-        Width = 260
+        Width = 190
       end
       item
-        Width = 320
+        Width = 390
       end>
   end
 end

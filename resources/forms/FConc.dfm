@@ -450,10 +450,10 @@ object FConc: TFConc
       end
       item
         Style = psOwnerDraw
-        Width = 260
+        Width = 190
       end
       item
-        Width = 320
+        Width = 390
       end>
   end
 end

@@ -406,10 +406,10 @@ object FOrlu: TFOrlu
       end
       item
         Style = psOwnerDraw
-        Width = 260
+        Width = 190
       end
       item
-        Width = 320
+        Width = 390
       end>
   end
 end

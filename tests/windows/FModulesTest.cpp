@@ -123,6 +123,12 @@ struct FenetreModule : testing::Test, InstallationSimulee {
     }
     return r;
   }
+  // The status text is read whole in the bar's last panel.
+  static bool StatutEntier(TFModule* f) {
+    TCanvas& c = f->StatusBar->Canvas();
+    c.Font.Assign(f->StatusBar->Font());
+    return c.TextWidth(f->StatusBar->Panels(2)->Text) + 4 <= f->StatusBar->PanelRect(2).Width();
+  }
   // Time passes on the PC's clock too.
   void Attendre(int ms) {
     maintenant += ms / 86400000.0;
@@ -180,6 +186,7 @@ TEST_F(FenetreModule, ALogReadWithoutAnswerKeepsWhatWasShownAndSaysSo) {
   EXPECT_FALSE(f->pLectureEnCours->Visible());
   EXPECT_EQ(f->SgEve->Cells(0, 1), avant);
   EXPECT_NE(f->StatusBar->Panels(2)->Text.find("pas répondu"), std::string::npos);
+  EXPECT_TRUE(StatutEntier(f));
 }
 
 TEST_F(FenetreModule, TheVoiceTestReachesTheDevice) {
@@ -320,6 +327,7 @@ TEST_F(FenetreModule, OrluCommandsGoOutOnceAndSayWhetherTheDeviceAnswered) {
     Avancer(20000);
     EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{c.trame});
     EXPECT_EQ(f->StatusBar->Panels(2)->Text, c.statut);
+    EXPECT_TRUE(StatutEntier(f));
   }
 }
 

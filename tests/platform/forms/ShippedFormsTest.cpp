@@ -1,18 +1,28 @@
 // Every form file the program ships, read as the windows read them: each
 // control whose size the file fixes (neither sizing itself nor aligned) is
 // where the file puts it and as large, whatever order the file gives its
-// properties in.
+// properties in; every picture they hold is one this platform shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "platform/chart/Chart.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Graphics.h"
 
 namespace {
+
+// Images filled by their window from the program's pictures: an image whose
+// file carries no picture stays empty without a word, so one is allowed only
+// there.
+const std::set<std::string> kFilledByCode = {
+    "FAscenseur.imPalM", "FAscenseur.imPalD", "FGrilleTransfert.Image",
+    "FSuperviseur.Image1", "FSuperviseur.Image2", "FSuperviseur.Image3"};
 
 std::vector<std::string> ShippedFormFiles() {
   std::vector<std::string> files;
@@ -70,6 +80,21 @@ void ExpectFileBounds(TForm& form, const TFormObject& object, const std::string&
   for (const TFormObject& child : object.Children) ExpectFileBounds(form, child, path);
 }
 
+void ExpectPictures(const std::string& form, const TFormObject& object) {
+  if (object.ClassName == "TImage") {
+    SCOPED_TRACE(object.Name);
+    const TFormProperty* data = object.FindProperty("Picture.Data");
+    if (!data) {
+      EXPECT_TRUE(kFilledByCode.count(form + "." + object.Name)) << "no picture";
+    } else {
+      TBitmap picture;
+      EXPECT_TRUE(LoadPictureData(picture, data->Value.AsString(data->Name)));
+      EXPECT_FALSE(picture.Empty());
+    }
+  }
+  for (const TFormObject& child : object.Children) ExpectPictures(form, child);
+}
+
 class ShippedForm : public testing::TestWithParam<std::string> {};
 
 TEST_P(ShippedForm, ControlsHaveTheBoundsTheFileGivesThem) {
@@ -78,6 +103,11 @@ TEST_P(ShippedForm, ControlsHaveTheBoundsTheFileGivesThem) {
   AnyWindow form(object);
   ReadComponentRes(object, &form);
   ExpectFileBounds(form, object, GetParam());
+}
+
+TEST_P(ShippedForm, EveryImageHasAPictureThePlatformReads) {
+  TFormObject object = LoadFormFile(GetParam());
+  ExpectPictures(object.Name, object);
 }
 
 INSTANTIATE_TEST_SUITE_P(FormFiles, ShippedForm, testing::ValuesIn(ShippedFormFiles()),
