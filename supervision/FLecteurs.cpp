@@ -84,7 +84,6 @@ bool TFLecteur::OuvrirFichier(const std::string& nom) {
   TBVitesse->SetPosition(TBVitesse->Max());
   Positionner(0);
   LectureClick(this);
-  Show();
   return true;
 }
 

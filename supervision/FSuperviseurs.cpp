@@ -185,11 +185,11 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   }
   cbK208->SetVisible(Superviseur->NbAscenseurs() > 0 && dynamic_cast<TAscenseurBus*>(Superviseur->Ascenseur(0)));
   if (visible) Show();
-  // Shown before this window, the player comes back in front of it, and
-  // stays there where it has to overlap it (a small screen).
+  // The player is this window's own: shown after it and in front of it, and
+  // it stays there where it has to overlap it (a small screen).
   if (Lecteur && visible) {
     Lecteur->SetPopupParent(this);
-    Lecteur->BringToFront();
+    Lecteur->Show();
   }
 }
 
