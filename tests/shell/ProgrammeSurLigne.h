@@ -15,6 +15,7 @@
 #include "tests/core/AppareilSurLigne.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ProgrammeEssai.h"
+#include "tests/support/Reponses.h"
 
 class ProgrammeSurLigne : public ProgrammeEssai {
 protected:
@@ -54,21 +55,11 @@ protected:
   // Gathers the replies until `finales` final ones have come.
   std::string Attendre(int finales = 1, int delaiMs = 20000) {
     std::string tout;
-    auto nombreFinales = [&] {
-      int n = 0;
-      for (size_t debut = 0; debut < tout.size();) {
-        size_t fin = tout.find('\r', debut);
-        if (fin == std::string::npos) fin = tout.size();
-        if (fin > debut && std::string(".!?").find(tout[debut]) != std::string::npos) ++n;
-        debut = fin + 1;
-      }
-      return n;
-    };
     ProcessEventsUntil(
         [&] {
           std::string r = Resultat();
           if (!r.empty()) tout += (tout.empty() ? "" : "\r") + r;
-          return nombreFinales() >= finales;
+          return LignesFinales(tout) >= finales;
         },
         delaiMs);
     return tout;

@@ -1,4 +1,5 @@
 #include "BusPrive.h"
+#include "Reponses.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -137,17 +138,6 @@ QDBusMessage AppelerAutomation(QDBusConnection& bus, const char* methode, const 
   QDBusPendingCall attente = bus.asyncCall(appel, delaiMs);
   ProcessEventsUntil([&] { return attente.isFinished(); }, delaiMs + 1000);
   return attente.reply();
-}
-
-int LignesFinales(const std::string& tout) {
-  int n = 0;
-  for (size_t debut = 0; debut < tout.size();) {
-    size_t fin = tout.find('\r', debut);
-    if (fin == std::string::npos) fin = tout.size();
-    if (fin > debut && std::string(".!?").find(tout[debut]) != std::string::npos) ++n;
-    debut = fin + 1;
-  }
-  return n;
 }
 
 }  // namespace
