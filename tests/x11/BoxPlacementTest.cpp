@@ -74,14 +74,19 @@ std::unique_ptr<TForm> Window(QPoint at, QSize size) {
 // stopped moving; the box is then closed as from its title bar.
 QRect FrameOfModal(const std::function<void()>& show) {
   QRect seen, last;
+  int same = 0;
   QTimer reader;
   QObject::connect(&reader, &QTimer::timeout, [&] {
     QWidget* box = QApplication::activeModalWidget();
     if (!box || !Framed(box)) return;
     if (Frame(box) != last) {
       last = Frame(box);
+      same = 0;
       return;
     }
+    // Still for half a second: on a loaded machine the window manager and
+    // the box's own correction may come late.
+    if (++same < 5) return;
     seen = last;
     box->close();
   });
