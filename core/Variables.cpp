@@ -61,10 +61,11 @@ enum TRefus {
   refPasUnNumero = 167,
   refTropDeChiffres = 168,
 };
-[[noreturn]] void Refuser(const std::string& texte, TRefus refus, std::vector<FormatArg> details = {}) {
+[[noreturn]] void Refuser(const std::string& texte, TRefus refus, const std::vector<FormatArg>& details = {}) {
   if (refus == refVide) throw EErreurValeur(MessageTraduit(refVide));
-  details.insert(details.begin(), Trim(texte));
-  throw EErreurValeur(Format(MessageTraduit(refus), details));
+  std::vector<FormatArg> arguments{Trim(texte)};
+  arguments.insert(arguments.end(), details.begin(), details.end());
+  throw EErreurValeur(Format(MessageTraduit(refus), arguments));
 }
 
 // A number of the variable's width written with its decimals: -32768 with

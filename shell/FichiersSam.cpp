@@ -39,6 +39,17 @@ std::optional<uint32_t> Hexa(std::string_view texte, size_t debut, size_t nombre
 
 std::string LigneIllisible(int numero) { return "Ligne " + std::to_string(numero) + " illisible"; }
 
+// The reason alone ("Pas de données", "Ligne 3 illisible") would not say
+// which file is wrong.
+template <typename Lecture>
+void LireDansLeFichier(const std::string& nomFichier, Lecture lecture) {
+  try {
+    lecture();
+  } catch (const Exception& e) {
+    throw Exception("Le fichier " + nomFichier + " ne peut pas être utilisé : " + e.what());
+  }
+}
+
 bool DansLesPlages(uint32_t adresse, const TPlagesSam& plages) {
   if (plages.empty()) return true;
   for (const TPlageSam& p : plages)
@@ -136,7 +147,7 @@ void AnalyserSRecords(const TStringList& lignes, TBlocsSam& blocs, const TPlages
 void AnalyserFichierS(const std::string& fichier, TBlocsSam& blocs, const TPlagesSam& plages) {
   TStringList lignes;
   lignes.LoadFromFile(fichier);
-  AnalyserSRecords(lignes, blocs, plages);
+  LireDansLeFichier(fichier, [&] { AnalyserSRecords(lignes, blocs, plages); });
 }
 
 TPlagesSam PlagesDesLignes(const TStringList& lignes) {
@@ -241,7 +252,7 @@ void LireTexteSam(std::string_view texte, uint16_t& options, std::string& equipe
 void LireFichierSam(const std::string& nomFichier, uint16_t& options, std::string& equipement, TBlocsSam& blocs) {
   std::optional<std::string> octets = ReadFileBytes(nomFichier);
   if (!octets) throw EFileError("Le fichier " + nomFichier + " ne peut pas être lu");
-  LireTexteSam(DecodeText(*octets).Text, options, equipement, blocs);
+  LireDansLeFichier(nomFichier, [&] { LireTexteSam(DecodeText(*octets).Text, options, equipement, blocs); });
 }
 
 void EcrireFichierSam(const std::string& nomFichier, uint16_t options, const std::string& equipement,

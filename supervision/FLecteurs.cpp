@@ -58,6 +58,8 @@ TFLecteur::TFLecteur(TComponent* owner) : TForm(owner) {
 }
 
 bool TFLecteur::Ouvrir() {
+  // Recordings are made there ("Enregistrer les trames").
+  dgOuvrir->InitialDir = TLorim::DossierEnregistrements();
   if (!dgOuvrir->Execute()) return false;
   return OuvrirFichier(dgOuvrir->FileName);
 }

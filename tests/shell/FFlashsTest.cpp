@@ -143,7 +143,7 @@ TEST_F(MiseAJour, AFileThatCannotBeReadIsReportedAndTheButtonComesBack) {
   fenetre->btProgrammer->SetEnabled(true);
   fenetre->btProgrammerClick(nullptr);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].Text, "Erreur CRC!");
+  EXPECT_EQ(messages[0].Text, "Le fichier " + nom + " ne peut pas être utilisé : Erreur CRC!");
   EXPECT_EQ(messages[0].Type, mtError);
   EXPECT_TRUE(fenetre->btProgrammer->Enabled());
   EXPECT_TRUE(trames.empty());

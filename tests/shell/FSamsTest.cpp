@@ -104,7 +104,7 @@ TEST_F(Encodeur, WhatCannotBeEncodedIsReportedAndNoFileIsWritten) {
     const char* memo;
     std::string message;
   } cas[] = {
-      {"S107100000010203E3\r\n", "0000", "", "CRC non valide !"},
+      {"S107100000010203E3\r\n", "0000", "", "Le fichier " + source + " ne peut pas être utilisé : CRC non valide !"},
       {kSource, "1G", "", ""},
       {kSource, "10000", "", "Options : 10000"},
       {kSource, "0000", "1000\n", "Ligne 1 illisible"},

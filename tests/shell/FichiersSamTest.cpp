@@ -107,12 +107,23 @@ TEST(FichiersSam, ReadingRefusesWhatIsDamaged) {
   }
 }
 
-TEST(FichiersSam, AMissingFileIsReportedWithItsName) {
-  uint16_t options;
-  std::string equipement;
-  TBlocsSam blocs;
-  EXPECT_NE(Message([&] { LireFichierSam(Dossier() + "absent.sam", options, equipement, blocs); }).find("absent.sam"),
-            std::string::npos);
+TEST(FichiersSam, AFileThatCannotBeUsedIsReportedWithItsNameAndWhy) {
+  WriteFileAtomic(Dossier() + "vide.sam", ">x\r\nS0000\r\n");
+  struct Cas {
+    const char* nom;
+    const char* raison;
+  } cas[] = {
+      {"absent.sam", "ne peut pas être lu"},
+      {"vide.sam", "Pas de données"},
+  };
+  for (const Cas& c : cas) {
+    uint16_t options;
+    std::string equipement;
+    TBlocsSam blocs;
+    std::string message = Message([&] { LireFichierSam(Dossier() + c.nom, options, equipement, blocs); });
+    EXPECT_NE(message.find(Dossier() + c.nom), std::string::npos) << message;
+    EXPECT_NE(message.find(c.raison), std::string::npos) << message;
+  }
 }
 
 TEST(FichiersSam, SRecordsGiveBlocksAtTheirAddresses) {

@@ -167,6 +167,20 @@ TEST_F(Lecteur, ARecordingPlaysIntoItsOwnWindowFromItsFirstFrame) {
   EXPECT_EQ(L()->LTrame->Caption(), "304 00 03 00 00 00 00 00 00 ");
 }
 
+TEST_F(Lecteur, TheChoiceOfARecordingStartsInTheFolderWhereRecordingsAreMade) {
+  ForceDirectories(TLorim::DossierEnregistrements());
+  std::string dossier;
+  avantDialogue = SetDialogHook([&](TCommonDialog& d) {
+    dossier = static_cast<TOpenDialog&>(d).StartFolder();
+    return false;
+  });
+  fenetre = new TFSuperviseur(nullptr);
+  fenetre->Ouvrir(nullptr);
+  Avancer(100);  // nothing chosen: the window frees itself
+  fenetre = nullptr;
+  EXPECT_EQ(dossier, TLorim::DossierEnregistrements());
+}
+
 TEST_F(Lecteur, SpeedsDirectionsStepsAndJumps) {
   Ouvrir(Fichier(Enregistrement(2000)));
   L()->StopClick(L());
