@@ -15,6 +15,7 @@
 #include <map>
 
 #include "platform/forms/Peers.h"
+#include "platform/forms/WindowFrames.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
@@ -61,12 +62,11 @@ const ButtonInfo kButtons[] = {
 
 // The window manager's frame around a window, as far as it is known.
 QMargins Decoration(const QWidget* w) {
-  QRect frame = w->frameGeometry(), inside = w->geometry();
-  return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-          frame.bottom() - inside.bottom()};
+  QMargins frame;
+  return WindowFrame(w, frame) ? frame : QMargins();
 }
 
-bool Framed(const QWidget* w) { return w->isVisible() && !Decoration(w).isNull(); }
+bool Framed(const QWidget* w) { return !Decoration(w).isNull(); }
 
 // A message box centred on a window (on the screen when that window is not
 // shown), once it has its own size: QMessageBox sizes itself to its text and
@@ -110,7 +110,7 @@ private:
     QSize frame = size().grownBy(decoration);
     QScreen* screen = over_ ? over_->screen() : QGuiApplication::primaryScreen();
     QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), frame);
-    QRect area = over_ ? over_->frameGeometry() : available;
+    QRect area = over_ ? over_->geometry().marginsAdded(Decoration(over_)) : available;
     QPoint at = area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2);
     at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - frame.width())));
     at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - frame.height())));

@@ -20,6 +20,7 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/Peers.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/WindowFrames.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/GuardedApplication.h"
@@ -121,18 +122,22 @@ TFrameMargins& LastFrame() {
 
 // The window manager's frame around the window, once it has one.
 bool FrameOf(const QWidget* w, TFrameMargins& frame) {
-  QRect outer = w->frameGeometry(), inner = w->geometry();
-  if (!w->isVisible() || outer == inner) return false;
-  frame = {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-           outer.bottom() - inner.bottom()};
+  QMargins m;
+  if (!WindowFrame(w, m)) return false;
+  frame = {m.left(), m.top(), m.right(), m.bottom()};
   LastFrame() = frame;
   return true;
 }
 
+// The frame a window has, or will most likely get: that of another framed
+// window of the program until it has its own.
 TFrameMargins ExpectedFrame(const TForm* form) {
   TFrameMargins frame;
   if (form->BorderStyle() == bsNone) return frame;
-  return FrameOf(form->Widget(), frame) ? frame : LastFrame();
+  if (FrameOf(form->Widget(), frame)) return frame;
+  for (const TForm* other : AllForms())
+    if (other != form && other->BorderStyle() != bsNone && FrameOf(other->Widget(), frame)) return frame;
+  return LastFrame();
 }
 
 int MenuHeight(const TForm* form) {
@@ -233,8 +238,10 @@ void TForm::PlaceOnFirstShow() {
     case poOwnerFormCenter: {
       TForm* over =
           position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
-      if (over && over != this && over->Visible())
-        area = QRect(over->Left(), over->Top(), over->Width(), over->Height());
+      if (over && over != this && over->Visible()) {
+        TRect frame = over->FrameBounds();
+        area = QRect(frame.Left, frame.Top, frame.Width(), frame.Height());
+      }
       else if (QScreen* s = QGuiApplication::primaryScreen())
         area = s->availableGeometry();
       break;
@@ -243,9 +250,11 @@ void TForm::PlaceOnFirstShow() {
       break;
   }
   if (area.isValid()) {
+    // The frame is centred, title bar included: Left and Top are the frame's.
     positionSet_ = true;
-    SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2,
-              Width(), Height());
+    TFrameMargins f = ExpectedFrame(this);
+    SetBounds(area.x() + (area.width() - (f.Left + Width() + f.Right)) / 2,
+              area.y() + (area.height() - (f.Top + Height() + f.Bottom)) / 2, Width(), Height());
   }
   if (positionSet_) Widget()->move(Left(), Top());
 }
@@ -386,8 +395,10 @@ void TForm::PlacedByPeer(int left, int top, int width, int height) {
 }
 
 void TForm::FitOnceFramed() {
-  TFrameMargins frame;
-  if (!fitWhenFramed_ || !FrameOf(Widget(), frame)) return;
+  QMargins placed;
+  if (!fitWhenFramed_ || !PlacedFrame(Widget(), placed)) return;
+  TFrameMargins frame = {placed.left(), placed.top(), placed.right(), placed.bottom()};
+  LastFrame() = frame;
   fitWhenFramed_ = false;
   // Placed by the program before the frame was known, the window may have
   // gone where its client, not its frame, was to be, and the window

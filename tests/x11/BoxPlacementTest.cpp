@@ -146,3 +146,21 @@ TEST(BoxPlacement, TheTextPromptLandsCentredOnItsWindow) {
   EXPECT_LE(std::abs(offset.x()), 2) << Describe(dialog);
   EXPECT_LE(std::abs(offset.y()), 2) << Describe(dialog);
 }
+
+TEST(BoxPlacement, AFormCentredOnTheScreenOrItsOwnerIsCentredTitleBarIncluded) {
+  std::unique_ptr<TForm> owner = Window({200, 150}, {700, 500});
+  for (TPosition position : {poScreenCenter, poOwnerFormCenter}) {
+    SCOPED_TRACE(position == poScreenCenter ? "screen" : "owner");
+    TForm dialog(owner.get());
+    dialog.SetBorderStyle(bsDialog);
+    dialog.SetCaption("Code d'accès");
+    dialog.SetBounds(0, 0, 300, 160);
+    dialog.SetPosition(position);
+    QRect frame = FrameOfModal([&] { dialog.ShowModal(); });
+    ASSERT_TRUE(frame.isValid()) << "no dialog seen";
+    QRect over = position == poScreenCenter ? Available() : Frame(owner->Widget());
+    QPoint offset = frame.center() - over.center();
+    EXPECT_LE(std::abs(offset.x()), 2) << Describe(frame) << " over " << Describe(over);
+    EXPECT_LE(std::abs(offset.y()), 2) << Describe(frame) << " over " << Describe(over);
+  }
+}
