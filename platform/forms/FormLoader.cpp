@@ -149,15 +149,15 @@ private:
         // Changes to a component the form class made itself.
         c = root_->FindComponent(child.Name);
         if (!c)
-          throw EFormStreamError(RuntimeText({"Composant hérité %s: %s introuvable dans %s",
-                                              "Inherited component %s: %s not found in %s"},
-                                             {child.Name, child.ClassName, root_->Name()}));
+          throw EFormStreamError(
+              RuntimeText({"Composant hérité %s: %s introuvable dans %s", "Inherited component %s: %s not found in %s"},
+                          {child.Name, child.ClassName, root_->Name()}));
       } else {
         const TComponentClass* cls = FindClass(child.ClassName);
         if (!cls)
-          throw EClassNotFound(RuntimeText({"La classe %s est introuvable (composant %s dans %s)",
-                                            "Class %s not found (component %s in %s)"},
-                                           {child.ClassName, child.Name, Describe(parent, ClassOrRecorded(parent))}));
+          throw EClassNotFound(RuntimeText(
+              {"La classe %s est introuvable (composant %s dans %s)", "Class %s not found (component %s in %s)"},
+              {child.ClassName, child.Name, Describe(parent, ClassOrRecorded(parent))}));
         c = cls->Create(root_);
         created_.push_back(c);
         if (!child.Name.empty()) c->SetName(child.Name);
@@ -603,8 +603,8 @@ void LoadFormFromResource(const std::string& name, TForm* form) {
   const std::string path = "forms/" + name;
   std::optional<std::string> bytes = ReadResource(path);
   if (!bytes)
-    throw EFileError(RuntimeText({"Le programme n'a pas de fiche intégrée %s", "The program has no built-in form %s"},
-                                 {name}));
+    throw EFileError(
+        RuntimeText({"Le programme n'a pas de fiche intégrée %s", "The program has no built-in form %s"}, {name}));
   TFormObject object;
   try {
     object = ParseFormFile(*bytes);

@@ -378,7 +378,8 @@ private:
       if (o.Flags & ffChildPos) {
         size_t at = Pos;
         auto type = TFormValueType(Byte({"la position de l'enfant", "child position"}));
-        if (type != vaInt8 && type != vaInt16 && type != vaInt32) Fail({"la position de l'enfant n'est pas un entier", "child position is not an integer"}, at);
+        if (type != vaInt8 && type != vaInt16 && type != vaInt32)
+          Fail({"la position de l'enfant n'est pas un entier", "child position is not an integer"}, at);
         o.Position = int32_t(IntegerOf(type, {"la position de l'enfant", "child position"}));
       }
     }
@@ -387,7 +388,8 @@ private:
     if (o.ClassName.empty()) Fail({"nom de classe vide", "empty class name"}, at);
     o.Name = ShortStringToUtf8(ShortString({"le nom d'objet", "object name"}));
     ReadProperties(o.Properties, depth);
-    while (PeekByte({"la liste des objets enfants", "list of child objects"}) != 0) o.Children.push_back(ReadObject(depth + 1));
+    while (PeekByte({"la liste des objets enfants", "list of child objects"}) != 0)
+      o.Children.push_back(ReadObject(depth + 1));
     ++Pos;
     return o;
   }
@@ -464,7 +466,8 @@ private:
         break;
       }
       case vaBinary:
-        v.Text = Raw(Unsigned(4, {"la longueur des données binaires", "binary length"}), {"les données binaires", "binary data"});
+        v.Text = Raw(Unsigned(4, {"la longueur des données binaires", "binary length"}),
+                     {"les données binaires", "binary data"});
         break;
       case vaSet:
         for (;;) {
@@ -486,7 +489,10 @@ private:
             item.Order = IntegerOf(next, {"l'indice d'élément de collection", "collection item index"});
           }
           size_t itemAt = Pos;
-          if (Byte({"l'élément de collection", "collection item"}) != uint8_t(vaList)) Fail({"l'élément de collection ne commence pas par une liste", "collection item does not start with a list"}, itemAt);
+          if (Byte({"l'élément de collection", "collection item"}) != uint8_t(vaList))
+            Fail(
+                {"l'élément de collection ne commence pas par une liste", "collection item does not start with a list"},
+                itemAt);
           ReadProperties(item.Properties, depth + 1);
           v.Collection.push_back(std::move(item));
         }
@@ -505,9 +511,10 @@ public:
 
   void Object(const TFormObject& o) {
     uint8_t flags = o.Flags & 0x0F;
-    if (o.ClassName.empty()) throw EFormStreamError(RuntimeText({"Flux de fiche : objet \"%s\" sans nom de classe",
-                                                       "Form stream: object \"%s\" without class name"},
-                                                      {o.Name}));
+    if (o.ClassName.empty())
+      throw EFormStreamError(RuntimeText(
+          {"Flux de fiche : objet \"%s\" sans nom de classe", "Form stream: object \"%s\" without class name"},
+          {o.Name}));
     std::string className = Cp1252Name(o.ClassName);
     // A class name of 240 bytes or more starts with a length byte that reads
     // as a flags byte: an explicit one, even without flags, keeps it apart.
@@ -560,7 +567,9 @@ private:
   void Properties(const std::vector<TFormProperty>& properties) {
     for (const TFormProperty& p : properties) {
       // An empty name is the end of the properties: what follows would be misread.
-      if (p.Name.empty()) throw EFormStreamError(RuntimeText({"Flux de fiche : propriété sans nom", "Form stream: property without name"}));
+      if (p.Name.empty())
+        throw EFormStreamError(
+            RuntimeText({"Flux de fiche : propriété sans nom", "Form stream: property without name"}));
       Short(Cp1252Name(p.Name));
       Value(p.Value);
     }
@@ -655,8 +664,9 @@ private:
         Type(vaList);
         for (const TFormValue& item : v.Items) {
           // Null is the end of a list: the items after it would be misread.
-          if (item.Type == vaNull) throw EFormStreamError(RuntimeText({"Flux de fiche : Null ne peut pas être un élément de liste",
-                                                 "Form stream: Null cannot be an item of a list"}));
+          if (item.Type == vaNull)
+            throw EFormStreamError(RuntimeText({"Flux de fiche : Null ne peut pas être un élément de liste",
+                                                "Form stream: Null cannot be an item of a list"}));
           Value(item);
         }
         Out += '\0';
@@ -773,13 +783,15 @@ std::string WriteBinaryStream(const TFormObject& object) {
 
 TFormObject ReadResourceFile(std::string_view bytes) {
   auto fail = [](TTextPair what, std::initializer_list<std::string_view> values = {}) -> TFormObject {
-    throw EFormStreamError(RuntimeText({"Fichier de fiche : en-tête de ressource incorrect, %s",
-                                        "Form file: bad resource header, %s"},
-                                       {RuntimeText(what, values)}));
+    throw EFormStreamError(
+        RuntimeText({"Fichier de fiche : en-tête de ressource incorrect, %s", "Form file: bad resource header, %s"},
+                    {RuntimeText(what, values)}));
   };
   auto word = [&](size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
-  if (bytes.empty() || uint8_t(bytes[0]) != 0xFF) return fail({"0xFF attendu à l'octet 0", "0xFF expected at offset 0"});
-  if (bytes.size() < 3) return fail({"tronqué à l'octet %s", "truncated at offset %s"}, {std::to_string(bytes.size())});
+  if (bytes.empty() || uint8_t(bytes[0]) != 0xFF)
+    return fail({"0xFF attendu à l'octet 0", "0xFF expected at offset 0"});
+  const TTextPair truncated = {"tronqué à l'octet %s", "truncated at offset %s"};
+  if (bytes.size() < 3) return fail(truncated, {std::to_string(bytes.size())});
   if (word(1) != kRtRcData)
     return fail({"type de ressource %s à l'octet 1 (10, RT_RCDATA, attendu)",
                  "resource type %s at offset 1 (10, RT_RCDATA, expected)"},
@@ -787,7 +799,7 @@ TFormObject ReadResourceFile(std::string_view bytes) {
   size_t end = bytes.find('\0', 3);
   if (end == std::string_view::npos) return fail({"nom de ressource non terminé", "resource name not terminated"});
   size_t at = end + 1;
-  if (bytes.size() - at < 6) return fail({"tronqué à l'octet %s", "truncated at offset %s"}, {std::to_string(bytes.size())});
+  if (bytes.size() - at < 6) return fail(truncated, {std::to_string(bytes.size())});
   // The flags are not checked: they tell Windows how to keep the resource in
   // memory and do not change the data.
   uint32_t size = uint32_t(word(at + 2)) | uint32_t(word(at + 4)) << 16;

@@ -224,11 +224,11 @@ private:
     for (size_t i = P; i < S.size() && S[i] != '\n' && S[i] != '\r' && found.size() < 30; ++i) found += S[i];
     const std::string line = std::to_string(Line), said = RuntimeText(what, values);
     if (P < S.size())
-      throw EFormStreamError(RuntimeText({"Fiche texte, ligne %s : %s devant \"%s\"", "Text form, line %s: %s at \"%s\""},
-                                         {line, said, found}));
-    throw EFormStreamError(RuntimeText({"Fiche texte, ligne %s : %s à la fin du texte",
-                                        "Text form, line %s: %s at the end of the text"},
-                                       {line, said}));
+      throw EFormStreamError(RuntimeText(
+          {"Fiche texte, ligne %s : %s devant \"%s\"", "Text form, line %s: %s at \"%s\""}, {line, said, found}));
+    throw EFormStreamError(
+        RuntimeText({"Fiche texte, ligne %s : %s à la fin du texte", "Text form, line %s: %s at the end of the text"},
+                    {line, said}));
   }
 
   void SkipBlanks() {
@@ -295,7 +295,8 @@ private:
     if (Peek() == '[') {
       ++P;
       int64_t position = Integer();
-      if (position < INT32_MIN || position > INT32_MAX) Fail({"position de l'enfant hors limites", "child position out of range"});
+      if (position < INT32_MIN || position > INT32_MAX)
+        Fail({"position de l'enfant hors limites", "child position out of range"});
       o.Position = int32_t(position);
       o.Flags |= ffChildPos;
       Expect(']');

@@ -6,8 +6,8 @@
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
-#include "platform/forms/Menus.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -228,25 +228,20 @@ TEST(FormLoader, ErrorsNameTheCulpritAndLeaveNoComponentsBehind) {
     enum { ClassNotFound, Property, Component } error;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"unknown class", head + "  object Jauge: TGauge\n  end\nend\n", "TGauge",
-            Case::ClassNotFound},
-           {"unknown class nested",
-            head + "  object P: TPanel\n    object Jauge: TGauge\n    end\n  end\nend\n", "Jauge",
-            Case::ClassNotFound},
+           {"unknown class", head + "  object Jauge: TGauge\n  end\nend\n", "TGauge", Case::ClassNotFound},
+           {"unknown class nested", head + "  object P: TPanel\n    object Jauge: TGauge\n    end\n  end\nend\n",
+            "Jauge", Case::ClassNotFound},
            {"unknown property", head + "  object E: TEdit\n    Couleur = clRed\n  end\nend\n",
             "E: TEdit : propriété Couleur inconnue", Case::Property},
-           {"value of the wrong kind",
-            head + "  object E: TEdit\n    Left = 'gauche'\n  end\nend\n", "E: TEdit",
+           {"value of the wrong kind", head + "  object E: TEdit\n    Left = 'gauche'\n  end\nend\n", "E: TEdit",
             Case::Property},
-           {"method the form lacks",
-            head + "  object E: TEdit\n    OnExit = SortieEdit\n  end\nend\n", "SortieEdit",
+           {"method the form lacks", head + "  object E: TEdit\n    OnExit = SortieEdit\n  end\nend\n", "SortieEdit",
             Case::Property},
            {"damaged picture",
             head + "  object I: TImage\n    Picture.Data = "
                    "{0A544A504547496D61676504000000FFD8FFE0}\n  end\nend\n",
             "I: TImage", Case::Property},
-           {"name used twice", head + "  object Bouton: TButton\n  end\nend\n", "Bouton",
-            Case::Component},
+           {"name used twice", head + "  object Bouton: TButton\n  end\nend\n", "Bouton", Case::Component},
        }) {
     SCOPED_TRACE(c.what);
     TForm form(nullptr);

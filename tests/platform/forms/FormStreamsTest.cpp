@@ -313,7 +313,8 @@ TEST(FormStreams, BinaryErrors) {
   for (size_t n = 0; n < whole.size(); ++n) {
     std::string cut = whole.substr(0, n);
     std::string message = ExpectFormError([&] { ReadBinaryStream(cut); });
-    EXPECT_TRUE(message.find(n < 4 ? "signature incorrecte" : "flux tronqué") != std::string::npos) << n << ": " << message;
+    EXPECT_TRUE(message.find(n < 4 ? "signature incorrecte" : "flux tronqué") != std::string::npos)
+        << n << ": " << message;
   }
 
   struct Case {
@@ -376,7 +377,8 @@ TEST(FormStreams, ResourceHeaderErrors) {
       {Bytes("FF 0A 00 'T'"), "nom de ressource non terminé"},
       {Bytes("FF 0A 00 'T' 00 30 10 0F"), "tronqué à l'octet 8"},
       {Bytes("FF 0A 00 'T' 00 30 10") + size + stream, "taille de données 14 à l'octet 7 mais seuls 13 octets suivent"},
-      {Bytes("FF 0A 00 'T' 00 30 10 05 00 00 00 'TPF0' 01 'T'"), "flux tronqué en lisant le nom de classe à l'octet 16"},
+      {Bytes("FF 0A 00 'T' 00 30 10 05 00 00 00 'TPF0' 01 'T'"),
+       "flux tronqué en lisant le nom de classe à l'octet 16"},
   };
   for (const Case& c : cases) {
     std::string message = ExpectFormError([&] { ReadResourceFile(c.file); });
@@ -503,5 +505,6 @@ TEST(FormStreams, FormFiles) {
   }
   EXPECT_THROW(LoadFormFile(path + ".missing"), EFileError);
   WriteFileAtomic(path, "object A: TA\n  Left = \nend\n");
-  EXPECT_NE(ExpectFormError([&] { LoadFormFile(path); }).find("\"" + path + "\" ne peut pas être utilisé : Fiche texte, ligne 3"), std::string::npos);
+  const std::string message = ExpectFormError([&] { LoadFormFile(path); });
+  EXPECT_NE(message.find("\"" + path + "\" ne peut pas être utilisé : Fiche texte, ligne 3"), std::string::npos);
 }
