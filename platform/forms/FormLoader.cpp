@@ -615,9 +615,9 @@ void LoadFormFromResource(const std::string& name, TForm* form) {
 }
 
 void MissingFormComponent(const std::string& name) {
-  throw EComponentError(RuntimeText({"La fiche n'a pas de composant %s de la classe attendue",
-                                     "The form has no component %s of the expected class"},
-                                    {name}));
+  throw EComponentError(RuntimeText(
+      {"La fiche n'a pas de composant %s de la classe attendue", "The form has no component %s of the expected class"},
+      {name}));
 }
 
 void RegisterStoredProperties(std::type_index type, TStoredProperties stored) {

@@ -59,18 +59,21 @@ bool PlaySoundRequest(const TSoundRequest& r, std::string* error) {
   }
   std::string commande;
   if (!r.Event.empty()) {
-    if (!DansLeChemin("canberra-gtk-play")) return echec(RuntimeText({"aucun lecteur de sons d'événements (canberra-gtk-play)",
-                                                                  "no event sound player (canberra-gtk-play)"}));
+    if (!DansLeChemin("canberra-gtk-play"))
+      return echec(RuntimeText(
+          {"aucun lecteur de sons d'événements (canberra-gtk-play)", "no event sound player (canberra-gtk-play)"}));
     commande = "canberra-gtk-play --id=\"$1\"";
   } else {
-    if (access(r.FileName.c_str(), R_OK) != 0) return echec(RuntimeText(rtFileUnreadable, {r.FileName, SystemErrorText(errno)}));
+    if (access(r.FileName.c_str(), R_OK) != 0)
+      return echec(RuntimeText(rtFileUnreadable, {r.FileName, SystemErrorText(errno)}));
     for (const char* p : {"pw-play", "paplay", "aplay"})
       if (DansLeChemin(p)) {
         commande = std::string(p) + " \"$1\"";
         break;
       }
-    if (commande.empty()) return echec(RuntimeText({"aucun lecteur de sons (pw-play, paplay ou aplay)",
-                                                      "no sound player (pw-play, paplay or aplay)"}));
+    if (commande.empty())
+      return echec(RuntimeText(
+          {"aucun lecteur de sons (pw-play, paplay ou aplay)", "no sound player (pw-play, paplay or aplay)"}));
   }
   if (r.Loop && r.Async) commande = "while " + commande + "; do :; done";
   std::string argument = r.Event.empty() ? r.FileName : r.Event;
@@ -90,5 +93,7 @@ bool PlaySoundRequest(const TSoundRequest& r, std::string* error) {
   int statut = 0;
   waitpid(pid, &statut, 0);
   joueur = -1;
-  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0 ? true : echec(RuntimeText({"le lecteur de sons a échoué", "the player failed"}));
+  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0
+             ? true
+             : echec(RuntimeText({"le lecteur de sons a échoué", "the player failed"}));
 }

@@ -11,6 +11,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -356,6 +357,16 @@ TEST(FormLoader, DamagedMissingOrForeignFileIsNamedWithWhatIsWrong) {
   } catch (const EFileError& e) {
     EXPECT_EQ(e.Message(), "Impossible de lire le fichier \"" + absent + "\" : le fichier ou le dossier n'existe pas");
   }
+  // With English chosen, the account follows.
+  SetRuntimeLanguage("EN");
+  const std::string syntaxe = Home() + "/syntaxe.dfm";
+  try {
+    LoadFormFromFile(syntaxe, &form);
+    ADD_FAILURE() << "no error in English";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The form file \"" + syntaxe + "\" cannot be used: Text form, line 2: \"=\" expected at \"8\"");
+  }
+  SetRuntimeLanguage("FR");
 }
 
 TEST(FormLoader, SecondFormFromTheSameFileGetsAUniqueName) {
