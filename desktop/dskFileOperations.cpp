@@ -6,6 +6,7 @@
 
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Shell.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ bool TdskFileOperation::Execute() {
   for (const std::string& source : FileList) {
     std::vector<fs::path> fichiers = Sources(source, Options & fofFilesOnly);
     if (fichiers.empty()) {
-      Erreur(source + ": no such file");
+      Erreur(RuntimeText({"%s : aucun fichier de ce nom", "%s: no such file"}, {source}));
       tout = false;
     }
     for (const fs::path& f : fichiers) tout = Un(f.string()) && tout;
@@ -102,7 +103,7 @@ void TdskFileOperation::Erreur(const std::string& texte) {
 bool TdskFileOperation::Un(const std::string& source) {
   std::error_code e;
   if (Operation == fotDelete) {
-    if (!Confirmer("Delete \"" + source + "\"?")) return false;
+    if (!Confirmer(RuntimeText({"Supprimer \"%s\" ?", "Delete \"%s\"?"}, {source}))) return false;
     if (Options & fofAllowUndo) {
       std::string raison;
       if (MoveToTrash(source, &raison)) return true;
@@ -122,7 +123,9 @@ bool TdskFileOperation::Un(const std::string& source) {
         dest = dest.parent_path();
       }
       if (!fs::is_directory(dest)) {
-        if (!(Options & fofNoConfirmMkDir) && !Confirmer("Create the folder \"" + dest.string() + "\"?")) return false;
+        if (!(Options & fofNoConfirmMkDir) &&
+            !Confirmer(RuntimeText({"Créer le dossier \"%s\" ?", "Create the folder \"%s\"?"}, {dest.string()})))
+          return false;
         fs::create_directories(dest, e);
       }
       cible = dest / dskTargetName(fs::path(source).filename().string(), masque);
@@ -130,7 +133,7 @@ bool TdskFileOperation::Un(const std::string& source) {
     if (fs::exists(cible)) {
       if (Options & fofRenameCollision)
         cible = NomLibre(cible);
-      else if (!Confirmer("Replace \"" + cible.string() + "\"?"))
+      else if (!Confirmer(RuntimeText({"Remplacer \"%s\" ?", "Replace \"%s\"?"}, {cible.string()})))
         return false;
     }
     if (!e) {
@@ -140,6 +143,6 @@ bool TdskFileOperation::Un(const std::string& source) {
         fs::rename(source, cible, e);
     }
   }
-  if (e) Erreur(source + ": " + e.message());
+  if (e) Erreur(RuntimeText({"%s : %s", "%s: %s"}, {source, SystemErrorText(e.value())}));
   return !e;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/ChangeNotify.h"
 
 namespace {
@@ -122,7 +123,7 @@ TdskCustomRegistryMonitor::~TdskCustomRegistryMonitor() = default;
 HKEY TdskCustomRegistryMonitor::Racine() const {
   if (root_ == rrkCurrentUser) return HKEY_CURRENT_USER;
   if (root_ == rrkLocalMachine) return HKEY_LOCAL_MACHINE;
-  throw EFileError("no such registry root here");
+  throw EFileError(RuntimeText({"Cette racine du registre n'existe pas ici", "No such registry root here"}));
 }
 
 void TdskCustomRegistryMonitor::SetActive(bool active) {

@@ -1,6 +1,7 @@
 #include "desktop/dskWavs.h"
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Resources.h"
 #include "platform/win/Sound.h"
 
@@ -24,7 +25,7 @@ bool TdskWav::Play() {
       case pfDFM: r.FileName = fichierDe(Data()); break;
       case pfResource: {
         std::optional<std::string> octets = ReadResource("sounds/" + ResourceName);
-        if (!octets) error_ = ResourceName + ": no such sound";
+        if (!octets) error_ = RuntimeText({"%s : aucun son de ce nom", "%s: no such sound"}, {ResourceName});
         else r.FileName = fichierDe(*octets);
         break;
       }

@@ -240,7 +240,7 @@ void TLinkCustomComPort::InitPort() {
   else if (r == -int(ERROR_FILE_NOT_FOUND) || r == -int(ERROR_PATH_NOT_FOUND)) r = ecBadId;
   if (detail.empty()) {
     CheckException(this, r);
-  } else if (detail.rfind("Permission denied", 0) == 0) {
+  } else if (CommLastErrorIsPermission()) {
     CheckException(this, r, detail);
   } else {
     CheckException(this, r, ErrorMsg(r) + " (" + detail + ")");

@@ -98,8 +98,7 @@ TFModule::TFModule(TComponent* owner, const std::string& formulaire, const TAdre
   if (Adresses.Statut >= 0) {
     btClef = FormComponent<TButton>(this, "btClef");
     lbFormatJournal = FormComponent<TLabel>(this, "lbFormatJournal");
-    bbNtest10 = dynamic_cast<TBitBtn*>(FindComponent(formulaire == "FOrlu" ? "BbNtest10" : "bbNtest10"));
-    if (!bbNtest10) throw EComponentError("The form has no component bbNtest10 of the expected class");
+    bbNtest10 = FormComponent<TBitBtn>(this, formulaire == "FOrlu" ? "BbNtest10" : "bbNtest10");
     lbTestPho = FormComponent<TLabel>(this, "lbTestPho");
     lbStop = FormComponent<TLabel>(this, "lbStop");
   }

@@ -17,6 +17,8 @@
 
 #include <dbus/dbus.h>
 
+#include "platform/rtl/RuntimeTexts.h"
+
 namespace {
 
 const char* kIntrospection =
@@ -44,7 +46,9 @@ public:
     try {
       if (message.member() == QLatin1String("Commande")) {
         if (args.size() != 1 || args[0].userType() != QMetaType::QString) {
-          reponse = message.createErrorReply(QDBusError::InvalidArgs, "Commande takes one string");
+          reponse = message.createErrorReply(
+              QDBusError::InvalidArgs,
+              VersQString(RuntimeText({"Commande attend une chaîne", "Commande takes one string"})));
         } else {
           if (rappels_.Commande) rappels_.Commande(args[0].toString().toStdString());
           reponse = message.createReply();
@@ -52,14 +56,17 @@ public:
       } else if (message.member() == QLatin1String("Resultat")) {
         // A call that does not match is refused before it empties the replies.
         if (!args.isEmpty()) {
-          reponse = message.createErrorReply(QDBusError::InvalidArgs, "Resultat takes no argument");
+          reponse = message.createErrorReply(
+              QDBusError::InvalidArgs,
+              VersQString(RuntimeText({"Resultat n'attend aucun argument", "Resultat takes no argument"})));
         } else {
           std::string texte = rappels_.Resultat ? rappels_.Resultat() : std::string();
           reponse = message.createReply(VersQString(texte));
         }
       } else if (notre) {
         // The interface is there: it is the method that is not.
-        QString texte = QStringLiteral("No method %1 in %2").arg(message.member(), message.interface());
+        QString texte = VersQString(RuntimeText({"Pas de méthode %s dans %s", "No method %s in %s"},
+                                                {message.member().toStdString(), message.interface().toStdString()}));
         reponse = message.createErrorReply(QDBusError::UnknownMethod, texte);
       } else {
         return false;
@@ -81,14 +88,14 @@ std::unique_ptr<TObjetAutomation> objet;
 }  // namespace
 
 bool DemarrerServeurAutomation(TRappelsAutomation rappels, std::string* erreur) {
-  auto echec = [&](const QString& texte) {
-    if (erreur) *erreur = texte.toStdString();
+  auto echec = [&](const std::string& texte) {
+    if (erreur) *erreur = texte;
     ArreterServeurAutomation();
     return false;
   };
   ArreterServeurAutomation();
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return echec(bus.lastError().message());
+  if (!bus.isConnected()) return echec(bus.lastError().message().toStdString());
   // By default the connection stops reading while more than 63 MiB of
   // messages are held, so one larger command would stall it for good (no
   // call nor ping answered, the name kept). Every message the protocol
@@ -99,12 +106,14 @@ bool DemarrerServeurAutomation(TRappelsAutomation rappels, std::string* erreur) 
   }
   objet = std::make_unique<TObjetAutomation>(std::move(rappels));
   if (!bus.registerVirtualObject(AUTOMATION_OBJET, objet.get(), QDBusConnection::SingleNode))
-    return echec(QStringLiteral("object /KalderServer already registered"));
+    return echec(RuntimeText({"l'objet /KalderServer est déjà enregistré sur le bus de session",
+                              "object /KalderServer already registered"}));
   // Owning the name is what keeps a single instance serving every client.
   auto rep = bus.interface()->registerService(AUTOMATION_SERVICE, QDBusConnectionInterface::DontQueueService,
                                               QDBusConnectionInterface::DontAllowReplacement);
   if (!rep.isValid() || rep.value() != QDBusConnectionInterface::ServiceRegistered)
-    return echec(QStringLiteral("name com.brenmar.Kalder already owned"));
+    return echec(RuntimeText({"le nom com.brenmar.Kalder est déjà pris sur le bus de session",
+                              "name com.brenmar.Kalder already owned"}));
   return true;
 }
 
@@ -142,13 +151,16 @@ bool InstallerServiceAutomation(const std::string& programme, std::string* erreu
     fichier.write(texte.toUtf8());
     if (fichier.commit()) return true;
   }
-  if (erreur) *erreur = (chemin + QStringLiteral(": ") + fichier.errorString()).toStdString();
+  if (erreur)
+    *erreur = RuntimeText(rtFileUnwritable, {chemin.toStdString(), fichier.errorString().toStdString()});
   return false;
 }
 
 bool RetirerServiceAutomation(std::string* erreur) {
   QFile fichier(QString::fromStdString(FichierServiceAutomation()));
   if (!fichier.exists() || fichier.remove()) return true;
-  if (erreur) *erreur = (fichier.fileName() + QStringLiteral(": ") + fichier.errorString()).toStdString();
+  if (erreur)
+    *erreur = RuntimeText({"Impossible de supprimer le fichier \"%s\" : %s", "Cannot delete file \"%s\": %s"},
+                          {fichier.fileName().toStdString(), fichier.errorString().toStdString()});
   return false;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/comm/ComPorts.h"
+#include "platform/rtl/RuntimeTexts.h"
 
 // termios2 carries any baud rate (BOTHER). glibc's <termios.h> does not
 // declare it, and the kernel's header clashes with glibc's, so the structure
@@ -38,6 +39,10 @@ namespace {
 
 thread_local uint32_t lastError = 0;
 thread_local std::string lastDetail;
+thread_local bool lastPermission = false;
+
+constexpr TTextPair kInUse = {"%s est utilisé par un autre programme", "%s is in use by another program"};
+constexpr TTextPair kSystemReason = {"%s : %s", "%s: %s"};
 
 struct SpeedCode {
   uint32_t baud;
@@ -320,16 +325,20 @@ private:
 
 std::unique_ptr<TCommDevice> OpenPath(const std::string& path) {
   lastDetail.clear();
+  lastPermission = false;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     SetLastError(WinErrorFromErrno(e));
-    if (e == EACCES || e == EPERM)
-      lastDetail = "Permission denied on " + path + ": the user is not in the 'dialout' group";
+    lastPermission = e == EACCES || e == EPERM;
+    if (lastPermission)
+      lastDetail = RuntimeText({"Accès refusé à %s : l'utilisateur n'est pas dans le groupe 'dialout'",
+                                "Permission denied on %s: the user is not in the 'dialout' group"},
+                               {path});
     else if (e == EBUSY)
-      lastDetail = path + " is in use by another program";
+      lastDetail = RuntimeText(kInUse, {path});
     else
-      lastDetail = path + ": " + std::strerror(e);
+      lastDetail = RuntimeText(kSystemReason, {path, SystemErrorText(e)});
     return nullptr;
   }
   auto refuse = [&](uint32_t error, const std::string& detail) -> std::unique_ptr<TCommDevice> {
@@ -338,21 +347,22 @@ std::unique_ptr<TCommDevice> OpenPath(const std::string& path) {
     lastDetail = detail;
     return nullptr;
   };
-  if (!isatty(fd)) return refuse(ERROR_FILE_NOT_FOUND, path + " is not a serial port");
+  if (!isatty(fd)) return refuse(ERROR_FILE_NOT_FOUND,
+                  RuntimeText({"%s n'est pas un port série", "%s is not a serial port"}, {path}));
   // Two programs on one line garble each other's frames: the port is ours
   // alone, as a Windows port is. flock is what other Linux tools honour;
   // TIOCEXCL keeps out those that do not look.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return refuse(ERROR_ACCESS_DENIED, path + " is in use by another program");
+    return refuse(ERROR_ACCESS_DENIED, RuntimeText(kInUse, {path}));
   if (ioctl(fd, TIOCEXCL) != 0 && !NotSupported(errno)) {
     int e = errno;
     flock(fd, LOCK_UN);
-    return refuse(WinErrorFromErrno(e), path + ": " + std::strerror(e));
+    return refuse(WinErrorFromErrno(e), RuntimeText(kSystemReason, {path, SystemErrorText(e)}));
   }
   auto device = std::make_unique<TTermiosDevice>(fd, path, true);
   if (!device->Init(true)) {
     uint32_t e = GetLastError();
-    lastDetail = path + " refuses serial settings";
+    lastDetail = RuntimeText({"%s refuse les réglages de ligne série", "%s refuses serial settings"}, {path});
     device.reset();
     SetLastError(e);
     return nullptr;
@@ -366,6 +376,7 @@ std::unique_ptr<TCommDevice> OpenPath(const std::string& path) {
 uint32_t GetLastError() { return lastError; }
 void SetLastError(uint32_t error) { lastError = error; }
 std::string CommLastErrorDetail() { return lastDetail; }
+bool CommLastErrorIsPermission() { return lastPermission; }
 
 uint32_t WinErrorFromErrno(int e) {
   switch (e) {
@@ -384,23 +395,38 @@ uint32_t WinErrorFromErrno(int e) {
   }
 }
 
+// In the program's language, as a Windows of that language words them.
 std::string SysErrorMessage(uint32_t error) {
+  auto said = [](TTextPair text) { return RuntimeText(text) + "\r\n"; };
   switch (error) {
-    case ERROR_SUCCESS: return "The operation completed successfully.\r\n";
-    case ERROR_INVALID_FUNCTION: return "Incorrect function.\r\n";
-    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.\r\n";
-    case ERROR_PATH_NOT_FOUND: return "The system cannot find the path specified.\r\n";
-    case ERROR_TOO_MANY_OPEN_FILES: return "The system cannot open the file.\r\n";
-    case ERROR_ACCESS_DENIED: return "Access is denied.\r\n";
-    case ERROR_INVALID_HANDLE: return "The handle is invalid.\r\n";
-    case ERROR_NOT_ENOUGH_MEMORY: return "Not enough storage is available to process this command.\r\n";
-    case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning.\r\n";
-    case ERROR_NOT_SUPPORTED: return "The request is not supported.\r\n";
-    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.\r\n";
+    case ERROR_SUCCESS: return said({"L'opération a réussi.", "The operation completed successfully."});
+    case ERROR_INVALID_FUNCTION: return said({"Fonction incorrecte.", "Incorrect function."});
+    case ERROR_FILE_NOT_FOUND:
+      return said({"Le fichier spécifié est introuvable.", "The system cannot find the file specified."});
+    case ERROR_PATH_NOT_FOUND:
+      return said({"Le chemin d'accès spécifié est introuvable.", "The system cannot find the path specified."});
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return said({"Le système ne peut pas ouvrir le fichier.", "The system cannot open the file."});
+    case ERROR_ACCESS_DENIED: return said({"Accès refusé.", "Access is denied."});
+    case ERROR_INVALID_HANDLE: return said({"Descripteur non valide.", "The handle is invalid."});
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return said({"Espace de stockage insuffisant pour traiter cette commande.",
+                   "Not enough storage is available to process this command."});
+    case ERROR_GEN_FAILURE:
+      return said({"Un périphérique attaché au système ne fonctionne pas correctement.",
+                   "A device attached to the system is not functioning."});
+    case ERROR_NOT_SUPPORTED: return said({"Cette demande n'est pas prise en charge.", "The request is not supported."});
+    case ERROR_INVALID_PARAMETER: return said({"Paramètre incorrect.", "The parameter is incorrect."});
     case ERROR_OPERATION_ABORTED:
-      return "The I/O operation has been aborted because of either a thread exit\r\nor an application request.\r\n";
-    case ERROR_IO_DEVICE: return "The request could not be performed because of an I/O device error.\r\n";
-    case ERROR_DEVICE_NOT_CONNECTED: return "The device is not connected.\r\n";
+      return said({"L'opération d'entrée/sortie a été abandonnée en raison de l'arrêt d'un thread\r\nou à la "
+                   "demande d'une application.",
+                   "The I/O operation has been aborted because of either a thread exit\r\nor an application "
+                   "request."});
+    case ERROR_IO_DEVICE:
+      return said({"La demande n'a pas pu être exécutée en raison d'une erreur de périphérique d'E/S.",
+                   "The request could not be performed because of an I/O device error."});
+    case ERROR_DEVICE_NOT_CONNECTED:
+      return said({"Le périphérique n'est pas connecté.", "The device is not connected."});
     default: return {};
   }
 }
@@ -411,7 +437,8 @@ std::unique_ptr<TCommDevice> CommOpen(const std::string& name) {
     path = ComPortDevice(n);
     if (path.empty()) {
       SetLastError(ERROR_FILE_NOT_FOUND);
-      lastDetail = "COM" + std::to_string(n) + " is not a known serial port";
+      lastDetail = RuntimeText({"COM%s n'est pas un port série connu", "COM%s is not a known serial port"},
+                               {std::to_string(n)});
       return nullptr;
     }
   }

@@ -35,6 +35,9 @@ void SetLastError(uint32_t error);
 // A readable line about the last failure of CommOpen in this thread (the
 // device path and what went wrong), "" when there is nothing to add.
 std::string CommLastErrorDetail();
+// Whether that failure was the system refusing the user the device: its
+// detail then says all the user needs.
+bool CommLastErrorIsPermission();
 uint32_t WinErrorFromErrno(int error);
 // The system's text for a Windows error number, "" when it has none. Texts
 // end with "\r\n" as the system's own do.

@@ -405,7 +405,8 @@ void SetPanelProperty(TStatusPanel& p, const TFormProperty& property) {
   else if (SameText(pn, "Bevel"))
     p.Bevel = TStatusPanelBevel(IdentValue(v, pn, {"pbNone", "pbLowered", "pbRaised"}));
   else if (!IsIgnoredProperty(pn))
-    throw EPropertyError("Unknown property " + pn + " of a status panel");
+    throw EPropertyError(RuntimeText(
+        {"Propriété %s inconnue pour un volet de barre d'état", "Unknown property %s of a status panel"}, {pn}));
 }
 
 }  // namespace
@@ -415,7 +416,8 @@ const TPropertyTable& TStatusBar::Properties() const {
       &TControl::Properties(),
       {{"Panels", With<TStatusBar>([](TStatusBar& bar, const TFormValue& v, const std::string&) {
           if (v.Type != TFormValueType::vaCollection)
-            throw EPropertyError("Property Panels wants a collection");
+            throw EPropertyError(
+                RuntimeText({"La propriété Panels attend une collection", "Property Panels wants a collection"}));
           bar.panels_.clear();
           for (const TFormCollectionItem& item : v.Collection) {
             TStatusPanel* p = bar.AddPanel();

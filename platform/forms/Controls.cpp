@@ -506,7 +506,8 @@ TColor PropertyColor(const TFormValue& v, const std::string& property) {
   if (v.IsInteger()) return TColor(v.Int);
   TColor c;
   if (!IdentToColor(v.AsIdent(property), c))
-    throw EPropertyError("Invalid colour " + v.Text + " for property " + property);
+    throw EPropertyError(RuntimeText(
+        {"Couleur %s incorrecte pour la propriété %s", "Invalid colour %s for property %s"}, {v.Text, property}));
   return c;
 }
 

@@ -16,12 +16,15 @@
 
 namespace {
 
+constexpr TTextPair kNoPicture = {"%s ne contient aucune image lisible par le programme",
+                                  "%s holds no picture this platform reads"};
+
 // A button's Glyph.Data: the picture's bytes as the form file holds them.
 template <class C>
 TPropertySetter GlyphData() {
   return With<C>([](C& button, const TFormValue& v, const std::string& n) {
     if (!LoadPictureData(button.Glyph(), v.AsString(n)))
-      throw EPropertyError("Glyph.Data holds no picture this platform reads");
+      throw EPropertyError(RuntimeText(kNoPicture, {"Glyph.Data"}));
     button.GlyphChanged();
   });
 }
@@ -66,7 +69,7 @@ bool LoadPictureData(TBitmap& bitmap, const std::string& bytes) {
       DecodeJpeg(data, bitmap);
       return true;
     } catch (const EJpegError& e) {
-      throw EPropertyError("Picture.Data: " + e.Message());
+      throw EPropertyError(RuntimeText({"Picture.Data : %s", "Picture.Data: %s"}, {e.Message()}));
     }
   }
   return bitmap.LoadFromStream(data);
@@ -220,7 +223,7 @@ const TPropertyTable& TImage::Properties() const {
       &TControl::Properties(),
       {{"Picture.Data", With<TImage>([](TImage& i, const TFormValue& v, const std::string& n) {
           if (!LoadPictureData(i.picture_.Bitmap(), v.AsString(n)))
-            throw EPropertyError("Picture.Data holds no picture this platform reads");
+            throw EPropertyError(RuntimeText(kNoPicture, {"Picture.Data"}));
           i.picture_.Changed();
         })},
        {"Stretch", Field(&TImage::Stretch)},

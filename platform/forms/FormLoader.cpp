@@ -68,8 +68,11 @@ std::optional<TReadRecord> RecordOf(const TComponent* c) {
 // ----- reading
 
 std::string Describe(const TComponent* c, const std::string& className) {
-  return (c->Name().empty() ? std::string("(unnamed)") : c->Name()) + ": " + className;
+  return (c->Name().empty() ? RuntimeText({"(sans nom)", "(unnamed)"}) : c->Name()) + ": " + className;
 }
+
+// What is wrong, after the component it is wrong with.
+constexpr TTextPair kAbout = {"%s : %s", "%s: %s"};
 
 struct TPending {
   TComponent* Component;
@@ -83,7 +86,7 @@ TPropertyStatus SetProperty(TComponent* c, const std::string& className, const s
   try {
     return SetComponentProperty(c, name, value);
   } catch (const Exception& e) {
-    throw EPropertyError(Describe(c, className) + ": " + e.Message());
+    throw EPropertyError(RuntimeText(kAbout, {Describe(c, className), e.Message()}));
   }
 }
 
@@ -95,7 +98,8 @@ void ApplyProperties(TComponent* c, const TFormObject& object, std::vector<TPend
       case psSet:
         break;
       case psUnknown:
-        throw EPropertyError(Describe(c, object.ClassName) + ": unknown property " + p.Name);
+        throw EPropertyError(RuntimeText({"%s : propriété %s inconnue", "%s: unknown property %s"},
+                                         {Describe(c, object.ClassName), p.Name}));
       case psUnresolved:
         pending.push_back(TPending{c, object.ClassName, p.Name, p.Value});
         break;
@@ -145,21 +149,23 @@ private:
         // Changes to a component the form class made itself.
         c = root_->FindComponent(child.Name);
         if (!c)
-          throw EFormStreamError("Inherited component " + child.Name + ": " + child.ClassName +
-                                 " not found in " + root_->Name());
+          throw EFormStreamError(
+              RuntimeText({"Composant hérité %s: %s introuvable dans %s", "Inherited component %s: %s not found in %s"},
+                          {child.Name, child.ClassName, root_->Name()}));
       } else {
         const TComponentClass* cls = FindClass(child.ClassName);
         if (!cls)
-          throw EClassNotFound("Class " + child.ClassName + " not found (component " + child.Name +
-                               " in " + Describe(parent, ClassOrRecorded(parent)) + ")");
+          throw EClassNotFound(RuntimeText(
+              {"La classe %s est introuvable (composant %s dans %s)", "Class %s not found (component %s in %s)"},
+              {child.ClassName, child.Name, Describe(parent, ClassOrRecorded(parent))}));
         c = cls->Create(root_);
         created_.push_back(c);
         if (!child.Name.empty()) c->SetName(child.Name);
       }
       Loading(c);
       if (!SetParentComponent(c, parent))
-        throw EFormStreamError(Describe(c, child.ClassName) + " cannot be placed in " +
-                               Describe(parent, ClassOrRecorded(parent)));
+        throw EFormStreamError(RuntimeText({"%s ne peut pas être placé dans %s", "%s cannot be placed in %s"},
+                                           {Describe(c, child.ClassName), Describe(parent, ClassOrRecorded(parent))}));
       ApplyProperties(c, child, pending_);
       Remember(c, child);
       ReadChildren(child, c);
@@ -195,9 +201,9 @@ private:
     }
     for (const TPending& p : pending_)
       if (IsEventName(p.Property))
-        throw EPropertyError(Describe(p.Component, p.ClassName) + ": method " +
-                             (p.Value.Type == TFormValueType::vaIdent ? p.Value.Text : "?") +
-                             " for " + p.Property + " not found");
+        throw EPropertyError(RuntimeText({"%s : méthode %s introuvable pour %s", "%s: method %s for %s not found"},
+                                         {Describe(p.Component, p.ClassName),
+                                          p.Value.Type == TFormValueType::vaIdent ? p.Value.Text : "?", p.Property}));
   }
 
   TComponent* root_;
@@ -581,7 +587,7 @@ void ReadFramedForm(const TFormObject& object, TForm* form, const std::function<
 }
 
 void ReadNamedForm(const std::string& name, const TFormObject& object, TForm* form) {
-  ReadFramedForm(object, form, [&name](const std::string& m) { return name + ": " + m; });
+  ReadFramedForm(object, form, [&name](const std::string& m) { return RuntimeText(kAbout, {name, m}); });
 }
 
 }  // namespace
@@ -596,14 +602,22 @@ void LoadFormFromFile(const std::string& path, TForm* form) {
 void LoadFormFromResource(const std::string& name, TForm* form) {
   const std::string path = "forms/" + name;
   std::optional<std::string> bytes = ReadResource(path);
-  if (!bytes) throw EFileError("The program has no built-in form " + name);
+  if (!bytes)
+    throw EFileError(
+        RuntimeText({"Le programme n'a pas de fiche intégrée %s", "The program has no built-in form %s"}, {name}));
   TFormObject object;
   try {
     object = ParseFormFile(*bytes);
   } catch (const EFormStreamError& e) {
-    throw EFormStreamError(name + ": " + e.Message());
+    throw EFormStreamError(RuntimeText(kAbout, {name, e.Message()}));
   }
   ReadNamedForm(name, object, form);
+}
+
+void MissingFormComponent(const std::string& name) {
+  throw EComponentError(RuntimeText(
+      {"La fiche n'a pas de composant %s de la classe attendue", "The form has no component %s of the expected class"},
+      {name}));
 }
 
 void RegisterStoredProperties(std::type_index type, TStoredProperties stored) {

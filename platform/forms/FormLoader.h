@@ -66,10 +66,11 @@ void LoadFormFromResource(const std::string& name, TForm* form);
 // The component `name` that a loaded form file gave `owner`, as a T; the
 // window's code relies on it, so a missing or mistyped one is an
 // EComponentError naming it rather than a null pointer later.
+[[noreturn]] void MissingFormComponent(const std::string& name);
 template <class T>
 T* FormComponent(TComponent* owner, const std::string& name) {
   T* c = dynamic_cast<T*>(owner->FindComponent(name));
-  if (!c) throw EComponentError("The form has no component " + name + " of the expected class");
+  if (!c) MissingFormComponent(name);
   return c;
 }
 

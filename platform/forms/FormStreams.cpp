@@ -132,29 +132,30 @@ double TFormValue::AsDouble() const {
 
 namespace {
 
-const char* KindName(const TFormValue& v) {
-  if (v.IsInteger()) return "an integer";
-  if (v.IsFloat()) return "a number";
-  if (v.IsString()) return "a string";
-  if (v.IsBoolean()) return "a boolean";
+TTextPair KindName(const TFormValue& v) {
+  if (v.IsInteger()) return {"un entier", "an integer"};
+  if (v.IsFloat()) return {"un nombre", "a number"};
+  if (v.IsString()) return {"une chaîne", "a string"};
+  if (v.IsBoolean()) return {"un booléen", "a boolean"};
   switch (v.Type) {
     case vaIdent:
-      return "an identifier";
+      return {"un identificateur", "an identifier"};
     case vaSet:
-      return "a set";
+      return {"un ensemble", "a set"};
     case vaList:
-      return "a list of strings";
+      return {"une liste de chaînes", "a list of strings"};
     case vaBinary:
-      return "binary data";
+      return {"des données binaires", "binary data"};
     case vaCollection:
-      return "a collection";
+      return {"une collection", "a collection"};
     default:
-      return "a value";
+      return {"une valeur", "a value"};
   }
 }
 
-[[noreturn]] void WrongKind(const TFormValue& v, const std::string& property, const char* wanted) {
-  throw EPropertyError("Property " + property + " wants " + wanted + ", not " + KindName(v));
+[[noreturn]] void WrongKind(const TFormValue& v, const std::string& property, TTextPair wanted) {
+  throw EPropertyError(RuntimeText({"La propriété %s attend %s, pas %s", "Property %s wants %s, not %s"},
+                                   {property, RuntimeText(wanted), RuntimeText(KindName(v))}));
 }
 
 }  // namespace
@@ -162,39 +163,39 @@ const char* KindName(const TFormValue& v) {
 int64_t TFormValue::AsInt(const std::string& property) const {
   if (IsInteger()) return Int;
   if (IsFloat() && std::floor(AsDouble()) == AsDouble()) return int64_t(AsDouble());
-  WrongKind(*this, property, "an integer");
+  WrongKind(*this, property, {"un entier", "an integer"});
 }
 
 double TFormValue::AsFloat(const std::string& property) const {
   if (IsInteger() || IsFloat()) return AsDouble();
-  WrongKind(*this, property, "a number");
+  WrongKind(*this, property, {"un nombre", "a number"});
 }
 
 std::string TFormValue::AsString(const std::string& property) const {
   // Binary data too: the bytes of a picture or glyph, for its property to read.
   if (IsString() || Type == vaIdent || Type == vaBinary) return Text;
-  WrongKind(*this, property, "a string");
+  WrongKind(*this, property, {"une chaîne", "a string"});
 }
 
 bool TFormValue::AsBool(const std::string& property) const {
   if (IsBoolean()) return Type == vaTrue;
   if (Type == vaIdent && SameFormName(Text, "True")) return true;
   if (Type == vaIdent && SameFormName(Text, "False")) return false;
-  WrongKind(*this, property, "a boolean");
+  WrongKind(*this, property, {"un booléen", "a boolean"});
 }
 
 const std::string& TFormValue::AsIdent(const std::string& property) const {
   if (Type == vaIdent) return Text;
-  WrongKind(*this, property, "an identifier");
+  WrongKind(*this, property, {"un identificateur", "an identifier"});
 }
 
 const std::vector<std::string>& TFormValue::AsSet(const std::string& property) const {
   if (Type == vaSet) return Names;
-  WrongKind(*this, property, "a set");
+  WrongKind(*this, property, {"un ensemble", "a set"});
 }
 
 std::vector<std::string> TFormValue::AsStrings(const std::string& property) const {
-  if (Type != vaList) WrongKind(*this, property, "a list of strings");
+  if (Type != vaList) WrongKind(*this, property, {"une liste de chaînes", "a list of strings"});
   std::vector<std::string> lines;
   for (const TFormValue& item : Items)
     lines.push_back(item.IsInteger() ? std::to_string(item.Int) : item.Text);
@@ -304,8 +305,9 @@ public:
 
   TFormObject ReadRoot() {
     if (Bytes.substr(0, 4) != "TPF0")
-      throw EFormStreamError("Form stream: bad signature at offset " + std::to_string(Base) +
-                             " (\"TPF0\" expected)");
+      throw EFormStreamError(RuntimeText({"Flux de fiche : signature incorrecte à l'octet %s (\"TPF0\" attendu)",
+                                          "Form stream: bad signature at offset %s (\"TPF0\" expected)"},
+                                         {std::to_string(Base)}));
     Pos = 4;
     return ReadObject(0);
   }
@@ -315,25 +317,28 @@ private:
   size_t Base;  // offset of the stream in the file, for the messages
   size_t Pos = 0;
 
-  [[noreturn]] void Fail(const std::string& what, size_t at) const {
-    throw EFormStreamError("Form stream: " + what + " at offset " + std::to_string(Base + at));
+  [[noreturn]] void Fail(TTextPair what, size_t at, std::initializer_list<std::string_view> values = {}) const {
+    throw EFormStreamError(RuntimeText({"Flux de fiche : %s à l'octet %s", "Form stream: %s at offset %s"},
+                                       {RuntimeText(what, values), std::to_string(Base + at)}));
   }
 
-  void Need(size_t n, const char* what) const {
-    if (Bytes.size() - Pos < n) Fail(std::string("truncated stream, ") + what + " cut short", Pos);
+  // `what` names the field being read, with its article in French.
+  void Need(size_t n, TTextPair what) const {
+    if (Bytes.size() - Pos < n)
+      Fail({"flux tronqué en lisant %s", "truncated stream, %s cut short"}, Pos, {RuntimeText(what)});
   }
 
-  uint8_t Byte(const char* what) {
+  uint8_t Byte(TTextPair what) {
     Need(1, what);
     return static_cast<uint8_t>(Bytes[Pos++]);
   }
 
-  uint8_t PeekByte(const char* what) {
+  uint8_t PeekByte(TTextPair what) {
     Need(1, what);
     return static_cast<uint8_t>(Bytes[Pos]);
   }
 
-  uint64_t Unsigned(size_t n, const char* what) {
+  uint64_t Unsigned(size_t n, TTextPair what) {
     Need(n, what);
     uint64_t v = 0;
     for (size_t i = n; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(Bytes[Pos + i]);
@@ -341,20 +346,20 @@ private:
     return v;
   }
 
-  std::string_view Raw(size_t n, const char* what) {
+  std::string_view Raw(size_t n, TTextPair what) {
     Need(n, what);
     std::string_view r = Bytes.substr(Pos, n);
     Pos += n;
     return r;
   }
 
-  std::string_view ShortString(const char* what) { return Raw(Byte(what), what); }
+  std::string_view ShortString(TTextPair what) { return Raw(Byte(what), what); }
 
   void CheckDepth(int depth) const {
-    if (depth > kMaxDepth) Fail("objects or values nested too deeply", Pos);
+    if (depth > kMaxDepth) Fail(kNestedTooDeeply, Pos);
   }
 
-  int64_t IntegerOf(TFormValueType type, const char* what) {
+  int64_t IntegerOf(TFormValueType type, TTextPair what) {
     switch (type) {
       case vaInt8: return int8_t(Unsigned(1, what));
       case vaInt16: return int16_t(Unsigned(2, what));
@@ -366,23 +371,25 @@ private:
   TFormObject ReadObject(int depth) {
     CheckDepth(depth);
     TFormObject o;
-    uint8_t first = PeekByte("object");
+    uint8_t first = PeekByte({"l'objet", "object"});
     if ((first & 0xF0) == 0xF0) {
       ++Pos;
       o.Flags = first & 0x0F;
       if (o.Flags & ffChildPos) {
         size_t at = Pos;
-        auto type = TFormValueType(Byte("child position"));
-        if (type != vaInt8 && type != vaInt16 && type != vaInt32) Fail("child position is not an integer", at);
-        o.Position = int32_t(IntegerOf(type, "child position"));
+        auto type = TFormValueType(Byte({"la position de l'enfant", "child position"}));
+        if (type != vaInt8 && type != vaInt16 && type != vaInt32)
+          Fail({"la position de l'enfant n'est pas un entier", "child position is not an integer"}, at);
+        o.Position = int32_t(IntegerOf(type, {"la position de l'enfant", "child position"}));
       }
     }
     size_t at = Pos;
-    o.ClassName = ShortStringToUtf8(ShortString("class name"));
-    if (o.ClassName.empty()) Fail("empty class name", at);
-    o.Name = ShortStringToUtf8(ShortString("object name"));
+    o.ClassName = ShortStringToUtf8(ShortString({"le nom de classe", "class name"}));
+    if (o.ClassName.empty()) Fail({"nom de classe vide", "empty class name"}, at);
+    o.Name = ShortStringToUtf8(ShortString({"le nom d'objet", "object name"}));
     ReadProperties(o.Properties, depth);
-    while (PeekByte("list of child objects") != 0) o.Children.push_back(ReadObject(depth + 1));
+    while (PeekByte({"la liste des objets enfants", "list of child objects"}) != 0)
+      o.Children.push_back(ReadObject(depth + 1));
     ++Pos;
     return o;
   }
@@ -390,7 +397,7 @@ private:
   // Properties up to the empty name that ends them.
   void ReadProperties(std::vector<TFormProperty>& properties, int depth) {
     for (;;) {
-      std::string_view name = ShortString("property name");
+      std::string_view name = ShortString({"le nom de propriété", "property name"});
       if (name.empty()) return;
       TFormProperty p;
       p.Name = ShortStringToUtf8(name);
@@ -402,9 +409,9 @@ private:
   TFormValue ReadValue(int depth) {
     CheckDepth(depth);
     size_t at = Pos;
-    uint8_t typeByte = Byte("value type");
+    uint8_t typeByte = Byte({"le type de valeur", "value type"});
     if (typeByte > uint8_t(vaUString))
-      Fail("unknown value type " + std::to_string(typeByte), at);
+      Fail({"type de valeur %s inconnu", "unknown value type %s"}, at, {std::to_string(typeByte)});
     TFormValue v;
     v.Type = TFormValueType(typeByte);
     switch (v.Type) {
@@ -417,71 +424,75 @@ private:
       case vaInt16:
       case vaInt32:
       case vaInt64:
-        v.Int = IntegerOf(v.Type, "integer");
+        v.Int = IntegerOf(v.Type, {"l'entier", "integer"});
         break;
       case vaExtended: {
-        v.Float = ExtendedFromBytes(Raw(10, "extended"));
+        v.Float = ExtendedFromBytes(Raw(10, {"le réel étendu", "extended"}));
         break;
       }
       case vaSingle: {
-        uint32_t bits = uint32_t(Unsigned(4, "single"));
+        uint32_t bits = uint32_t(Unsigned(4, {"le réel simple", "single"}));
         float f;
         std::memcpy(&f, &bits, 4);
         v.Float = f;
         break;
       }
       case vaCurrency:
-        v.Int = int64_t(Unsigned(8, "currency"));
+        v.Int = int64_t(Unsigned(8, {"le montant monétaire", "currency"}));
         break;
       case vaDate: {
-        uint64_t bits = Unsigned(8, "date");
+        uint64_t bits = Unsigned(8, {"la date", "date"});
         double d;
         std::memcpy(&d, &bits, 8);
         v.Float = d;
         break;
       }
       case vaString:
-        v.Text = Cp1252ToUtf8(ShortString("string"));
+        v.Text = Cp1252ToUtf8(ShortString({"la chaîne", "string"}));
         break;
       case vaIdent:
-        v.Text = ShortStringToUtf8(ShortString("identifier"));
+        v.Text = ShortStringToUtf8(ShortString({"l'identificateur", "identifier"}));
         break;
       case vaLString:
-        v.Text = Cp1252ToUtf8(Raw(Unsigned(4, "string length"), "string"));
+        v.Text = Cp1252ToUtf8(Raw(Unsigned(4, {"la longueur de chaîne", "string length"}), {"la chaîne", "string"}));
         break;
       case vaUTF8String:
-        v.Text = Raw(Unsigned(4, "string length"), "UTF-8 string");
+        v.Text = Raw(Unsigned(4, {"la longueur de chaîne", "string length"}), {"la chaîne UTF-8", "UTF-8 string"});
         break;
       case vaWString:
       case vaUString: {
-        uint64_t count = Unsigned(4, "wide string length");
-        v.Text = Utf16ToUtf8(Raw(count * 2, "wide string"));
+        uint64_t count = Unsigned(4, {"la longueur de chaîne large", "wide string length"});
+        v.Text = Utf16ToUtf8(Raw(count * 2, {"la chaîne large", "wide string"}));
         break;
       }
       case vaBinary:
-        v.Text = Raw(Unsigned(4, "binary length"), "binary data");
+        v.Text = Raw(Unsigned(4, {"la longueur des données binaires", "binary length"}),
+                     {"les données binaires", "binary data"});
         break;
       case vaSet:
         for (;;) {
-          std::string_view name = ShortString("set element");
+          std::string_view name = ShortString({"l'élément d'ensemble", "set element"});
           if (name.empty()) break;
           v.Names.push_back(ShortStringToUtf8(name));
         }
         break;
       case vaList:
-        while (PeekByte("list") != 0) v.Items.push_back(ReadValue(depth + 1));
+        while (PeekByte({"la liste", "list"}) != 0) v.Items.push_back(ReadValue(depth + 1));
         ++Pos;
         break;
       case vaCollection:
-        while (PeekByte("collection") != 0) {
+        while (PeekByte({"la collection", "collection"}) != 0) {
           TFormCollectionItem item;
-          auto next = TFormValueType(PeekByte("collection item"));
+          auto next = TFormValueType(PeekByte({"l'élément de collection", "collection item"}));
           if (next == vaInt8 || next == vaInt16 || next == vaInt32) {
             ++Pos;
-            item.Order = IntegerOf(next, "collection item index");
+            item.Order = IntegerOf(next, {"l'indice d'élément de collection", "collection item index"});
           }
           size_t itemAt = Pos;
-          if (Byte("collection item") != uint8_t(vaList)) Fail("collection item does not start with a list", itemAt);
+          if (Byte({"l'élément de collection", "collection item"}) != uint8_t(vaList))
+            Fail(
+                {"l'élément de collection ne commence pas par une liste", "collection item does not start with a list"},
+                itemAt);
           ReadProperties(item.Properties, depth + 1);
           v.Collection.push_back(std::move(item));
         }
@@ -500,7 +511,10 @@ public:
 
   void Object(const TFormObject& o) {
     uint8_t flags = o.Flags & 0x0F;
-    if (o.ClassName.empty()) throw EFormStreamError("Form stream: object \"" + o.Name + "\" without class name");
+    if (o.ClassName.empty())
+      throw EFormStreamError(RuntimeText(
+          {"Flux de fiche : objet \"%s\" sans nom de classe", "Form stream: object \"%s\" without class name"},
+          {o.Name}));
     std::string className = Cp1252Name(o.ClassName);
     // A class name of 240 bytes or more starts with a length byte that reads
     // as a flags byte: an explicit one, even without flags, keeps it apart.
@@ -526,8 +540,9 @@ private:
   // would wrap and the rest of the stream be read as garbage.
   void Short(std::string_view bytes) {
     if (bytes.size() > 255)
-      throw EFormStreamError("Form stream: name longer than 255 bytes: \"" + std::string(bytes.substr(0, 40)) +
-                             "...\"");
+      throw EFormStreamError(RuntimeText({"Flux de fiche : nom de plus de 255 octets : \"%s...\"",
+                                          "Form stream: name longer than 255 bytes: \"%s...\""},
+                                         {bytes.substr(0, 40)}));
     Out += char(uint8_t(bytes.size()));
     Out += bytes;
   }
@@ -537,7 +552,9 @@ private:
   static std::string Cp1252Name(const std::string& utf8) {
     std::string bytes;
     if (!Utf8ToCp1252(utf8, bytes))
-      throw EFormStreamError("Form stream: the name \"" + utf8 + "\" cannot be written in Windows-1252");
+      throw EFormStreamError(RuntimeText({"Flux de fiche : le nom \"%s\" ne peut pas s'écrire en Windows-1252",
+                                          "Form stream: the name \"%s\" cannot be written in Windows-1252"},
+                                         {utf8}));
     return bytes;
   }
 
@@ -550,7 +567,9 @@ private:
   void Properties(const std::vector<TFormProperty>& properties) {
     for (const TFormProperty& p : properties) {
       // An empty name is the end of the properties: what follows would be misread.
-      if (p.Name.empty()) throw EFormStreamError("Form stream: property without name");
+      if (p.Name.empty())
+        throw EFormStreamError(
+            RuntimeText({"Flux de fiche : propriété sans nom", "Form stream: property without name"}));
       Short(Cp1252Name(p.Name));
       Value(p.Value);
     }
@@ -645,7 +664,9 @@ private:
         Type(vaList);
         for (const TFormValue& item : v.Items) {
           // Null is the end of a list: the items after it would be misread.
-          if (item.Type == vaNull) throw EFormStreamError("Form stream: Null cannot be an item of a list");
+          if (item.Type == vaNull)
+            throw EFormStreamError(RuntimeText({"Flux de fiche : Null ne peut pas être un élément de liste",
+                                                "Form stream: Null cannot be an item of a list"}));
           Value(item);
         }
         Out += '\0';
@@ -761,25 +782,32 @@ std::string WriteBinaryStream(const TFormObject& object) {
 }
 
 TFormObject ReadResourceFile(std::string_view bytes) {
-  auto fail = [](const std::string& what) -> TFormObject {
-    throw EFormStreamError("Form file: bad resource header, " + what);
+  auto fail = [](TTextPair what, std::initializer_list<std::string_view> values = {}) -> TFormObject {
+    throw EFormStreamError(
+        RuntimeText({"Fichier de fiche : en-tête de ressource incorrect, %s", "Form file: bad resource header, %s"},
+                    {RuntimeText(what, values)}));
   };
   auto word = [&](size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
-  if (bytes.empty() || uint8_t(bytes[0]) != 0xFF) return fail("0xFF expected at offset 0");
-  if (bytes.size() < 3) return fail("truncated at offset " + std::to_string(bytes.size()));
+  if (bytes.empty() || uint8_t(bytes[0]) != 0xFF)
+    return fail({"0xFF attendu à l'octet 0", "0xFF expected at offset 0"});
+  const TTextPair truncated = {"tronqué à l'octet %s", "truncated at offset %s"};
+  if (bytes.size() < 3) return fail(truncated, {std::to_string(bytes.size())});
   if (word(1) != kRtRcData)
-    return fail("resource type " + std::to_string(word(1)) + " at offset 1 (10, RT_RCDATA, expected)");
+    return fail({"type de ressource %s à l'octet 1 (10, RT_RCDATA, attendu)",
+                 "resource type %s at offset 1 (10, RT_RCDATA, expected)"},
+                {std::to_string(word(1))});
   size_t end = bytes.find('\0', 3);
-  if (end == std::string_view::npos) return fail("resource name not terminated");
+  if (end == std::string_view::npos) return fail({"nom de ressource non terminé", "resource name not terminated"});
   size_t at = end + 1;
-  if (bytes.size() - at < 6) return fail("truncated at offset " + std::to_string(bytes.size()));
+  if (bytes.size() - at < 6) return fail(truncated, {std::to_string(bytes.size())});
   // The flags are not checked: they tell Windows how to keep the resource in
   // memory and do not change the data.
   uint32_t size = uint32_t(word(at + 2)) | uint32_t(word(at + 4)) << 16;
   at += 6;
   if (bytes.size() - at < size)
-    return fail("data size " + std::to_string(size) + " at offset " + std::to_string(at - 4) + " but only " +
-                std::to_string(bytes.size() - at) + " bytes follow");
+    return fail({"taille de données %s à l'octet %s mais seuls %s octets suivent",
+                 "data size %s at offset %s but only %s bytes follow"},
+                {std::to_string(size), std::to_string(at - 4), std::to_string(bytes.size() - at)});
   return TBinaryReader(bytes.substr(at, size), at).ReadRoot();
 }
 

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "FormStreams.h"
+#include "platform/rtl/RuntimeTexts.h"
+
+// What both readers say of a file nested deeper than they follow.
+inline constexpr TTextPair kNestedTooDeeply = {"objets ou valeurs imbriqués trop profondément",
+                                               "objects or values nested too deeply"};
 
 // Names compared as the class library does: ASCII letters without regard to case.
 bool SameFormName(std::string_view a, std::string_view b);

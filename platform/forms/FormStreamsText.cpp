@@ -25,6 +25,12 @@ constexpr int kMaxDepth = 200;          // as the binary reader: no stack exhaus
 constexpr size_t kStringPartLength = 64;  // characters per line of a long string
 constexpr size_t kBinaryLineBytes = 32;
 
+constexpr TTextPair kObjectExpected = {"\"object\" attendu", "\"object\" expected"};
+constexpr TTextPair kSignExpected = {"\"%s\" attendu", "\"%s\" expected"};
+constexpr TTextPair kValueExpected = {"valeur attendue", "value expected"};
+constexpr TTextPair kIntegerOutOfRange = {"entier hors limites", "integer out of range"};
+constexpr TTextPair kNumberOutOfRange = {"nombre hors limites", "number out of range"};
+
 // ------------------------------------------------------------------ writing
 
 std::string Spaces(int n) { return std::string(size_t(n), ' '); }
@@ -201,10 +207,10 @@ public:
 
   TFormObject ReadRoot() {
     SkipBlanks();
-    if (!IsObjectKeyword(PeekWord())) Fail("\"object\" expected");
+    if (!IsObjectKeyword(PeekWord())) Fail(kObjectExpected);
     TFormObject o = ReadObject(0);
     SkipBlanks();
-    if (P < S.size()) Fail("text after the last \"end\"");
+    if (P < S.size()) Fail({"texte après le dernier \"end\"", "text after the last \"end\""});
     return o;
   }
 
@@ -213,11 +219,16 @@ private:
   size_t P = 0;
   int Line = 1;
 
-  [[noreturn]] void Fail(const std::string& what) const {
+  [[noreturn]] void Fail(TTextPair what, std::initializer_list<std::string_view> values = {}) const {
     std::string found;
     for (size_t i = P; i < S.size() && S[i] != '\n' && S[i] != '\r' && found.size() < 30; ++i) found += S[i];
-    throw EFormStreamError("Text form, line " + std::to_string(Line) + ": " + what +
-                           (P < S.size() ? " at \"" + found + "\"" : " at the end of the text"));
+    const std::string line = std::to_string(Line), said = RuntimeText(what, values);
+    if (P < S.size())
+      throw EFormStreamError(RuntimeText(
+          {"Fiche texte, ligne %s : %s devant \"%s\"", "Text form, line %s: %s at \"%s\""}, {line, said, found}));
+    throw EFormStreamError(
+        RuntimeText({"Fiche texte, ligne %s : %s à la fin du texte", "Text form, line %s: %s at the end of the text"},
+                    {line, said}));
   }
 
   void SkipBlanks() {
@@ -232,8 +243,8 @@ private:
     return P < S.size() ? S[P] : '\0';
   }
 
-  void Expect(char c, const char* what) {
-    if (Peek() != c) Fail(std::string(what) + " expected");
+  void Expect(char c) {
+    if (Peek() != c) Fail(kSignExpected, {std::string_view(&c, 1)});
     ++P;
   }
 
@@ -245,9 +256,10 @@ private:
     return S.substr(P, e - P);
   }
 
-  std::string Ident(const char* what) {
+  // `expected` says what was expected, for when no word comes.
+  std::string Ident(TTextPair expected) {
     std::string_view w = PeekWord();
-    if (w.empty()) Fail(std::string(what) + " expected");
+    if (w.empty()) Fail(expected);
     P += w.size();
     return std::string(w);
   }
@@ -257,40 +269,41 @@ private:
   }
 
   void CheckDepth(int depth) {
-    if (depth > kMaxDepth) Fail("objects or values nested too deeply");
+    if (depth > kMaxDepth) Fail(kNestedTooDeeply);
   }
 
   int64_t Integer() {
     TFormValue v = Value(kMaxDepth);
-    if (!v.IsInteger()) Fail("integer expected");
+    if (!v.IsInteger()) Fail({"entier attendu", "integer expected"});
     return v.Int;
   }
 
   TFormObject ReadObject(int depth) {
     CheckDepth(depth);
     TFormObject o;
-    std::string keyword = Ident("\"object\"");
+    std::string keyword = Ident(kObjectExpected);
     if (SameFormName(keyword, "inherited")) o.Flags |= ffInherited;
     if (SameFormName(keyword, "inline")) o.Flags |= ffInline;
-    std::string first = Ident("object name or class name");
+    std::string first = Ident({"nom d'objet ou nom de classe attendu", "object name or class name expected"});
     if (Peek() == ':') {
       ++P;
       o.Name = first;
-      o.ClassName = Ident("class name");
+      o.ClassName = Ident({"nom de classe attendu", "class name expected"});
     } else {
       o.ClassName = first;
     }
     if (Peek() == '[') {
       ++P;
       int64_t position = Integer();
-      if (position < INT32_MIN || position > INT32_MAX) Fail("child position out of range");
+      if (position < INT32_MIN || position > INT32_MAX)
+        Fail({"position de l'enfant hors limites", "child position out of range"});
       o.Position = int32_t(position);
       o.Flags |= ffChildPos;
-      Expect(']', "\"]\"");
+      Expect(']');
     }
     for (;;) {
       std::string_view w = PeekWord();
-      if (w.empty()) Fail("property, object or \"end\" expected");
+      if (w.empty()) Fail({"propriété, objet ou \"end\" attendu", "property, object or \"end\" expected"});
       if (SameFormName(w, "end")) {
         P += w.size();
         return o;
@@ -304,8 +317,8 @@ private:
 
   TFormProperty Property(int depth) {
     TFormProperty p;
-    p.Name = Ident("property name");
-    Expect('=', "\"=\"");
+    p.Name = Ident({"nom de propriété attendu", "property name expected"});
+    Expect('=');
     p.Value = Value(depth + 1);
     return p;
   }
@@ -320,7 +333,7 @@ private:
       ++P;
       TFormValue v = TFormValue::List({});
       while (Peek() != ')') {
-        if (P >= S.size()) Fail("\")\" expected");
+        if (P >= S.size()) Fail(kSignExpected, {")"});
         v.Items.push_back(Value(depth + 1));
       }
       ++P;
@@ -331,15 +344,15 @@ private:
     if (IsIdentStart(c)) {
       // "end" is never a value: taking it for one would turn a forgotten
       // value into a confusing error further down.
-      if (SameFormName(PeekWord(), "end")) Fail("value expected");
-      std::string w = Ident("value");
+      if (SameFormName(PeekWord(), "end")) Fail(kValueExpected);
+      std::string w = Ident(kValueExpected);
       if (SameFormName(w, "True")) return TFormValue::Boolean(true);
       if (SameFormName(w, "False")) return TFormValue::Boolean(false);
       if (SameFormName(w, "nil")) return TFormValue::Nil();
       if (SameFormName(w, "Null")) return TFormValue();
       return TFormValue::Ident(w);
     }
-    Fail("value expected");
+    Fail(kValueExpected);
   }
 
   std::string String() {
@@ -353,7 +366,7 @@ private:
       if (P < S.size() && S[P] == '\'') {
         flushHigh();
         for (++P;; ++P) {
-          if (P >= S.size() || S[P] == '\n' || S[P] == '\r') Fail("unterminated string");
+          if (P >= S.size() || S[P] == '\n' || S[P] == '\r') Fail({"chaîne non terminée", "unterminated string"});
           if (S[P] == '\'') {
             if (P + 1 < S.size() && S[P + 1] == '\'') {
               out += '\'';
@@ -374,9 +387,9 @@ private:
         if (hex) ++P, ++start;
         for (; P < S.size() && (hex ? HexDigit(S[P]) >= 0 : IsDigit(S[P])); ++P) {
           code = code * (hex ? 16 : 10) + uint32_t(hex ? HexDigit(S[P]) : S[P] - '0');
-          if (code > 0x10FFFF) Fail("character code out of range");
+          if (code > 0x10FFFF) Fail({"code de caractère hors limites", "character code out of range"});
         }
-        if (P == start) Fail("character code expected after \"#\"");
+        if (P == start) Fail({"code de caractère attendu après \"#\"", "character code expected after \"#\""});
         if (high && code >= 0xDC00 && code <= 0xDFFF) {
           AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
           high = 0;
@@ -395,7 +408,7 @@ private:
           ++P;
           char next = Peek();
           if (next == '\'' || next == '#') continue;
-          Fail("string expected after \"+\"");
+          Fail({"chaîne attendue après \"+\"", "string expected after \"+\""});
         }
         P = savedP;
         Line = savedLine;
@@ -415,15 +428,15 @@ private:
       uint64_t v = 0;
       size_t digits = P;
       for (; P < S.size() && HexDigit(S[P]) >= 0; ++P) {
-        if (v >> 60) Fail("integer out of range");
+        if (v >> 60) Fail(kIntegerOutOfRange);
         v = v * 16 + uint64_t(HexDigit(S[P]));
       }
-      if (P == digits) Fail("hexadecimal digits expected");
+      if (P == digits) Fail({"chiffres hexadécimaux attendus", "hexadecimal digits expected"});
       return TFormValue::Integer(int64_t(negative ? 0 - v : v));
     }
     size_t intStart = P;
     while (P < S.size() && IsDigit(S[P])) ++P;
-    if (P == intStart) Fail("number expected");
+    if (P == intStart) Fail({"nombre attendu", "number expected"});
     bool isFloat = false;
     if (P < S.size() && S[P] == '.') {
       isFloat = true;
@@ -435,35 +448,35 @@ private:
       if (P < S.size() && (S[P] == '+' || S[P] == '-')) ++P;
       size_t expStart = P;
       while (P < S.size() && IsDigit(S[P])) ++P;
-      if (P == expStart) Fail("exponent expected");
+      if (P == expStart) Fail({"exposant attendu", "exponent expected"});
     }
     std::string number(S.substr(start, P - start));
     char suffix = 0;
     if (P < S.size() && std::string_view("sScCdD").find(S[P]) != std::string_view::npos &&
         (P + 1 >= S.size() || !IsIdentChar(S[P + 1])))
       suffix = char(S[P++] | 0x20);
-    if (P < S.size() && IsIdentChar(S[P])) Fail("malformed number");
+    if (P < S.size() && IsIdentChar(S[P])) Fail({"nombre mal formé", "malformed number"});
 
     if (!isFloat && suffix != 's' && suffix != 'd') {
       int64_t i;
       auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), i);
-      if (ec != std::errc() || end != number.data() + number.size()) Fail("integer out of range");
+      if (ec != std::errc() || end != number.data() + number.size()) Fail(kIntegerOutOfRange);
       return suffix == 'c' ? TFormValue::Currency(i) : TFormValue::Integer(i);
     }
     if (suffix == 's') {
       float f;
       auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), f);
-      if (ec != std::errc()) Fail("number out of range");
+      if (ec != std::errc()) Fail(kNumberOutOfRange);
       return TFormValue::Single(f);
     }
     // Read at the extended's full precision: "0.1" gives the ten bytes the
     // class library writes for it, not a double widened.
     long double d;
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), d);
-    if (ec != std::errc()) Fail("number out of range");
+    if (ec != std::errc()) Fail(kNumberOutOfRange);
     if (suffix == 'd') return TFormValue::Date(double(d));
     if (suffix == 'c') {
-      if (!(std::fabs(d) < 9.2e18)) Fail("currency out of range");
+      if (!(std::fabs(d) < 9.2e18)) Fail({"montant monétaire hors limites", "currency out of range"});
       return TFormValue::Currency(std::llround(d));
     }
     return TFormValue::Extended(d);
@@ -477,13 +490,13 @@ private:
       return v;
     }
     for (;;) {
-      v.Names.push_back(Ident("set element"));
+      v.Names.push_back(Ident({"élément d'ensemble attendu", "set element expected"}));
       char c = Peek();
       ++P;
       if (c == ']') return v;
       if (c != ',') {
         --P;
-        Fail("\",\" or \"]\" expected");
+        Fail({"\",\" ou \"]\" attendu", "\",\" or \"]\" expected"});
       }
     }
   }
@@ -493,17 +506,17 @@ private:
     TFormValue v = TFormValue::MakeCollection({});
     while (Peek() != '>') {
       std::string_view w = PeekWord();
-      if (!SameFormName(w, "item")) Fail("\"item\" or \">\" expected");
+      if (!SameFormName(w, "item")) Fail({"\"item\" ou \">\" attendu", "\"item\" or \">\" expected"});
       P += w.size();
       TFormCollectionItem item;
       if (Peek() == '[') {
         ++P;
         item.Order = Integer();
-        Expect(']', "\"]\"");
+        Expect(']');
       }
       for (;;) {
         std::string_view w = PeekWord();
-        if (w.empty()) Fail("property or \"end\" expected");
+        if (w.empty()) Fail({"propriété ou \"end\" attendu", "property or \"end\" expected"});
         if (SameFormName(w, "end")) {
           P += w.size();
           break;
@@ -527,7 +540,7 @@ private:
       }
       int hi = HexDigit(c);
       int lo = P + 1 < S.size() ? HexDigit(S[P + 1]) : -1;
-      if (hi < 0 || lo < 0) Fail("hexadecimal digits or \"}\" expected");
+      if (hi < 0 || lo < 0) Fail({"chiffres hexadécimaux ou \"}\" attendus", "hexadecimal digits or \"}\" expected"});
       bytes += char(hi << 4 | lo);
       P += 2;
     }

@@ -6,6 +6,8 @@
 #include <cstdio>  // jpeglib.h wants FILE declared
 #include <vector>
 
+#include "platform/rtl/RuntimeTexts.h"
+
 namespace {
 
 // libjpeg's default error_exit ends the program; ours jumps back to the
@@ -77,13 +79,13 @@ bool IsJpeg(std::string_view bytes) {
 }
 
 void DecodeJpeg(std::string_view bytes, TBitmap& bitmap) {
-  if (!IsJpeg(bytes)) throw EJpegError("Not a JPEG picture");
+  if (!IsJpeg(bytes)) throw EJpegError(RuntimeText({"Ce n'est pas une image JPEG", "Not a JPEG picture"}));
   std::vector<unsigned char> rgb;
   int width = 0, height = 0;
   char message[JMSG_LENGTH_MAX] = {0};
   if (!Decode(reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size(),
               rgb, width, height, message))
-    throw EJpegError(std::string("Bad JPEG picture: ") + message);
+    throw EJpegError(RuntimeText({"Image JPEG endommagée : %s", "Bad JPEG picture: %s"}, {message}));
   std::vector<TColor> pixels(size_t(width) * size_t(height));
   for (size_t i = 0; i < pixels.size(); ++i)
     pixels[i] = RGB(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);

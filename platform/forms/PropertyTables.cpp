@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "platform/forms/Forms.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
+
+constexpr TTextPair kInvalidValue = {"Valeur %s incorrecte pour la propriété %s", "Invalid value %s for property %s"};
 
 // Properties the form files from the field carry and no class acts on.
 const char* const ignoredProperties[] = {
@@ -105,7 +108,7 @@ int IdentValue(const TFormValue& value, const std::string& property,
   const std::string& ident = value.AsIdent(property);
   for (size_t i = 0; i < names.size(); ++i)
     if (SameText(ident, names[i])) return int(i);
-  throw EPropertyError("Invalid value " + ident + " for property " + property);
+  throw EPropertyError(RuntimeText(kInvalidValue, {ident, property}));
 }
 
 unsigned SetBits(const TFormValue& value, const std::string& property,
@@ -117,7 +120,7 @@ unsigned SetBits(const TFormValue& value, const std::string& property,
     if (known != names.end())
       bits |= 1u << (known - names.begin());
     else if (!skipUnknown)
-      throw EPropertyError("Invalid value " + ident + " for property " + property);
+      throw EPropertyError(RuntimeText(kInvalidValue, {ident, property}));
   }
   return bits;
 }

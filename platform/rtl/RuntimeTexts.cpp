@@ -6,13 +6,8 @@
 
 namespace {
 
-struct TTexts {
-  const char* french;
-  const char* english;
-};
-
 // In the order of TRuntimeText.
-const TTexts kTexts[] = {
+const TTextPair kTexts[] = {
     {"Avertissement", "Warning"},
     {"Erreur", "Error"},
     {"Information", "Information"},
@@ -96,9 +91,12 @@ void SetRuntimeLanguage(std::string_view code) {
   english = code == "EN";
 }
 
+std::string RuntimeText(TTextPair text) {
+  return english ? text.english : text.french;
+}
+
 std::string RuntimeText(TRuntimeText text) {
-  const TTexts& t = kTexts[text];
-  return english ? t.english : t.french;
+  return RuntimeText(kTexts[text]);
 }
 
 std::string RuntimeText(TRuntimeText text, std::string_view value) {
@@ -106,6 +104,10 @@ std::string RuntimeText(TRuntimeText text, std::string_view value) {
 }
 
 std::string RuntimeText(TRuntimeText text, std::initializer_list<std::string_view> values) {
+  return RuntimeText(kTexts[text], values);
+}
+
+std::string RuntimeText(TTextPair text, std::initializer_list<std::string_view> values) {
   std::string s = RuntimeText(text);
   size_t at = 0;
   for (std::string_view value : values) {

@@ -51,12 +51,21 @@ enum TRuntimeText {
   rtOwnParent,
 };
 
+// A text made where it is used (the form reader's account of a damaged file,
+// say), in both languages.
+struct TTextPair {
+  const char* french;
+  const char* english;
+};
+
 // Two upper-case letters; EN gives English, any other code French.
 void SetRuntimeLanguage(std::string_view code);
 std::string RuntimeText(TRuntimeText text);
 // The text with its "%s" replaced by `value`, or its "%s" in turn by `values`.
 std::string RuntimeText(TRuntimeText text, std::string_view value);
 std::string RuntimeText(TRuntimeText text, std::initializer_list<std::string_view> values);
+std::string RuntimeText(TTextPair text);
+std::string RuntimeText(TTextPair text, std::initializer_list<std::string_view> values);
 
 // The system's reason for a failed call (an errno value), in the program's
 // language: "accès refusé" for EACCES.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Application.h"
 #include "platform/win/Timers.h"
 
@@ -322,7 +323,7 @@ void ReportCurrentException() {
   } catch (const std::exception& e) {
     HandleMessageException(e);
   } catch (...) {
-    HandleMessageException(std::runtime_error("unknown exception"));
+    HandleMessageException(std::runtime_error(RuntimeText({"erreur inconnue", "unknown exception"})));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <memory>
 
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Timers.h"
 
@@ -71,6 +72,7 @@ bool MoveToTrash(const std::string& path, std::string* error) {
   QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
   QFile file(QString::fromStdString(path));
   if (file.moveToTrash()) return true;
-  if (error) *error = path + ": " + (file.errorString().isEmpty() ? std::string("no trash") : file.errorString().toStdString());
+  if (error)
+    *error = RuntimeText({"%s : impossible de le mettre à la corbeille", "%s: cannot be moved to the trash"}, {path});
   return false;
 }

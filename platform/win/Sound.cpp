@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/rtl/RuntimeTexts.h"
 
 extern char** environ;
 
@@ -51,21 +54,26 @@ bool PlaySoundRequest(const TSoundRequest& r, std::string* error) {
     return false;
   };
   if (SoundPlaying()) {
-    if (r.NoStop) return echec("a sound is playing");
+    if (r.NoStop) return echec(RuntimeText({"un son est en cours", "a sound is playing"}));
     StopSound();
   }
   std::string commande;
   if (!r.Event.empty()) {
-    if (!DansLeChemin("canberra-gtk-play")) return echec("no event sound player (canberra-gtk-play)");
+    if (!DansLeChemin("canberra-gtk-play"))
+      return echec(RuntimeText(
+          {"aucun lecteur de sons d'événements (canberra-gtk-play)", "no event sound player (canberra-gtk-play)"}));
     commande = "canberra-gtk-play --id=\"$1\"";
   } else {
-    if (access(r.FileName.c_str(), R_OK) != 0) return echec(r.FileName + ": cannot be read");
+    if (access(r.FileName.c_str(), R_OK) != 0)
+      return echec(RuntimeText(rtFileUnreadable, {r.FileName, SystemErrorText(errno)}));
     for (const char* p : {"pw-play", "paplay", "aplay"})
       if (DansLeChemin(p)) {
         commande = std::string(p) + " \"$1\"";
         break;
       }
-    if (commande.empty()) return echec("no sound player (pw-play, paplay or aplay)");
+    if (commande.empty())
+      return echec(RuntimeText(
+          {"aucun lecteur de sons (pw-play, paplay ou aplay)", "no sound player (pw-play, paplay or aplay)"}));
   }
   if (r.Loop && r.Async) commande = "while " + commande + "; do :; done";
   std::string argument = r.Event.empty() ? r.FileName : r.Event;
@@ -79,11 +87,13 @@ bool PlaySoundRequest(const TSoundRequest& r, std::string* error) {
   pid_t pid;
   int e = posix_spawn(&pid, "/bin/sh", nullptr, &attributs, argv.data(), environ);
   posix_spawnattr_destroy(&attributs);
-  if (e != 0) return echec("cannot start the player");
+  if (e != 0) return echec(RuntimeText({"le lecteur de sons ne démarre pas", "cannot start the player"}));
   joueur = pid;
   if (r.Async) return true;
   int statut = 0;
   waitpid(pid, &statut, 0);
   joueur = -1;
-  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0 ? true : echec("the player failed");
+  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0
+             ? true
+             : echec(RuntimeText({"le lecteur de sons a échoué", "the player failed"}));
 }

@@ -109,7 +109,7 @@ TEST(Wav, PlaysThroughTheDesktopsPlayerAndStops) {
   setenv("PATH", "/nonexistent", 1);
   wav.PlayFrom = pfFile;
   EXPECT_FALSE(wav.Play());
-  EXPECT_NE(wav.Error().find("no sound player"), std::string::npos) << wav.Error();
+  EXPECT_NE(wav.Error().find("aucun lecteur de sons"), std::string::npos) << wav.Error();
 }
 
 TEST(ColorPicker, ReadsAtEachTickWhereTheDisplayAllows) {

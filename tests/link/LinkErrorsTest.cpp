@@ -22,7 +22,7 @@ TEST(ErrorMsg, TextOfANumberWhateverItsSign) {
       {-13935, "TAPI device does not support voice extensions"},
       {15102, "WriteCom"},
       {15100, ""},
-      {-31, "A device attached to the system is not functioning. "},  // the system's text, one line
+      {-31, "Un périphérique attaché au système ne fonctionne pas correctement. "},  // the system's text, one line
       {-29999, ""},                                                   // neither knows it
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorMsg(c.code), c.text) << c.code;
@@ -31,7 +31,8 @@ TEST(ErrorMsg, TextOfANumberWhateverItsSign) {
 TEST(ErrorMsg, SystemTextsComeOnOneLine) {
   // 995's text has a line break in the middle and one at the end.
   EXPECT_EQ(ErrorMsg(-995),
-            "The I/O operation has been aborted because of either a thread exit or an application request. ");
+            "L'opération d'entrée/sortie a été abandonnée en raison de l'arrêt d'un thread ou à la demande d'une "
+            "application. ");
 }
 
 TEST(ErrorMsg, TableIsSortedWithoutDuplicateNumbers) {

@@ -151,7 +151,7 @@ TEST_F(Pty, ThePortIsOursAlone) {
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(CommOpen(slave), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_NE(CommLastErrorDetail().find("in use"), std::string::npos);
+  EXPECT_NE(CommLastErrorDetail().find("est utilisé par un autre programme"), std::string::npos);
   close(other);
 }
 

@@ -130,7 +130,7 @@ TEST(Properties, ValuesAreReadAsThePropertyWantsThem) {
     V::String("ten").AsInt("Left");
     FAIL();
   } catch (const EPropertyError& e) {
-    EXPECT_STREQ(e.what(), "Property Left wants an integer, not a string");
+    EXPECT_STREQ(e.what(), "La propriété Left attend un entier, pas une chaîne");
   }
 }
 

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
-#include "platform/forms/Menus.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -227,25 +229,20 @@ TEST(FormLoader, ErrorsNameTheCulpritAndLeaveNoComponentsBehind) {
     enum { ClassNotFound, Property, Component } error;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"unknown class", head + "  object Jauge: TGauge\n  end\nend\n", "TGauge",
-            Case::ClassNotFound},
-           {"unknown class nested",
-            head + "  object P: TPanel\n    object Jauge: TGauge\n    end\n  end\nend\n", "Jauge",
-            Case::ClassNotFound},
+           {"unknown class", head + "  object Jauge: TGauge\n  end\nend\n", "TGauge", Case::ClassNotFound},
+           {"unknown class nested", head + "  object P: TPanel\n    object Jauge: TGauge\n    end\n  end\nend\n",
+            "Jauge", Case::ClassNotFound},
            {"unknown property", head + "  object E: TEdit\n    Couleur = clRed\n  end\nend\n",
-            "E: TEdit: unknown property Couleur", Case::Property},
-           {"value of the wrong kind",
-            head + "  object E: TEdit\n    Left = 'gauche'\n  end\nend\n", "E: TEdit",
+            "E: TEdit : propriété Couleur inconnue", Case::Property},
+           {"value of the wrong kind", head + "  object E: TEdit\n    Left = 'gauche'\n  end\nend\n", "E: TEdit",
             Case::Property},
-           {"method the form lacks",
-            head + "  object E: TEdit\n    OnExit = SortieEdit\n  end\nend\n", "SortieEdit",
+           {"method the form lacks", head + "  object E: TEdit\n    OnExit = SortieEdit\n  end\nend\n", "SortieEdit",
             Case::Property},
            {"damaged picture",
             head + "  object I: TImage\n    Picture.Data = "
                    "{0A544A504547496D61676504000000FFD8FFE0}\n  end\nend\n",
             "I: TImage", Case::Property},
-           {"name used twice", head + "  object Bouton: TButton\n  end\nend\n", "Bouton",
-            Case::Component},
+           {"name used twice", head + "  object Bouton: TButton\n  end\nend\n", "Bouton", Case::Component},
        }) {
     SCOPED_TRACE(c.what);
     TForm form(nullptr);
@@ -314,31 +311,62 @@ TEST(FormLoader, ReferenceToAComponentNotInTheFileIsLeftUnset) {
 
 // A form file from the field that cannot be used is named to the user in
 // the program's French.
-TEST(FormLoader, TruncatedMissingOrForeignFileIsAnErrorNamingTheFile) {
-  std::string bytes = WriteResourceFile(LoadFormFile(kFixture));
-  const std::string coupe = Home() + "/coupe.dfm", etrangere = Home() + "/etrangere.dfm";
-  WriteFileAtomic(coupe, bytes.substr(0, bytes.size() / 2));
-  WriteFileAtomic(etrangere, "object F: TForm\n  object X: TClasseInconnue\n  end\nend\n");
-  const std::string inutilisable = "Le fichier de fiche \"%s\" ne peut pas être utilisé : ";
+// What a technician who broke a form file by hand reads: the file, then
+// where and what the reader found, in French.
+TEST(FormLoader, DamagedMissingOrForeignFileIsNamedWithWhatIsWrong) {
+  const TFormObject small = ReadTextForm("object F: TForm\n  Caption = 'Porte'\nend\n");
+  const std::string binary = WriteBinaryStream(small);
+  std::string badSignature = WriteResourceFile(small);
+  badSignature.replace(badSignature.find("TPF0"), 4, "TPF1");
   struct Cas {
-    std::string path;
-    std::string debut;
+    const char* file;
+    std::optional<std::string> bytes;  // none: no such file
+    std::string reason;
   } cas[] = {
-      {coupe, ReplaceAll(inutilisable, "%s", coupe)},
-      {etrangere, ReplaceAll(inutilisable, "%s", etrangere)},
-      {Home() + "/absent.dfm",
-       "Impossible de lire le fichier \"" + Home() + "/absent.dfm\" : le fichier ou le dossier n'existe pas"},
+      {"coupe.dfm", WriteResourceFile(small).substr(0, 39),
+       "Fichier de fiche : en-tête de ressource incorrect, taille de données 29 à l'octet 11 mais seuls 24 octets "
+       "suivent"},
+      {"tronque.dfm", binary.substr(0, 24), "Flux de fiche : flux tronqué en lisant la chaîne à l'octet 22"},
+      {"signature.dfm", badSignature, "Flux de fiche : signature incorrecte à l'octet 15 (\"TPF0\" attendu)"},
+      {"propriete.dfm", "object F: TForm\n  Couleur = clRed\nend\n", "F: TForm : propriété Couleur inconnue"},
+      {"genre.dfm", "object F: TForm\n  Left = 'gauche'\nend\n",
+       "F: TForm : La propriété Left attend un entier, pas une chaîne"},
+      {"valeur.dfm", "object F: TForm\n  object P: TPanel\n    Align = alMilieu\n  end\nend\n",
+       "P: TPanel : Valeur alMilieu incorrecte pour la propriété Align"},
+      {"syntaxe.dfm", "object F: TForm\n  Left 8\nend\n", "Fiche texte, ligne 2 : \"=\" attendu devant \"8\""},
+      {"etrangere.dfm", "object F: TForm\n  object X: TClasseInconnue\n  end\nend\n",
+       "La classe TClasseInconnue est introuvable (composant X dans F: TForm)"},
   };
   for (const Cas& c : cas) {
+    const std::string path = Home() + "/" + c.file;
+    if (c.bytes) WriteFileAtomic(path, *c.bytes);
     TForm form(nullptr);
     try {
-      LoadFormFromFile(c.path, &form);
-      ADD_FAILURE() << "no error for " << c.path;
+      LoadFormFromFile(path, &form);
+      ADD_FAILURE() << "no error for " << c.file;
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message().substr(0, c.debut.size()), c.debut);
+      EXPECT_EQ(e.Message(), "Le fichier de fiche \"" + path + "\" ne peut pas être utilisé : " + c.reason);
     }
-    EXPECT_EQ(form.ComponentCount(), 0) << c.path;
+    EXPECT_EQ(form.ComponentCount(), 0) << c.file;
   }
+  TForm form(nullptr);
+  const std::string absent = Home() + "/absent.dfm";
+  try {
+    LoadFormFromFile(absent, &form);
+    ADD_FAILURE() << "no error for a missing file";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Message(), "Impossible de lire le fichier \"" + absent + "\" : le fichier ou le dossier n'existe pas");
+  }
+  // With English chosen, the account follows.
+  SetRuntimeLanguage("EN");
+  const std::string syntaxe = Home() + "/syntaxe.dfm";
+  try {
+    LoadFormFromFile(syntaxe, &form);
+    ADD_FAILURE() << "no error in English";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The form file \"" + syntaxe + "\" cannot be used: Text form, line 2: \"=\" expected at \"8\"");
+  }
+  SetRuntimeLanguage("FR");
 }
 
 TEST(FormLoader, SecondFormFromTheSameFileGetsAUniqueName) {

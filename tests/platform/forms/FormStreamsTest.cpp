@@ -313,7 +313,8 @@ TEST(FormStreams, BinaryErrors) {
   for (size_t n = 0; n < whole.size(); ++n) {
     std::string cut = whole.substr(0, n);
     std::string message = ExpectFormError([&] { ReadBinaryStream(cut); });
-    EXPECT_TRUE(message.find(n < 4 ? "bad signature" : "truncated") != std::string::npos) << n << ": " << message;
+    EXPECT_TRUE(message.find(n < 4 ? "signature incorrecte" : "flux tronqué") != std::string::npos)
+        << n << ": " << message;
   }
 
   struct Case {
@@ -321,14 +322,14 @@ TEST(FormStreams, BinaryErrors) {
     const char* message;
   };
   const Case cases[] = {
-      {Bytes("'TPF1' 01 'T' 00 00 00"), "bad signature at offset 0"},
-      {StreamWithValue(Bytes("16")), "unknown value type 22 at offset 9"},
-      {StreamWithValue(Bytes("FF")), "unknown value type 255 at offset 9"},
-      {StreamWithValue(Bytes("0C FF FF FF 7F 'abc'")), "truncated stream, string cut short at offset 14"},
-      {StreamWithValue(Bytes("0E 06 01 'x' 00")), "collection item does not start with a list at offset 10"},
-      {Bytes("'TPF0' F2 06 01 'x' 01 'T' 00 00 00"), "child position is not an integer at offset 5"},
-      {Bytes("'TPF0' 00 00 00 00"), "empty class name at offset 4"},
-      {StreamWithValue(std::string(300, '\x01')), "nested too deeply"},
+      {Bytes("'TPF1' 01 'T' 00 00 00"), "signature incorrecte à l'octet 0"},
+      {StreamWithValue(Bytes("16")), "type de valeur 22 inconnu à l'octet 9"},
+      {StreamWithValue(Bytes("FF")), "type de valeur 255 inconnu à l'octet 9"},
+      {StreamWithValue(Bytes("0C FF FF FF 7F 'abc'")), "flux tronqué en lisant la chaîne à l'octet 14"},
+      {StreamWithValue(Bytes("0E 06 01 'x' 00")), "l'élément de collection ne commence pas par une liste à l'octet 10"},
+      {Bytes("'TPF0' F2 06 01 'x' 01 'T' 00 00 00"), "la position de l'enfant n'est pas un entier à l'octet 5"},
+      {Bytes("'TPF0' 00 00 00 00"), "nom de classe vide à l'octet 4"},
+      {StreamWithValue(std::string(300, '\x01')), "imbriqués trop profondément"},
   };
   for (const Case& c : cases) {
     std::string message = ExpectFormError([&] { ReadBinaryStream(c.stream); });
@@ -349,11 +350,11 @@ TEST(FormStreams, BinaryErrors) {
   TFormObject unnamedProperty = OneProperty(TFormValue::Integer(1));
   unnamedProperty.Properties[0].Name.clear();
   const Unwritable unwritable[] = {
-      {named("T\u03A9"), "cannot be written in Windows-1252"},
-      {named(std::string(256, 'T')), "longer than 255 bytes"},
-      {named(""), "without class name"},
-      {unnamedProperty, "property without name"},
-      {nullInList, "Null cannot be an item of a list"},
+      {named("T\u03A9"), "ne peut pas s'écrire en Windows-1252"},
+      {named(std::string(256, 'T')), "nom de plus de 255 octets"},
+      {named(""), "sans nom de classe"},
+      {unnamedProperty, "propriété sans nom"},
+      {nullInList, "Null ne peut pas être un élément de liste"},
   };
   for (const Unwritable& c : unwritable) {
     std::string message = ExpectFormError([&] { WriteBinaryStream(c.object); });
@@ -369,14 +370,15 @@ TEST(FormStreams, ResourceHeaderErrors) {
     const char* message;
   };
   const Case cases[] = {
-      {"", "0xFF expected at offset 0"},
-      {stream, "0xFF expected at offset 0"},
-      {Bytes("FF 0A"), "truncated at offset 2"},
-      {Bytes("FF 0E 00 'T' 00 30 10 0F 00 00 00") + stream, "resource type 14 at offset 1"},
-      {Bytes("FF 0A 00 'T'"), "resource name not terminated"},
-      {Bytes("FF 0A 00 'T' 00 30 10 0F"), "truncated at offset 8"},
-      {Bytes("FF 0A 00 'T' 00 30 10") + size + stream, "data size 14 at offset 7 but only 13 bytes follow"},
-      {Bytes("FF 0A 00 'T' 00 30 10 05 00 00 00 'TPF0' 01 'T'"), "truncated stream, class name cut short at offset 16"},
+      {"", "0xFF attendu à l'octet 0"},
+      {stream, "0xFF attendu à l'octet 0"},
+      {Bytes("FF 0A"), "tronqué à l'octet 2"},
+      {Bytes("FF 0E 00 'T' 00 30 10 0F 00 00 00") + stream, "type de ressource 14 à l'octet 1"},
+      {Bytes("FF 0A 00 'T'"), "nom de ressource non terminé"},
+      {Bytes("FF 0A 00 'T' 00 30 10 0F"), "tronqué à l'octet 8"},
+      {Bytes("FF 0A 00 'T' 00 30 10") + size + stream, "taille de données 14 à l'octet 7 mais seuls 13 octets suivent"},
+      {Bytes("FF 0A 00 'T' 00 30 10 05 00 00 00 'TPF0' 01 'T'"),
+       "flux tronqué en lisant le nom de classe à l'octet 16"},
   };
   for (const Case& c : cases) {
     std::string message = ExpectFormError([&] { ReadResourceFile(c.file); });
@@ -390,30 +392,30 @@ TEST(FormStreams, TextErrors) {
     const char* message;
   };
   const Case cases[] = {
-      {"", "line 1: \"object\" expected at the end of the text"},
-      {"TPF0", "line 1: \"object\" expected at \"TPF0\""},
-      {"object A: TA\n  Caption = 'abc\nend\n", "line 2: unterminated string"},
-      {"object A: TA\n  Left 8\nend\n", "line 2: \"=\" expected at \"8\""},
-      {"object A: TA\n  Left = 8\n", "line 3: property, object or \"end\" expected at the end of the text"},
-      {"object A: TA\n  Left = 8x\nend\n", "line 2: malformed number"},
-      {"object A: TA\n  Left = 99999999999999999999\nend\n", "line 2: integer out of range"},
-      {"object A: TA\n\n  Left = ?\nend\n", "line 3: value expected at \"?\""},
-      {"object A: TA\n  Data = {ABC}\nend\n", "line 2: hexadecimal digits or \"}\" expected"},
-      {"object A: TA\n  S = [a b]\nend\n", "line 2: \",\" or \"]\" expected"},
-      {"object A: TA\n  L = (1 2\nend\n", "line 3: value expected at \"end\""},
-      {"object A: TA\n  C = <\n    thing\n  end>\nend\n", "line 3: \"item\" or \">\" expected at \"thing\""},
-      {"object A: TA\n  T = 'a' +\nend\n", "line 3: string expected after \"+\""},
-      {"object A: TA\n  T = #\nend\n", "line 2: character code expected"},
-      {"object A: TA\n  T = #1114112\nend\n", "line 2: character code out of range"},
-      {"object A: TA\nend\nend\n", "line 3: text after the last \"end\""},
-      {"object A:\n", "line 2: class name expected at the end of the text"},
+      {"", "ligne 1 : \"object\" attendu à la fin du texte"},
+      {"TPF0", "ligne 1 : \"object\" attendu devant \"TPF0\""},
+      {"object A: TA\n  Caption = 'abc\nend\n", "ligne 2 : chaîne non terminée"},
+      {"object A: TA\n  Left 8\nend\n", "ligne 2 : \"=\" attendu devant \"8\""},
+      {"object A: TA\n  Left = 8\n", "ligne 3 : propriété, objet ou \"end\" attendu à la fin du texte"},
+      {"object A: TA\n  Left = 8x\nend\n", "ligne 2 : nombre mal formé"},
+      {"object A: TA\n  Left = 99999999999999999999\nend\n", "ligne 2 : entier hors limites"},
+      {"object A: TA\n\n  Left = ?\nend\n", "ligne 3 : valeur attendue devant \"?\""},
+      {"object A: TA\n  Data = {ABC}\nend\n", "ligne 2 : chiffres hexadécimaux ou \"}\" attendus"},
+      {"object A: TA\n  S = [a b]\nend\n", "ligne 2 : \",\" ou \"]\" attendu"},
+      {"object A: TA\n  L = (1 2\nend\n", "ligne 3 : valeur attendue devant \"end\""},
+      {"object A: TA\n  C = <\n    thing\n  end>\nend\n", "ligne 3 : \"item\" ou \">\" attendu devant \"thing\""},
+      {"object A: TA\n  T = 'a' +\nend\n", "ligne 3 : chaîne attendue après \"+\""},
+      {"object A: TA\n  T = #\nend\n", "ligne 2 : code de caractère attendu"},
+      {"object A: TA\n  T = #1114112\nend\n", "ligne 2 : code de caractère hors limites"},
+      {"object A: TA\nend\nend\n", "ligne 3 : texte après le dernier \"end\""},
+      {"object A:\n", "ligne 2 : nom de classe attendu à la fin du texte"},
   };
   for (const Case& c : cases) {
     std::string message = ExpectFormError([&] { ReadTextForm(c.text); });
     EXPECT_TRUE(message.find(c.message) != std::string::npos) << c.text << "\n-> " << message;
   }
   std::string deep = "object A: TA\n  L = " + std::string(300, '(') + "\nend\n";
-  EXPECT_NE(ExpectFormError([&] { ReadTextForm(deep); }).find("nested too deeply"), std::string::npos);
+  EXPECT_NE(ExpectFormError([&] { ReadTextForm(deep); }).find("imbriqués trop profondément"), std::string::npos);
 }
 
 TEST(FormStreams, TextReadingIsLenient) {
@@ -503,5 +505,6 @@ TEST(FormStreams, FormFiles) {
   }
   EXPECT_THROW(LoadFormFile(path + ".missing"), EFileError);
   WriteFileAtomic(path, "object A: TA\n  Left = \nend\n");
-  EXPECT_NE(ExpectFormError([&] { LoadFormFile(path); }).find("\"" + path + "\" ne peut pas être utilisé : Text form, line 3"), std::string::npos);
+  const std::string message = ExpectFormError([&] { LoadFormFile(path); });
+  EXPECT_NE(message.find("\"" + path + "\" ne peut pas être utilisé : Fiche texte, ligne 3"), std::string::npos);
 }
