@@ -1,4 +1,5 @@
 #include "BusPrive.h"
+#include "Processus.h"
 #include "Reponses.h"
 
 #include <QDBusConnection>
@@ -6,10 +7,8 @@
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,34 +26,14 @@ namespace {
 // Starts the program with its standard output on a pipe; returns the first
 // line it writes there (within 10 s), or throws.
 std::string Lancer(const std::vector<std::string>& args, pid_t& pid, bool muet = false) {
-  int tube[2];
-  if (pipe2(tube, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid = fork();
-  if (pid == 0) {
-    // A test that dies (a time-out, a crash) takes its bus and peers along,
-    // a peer stopped as hung included.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(tube[1], 1);
-    if (muet) {
-      int nul = open("/dev/null", O_WRONLY);
-      dup2(nul, 2);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(tube[1]);
-  if (pid < 0) {
-    close(tube[0]);
-    throw std::runtime_error("cannot start " + args[0]);
-  }
+  int tube = -1;
+  pid = LancerAvecSortie(args, tube, muet);
+  if (pid < 0) throw std::runtime_error("cannot start " + args[0]);
   std::string ligne;
   char c;
-  pollfd p{tube[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n') ligne += c;
-  close(tube[0]);
+  pollfd p{tube, POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0 && read(tube, &c, 1) == 1 && c != '\n') ligne += c;
+  close(tube);
   if (ligne.empty()) throw std::runtime_error(args[0] + " said nothing");
   return ligne;
 }

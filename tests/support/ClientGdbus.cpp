@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/EventLoop.h"
+#include "tests/support/Processus.h"
 
 namespace {
 
@@ -19,28 +20,14 @@ bool Gdbus(const std::string& methode, const std::vector<std::string>& arguments
   std::vector<std::string> args = {"gdbus", "call", "--session", "-d", "com.brenmar.Kalder",
                                    "-o", "/KalderServer", "-m", kInterface + methode};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int tube[2];
-  if (pipe2(tube, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(tube[1], 1);
-    int nul = open("/dev/null", O_WRONLY);
-    dup2(nul, 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(tube[1]);
-  if (pid < 0) {
-    close(tube[0]);
-    return false;
-  }
+  int tube = -1;
+  pid_t pid = LancerAvecSortie(args, tube, true);
+  if (pid < 0) return false;
+  fcntl(tube, F_SETFL, fcntl(tube, F_GETFL) | O_NONBLOCK);
   int statut = 0;
   auto lire = [&] {
     char tampon[4096];
-    for (ssize_t n; (n = read(tube[0], tampon, sizeof tampon)) > 0;) sortie.append(tampon, size_t(n));
+    for (ssize_t n; (n = read(tube, tampon, sizeof tampon)) > 0;) sortie.append(tampon, size_t(n));
   };
   bool fini = ProcessEventsUntil(
       [&] {
@@ -53,7 +40,7 @@ bool Gdbus(const std::string& methode, const std::vector<std::string>& arguments
     waitpid(pid, &statut, 0);
   }
   lire();
-  close(tube[0]);
+  close(tube);
   return fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
 }
 
