@@ -207,6 +207,14 @@ int main(int argc, char** argv) {
   std::string dossier =
       (std::filesystem::temp_directory_path() / ("kalder-bench-can-" + std::to_string(getpid()))).string() + "/";
   std::filesystem::create_directories(dossier);
+  // The generated recording goes, whatever the outcome.
+  struct Menage {
+    std::string dossier;
+    ~Menage() {
+      std::error_code erreur;
+      std::filesystem::remove_all(dossier, erreur);
+    }
+  } menage{dossier};
   std::string chemin = FichierGenere(dossier);
   TFichierCan fichier;
   if (!fichier.Ouvrir(chemin)) {
@@ -238,7 +246,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   MesurerLecture(fenetre, 5);
-  std::filesystem::remove_all(dossier);
   std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.1f read_ms=%.0f\n", decodage, saut, r.PremiereMs,
               r.LectureMs);
   return 0;

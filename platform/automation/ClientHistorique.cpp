@@ -99,11 +99,14 @@ struct TServeurHistorique::TEtat {
                           if (reponse.type() == QDBusMessage::ReplyMessage) {
                             Muet = false;
                             Envoyer();
-                          } else {
-                            Finir(EHistorique(TEchecHistorique::SansReponse, File.front().Methode,
-                                              "toujours sans réponse depuis un appel resté sans réponse"),
-                                  {});
+                            return;
                           }
+                          // Gone from the bus is said as such; else it is still mute.
+                          std::optional<EHistorique> echec = Echec(reponse, File.front().Methode, "", kDelaiPingMs);
+                          if (!echec || echec->Nature != TEchecHistorique::Injoignable)
+                            echec = EHistorique(TEchecHistorique::SansReponse, File.front().Methode,
+                                                "toujours sans réponse depuis un appel resté sans réponse");
+                          Finir(std::move(echec), {});
                         });
   }
 

@@ -41,6 +41,12 @@ thread_local uint32_t lastError = 0;
 thread_local std::string lastDetail;
 thread_local bool lastPermission = false;
 
+// Each open tells of its own failure only.
+void ForgetLastDetail() {
+  lastDetail.clear();
+  lastPermission = false;
+}
+
 constexpr TTextPair kInUse = {"%s est utilisé par un autre programme", "%s is in use by another program"};
 constexpr TTextPair kSystemReason = {"%s : %s", "%s: %s"};
 
@@ -324,8 +330,7 @@ private:
 };
 
 std::unique_ptr<TCommDevice> OpenPath(const std::string& path) {
-  lastDetail.clear();
-  lastPermission = false;
+  ForgetLastDetail();
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
@@ -432,6 +437,7 @@ std::string SysErrorMessage(uint32_t error) {
 }
 
 std::unique_ptr<TCommDevice> CommOpen(const std::string& name) {
+  ForgetLastDetail();
   std::string path = name;
   if (int n = ComNumberFromName(name); n > 0) {
     path = ComPortDevice(n);
@@ -446,7 +452,7 @@ std::unique_ptr<TCommDevice> CommOpen(const std::string& name) {
 }
 
 std::unique_ptr<TCommDevice> CommOpenHandle(int handle) {
-  lastDetail.clear();
+  ForgetLastDetail();
   if (handle < 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;

@@ -88,7 +88,6 @@ bool HintShown(const TControl* c) {
 
 }  // namespace
 
-uint16_t VirtualKeyOf(int qtKey);  // Menus.cpp
 
 TControl* ControlOf(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {

@@ -509,11 +509,6 @@ void TForm::SetPopupParent(TForm* form) {
   }
   if (w->windowHandle()->transientParent() == parent) return;
   w->windowHandle()->setTransientParent(parent);
-  // The window manager learns of it when the window is mapped.
-  if (w->isVisible()) {
-    w->hide();
-    w->show();
-  }
 }
 
 void TForm::SetIcon(const TBitmap& icon) {

@@ -118,8 +118,8 @@ public:
   std::string HelpFile;
   void SetIcon(const TBitmap& icon);
   // The form stays in front of that one (a tool window and the window it
-  // serves), even where it overlaps it; a visible form is hidden and shown
-  // again for it. Null: no such form.
+  // serves), even where it overlaps it. The window manager learns of it when
+  // the form is shown: set it before. Null: no such form.
   void SetPopupParent(TForm* form);
 
   // With AutoScroll, controls placed beyond the client area (not aligned

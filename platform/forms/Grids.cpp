@@ -15,7 +15,6 @@
 #include "platform/forms/Peers.h"
 #include "platform/rtl/Text.h"
 
-uint16_t VirtualKeyOf(int qtKey);  // Menus.cpp
 
 namespace {
 

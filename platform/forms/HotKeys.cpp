@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-uint16_t VirtualKeyOf(int qtKey);  // Menus.cpp
+#include "platform/forms/Peers.h"
 
 namespace {
 

@@ -25,6 +25,8 @@ inline std::string S(const QString& s) {
 }
 QColor ToQColor(TColor color);
 TColor FromQColor(const QColor& color);
+// The virtual key code of a Qt key (Menus.cpp).
+uint16_t VirtualKeyOf(int qtKey);
 QFont ToQFont(const TFont& font);
 
 // What the program's handlers throw ends in the application's exception

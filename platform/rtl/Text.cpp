@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Numbers.h"
+
 namespace {
 
 bool IsBlank(unsigned char c) { return c <= ' '; }
@@ -109,7 +111,6 @@ size_t PosText(std::string_view what, std::string_view s) {
 }
 
 std::string LigneLisible(std::string_view s) {
-  static const char* const kHex = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
@@ -117,9 +118,7 @@ std::string LigneLisible(std::string_view s) {
     if (c == '\r' || c == '\n' || c == '\t') {
       out += ' ';
     } else if (octet < 0x20 || octet == 0x7F) {
-      out += "\\x";
-      out += kHex[octet >> 4];
-      out += kHex[octet & 0xF];
+      out += "\\x" + IntToHex(octet, 2);
     } else {
       out += c;
     }

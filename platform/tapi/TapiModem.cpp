@@ -237,8 +237,9 @@ private:
     }
     if (!noCarrier_->load() && !(watchDcd_ && !Dcd())) return;
     watch_.stop();
+    // The port still reads the line until the call is dropped, which hands
+    // it back to the modem.
     phase_ = Phase::OnHook;
-    notifier_->setEnabled(true);
     State(LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
   }
 
