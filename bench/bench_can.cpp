@@ -3,12 +3,14 @@
 // and rebuilding the state in the replay window ("Actualiser"). Once the
 // window has laid its lifts out it reads the recording through in slices
 // from the event loop, keeping the state at regular points: the time that
-// takes and its longest slice, then the first rebuild at the end after it,
+// takes, its slices (how many, how long on average and at most) and the
+// longest the event loop was held, then the first rebuild at the end after it,
 // which must give the state a replay from the start gives, then rebuilds at
 // the end again and anywhere. Then the processor share of playing at the
 // highest speed. The last line is
-//   decode_per_s=<n> seek_us=<t> rebuild_ms=<m> read_ms=<r>
-// (rebuild_ms: the first rebuild; read_ms: the reading through). A failure
+//   decode_per_s=<n> seek_us=<t> rebuild_ms=<m> read_ms=<r> slice_ms=<s>
+// (rebuild_ms: the first rebuild; read_ms: the reading through; slice_ms: a
+// slice of it on average). A failure
 // ends it with status 1.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -119,6 +121,9 @@ TFSuperviseur* Relecture(const std::string& chemin) {
 
 struct TReconstruction {
   double LectureMs = 0;   // reading the recording through, in slices
+  int Tranches = 0;       // the slices it took
+  double MoyenneMs = 0;   // a slice on average
+  double PlusLongueMs = 0;  // the longest slice
   double TrancheMs = 0;   // the longest the event loop was held meanwhile
   double DebutMs = 0;     // a replay from the start into the panel
   double PremiereMs = 0;  // the first "Actualiser", at the end
@@ -131,6 +136,16 @@ TReconstruction MesurerReconstruction(TFSuperviseur& fenetre) {
   TFLecteur& lecteur = *fenetre.Lecteur;
   auto* panneau = static_cast<TSuperviseurCan*>(fenetre.Superviseur);
   TReconstruction r;
+  // Each slice timed on its own, within the timer's tick.
+  TNotifyEvent lireUnLot = lecteur.TimerLecture->OnTimer();
+  lecteur.TimerLecture->SetOnTimer([&r, lireUnLot](TComponent* sender) {
+    auto tranche = Horloge::now();
+    lireUnLot(sender);
+    double ms = Secondes(Horloge::now() - tranche) * 1000;
+    ++r.Tranches;
+    r.MoyenneMs += ms;
+    r.PlusLongueMs = std::max(r.PlusLongueMs, ms);
+  });
   auto debut = Horloge::now();
   while (!lecteur.LectureFinie() && Secondes(Horloge::now() - debut) < 60) {
     auto tranche = Horloge::now();
@@ -138,6 +153,7 @@ TReconstruction MesurerReconstruction(TFSuperviseur& fenetre) {
     r.TrancheMs = std::max(r.TrancheMs, Secondes(Horloge::now() - tranche) * 1000);
   }
   r.LectureMs = Secondes(Horloge::now() - debut) * 1000;
+  if (r.Tranches > 0) r.MoyenneMs /= r.Tranches;
   if (!lecteur.LectureFinie()) return r;
 
   auto actualiser = [&](int64_t index) {
@@ -232,8 +248,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   TReconstruction r = MesurerReconstruction(*fenetre);
-  std::printf("read: through the recording in %.0f ms, the event loop held %.1f ms at most\n", r.LectureMs,
-              r.TrancheMs);
+  std::printf("read: through the recording in %.0f ms, %d slices of %.1f ms on average (%.1f ms at most), the "
+              "event loop held %.1f ms at most\n",
+              r.LectureMs, r.Tranches, r.MoyenneMs, r.PlusLongueMs, r.TrancheMs);
   if (!fenetre->Lecteur->LectureFinie()) {
     std::fprintf(stderr, "bench_can: the recording was not read through\n");
     return 1;
@@ -246,7 +263,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   MesurerLecture(fenetre, 5);
-  std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.1f read_ms=%.0f\n", decodage, saut, r.PremiereMs,
-              r.LectureMs);
+  std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.1f read_ms=%.0f slice_ms=%.1f\n", decodage, saut,
+              r.PremiereMs, r.LectureMs, r.MoyenneMs);
   return 0;
 }

@@ -57,6 +57,37 @@ void SurFichier(const char* cle, const char* defaut, const std::string& nom, Act
 const char* const kMotsCles[] = {"Ram_min", "Ram_max", "Par_min", "Par_max",
                                  "Adr_Defaut", "EcrAdr16", "Reinit", "Public"};
 
+// The keys an identification gives, at most 64. An empty one would be a key
+// every identification starts with: the file would be taken for any device.
+std::vector<std::string> ItemsIdentification(const std::string& identification) {
+  std::vector<std::string> items;
+  for (const auto& item : SplitString(identification, ',')) {
+    if (items.size() == 64) break;
+    std::string propre = Trim(item);
+    if (!propre.empty()) items.push_back(propre);
+  }
+  return items;
+}
+
+// What the user is told once the definition file `cible` is written and
+// registered in `config` under `items`.
+std::string CompteRenduConversion(const std::string& cible, const std::string& config,
+                                  const std::vector<std::string>& items) {
+  std::string compteRendu =
+      Format(TraduireTexte("TFPreference", "MsgConverti", "Le fichier de définition %s a été écrit."), {cible});
+  if (items.empty())
+    return compteRendu + "\n" +
+           TraduireTexte("TFPreference", "MsgSansIdentification",
+                         "Aucune identification n'a été donnée : aucun appareil ne le prendra.");
+  std::string liste;
+  for (const auto& item : items) liste += (liste.empty() ? "" : ", ") + item;
+  return compteRendu + "\n" +
+         Format(TraduireTexte("TFPreference", "MsgIdentifications",
+                              "Il servira aux appareils d'identification %s (section [Fichiers] de %s).\nLa "
+                              "simulation est maintenant « %s » : cet appareil répondra à la prochaine connexion."),
+                {liste, config, items.front()});
+}
+
 }  // namespace
 
 TFPreference::TFPreference(TComponent* owner) : TForm(owner) {
@@ -285,6 +316,26 @@ std::string TFPreference::FichierConfiguration() const {
 
 std::string TFPreference::DossierDefinitions() const { return ExtractFilePath(FichierConfiguration()); }
 
+std::vector<std::string> TFPreference::LireFichierDos(const std::string& source, std::string& identification) {
+  TStringList fichier;
+  SurFichier("MsgLecture", "Le fichier %s ne peut pas être lu : %s", source, [&] { fichier.LoadFromFile(source); });
+  std::vector<std::string> lignes(fichier.begin(), fichier.end());
+  ConvertirFichierDos(lignes, identification);
+  return lignes;
+}
+
+void TFPreference::EnregistrerDefinition(const std::string& cible, const std::string& config,
+                                         const std::vector<std::string>& lignes,
+                                         const std::vector<std::string>& items) {
+  TStringList sortie;
+  for (const auto& l : lignes) sortie.Add(l);
+  SurFichier("MsgEcriture", kNonEcrit, cible, [&] { sortie.SaveToFile(cible); });
+  if (items.empty()) return;
+  TKqdFile ini(config);
+  for (const auto& item : items) ini.WriteString("Fichiers", item, ExtractFileName(cible));
+  SurFichier("MsgEcriture", kNonEcrit, config, [&] { ini.UpdateFile(); });
+}
+
 void TFPreference::BTConversionClick(TComponent*) {
   OpenDialog->InitialDir = DossierDefinitions();
   if (!OpenDialog->Execute()) return;
@@ -294,49 +345,17 @@ void TFPreference::BTConversionClick(TComponent*) {
   const std::string config = FichierConfiguration();
   const std::string cible = DossierDefinitions() + ExtractFileName(NomFichierConverti(source));
   try {
-    TStringList fichier;
-    SurFichier("MsgLecture", "Le fichier %s ne peut pas être lu : %s", source, [&] { fichier.LoadFromFile(source); });
-    std::vector<std::string> lignes(fichier.begin(), fichier.end());
     std::string identification;
-    ConvertirFichierDos(lignes, identification);
-
+    std::vector<std::string> lignes = LireFichierDos(source, identification);
     if (FileExists(cible) &&
         MessageDlgOver(this, "Le fichier " + cible + " existe déjà. Le remplacer ?", mtConfirmation,
                        mbYes | mbNo) != mrYes)
       return;
-    // An empty item would be a key every identification starts with: the
-    // file would be taken for any device.
-    std::vector<std::string> items;
-    for (const auto& item : SplitString(identification, ',')) {
-      if (items.size() == 64) break;
-      std::string propre = Trim(item);
-      if (!propre.empty()) items.push_back(propre);
-    }
-    TStringList sortie;
-    for (const auto& l : lignes) sortie.Add(l);
-    SurFichier("MsgEcriture", kNonEcrit, cible, [&] { sortie.SaveToFile(cible); });
-    if (!items.empty()) {
-      TKqdFile ini(config);
-      for (const auto& item : items) ini.WriteString("Fichiers", item, ExtractFileName(cible));
-      SurFichier("MsgEcriture", kNonEcrit, config, [&] { ini.UpdateFile(); });
-    }
-    std::string compteRendu =
-        Format(TraduireTexte("TFPreference", "MsgConverti", "Le fichier de définition %s a été écrit."), {cible});
-    if (items.empty()) {
-      compteRendu += "\n" + TraduireTexte("TFPreference", "MsgSansIdentification",
-                                          "Aucune identification n'a été donnée : aucun appareil ne le prendra.");
-    } else {
-      std::string liste;
-      for (const auto& item : items) liste += (liste.empty() ? "" : ", ") + item;
-      Simulation->SetText(items.front());
-      compteRendu += "\n" + Format(TraduireTexte("TFPreference", "MsgIdentifications",
-                                                 "Il servira aux appareils d'identification %s (section [Fichiers] "
-                                                 "de %s).\nLa simulation est maintenant « %s » : cet appareil "
-                                                 "répondra à la prochaine connexion."),
-                                   {liste, config, items.front()});
-    }
+    std::vector<std::string> items = ItemsIdentification(identification);
+    EnregistrerDefinition(cible, config, lignes, items);
+    if (!items.empty()) Simulation->SetText(items.front());
     EcrirePreferences();
-    MessageDlgOver(this, compteRendu, mtInformation, mbOK);
+    MessageDlgOver(this, CompteRenduConversion(cible, config, items), mtInformation, mbOK);
   } catch (const Exception& e) {
     MessageDlgOver(this, e.Message(), mtError, mbOK);
   }

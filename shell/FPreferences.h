@@ -95,6 +95,14 @@ private:
   std::string FichierConfiguration() const;
   // Where the root finds definition files: the configuration file's folder.
   std::string DossierDefinitions() const;
+  // The DOS file `source` read and converted (ConvertirFichierDos); an
+  // Exception naming it when it cannot be read.
+  std::vector<std::string> LireFichierDos(const std::string& source, std::string& identification);
+  // The definition file `cible` written whole, then registered under each
+  // item in the "Fichiers" section of the configuration file `config`; an
+  // Exception naming the file that cannot be written.
+  void EnregistrerDefinition(const std::string& cible, const std::string& config,
+                             const std::vector<std::string>& lignes, const std::vector<std::string>& items);
   bool traduite_ = false;
   bool relue_ = false;  // "Annuler" has already reloaded the saved values
 };

@@ -29,6 +29,7 @@ TFLecteur::TFLecteur(TComponent* owner) : TForm(owner) {
   methode("TBVitesseChange", &TFLecteur::TBVitesseChange);
   methode("ActualiserClick", &TFLecteur::ActualiserClick);
   DefineMethod("TimerTimer", TNotifyEvent([this](TComponent*) { Jouer(); }));
+  DefineMethod("TimerLectureTimer", TNotifyEvent([this](TComponent*) { LireUnLot(TimerClockMs); }));
   LoadFormFromResource("FLecteur.dfm", this);
   LectureArriere = FormComponent<TSpeedButton>(this, "LectureArriere");
   Stop = FormComponent<TSpeedButton>(this, "Stop");
@@ -48,10 +49,7 @@ TFLecteur::TFLecteur(TComponent* owner) : TForm(owner) {
   PBBuffer = FormComponent<TProgressBar>(this, "PBBuffer");
   dgOuvrir = FormComponent<TOpenDialog>(this, "dgOuvrir");
   Timer = FormComponent<TTimer>(this, "Timer");
-  TimerLecture = new TTimer(this);
-  TimerLecture->SetEnabled(false);
-  TimerLecture->SetInterval(10);
-  TimerLecture->SetOnTimer([this](TComponent*) { LireUnLot(); });
+  TimerLecture = FormComponent<TTimer>(this, "TimerLecture");
   LCurseur->SetCaption("");
   LTrame->SetCaption("");
   TraduireForme(this);
@@ -136,11 +134,11 @@ void TFLecteur::SetIntervalleEtats(int64_t intervalle) {
   Relire();
 }
 
-void TFLecteur::LireUnLot() {
+void TFLecteur::LireUnLot(const std::function<int64_t()>& horloge) {
   if (!modele_ && OnModele) modele_ = OnModele();
   if (!modele_) return;  // the lifts are not known yet
-  int64_t fin = std::min(Fichier.Nombre(), lus_ + LotLecture);
-  for (; lus_ < fin; ++lus_) {
+  const int64_t depart = horloge();
+  for (; lus_ < Fichier.Nombre() && horloge() - depart < BUDGET_LECTURE_MS; ++lus_) {
     std::optional<std::string> enregistrement = Fichier.Lire(lus_);
     if (!enregistrement) {
       // What follows would not be what the frames in order give.

@@ -6,10 +6,11 @@
 // It keeps the panel's state at regular points of the recording, so that
 // rebuilding the state at a frame replays only from the nearest point
 // before it: once the panel's lifts are known, it reads the whole recording
-// through a model of the panel that draws nothing, a slice at each tick of
-// its own timer (the window stays responsive), and it keeps the panel's own
-// state whenever the panel holds what the frames in order from the start
-// give (through a rebuild and playing forwards after it).
+// through a model of the panel that draws nothing, a slice of a few
+// milliseconds at each tick of its own timer (dragging and the buttons stay
+// smooth meanwhile), and it keeps the panel's own state whenever the panel
+// holds what the frames in order from the start give (through a rebuild and
+// playing forwards after it).
 // User-interface thread only.
 #include <cstdint>
 #include <functional>
@@ -35,9 +36,9 @@ public:
   static constexpr int64_t LOT_MAX = 20000;
   // Records between two kept states: a rebuild replays fewer than that.
   static constexpr int64_t INTERVALLE_ETATS = 16384;
-  // The records the reading through hands its model at one tick of its
-  // timer: a few milliseconds' work.
-  static constexpr int64_t LOT_LECTURE = 20000;
+  // The time a slice of the reading through may take, on the window's
+  // thread.
+  static constexpr int64_t BUDGET_LECTURE_MS = 4;
 
   explicit TFLecteur(TComponent* owner);
 
@@ -51,8 +52,11 @@ public:
   // A tick of the player's timer.
   void Jouer();
   // A tick of the reading through: the next slice of the recording into the
-  // model, once the panel's lifts are known.
-  void LireUnLot();
+  // model, once the panel's lifts are known, for BUDGET_LECTURE_MS on
+  // `horloge` (the timers' clock at each tick of TimerLecture).
+  void LireUnLot(const std::function<int64_t()>& horloge);
+  // The records read through so far, from the first.
+  int64_t Lus() const { return lus_; }
   // The whole recording has been read through: a state is kept at every
   // point.
   bool LectureFinie() const { return Fichier.Nombre() > 0 && lus_ >= Fichier.Nombre(); }
@@ -93,7 +97,6 @@ public:
   std::function<std::optional<TModeleCan>()> OnModele;
   // Set with SetIntervalleEtats.
   int64_t IntervalleEtats = INTERVALLE_ETATS;
-  int64_t LotLecture = LOT_LECTURE;
 
   TFichierCan Fichier;
   std::string NomFichier;

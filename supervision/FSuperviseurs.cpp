@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t kOptionsSerie = 0x8707;
 constexpr uint32_t kOptionsCan = 0x28707;
 constexpr uint32_t kOptionsRelecture = 0x28407;
+// Where the window's texts are in the language file.
+constexpr const char* kSection = "TFSuperviseur";
 
 }  // namespace
 
@@ -113,13 +115,11 @@ void TFSuperviseur::WndProc(TMessage& message) {
   TForm::WndProc(message);
 }
 
-void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
-  Lien = lien;
-  Lorim = dynamic_cast<TLorim*>(lien);
-  Superviseur = Lorim || !lien ? new TSuperviseurCan(this) : new TSuperviseurSerie(this);
-  const std::string section = "TFSuperviseur";
+void TFSuperviseur::CreerPanneau() {
+  Superviseur = Lorim || !Lien ? new TSuperviseurCan(this) : new TSuperviseurSerie(this);
   for (int i = 0; i < NB_MODES; ++i)
-    Superviseur->NomsModes[i] = TraduireTexte(section, "ModeAscenseur." + std::to_string(i), NomModeParDefaut(uint8_t(i)));
+    Superviseur->NomsModes[i] =
+        TraduireTexte(kSection, "ModeAscenseur." + std::to_string(i), NomModeParDefaut(uint8_t(i)));
   Superviseur->LibelleDemarrages = cbDemarrages->Caption();
   Superviseur->LibellesRelais[0] = "Rel1";
   Superviseur->LibellesRelais[1] = "Rel2";
@@ -127,62 +127,86 @@ void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   Superviseur->LibellesRelais[3] = "In2";
   TImage* images[3] = {Image1, Image2, Image3};
   for (int i = 0; i < 3; ++i) Superviseur->Fonds[i] = &images[i]->Picture().Bitmap();
+}
 
-  if (!lien) {
+void TFSuperviseur::MontrerMenus() {
+  if (!Lien) {
     for (TMenuItem* m : {cbDemarrages, cbNivFeu, miDiag, cbK208, miEnrTrame}) m->SetVisible(false);
   } else if (Lorim) {
     for (TMenuItem* m : {cbDemarrages, cbNivFeu, miDiag, cbK208}) m->SetVisible(false);
   } else {
     miEnrTrame->SetVisible(false);
     cbMasques->SetVisible(false);
-    bool diag = dynamic_cast<TQuorvane*>(lien) || dynamic_cast<TDexul*>(lien);
+    bool diag = dynamic_cast<TQuorvane*>(Lien) || dynamic_cast<TDexul*>(Lien);
     miDiag->SetVisible(diag);
     cbNivFeu->SetVisible(diag);
   }
+}
 
+void TFSuperviseur::AttacherPanneau() {
   Superviseur->SetParent(this);
   Superviseur->SetAlign(alClient);
   Superviseur->OnArranged = [this](TComponent*) { Arrange(); };
   Superviseur->OnParametresLus = [this](TAscenseurSerie*) { ParametresLus(); };
-  Superviseur->SetOptions(!lien ? kOptionsRelecture : Lorim ? kOptionsCan : kOptionsSerie);
-  Superviseur->Attacher(lien);
+  Superviseur->SetOptions(!Lien ? kOptionsRelecture : Lorim ? kOptionsCan : kOptionsSerie);
+  Superviseur->Attacher(Lien);
+}
+
+bool TFSuperviseur::OuvrirLecteur() {
+  auto* can = static_cast<TSuperviseurCan*>(Superviseur);
+  Lecteur = new TFLecteur(this);
+  // Connected before the first record is read: it reaches the panel too.
+  Lecteur->OnTrame = [can](TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
+    can->RecevoirTrame(source, evenement, texte);
+  };
+  Lecteur->OnRemiseAZero = [can] { can->RemettreAZero(); };
+  Lecteur->OnEtat = [can] { return can->Instantane(); };
+  Lecteur->OnRestauration = [can](const std::string& etat) { return can->Restaurer(etat); };
+  Lecteur->OnModele = [can] { return can->Modele(); };
+  return Lecteur->Ouvrir();
+}
+
+void TFSuperviseur::PlacerDiagnostic() {
+  if (!Superviseur->Diag) return;
+  Superviseur->Diag->SetParent(PnGauche);
+  Superviseur->Diag->SetLeft(3);
+  Superviseur->Diag->SetTop(3);
+  TraduireComposants(kSection, Superviseur->Diag);
+}
+
+bool TFSuperviseur::Montrable() const {
+  // Hidden with the main window (automation): no box either.
+  TForm* principale = dynamic_cast<TForm*>(Owner());
+  if (!principale) principale = Application->MainForm();
+  return !principale || principale == this || principale->Visible();
+}
+
+void TFSuperviseur::AttendreParametres(bool visible) {
+  Information = new TFInformation(nullptr);
+  Information->SetCaption(Caption());
+  Information->Panel1->SetCaption(lbLitParamAsc->Caption());
+  if (visible) Information->Show();
+  Timer1->SetEnabled(true);
+  for (TAscenseur* a : Superviseur->Ascenseurs) static_cast<TAscenseurSerie*>(a)->SetOptions(oaEtat);
+}
+
+void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
+  Lien = lien;
+  Lorim = dynamic_cast<TLorim*>(lien);
+  CreerPanneau();
+  MontrerMenus();
+  AttacherPanneau();
   if (!lien) {
-    auto* can = static_cast<TSuperviseurCan*>(Superviseur);
-    Lecteur = new TFLecteur(this);
-    // Connected before the first record is read: it reaches the panel too.
-    Lecteur->OnTrame = [can](TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte) {
-      can->RecevoirTrame(source, evenement, texte);
-    };
-    Lecteur->OnRemiseAZero = [can] { can->RemettreAZero(); };
-    Lecteur->OnEtat = [can] { return can->Instantane(); };
-    Lecteur->OnRestauration = [can](const std::string& etat) { return can->Restaurer(etat); };
-    Lecteur->OnModele = [can] { return can->Modele(); };
-    if (!Lecteur->Ouvrir()) {
+    if (!OuvrirLecteur()) {
       Release();
       return;
     }
     SetCaption(ExtractFileName(Lecteur->NomFichier));
     PlacerLecteur();
   }
-
-  if (Superviseur->Diag) {
-    Superviseur->Diag->SetParent(PnGauche);
-    Superviseur->Diag->SetLeft(3);
-    Superviseur->Diag->SetTop(3);
-    TraduireComposants(section, Superviseur->Diag);
-  }
-  // Hidden with the main window (automation): no box either.
-  TForm* principale = dynamic_cast<TForm*>(Owner());
-  if (!principale) principale = Application->MainForm();
-  bool visible = !principale || principale == this || principale->Visible();
-  if (Superviseur->NbAscenseurs() > 0 || dynamic_cast<TSuperviseurCan*>(Superviseur)) {
-    Information = new TFInformation(nullptr);
-    Information->SetCaption(Caption());
-    Information->Panel1->SetCaption(lbLitParamAsc->Caption());
-    if (visible) Information->Show();
-    Timer1->SetEnabled(true);
-    for (TAscenseur* a : Superviseur->Ascenseurs) static_cast<TAscenseurSerie*>(a)->SetOptions(oaEtat);
-  }
+  PlacerDiagnostic();
+  bool visible = Montrable();
+  if (Superviseur->NbAscenseurs() > 0 || dynamic_cast<TSuperviseurCan*>(Superviseur)) AttendreParametres(visible);
   cbK208->SetVisible(Superviseur->NbAscenseurs() > 0 && dynamic_cast<TAscenseurBus*>(Superviseur->Ascenseur(0)));
   if (visible) Show();
   // The player is this window's own: shown after it and in front of it, and

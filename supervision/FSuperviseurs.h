@@ -87,6 +87,24 @@ private:
   void ParametresLus();
   // Sets or clears option bits of the panel.
   void Basculer(TMenuItem* item, uint32_t bits);
+
+  // The steps of Ouvrir. The panel for the link (a CAN one for the board
+  // and for a replay), with its texts and pictures.
+  void CreerPanneau();
+  // The menus that apply to the link.
+  void MontrerMenus();
+  // The panel in the window, with its options, supervising the link.
+  void AttacherPanneau();
+  // The player of a replay, feeding the panel; false when it opened no
+  // recording.
+  bool OuvrirLecteur();
+  // The panel's diagnostics box, if it has one, in the left panel.
+  void PlacerDiagnostic();
+  // Whether the window is to be shown: not while the main window is hidden
+  // (automation).
+  bool Montrable() const;
+  // The box shown while the lifts read their configuration.
+  void AttendreParametres(bool visible);
 };
 
 // The window-class table's factory for "TFSuperviseur".

@@ -161,4 +161,9 @@ object FLecteur: TFLecteur
     Interval = 20
     OnTimer = TimerTimer
   end
+  object TimerLecture: TTimer
+    Enabled = False
+    Interval = 10
+    OnTimer = TimerLectureTimer
+  end
 end

@@ -228,14 +228,13 @@ TEST_F(Lecteur, ActualiserRebuildsTheStateUpToTheCurrentFrame) {
   EXPECT_EQ(a->Etat.Etage, 3);
 }
 
-// Once its lifts are known the window reads the recording through, a slice
-// at each tick, keeping a state every 100 frames: the first rebuild, and
-// each after it, replays fewer than 100 frames and ends where a replay from
-// the start does, on a point, just after one, between two and at the end.
+// Once its lifts are known the window reads the recording through, keeping
+// a state every 100 frames: the first rebuild, and each after it, replays
+// fewer than 100 frames and ends where a replay from the start does, on a
+// point, just after one, between two and at the end.
 TEST_F(Lecteur, ActualiserReplaysFromTheNearestKeptStateToTheStateOfAReplayFromTheStart) {
   Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
   L()->SetIntervalleEtats(100);
-  L()->LotLecture = 1000;
   Compter();
   Avancer(1000);
   ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
@@ -266,25 +265,33 @@ TEST_F(Lecteur, ReadingThroughKeepsThePanelsStatesOnEveryKindOfFrame) {
   }
 }
 
-// "Actualiser" before the reading through is done replays from the last
-// state it kept, and the reading goes on.
-TEST_F(Lecteur, ActualiserBeforeTheRecordingIsReadThroughReplaysFromTheLastStateKept) {
+// The reading through goes by slices of its time budget, each from where
+// the last one stopped; "Actualiser" before it is done replays from the
+// last state it kept, and the reading goes on.
+TEST_F(Lecteur, ReadingThroughGoesBySlicesOfItsBudgetAndActualiserMeanwhileReplaysFromTheLastStateKept) {
   Ouvrir(std::string(KALDER_SOURCE_DIR) + "/data/ascenseurs-can.0");
   L()->SetIntervalleEtats(100);
-  L()->LotLecture = 250;
   Compter();
   L()->StopClick(L());
   for (int64_t i = 1; i < 30 && Panneau()->NbAscenseurs() < 3; ++i) L()->Positionner(i);
   ASSERT_EQ(Panneau()->NbAscenseurs(), 3);
-  Avancer(40);  // four slices: 1000 frames
+  ASSERT_EQ(L()->Lus(), 0);
+  // A clock on which 250 records take a slice's budget.
+  auto horloge = [this] { return L()->Lus() * TFLecteur::BUDGET_LECTURE_MS / 250; };
+  for (int64_t tranche = 1; tranche <= 4; ++tranche) {
+    L()->LireUnLot(horloge);
+    ASSERT_EQ(L()->Lus(), 250 * tranche);
+  }
   ASSERT_FALSE(L()->LectureFinie());
   int64_t dernier = L()->Fichier.Nombre() - 1;
   EXPECT_EQ(ActualiserA(dernier), dernier + 1 - 1000);
   EXPECT_TRUE(CommeDepuisLeDebut(dernier));
   Avancer(1000);
   ASSERT_TRUE(L()->LectureFinie());
-  EXPECT_LE(ActualiserA(dernier), 100);
-  EXPECT_TRUE(CommeDepuisLeDebut(dernier));
+  for (int64_t index : {int64_t(249), int64_t(250), int64_t(501), int64_t(999), int64_t(1000), dernier}) {
+    EXPECT_LE(ActualiserA(index), 100) << index;
+    EXPECT_TRUE(CommeDepuisLeDebut(index)) << index;
+  }
 }
 
 // Without reading through, states are kept as the recording plays on from a

@@ -1,11 +1,15 @@
 // Every form file the program ships, read as the windows read them: each
 // control whose size the file fixes (neither sizing itself nor aligned) is
-// where the file puts it and as large, whatever order the file gives its
-// properties in; every picture they hold is one this platform shows.
+// where the file puts it and as large, with each object's properties in the
+// file's order, reversed and shuffled: a setter that sizes a control at once,
+// while the file's other properties are not all set, can show where the
+// file's own order hides it. Every picture they hold is one this platform
+// shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 
 #include "platform/chart/Chart.h"
@@ -95,14 +99,33 @@ void ExpectPictures(const std::string& form, const TFormObject& object) {
   for (const TFormObject& child : object.Children) ExpectPictures(form, child);
 }
 
+enum class Order { File, Reversed, Shuffled };
+
+// The same objects, each with its properties in that order. The shuffle is
+// the same on every run and every standard library.
+TFormObject Reordered(TFormObject object, Order order, std::mt19937& random) {
+  std::vector<TFormProperty>& p = object.Properties;
+  if (order == Order::Reversed) std::reverse(p.begin(), p.end());
+  if (order == Order::Shuffled)
+    for (size_t i = p.size(); i > 1; --i) std::swap(p[i - 1], p[random() % i]);
+  for (TFormObject& child : object.Children) child = Reordered(std::move(child), order, random);
+  return object;
+}
+
 class ShippedForm : public testing::TestWithParam<std::string> {};
 
-TEST_P(ShippedForm, ControlsHaveTheBoundsTheFileGivesThem) {
+TEST_P(ShippedForm, ControlsHaveTheBoundsTheFileGivesThemWhateverTheOrderOfTheirProperties) {
   RegisterChartClasses();
-  TFormObject object = LoadFormFile(GetParam());
-  AnyWindow form(object);
-  ReadComponentRes(object, &form);
-  ExpectFileBounds(form, object, GetParam());
+  const TFormObject object = LoadFormFile(GetParam());
+  for (auto [order, name] : {std::pair{Order::File, "file order"}, {Order::Reversed, "reversed"},
+                             {Order::Shuffled, "shuffled"}}) {
+    SCOPED_TRACE(name);
+    std::mt19937 random(7);
+    TFormObject reordered = Reordered(object, order, random);
+    AnyWindow form(reordered);
+    ReadComponentRes(reordered, &form);
+    ExpectFileBounds(form, object, GetParam());
+  }
 }
 
 TEST_P(ShippedForm, EveryImageHasAPictureThePlatformReads) {
