@@ -186,8 +186,9 @@ TEST_F(ModemAT, EveryEndOfACallGivesTheModemBack) {
   struct stat appareil {};
   ASSERT_EQ(stat(ligne.SlavePath().c_str(), &appareil), 0);
   const int avant = DescripteursSur(appareil.st_rdev);  // the line's own
+  const char* const noms[] = {"busy", "hung up", "carrier lost", "modem pulled"};
   for (Fin fin : {Occupe, Annule, PorteusePerdue, Debranche}) {
-    SCOPED_TRACE(int(fin));
+    SCOPED_TRACE(noms[fin]);
     journal.clear();
     modem.Resultats["555"] = fin == Occupe ? "BUSY" : "CONNECT 9600";
     tapi->Dial("555");
