@@ -470,6 +470,10 @@ std::string ErrorMsg(int code) {
   return OneLine(SysErrorMessage(uint32_t(number)));
 }
 
+std::string ErrorMsg(int code, const std::string& detail) {
+  return detail.empty() ? ErrorMsg(code) : ErrorMsg(code) + " (" + detail + ")";
+}
+
 int CheckException(const TComponent* component, int code) {
   if (code < 0 && !Loading(component)) Raise(code, nullptr);
   return code;

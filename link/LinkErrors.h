@@ -231,6 +231,10 @@ constexpr int lkModemBitBase = 15601;  // "DCTS ", "DDSR ", ... one per status b
 // 16-bit value first); a number the table lacks gets the system's text for
 // it, on one line; "" when neither has one. At most 255 characters.
 std::string ErrorMsg(int code);
+// The same followed by what the system said of the failure, in brackets
+// ("... (/dev/ttyACM0 est utilisé par un autre programme)"); the text alone
+// when `detail` is "".
+std::string ErrorMsg(int code, const std::string& detail);
 // Returns code. A negative code raises its exception, unless the component
 // is being loaded from a stream.
 int CheckException(const TComponent* component, int code);

@@ -243,7 +243,7 @@ void TLinkCustomComPort::InitPort() {
   } else if (CommLastErrorIsPermission()) {
     CheckException(this, r, detail);
   } else {
-    CheckException(this, r, ErrorMsg(r) + " (" + detail + ")");
+    CheckException(this, r, ErrorMsg(r, detail));
   }
 }
 

@@ -412,11 +412,12 @@ void TLinkCustomTapiDevice::DialPrim(bool passThrough) {
   DoLog(ltapiDial);
   int32_t r = WaitForReply(lineMakeCall(line_, call_, number_, 0, &params));
   if (r < 0) {
+    const std::string detail = TapiLastErrorDetail();  // the modem held by another program, say
     lastError_ = r;
     DoLog(ltapiDialFail);
     retryPending_ = false;
     HangupCall(true);
-    if (!OnTapiFail) CheckException(this, TapiErrorToLinkCode(LINEERR_CALLUNAVAIL));
+    if (!OnTapiFail) CheckException(this, ecTapiCallUnavail, ErrorMsg(ecTapiCallUnavail, detail));
     PostMessage(window_, TapiEventMessage, teFail, 0);
   }
 }

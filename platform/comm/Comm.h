@@ -131,9 +131,9 @@ public:
 // Opens "COMn", "\\.\COMn" (through the COM number table, platform/comm/
 // ComPorts.h) or a device path, exclusively: another holder of the port
 // (through flock or an exclusive open) gives ERROR_ACCESS_DENIED, an unknown
-// name ERROR_FILE_NOT_FOUND. The device starts in raw mode (every byte value
-// passes, no flow control, no echo). Null on failure, with SetLastError and
-// CommLastErrorDetail.
+// name ERROR_FILE_NOT_FOUND. No program started later inherits it. The
+// device starts in raw mode (every byte value passes, no flow control, no
+// echo). Null on failure, with SetLastError and CommLastErrorDetail.
 std::unique_ptr<TCommDevice> CommOpen(const std::string& name);
 // The same on a descriptor another layer opened (the telephony layer's data
 // call): the device works on its own duplicate.

@@ -28,5 +28,4 @@ std::string ShortStringToUtf8(std::string_view bytes);
 
 std::string Utf16ToUtf8(std::string_view littleEndian);
 std::string Utf8ToUtf16(std::string_view utf8);
-void AppendUtf8(std::string& out, uint32_t codePoint);
 std::vector<uint32_t> Utf8CodePoints(std::string_view utf8);

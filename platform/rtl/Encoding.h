@@ -10,6 +10,8 @@ enum class TTextEncoding { Utf8, Utf8Bom, Windows1252 };
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view s);
+// Appends the UTF-8 bytes of one character (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Every byte has a character: the five bytes Windows-1252 leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+0081... as Windows' own conversion

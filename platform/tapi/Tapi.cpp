@@ -68,6 +68,7 @@ struct TLayer {
   HWND window = 0;
   uint32_t nextHandle = 0x100;
   uint32_t nextRequest = 0;
+  std::string lastDetail;  // of the last lineMakeCall
 };
 
 TLayer& Layer() {
@@ -271,6 +272,7 @@ int32_t lineSetStatusMessages(HLINE line, uint32_t, uint32_t) {
 int32_t lineMakeCall(HLINE line, HCALL& call, const std::string& destAddress, uint32_t,
                      const LINECALLPARAMS* callParams) {
   TLayer& l = Layer();
+  l.lastDetail.clear();
   auto it = l.lines.find(line);
   if (it == l.lines.end()) return LINEERR_INVALLINEHANDLE;
   TLine& rec = it->second;
@@ -297,12 +299,15 @@ int32_t lineMakeCall(HLINE line, HCALL& call, const std::string& destAddress, ui
   int32_t r = c.Provider->Dial(destAddress, media);
   if (r != 0 || c.Provider->HoldReply) reply->App = 0;  // an application 0 gets nothing
   if (r != 0) {
+    l.lastDetail = c.Provider->FailureDetail;
     ForgetCall(h);
     return r;
   }
   call = h;
   return int32_t(request);
 }
+
+std::string TapiLastErrorDetail() { return Layer().lastDetail; }
 
 int32_t lineAccept(HCALL call, const std::string&) {
   return FindCall(call) ? LINEERR_OPERATIONUNAVAIL : LINEERR_INVALCALLHANDLE;

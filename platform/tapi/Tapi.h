@@ -197,6 +197,9 @@ int32_t lineSetStatusMessages(HLINE line, uint32_t lineStates, uint32_t addressS
 // once and is valid when the reply says 0.
 int32_t lineMakeCall(HLINE line, HCALL& call, const std::string& destAddress, uint32_t countryCode,
                      const LINECALLPARAMS* callParams);
+// A readable line about why the last lineMakeCall failed at once (the
+// provider's FailureDetail), "" when there is nothing to add.
+std::string TapiLastErrorDetail();
 // Incoming calls are not offered by our providers: both give LINEERR_OPERATIONUNAVAIL.
 int32_t lineAccept(HCALL call, const std::string& userUserInfo);
 int32_t lineAnswer(HCALL call, const std::string& userUserInfo);
@@ -249,6 +252,9 @@ public:
   // Set by Dial when the make-call request is never to be answered (a
   // provider that lost its device in the middle of the request).
   bool HoldReply = false;
+  // Set by a Dial that fails: what the user is to be told of it (the
+  // device held by another program), "" when the error says all.
+  std::string FailureDetail;
 };
 
 struct TTapiLineInfo {

@@ -1,9 +1,7 @@
 #include "platform/tapi/TapiModem.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -73,20 +71,19 @@ public:
   int32_t Dial(const std::string& number, uint32_t mediaMode) override {
     voice_ = (mediaMode & LINEMEDIAMODE_AUTOMATEDVOICE) != 0;
     number_ = number;
-    std::string path = TTapiModems::DevicePath(config_.Port);
-    fd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) return LINEERR_RESOURCEUNAVAIL;
-    // What the modem said before this call is no answer to its commands.
-    tcflush(fd_, TCIOFLUSH);
-    termios t{};
-    if (tcgetattr(fd_, &t) == 0) {
-      cfmakeraw(&t);
-      t.c_cflag |= CLOCAL | CREAD;
-      cfsetspeed(&t, B115200);
-      tcsetattr(fd_, TCSANOW, &t);
+    // The modem is held as a serial line is: ours alone for the call, and
+    // no program we start inherits it.
+    device_ = CommOpen(config_.Port);
+    if (!device_) {
+      FailureDetail = CommLastErrorDetail();
+      return LINEERR_RESOURCEUNAVAIL;
     }
-    int bits = TIOCM_DTR;
-    ioctl(fd_, TIOCMBIS, &bits);  // a pseudo-terminal has none: that is fine
+    fd_ = device_->PollHandle();
+    // What the modem said before this call is no answer to its commands.
+    device_->Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
+    TDCB dcb;  // 8 data bits, no parity, DTR on
+    dcb.BaudRate = 115200;
+    device_->SetState(dcb);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { ReadModem(); });
     commands_.push_back("ATE0V1");
@@ -393,7 +390,7 @@ private:
     timer_.stop();
     watch_.stop();
     notifier_.reset();
-    if (fd_ >= 0) ::close(fd_);
+    device_.reset();
     fd_ = -1;
     *alive_ = false;
   }
@@ -402,7 +399,8 @@ private:
   TModemLineConfig config_;
   bool voice_ = false;
   std::string number_;
-  int fd_ = -1;
+  std::unique_ptr<TCommDevice> device_;
+  int fd_ = -1;  // device_'s, -1 while there is none
   Phase phase_ = Phase::Idle;
   std::deque<std::string> commands_;
   std::deque<std::string> tones_;
@@ -458,12 +456,6 @@ TTapiModems::TTapiModems(std::vector<TModemLineConfig> lines) : lines_(std::move
 }
 
 TTapiModems::~TTapiModems() { TapiUnregisterProvider(this); }
-
-std::string TTapiModems::DevicePath(const std::string& port) {
-  if (!port.empty() && port[0] == '/') return port;
-  int n = ComNumberFromName(port);
-  return n > 0 ? ComPortDevice(n) : std::string();
-}
 
 std::vector<TTapiLineInfo> TTapiModems::Lines() const {
   std::vector<TTapiLineInfo> out;

@@ -7,6 +7,11 @@
 // none). The layer registers the configured lines at its first
 // lineInitialize.
 //
+// A call holds its modem's device as the serial port holds its line
+// (CommOpen): for this program alone, not inherited by the programs it
+// starts, from the dial until the call is freed or the device goes. A device that another
+// program holds fails the dial, and the call's FailureDetail says so.
+//
 // A data call: "ATE0V1", the init string, "ATD<number>"; CONNECT makes the
 // call connected and hands the port's descriptor over (the caller's port
 // component carries the data on it); BUSY, NO DIALTONE, NO CARRIER, NO
@@ -67,9 +72,6 @@ public:
   int DialTimeoutMs = 90000;
   // How often a connected data call looks for its end (ms, real time).
   int WatchMs = 100;
-
-  // The device path of a configured port.
-  static std::string DevicePath(const std::string& port);
 
 private:
   std::vector<TModemLineConfig> lines_;

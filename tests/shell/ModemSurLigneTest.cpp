@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/Text.h"
 #include "tests/shell/ProgrammeSurLigne.h"
 #include "tests/support/BusPrive.h"
 #include "tests/support/ClientGdbus.h"
 #include "tests/support/ModemAT.h"
+#include "tests/support/Processus.h"
 #include "ui/FAbouts.h"
 #include "windows/FGrilles.h"
 
@@ -50,13 +50,6 @@ protected:
   }
   void Commande(const std::string& ligne) override { EXPECT_TRUE(client.Commande(ligne)) << ligne; }
   std::string Resultat() override { return client.Resultat(); }
-  // The final replies among the lines.
-  static std::vector<std::string> Finales(const std::string& reponses) {
-    std::vector<std::string> f;
-    for (const std::string& l : SplitString(reponses, '\r'))
-      if (!l.empty() && (l[0] == '.' || l[0] == '!')) f.push_back(l);
-    return f;
-  }
   bool GrilleOuverte() const {
     for (int i = 0; i < ScreenFormCount(); ++i)
       if (dynamic_cast<TFGrille*>(ScreenForms(i))) return true;
@@ -120,6 +113,25 @@ TEST_F(ModemSurLigne, ACallThatDropsIsToldAtOnceAndTheNextOuvreWorks) {
     Appeler();
     ASSERT_EQ(Derniere(Envoyer("Ferme")), ".Ferme");
   }
+  EXPECT_TRUE(boites.empty());
+}
+
+// A modem manager or a second terminal on the modem: the call is refused
+// as a serial line in use is, and goes through once the modem is free.
+TEST_F(ModemSurLigne, AModemHeldByAnotherProgramIsRefusedUntilItIsFree) {
+  TAutreDetenteur autre(ligneModem->SlavePath());
+  ASSERT_TRUE(autre.Tient());
+  std::string r = Envoyer(std::string("Ouvre ") + kModem);
+  EXPECT_EQ(Finales(r), std::vector<std::string>{"!Ouvre"}) << r;
+  EXPECT_NE(r.find(";ltapiCallFinish"), std::string::npos) << r;
+  EXPECT_FALSE(fenetre->FKalder->Actif());
+  EXPECT_TRUE(modem->Commandes().empty());
+  EXPECT_NE(fenetre->Memo->Lines().Text().find(ligneModem->SlavePath() + " est utilisé par un autre programme"),
+            std::string::npos)
+      << fenetre->Memo->Lines().Text();
+  autre.Liberer();
+  Appeler();
+  ASSERT_EQ(Derniere(Envoyer("Ferme")), ".Ferme");
   EXPECT_TRUE(boites.empty());
 }
 

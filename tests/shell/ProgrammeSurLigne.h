@@ -59,7 +59,7 @@ protected:
         [&] {
           std::string r = Resultat();
           if (!r.empty()) tout += (tout.empty() ? "" : "\r") + r;
-          return LignesFinales(tout) >= finales;
+          return Finales(tout).size() >= size_t(finales);
         },
         delaiMs);
     return tout;

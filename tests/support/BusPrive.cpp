@@ -133,7 +133,7 @@ std::string TClientAutomation::Envoyer(const std::string& ligne, int finales, in
   QDBusMessage envoi = AppelerAutomation(bus, "Commande", {QString::fromStdString(ligne)}, delaiMs);
   if (envoi.type() != QDBusMessage::ReplyMessage) return "Commande: " + envoi.errorMessage().toStdString();
   std::string tout;
-  while (LignesFinales(tout) < finales && !echeance.hasExpired()) {
+  while (Finales(tout).size() < size_t(finales) && !echeance.hasExpired()) {
     QDBusMessage r = AppelerAutomation(bus, "Resultat", {}, int(std::max<qint64>(echeance.remainingTime(), 1)));
     if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty())
       return tout + "\rResultat: " + r.errorMessage().toStdString();

@@ -1,14 +1,9 @@
 #include "ClientGdbus.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/EventLoop.h"
+#include "platform/rtl/Encoding.h"
 #include "tests/support/Processus.h"
 
 namespace {
@@ -20,28 +15,7 @@ bool Gdbus(const std::string& methode, const std::vector<std::string>& arguments
   std::vector<std::string> args = {"gdbus", "call", "--session", "-d", "com.brenmar.Kalder",
                                    "-o", "/KalderServer", "-m", kInterface + methode};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  int tube = -1;
-  pid_t pid = LancerAvecSortie(args, tube, true);
-  if (pid < 0) return false;
-  fcntl(tube, F_SETFL, fcntl(tube, F_GETFL) | O_NONBLOCK);
-  int statut = 0;
-  auto lire = [&] {
-    char tampon[4096];
-    for (ssize_t n; (n = read(tube, tampon, sizeof tampon)) > 0;) sortie.append(tampon, size_t(n));
-  };
-  bool fini = ProcessEventsUntil(
-      [&] {
-        lire();
-        return waitpid(pid, &statut, WNOHANG) == pid;
-      },
-      10000);
-  if (!fini) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &statut, 0);
-  }
-  lire();
-  close(tube);
-  return fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+  return Executer(args, sortie);
 }
 
 // A text as a GVariant string literal.
@@ -52,24 +26,6 @@ std::string Litteral(const std::string& texte) {
     r += c;
   }
   return r + "'";
-}
-
-void AjouterUtf8(std::string& r, unsigned long u) {
-  if (u < 0x80) {
-    r += char(u);
-  } else if (u < 0x800) {
-    r += char(0xC0 | (u >> 6));
-    r += char(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    r += char(0xE0 | (u >> 12));
-    r += char(0x80 | ((u >> 6) & 0x3F));
-    r += char(0x80 | (u & 0x3F));
-  } else {
-    r += char(0xF0 | (u >> 18));
-    r += char(0x80 | ((u >> 12) & 0x3F));
-    r += char(0x80 | ((u >> 6) & 0x3F));
-    r += char(0x80 | (u & 0x3F));
-  }
 }
 
 }  // namespace
@@ -97,7 +53,7 @@ std::string ChaineGdbus(const std::string& sortie) {
       case 'u':
       case 'U': {
         size_t n = e == 'u' ? 4 : 8;
-        AjouterUtf8(r, std::strtoul(sortie.substr(i + 1, n).c_str(), nullptr, 16));
+        AppendUtf8(r, char32_t(std::strtoul(sortie.substr(i + 1, n).c_str(), nullptr, 16)));
         i += n;
         break;
       }

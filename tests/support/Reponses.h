@@ -3,14 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-inline int LignesFinales(const std::string& reponses) {
-  int n = 0;
+// The final lines among the replies, in order.
+inline std::vector<std::string> Finales(const std::string& reponses) {
+  std::vector<std::string> finales;
   for (size_t debut = 0; debut < reponses.size();) {
     size_t fin = reponses.find('\r', debut);
     if (fin == std::string::npos) fin = reponses.size();
-    if (fin > debut && std::string(".!?").find(reponses[debut]) != std::string::npos) ++n;
+    if (fin > debut && std::string(".!?").find(reponses[debut]) != std::string::npos)
+      finales.push_back(reponses.substr(debut, fin - debut));
     debut = fin + 1;
   }
-  return n;
+  return finales;
 }

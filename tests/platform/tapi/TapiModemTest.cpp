@@ -2,7 +2,9 @@
 // pseudo-terminal: the command and result-code sequences, the hand-over of
 // a data call to the port, hang-up, voice digits, and a concentrator
 // detected through a data call.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <mutex>
 
@@ -15,6 +17,7 @@
 #include "tests/platform/tapi/SimulateurAuBout.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ModemAT.h"
+#include "tests/support/Processus.h"
 #include "tests/support/PtyLine.h"
 
 namespace {
@@ -160,6 +163,59 @@ TEST_F(ModemAT, HangingUpAModemAlreadyOnHookLeavesItsLineCleanForTheNextCall) {
   ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect); }));
   tapi->CancelCall();
   ASSERT_TRUE(ProcessEventsUntil([this] { return Fini(); }, 10000));
+}
+
+// The descriptors of this process open on the device `appareil` (st_rdev):
+// a pulled modem's name is gone, not its open descriptors.
+int DescripteursSur(dev_t appareil) {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  while (dirent* e = readdir(d)) {
+    struct stat s {};
+    if (e->d_name[0] != '.' && stat(("/proc/self/fd/" + std::string(e->d_name)).c_str(), &s) == 0 &&
+        S_ISCHR(s.st_mode) && s.st_rdev == appareil)
+      ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+TEST_F(ModemAT, EveryEndOfACallGivesTheModemBack) {
+  enum Fin { Occupe, Annule, PorteusePerdue, Debranche };
+  struct stat appareil {};
+  ASSERT_EQ(stat(ligne.SlavePath().c_str(), &appareil), 0);
+  const int avant = DescripteursSur(appareil.st_rdev);  // the line's own
+  const char* const noms[] = {"busy", "hung up", "carrier lost", "modem pulled"};
+  for (Fin fin : {Occupe, Annule, PorteusePerdue, Debranche}) {
+    SCOPED_TRACE(noms[fin]);
+    journal.clear();
+    modem.Resultats["555"] = fin == Occupe ? "BUSY" : "CONNECT 9600";
+    tapi->Dial("555");
+    if (fin != Occupe) {
+      ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect) && port->Open(); }));
+      EXPECT_EQ(DescripteursSur(appareil.st_rdev), avant + 2);  // the modem's and the port's
+      if (fin == Annule) tapi->CancelCall();
+      else if (fin == PorteusePerdue) modem.PerdreLaPorteuse();
+      else modem.Debrancher();
+    }
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiCallFinish); }, 10000));
+    // Pulling the modem closes the line's own descriptor too.
+    EXPECT_EQ(DescripteursSur(appareil.st_rdev), fin == Debranche ? 0 : avant);
+  }
+}
+
+// A program started during a call (the editor for a file, say) gets
+// nothing of the modem.
+TEST_F(ModemAT, NoProgramStartedDuringACallHoldsTheModem) {
+  tapi->Dial("0476123456");
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Vu(ltapiConnect) && port->Open(); }));
+  std::string descripteurs;
+  ASSERT_TRUE(Executer({"ls", "-l", "/proc/self/fd"}, descripteurs));
+  EXPECT_NE(descripteurs.find(" -> /proc/"), std::string::npos) << descripteurs;  // its own listing
+  EXPECT_EQ(descripteurs.find(" -> " + ligne.SlavePath() + "\n"), std::string::npos) << descripteurs;
+  tapi->CancelCall();
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Fini(); }));
 }
 
 TEST_F(ModemAT, VoiceCallSendsTonesAndReadsShieldedDigits) {
