@@ -38,15 +38,15 @@ std::string TitreLecture(const std::string& titre, const std::vector<std::pair<i
 }
 
 TPlacement PlacementArrange(TPlacement a, int largeurPanneau, int hauteurPanneau, int largeurVoulue, int hauteurVoulue,
-                            TPoint ecran) {
+                            TRect ecran) {
   TPlacement p = a;
   // Never narrower than the menu bar needs.
   p.ClientWidth = std::max(LARGEUR_MIN,
-                           std::min(ecran.X * 8 / 10, a.ClientWidth - largeurPanneau + largeurVoulue));
+                           std::min(ecran.Width() * 8 / 10, a.ClientWidth - largeurPanneau + largeurVoulue));
   p.ClientHeight =
-      std::max(a.ClientHeight, std::min(ecran.Y * 8 / 10, a.ClientHeight - hauteurPanneau + hauteurVoulue));
-  p.Left = std::max(0, std::min(a.Left, ecran.X - p.ClientWidth));
-  p.Top = std::max(0, std::min(a.Top, ecran.Y - p.ClientHeight));
+      std::max(a.ClientHeight, std::min(ecran.Height() * 8 / 10, a.ClientHeight - hauteurPanneau + hauteurVoulue));
+  p.Left = std::max(ecran.Left, std::min(a.Left, ecran.Right - p.ClientWidth));
+  p.Top = std::max(ecran.Top, std::min(a.Top, ecran.Bottom - p.ClientHeight));
   return p;
 }
 
@@ -221,7 +221,7 @@ void TFSuperviseur::Arrange() {
   Superviseur->Show();
   TPlacement p = PlacementArrange({Left(), Top(), ClientWidth(), ClientHeight()}, Superviseur->Width(),
                                   Superviseur->Height(), Superviseur->LargeurVoulue, Superviseur->HauteurVoulue,
-                                  ScreenSize());
+                                  ScreenBounds(FrameBounds()));
   int menu = Height() - ClientHeight();
   SetBounds(p.Left, p.Top, p.ClientWidth, p.ClientHeight + menu);
   PlacerLecteur();
@@ -229,14 +229,14 @@ void TFSuperviseur::Arrange() {
 
 void TFSuperviseur::PlacerLecteur() {
   if (!Lecteur) return;
-  // Under the window's frame, centred on it; where the screen ends first,
+  // Under the window's frame, centred on it; where its monitor ends first,
   // beside it (right, then left) at its foot; else over it, in front.
   TRect cadre = FrameBounds(), lecteur = Lecteur->FrameBounds();
   int largeur = lecteur.Width(), hauteur = lecteur.Height();
   const TPoint places[] = {{cadre.Left + (cadre.Width() - largeur) / 2, cadre.Bottom + 10},
                            {cadre.Right + 10, cadre.Bottom - hauteur},
                            {cadre.Left - 10 - largeur, cadre.Bottom - hauteur}};
-  TRect ecran = ScreenWorkArea();
+  TRect ecran = ScreenWorkArea(cadre);
   TPoint choisie = places[0];
   for (TPoint p : places)
     if (p.X >= ecran.Left && p.Y >= ecran.Top && p.X + largeur <= ecran.Right && p.Y + hauteur <= ecran.Bottom) {

@@ -31,13 +31,13 @@ std::string TitreLecture(const std::string& titre, const std::vector<std::pair<i
 
 // The client size and position the window takes once the panel is laid
 // out: as wide as the lifts need within 80 % of the screen, never shorter
-// than it is, kept on the screen.
+// than it is, kept on the screen (`ecran`: the monitor it is on).
 constexpr int LARGEUR_MIN = 260;
 struct TPlacement {
   int Left, Top, ClientWidth, ClientHeight;
 };
 TPlacement PlacementArrange(TPlacement actuel, int largeurPanneau, int hauteurPanneau, int largeurVoulue,
-                            int hauteurVoulue, TPoint ecran);
+                            int hauteurVoulue, TRect ecran);
 
 class TFSuperviseur : public TForm {
 public:

@@ -903,10 +903,10 @@ void TKalderForm::GenererFiche() {
     y += 22 + 5;
   }
   SetShowHint(true);
-  // As large as its contents within the screen, scrolling beyond.
+  // As large as its contents within the monitor it is on, scrolling beyond.
   SetAutoScroll(true);
   TPoint etendue = ContentExtent();
-  TRect ecran = ScreenWorkArea();
+  TRect ecran = ScreenWorkArea(BoundsRect());
   SetClientWidth(std::min(std::max(ClientWidth(), etendue.X + 60), ecran.Width() * 9 / 10));
   SetClientHeight(std::min(etendue.Y + 12, ecran.Height() * 8 / 10));
   // The program folder may be read-only (installed): the user's data folder then.

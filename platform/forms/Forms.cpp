@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/Dialogs.h"
@@ -140,6 +141,14 @@ TFrameMargins ExpectedFrame(const TForm* form) {
   return LastFrame();
 }
 
+// The bounds fitted to the work area of the monitor that holds most of the
+// window, frame and all.
+TRect FitOnItsMonitor(TRect bounds, TFrameMargins frame) {
+  TRect outer = Bounds(bounds.Left, bounds.Top, frame.Left + bounds.Width() + frame.Right,
+                       frame.Top + bounds.Height() + frame.Bottom);
+  return FitInArea(bounds, frame, ScreenWorkArea(outer));
+}
+
 int MenuHeight(const TForm* form) {
   FormWindow* w = WindowOf(form);
   QMenuBar* bar = w->menuWidget() ? qobject_cast<QMenuBar*>(w->menuWidget()) : nullptr;
@@ -217,7 +226,7 @@ void TForm::PlaceOnShow() {
   if (!placed_) PlaceOnFirstShow();
   // Wholly on the screen: where the window manager places it, it can at
   // least fit; where the program does, it is there.
-  TRect fitted = FitInArea(Bounds(Left(), Top(), Width(), Height()), ExpectedFrame(this), ScreenWorkArea());
+  TRect fitted = FitOnItsMonitor(Bounds(Left(), Top(), Width(), Height()), ExpectedFrame(this));
   if (positionSet_)
     SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
   else
@@ -228,33 +237,28 @@ void TForm::PlaceOnShow() {
 void TForm::PlaceOnFirstShow() {
   placed_ = true;
   UpdateScrollRange();
-  QRect area;
+  std::optional<TRect> area;
   switch (position_) {
     case poScreenCenter:
     case poDesktopCenter:
-      if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+      area = ScreenWorkArea();
       break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
       TForm* over =
           position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
-      if (over && over != this && over->Visible()) {
-        TRect frame = over->FrameBounds();
-        area = QRect(frame.Left, frame.Top, frame.Width(), frame.Height());
-      }
-      else if (QScreen* s = QGuiApplication::primaryScreen())
-        area = s->availableGeometry();
+      area = over && over != this && over->Visible() ? over->FrameBounds() : ScreenWorkArea();
       break;
     }
     default:
       break;
   }
-  if (area.isValid()) {
+  if (area) {
     // The frame is centred, title bar included: Left and Top are the frame's.
     positionSet_ = true;
     TFrameMargins f = ExpectedFrame(this);
-    SetBounds(area.x() + (area.width() - (f.Left + Width() + f.Right)) / 2,
-              area.y() + (area.height() - (f.Top + Height() + f.Bottom)) / 2, Width(), Height());
+    SetBounds(area->Left + (area->Width() - (f.Left + Width() + f.Right)) / 2,
+              area->Top + (area->Height() - (f.Top + Height() + f.Bottom)) / 2, Width(), Height());
   }
   if (positionSet_) Widget()->move(Left(), Top());
 }
@@ -356,7 +360,7 @@ void TForm::ActivatedByPeer(bool active) {
 
 void TForm::SetBounds(int left, int top, int width, int height) {
   if (placed_ && Visible() && WindowState() == wsNormal) {
-    TRect fitted = FitInArea(Bounds(left, top, width, height), ExpectedFrame(this), ScreenWorkArea());
+    TRect fitted = FitOnItsMonitor(Bounds(left, top, width, height), ExpectedFrame(this));
     left = fitted.Left;
     top = fitted.Top;
     width = fitted.Width();
@@ -807,11 +811,65 @@ void FreeForms() {
   formsOwner = nullptr;
 }
 
+namespace {
+
+TRect FromQt(QRect r) {
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+// What is taken for a screen when there is none.
+constexpr TRect kNoScreen{0, 0, 1024, 768};
+
+long long Overlap(TRect a, TRect b) {
+  long long width = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+  long long height = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+  return width > 0 && height > 0 ? width * height : 0;
+}
+
+// The square of the distance between two rectangles: 0 where they meet.
+long long Gap(TRect a, TRect b) {
+  long long dx = std::max({0, b.Left - a.Right, a.Left - b.Right});
+  long long dy = std::max({0, b.Top - a.Bottom, a.Top - b.Bottom});
+  return dx * dx + dy * dy;
+}
+
+// The monitor that holds a window with these bounds, or null without any.
+QScreen* MonitorOf(TRect bounds) {
+  QList<QScreen*> screens = QGuiApplication::screens();
+  // The primary first: it wins between equals.
+  if (QScreen* primary = QGuiApplication::primaryScreen(); screens.removeOne(primary)) screens.prepend(primary);
+  std::vector<TRect> monitors;
+  for (const QScreen* s : screens) monitors.push_back(FromQt(s->geometry()));
+  std::optional<size_t> found = MonitorHolding(bounds, monitors);
+  return found ? screens[qsizetype(*found)] : nullptr;
+}
+
+}  // namespace
+
 TRect ScreenWorkArea() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return Rect(0, 0, 1024, 768);
-  QRect r = screen->availableGeometry();
-  return Bounds(r.x(), r.y(), r.width(), r.height());
+  return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
+}
+
+TRect ScreenWorkArea(TRect bounds) {
+  QScreen* screen = MonitorOf(bounds);
+  return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
+}
+
+TRect ScreenBounds(TRect bounds) {
+  QScreen* screen = MonitorOf(bounds);
+  return screen ? FromQt(screen->geometry()) : kNoScreen;
+}
+
+std::optional<size_t> MonitorHolding(TRect bounds, const std::vector<TRect>& monitors) {
+  if (monitors.empty()) return std::nullopt;
+  // How much of the window each holds, then how near it is (a monitor that
+  // holds some of it is at no distance).
+  auto rank = [&](size_t i) { return std::pair(Overlap(bounds, monitors[i]), -Gap(bounds, monitors[i])); };
+  size_t best = 0;
+  for (size_t i = 1; i < monitors.size(); ++i)
+    if (rank(i) > rank(best)) best = i;
+  return best;
 }
 
 TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area) {
@@ -821,12 +879,6 @@ TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area) {
   int left = std::max(area.Left, std::min(bounds.Left, area.Right - outerWidth));
   int top = std::max(area.Top, std::min(bounds.Top, area.Bottom - outerHeight));
   return Bounds(left, top, width, height);
-}
-
-TPoint ScreenSize() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  if (!s) return {1024, 768};
-  return {s->geometry().width(), s->geometry().height()};
 }
 
 int ScreenFormCount() {

@@ -3,6 +3,7 @@
 // modeless or modal, closed with an action their OnClose may change; and the
 // scroll box.
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -90,7 +91,8 @@ public:
   void DoCreate();
 
   // Once the form is on the screen, bounds the program gives are kept inside
-  // the screen's work area, frame included (see FitInArea).
+  // the work area of the monitor that holds them, frame included (see
+  // FitInArea).
   void SetBounds(int left, int top, int width, int height) override;
   // The window's bounds on the screen with the window manager's frame
   // around them; before the window is first framed, the frame is the one
@@ -316,8 +318,19 @@ T* CreateForm(T*& reference) {
   return reference;
 }
 
-// The part of the screen windows may cover (without the desktop's panels).
+// The part of the primary monitor windows may cover (without the desktop's
+// panels): where a window with no place of its own is centred.
 TRect ScreenWorkArea();
+// That part of the monitor that holds a window with these bounds (see
+// MonitorHolding).
+TRect ScreenWorkArea(TRect bounds);
+// The whole of that monitor.
+TRect ScreenBounds(TRect bounds);
+// Which of the monitors (their rectangles, the primary first) holds a window
+// with these bounds: the one that holds most of it, else the nearest to it
+// (a place saved while a monitor now gone was there); the first of equals.
+// None without monitors.
+std::optional<size_t> MonitorHolding(TRect bounds, const std::vector<TRect>& monitors);
 
 // The widths of a window manager's frame on each side of a window.
 struct TFrameMargins {
@@ -329,8 +342,6 @@ struct TFrameMargins {
 TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area);
 
 // Every form that exists, in creation order.
-// Width and height of the primary screen, in pixels.
-TPoint ScreenSize();
 int ScreenFormCount();
 TForm* ScreenForms(int index);
 TForm* ActiveForm();

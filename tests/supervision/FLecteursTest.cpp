@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/win/Timers.h"
 #include "supervision/FSuperviseurs.h"
 #include "supervision/SuperviseurCans.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/TwoScreens.h"
 
 namespace {
 
@@ -70,8 +73,9 @@ struct Lecteur : testing::Test {
     WriteFileAtomic(chemin, octets);
     return chemin;
   }
-  // The replay window opened on `chemin` as the user would choose it.
-  void Ouvrir(const std::string& chemin) {
+  // The replay window opened on `chemin` as the user would choose it (with
+  // its top left corner at `coin` when given: a place saved).
+  void Ouvrir(const std::string& chemin, std::optional<TPoint> coin = std::nullopt) {
     avantDialogue = SetDialogHook([chemin](TCommonDialog& d) {
       static_cast<TOpenDialog&>(d).FileName = chemin;
       return !chemin.empty();
@@ -81,6 +85,7 @@ struct Lecteur : testing::Test {
       return mrOk;
     });
     fenetre = new TFSuperviseur(nullptr);
+    if (coin) fenetre->SetBounds(coin->X, coin->Y, fenetre->Width(), fenetre->Height());
     fenetre->Ouvrir(nullptr);
   }
   void Avancer(int ms) {
@@ -416,4 +421,22 @@ TEST_F(Lecteur, TheSampleRecordingShowsThreeLiftsOfOneGroup) {
   ASSERT_EQ(Panneau()->NbGroupes(), 1);
   EXPECT_EQ(Panneau()->Groupe(0)->Numero, 1);
   EXPECT_GT(L()->Index, 3);
+}
+
+TEST_F(Lecteur, OnTwoScreensThePlayerGoesBesideItsWindowOnThatWindowsMonitor) {
+  if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
+  // Low on the second monitor, no room below it there: the player goes at
+  // its right, on that monitor, not over it.
+  Ouvrir(Fichier(Enregistrement(20)), TPoint{1400, 400});
+  ASSERT_NE(L(), nullptr);
+  Avancer(500);
+  ASSERT_EQ(Panneau()->NbAscenseurs(), 1);
+  TRect cadre = fenetre->FrameBounds();
+  EXPECT_EQ(cadre.Left, 1400);
+  EXPECT_EQ(cadre.Bottom, kScreenB.Bottom);
+  auto aDroite = [&] {
+    TRect lecteur = L()->FrameBounds();
+    return lecteur.Left == cadre.Right + 10 && lecteur.Bottom == cadre.Bottom && lecteur.Right <= kScreenB.Right;
+  };
+  EXPECT_TRUE(ProcessEventsUntil(aDroite)) << "player at " << L()->Left() << "," << L()->Top();
 }

@@ -152,15 +152,22 @@ TEST_F(Supervision, TheReadProgressTitleNamesTheLiftsStillReading) {
 }
 
 TEST_F(Supervision, ArrangingNeverGrowsPastEightyPercentOfTheScreen) {
-  TPlacement p = PlacementArrange({400, 300, 500, 540}, 500, 540, 3000, 2000, {1024, 768});
+  const TRect ecran = Rect(0, 0, 1024, 768);
+  TPlacement p = PlacementArrange({400, 300, 500, 540}, 500, 540, 3000, 2000, ecran);
   EXPECT_EQ(p.ClientWidth, 819);
   EXPECT_EQ(p.ClientHeight, 614);
   EXPECT_EQ(p.Left, 1024 - 819);
   EXPECT_EQ(p.Top, 768 - 614);
   // A small panel: the window fits it, never shorter than it was.
-  p = PlacementArrange({10, 10, 500, 540}, 500, 540, 300, 300, {1024, 768});
+  p = PlacementArrange({10, 10, 500, 540}, 500, 540, 300, 300, ecran);
   EXPECT_EQ(p.ClientWidth, 300);
   EXPECT_EQ(p.ClientHeight, 540);
+  // On a second monitor, right of the first and lower: kept on that one.
+  p = PlacementArrange({1500, 50, 500, 540}, 500, 540, 3000, 2000, Rect(1024, 100, 2304, 900));
+  EXPECT_EQ(p.ClientWidth, 1024);
+  EXPECT_EQ(p.ClientHeight, 640);
+  EXPECT_EQ(p.Left, 2304 - 1024);
+  EXPECT_EQ(p.Top, 100);
 }
 
 TEST_F(Supervision, ATopFloorBeyondSixtyFourIsClampedAndReportedOnce) {

@@ -16,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "tests/core/InstallationSimulee.h"
+#include "tests/support/TwoScreens.h"
 
 namespace {
 
@@ -430,3 +431,15 @@ TEST_F(FenetreAppareil, TheWindowsOwnBindingPicksItsIcon) {
 }
 
 }  // namespace
+
+TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowIsSizedToTheMonitorItIsOn) {
+  if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
+  // Restored on the second, smaller monitor before it is filled.
+  TNoeud* noeud = Connecter();
+  fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
+  fiche->SetBounds(1500, 100, fiche->Width(), fiche->Height());
+  fiche->Ouvrir(noeud);
+  Avancer(3000);
+  ASSERT_GT(fiche->ContentExtent().Y, kScreenA.Height());
+  EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
+}

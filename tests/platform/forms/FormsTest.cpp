@@ -9,7 +9,9 @@
 #include <QWidget>
 #include <QCoreApplication>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
@@ -495,6 +497,33 @@ TEST(WorkArea, AWindowIsMadeSmallerThenMovedWhollyIntoTheArea) {
   for (const auto& c : cases) EXPECT_EQ(FitInArea(c.bounds, frame, area), c.fitted) << c.what;
   // A panel on top or at the left moves the area's origin.
   EXPECT_EQ(FitInArea(Bounds(0, 0, 400, 300), frame, Rect(40, 30, 1280, 800)), Bounds(40, 30, 400, 300));
+}
+
+TEST(WorkArea, AWindowBelongsToTheMonitorHoldingMostOfItElseToTheNearest) {
+  // Side by side, the second smaller; a third above the first.
+  const std::vector<TRect> monitors = {Rect(0, 0, 1280, 800), Rect(1280, 0, 2304, 768),
+                                       Rect(0, -1024, 1280, 0)};
+  struct {
+    const char* what;
+    TRect bounds;
+    std::optional<size_t> monitor;
+  } cases[] = {
+      {"inside the first", Bounds(100, 100, 400, 300), 0},
+      {"inside the second", Bounds(1500, 100, 400, 300), 1},
+      {"across, mostly on the second", Bounds(1200, 100, 400, 300), 1},
+      {"across, mostly on the first", Bounds(1000, 100, 400, 300), 0},
+      {"across, as much on each", Bounds(1080, 100, 400, 300), 0},
+      {"wider than a monitor, mostly on the second", Bounds(1200, 100, 1500, 300), 1},
+      {"across the first and the one above", Bounds(100, -100, 400, 300), 0},
+      {"mostly on the one above", Bounds(100, -250, 400, 300), 2},
+      {"right of the second", Bounds(2600, 100, 400, 300), 1},
+      {"below the second, beside the first", Bounds(1500, 790, 400, 300), 1},
+      {"below the first", Bounds(600, 900, 400, 300), 0},
+      {"left of them all", Bounds(-900, -300, 400, 200), 2},
+      {"a point on the second", Bounds(1500, 100, 0, 0), 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MonitorHolding(c.bounds, monitors), c.monitor) << c.what;
+  EXPECT_EQ(MonitorHolding(Bounds(100, 100, 400, 300), {}), std::nullopt);
 }
 
 TEST(WorkArea, AWindowPlacedOffTheScreenOpensInsideItAndStaysInsideWhenMoved) {
