@@ -489,7 +489,10 @@ void TKalderForm::Afficher(TControl* control) {
   Affichage = true;
   TLiaison* l = LiaisonDe(control);
   if (!l) return;
-  if (l->DesactiveParFenetre && !EstBouton(control)) {
+  // Read back after its own write, a control shows the device's value even
+  // though it has kept the focus.
+  const bool relue = l->DesactiveParFenetre && !EstBouton(control);
+  if (relue) {
     control->SetEnabled(true);
     l->DesactiveParFenetre = false;
   }
@@ -500,12 +503,12 @@ void TKalderForm::Afficher(TControl* control) {
     return e;
   };
   if (auto* e = dynamic_cast<TEdit*>(control)) {
-    if (!e->Focused()) {
+    if (relue || !e->Focused()) {
       l->Affiche = TexteValeur(control, l);
       e->SetText(" " + l->Affiche);
     }
   } else if (auto* cb = dynamic_cast<TComboBox*>(control)) {
-    if (ActiveControl() != cb) {
+    if (relue || ActiveControl() != cb) {
       l->Affiche = TexteValeur(control, l);
       if (cb->Style() == csDropDownList && cb->Items().Count() > 0) cb->SetItemIndex(cb->Items().IndexOf(l->Affiche));
       else cb->SetText(" " + l->Affiche);

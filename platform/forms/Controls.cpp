@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
@@ -685,6 +686,20 @@ void TWinControl::SetFocus() {
     if (form != this) form->SetActiveControl(this);
   }
   if (QWidget* w = Widget()) w->setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+  QWidget* w = Widget();
+  TForm* form = GetParentForm(this);
+  QWidget* window = w && form && form != this ? w->window() : nullptr;
+  if (!enabled && Enabled() && window && IsInside(window->focusWidget(), w)) {
+    // Qt would hand the focus on to the next control: the window holds it.
+    window->setFocus(Qt::OtherFocusReason);
+    focusKept_ = true;
+  }
+  TControl::SetEnabled(enabled);
+  if (enabled && std::exchange(focusKept_, false) && window && window->focusWidget() == window)
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void TWinControl::SetTabOrder(int order) {

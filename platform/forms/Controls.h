@@ -224,6 +224,10 @@ public:
   bool Focused() const;
   bool CanFocus() const;
   virtual void SetFocus();
+  // Disabling the control that has the focus leaves the focus with it: keys
+  // typed meanwhile go nowhere, and enabling it again gives it the focus
+  // back unless the user has put it elsewhere.
+  void SetEnabled(bool enabled) override;
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int order);
   bool TabStop() const { return tabStop_; }
@@ -270,6 +274,7 @@ protected:
 private:
   friend class TControl;
   std::vector<TControl*> controls_;
+  bool focusKept_ = false;
   int tabOrder_ = -1;
   bool tabStop_ = true;
   int alignLock_ = 0;

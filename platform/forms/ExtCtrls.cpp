@@ -1,12 +1,16 @@
 #include "ExtCtrls.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <climits>
+#include <functional>
+#include <utility>
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
@@ -28,6 +32,25 @@ TPropertySetter GlyphData() {
     button.GlyphChanged();
   });
 }
+
+// Shows a widget's events to a function before the widget has them; true
+// keeps an event from the widget.
+class TEventWatch : public QObject {
+public:
+  TEventWatch(QObject* parent, std::function<bool(QEvent*)> seen)
+      : QObject(parent), seen_(std::move(seen)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    try {
+      return seen_(e);
+    } catch (...) {
+      ReportCurrentException();
+      return true;
+    }
+  }
+
+private:
+  std::function<bool(QEvent*)> seen_;
+};
 
 void DrawBevel(QPainter& p, QRect& r, TBevelCut cut, int width) {
   if (cut == bvNone) return;
@@ -492,15 +515,37 @@ const TPropertyTable& TSpeedButton::Properties() const {
 TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
   auto* w = new QSpinBox;
   SetWidget(w);
-  Peer().Watch(w->findChild<QLineEdit*>());
+  auto* edit = w->findChild<QLineEdit*>();
+  Peer().Watch(edit);
   SetBounds(0, 0, 121, 22);
   SetColor(clWindow);
-  ApplyRange();
+  ShowValue();
+  // What is typed becomes the value only when taken over, never half typed.
+  w->setKeyboardTracking(false);
   QObject::connect(w, &QSpinBox::valueChanged, w, Guarded([this](int v) {
     if (Freeing() || v == value_) return;
     value_ = v;
     Change();
   }));
+  // Enter is seen before the form's own key handling, which may press a
+  // default button that reads the value; Escape puts the value back. The
+  // focus gone to another window or to a popup menu has not left the box:
+  // the typed text stays there, taken over by nothing.
+  auto* watch = new TEventWatch(w, [this, w, edit](QEvent* e) {
+    if (Freeing()) return false;
+    if (e->type() == QEvent::KeyPress) {
+      int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) w->interpretText();
+      else if (key == Qt::Key_Escape) ShowValue();
+    } else if (e->type() == QEvent::FocusOut) {
+      Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) return false;
+      static_cast<QObject*>(edit)->event(e);  // its caret stops all the same
+      return true;
+    }
+    return false;
+  });
+  w->installEventFilter(watch);
 }
 
 int TSpinEdit::Checked(int v) const {
@@ -508,7 +553,7 @@ int TSpinEdit::Checked(int v) const {
   return v;
 }
 
-void TSpinEdit::ApplyRange() {
+void TSpinEdit::ShowValue() {
   auto* w = static_cast<QSpinBox*>(Widget());
   w->blockSignals(true);
   if (max_ == min_)
@@ -523,18 +568,18 @@ void TSpinEdit::SetValue(int value) {
   value = Checked(value);
   if (value == value_) return;
   value_ = value;
-  ApplyRange();
+  ShowValue();
   Change();
 }
 
 void TSpinEdit::SetMinValue(int v) {
   min_ = v;
-  ApplyRange();
+  ShowValue();
 }
 
 void TSpinEdit::SetMaxValue(int v) {
   max_ = v;
-  ApplyRange();
+  ShowValue();
 }
 
 int TSpinEdit::Increment() const {

@@ -3,8 +3,11 @@
 // speed buttons, and the spin edit.
 //
 // A spin edit's Value set in code fires OnChange when it changes (kept
-// within MinValue..MaxValue unless both are equal). A speed button's Down
-// set in code fires nothing.
+// within MinValue..MaxValue unless both are equal). A number the user types
+// becomes the Value, and fires OnChange, only once taken over whole: on
+// Enter, on leaving the box, or at a step of the arrows or the wheel;
+// Escape puts the Value back in the box. A speed button's Down set in code
+// fires nothing.
 #include <string>
 
 #include "platform/forms/StdCtrls.h"
@@ -169,6 +172,7 @@ private:
 class TSpinEdit : public TWinControl {
 public:
   explicit TSpinEdit(TComponent* owner);
+  // The value last set or taken over from the box.
   int Value() const { return value_; }
   // Fires OnChange when the value changes.
   void SetValue(int value);
@@ -184,7 +188,8 @@ public:
 
 private:
   int Checked(int v) const;
-  void ApplyRange();
+  // The widget shows the range and the value; a text typed since is dropped.
+  void ShowValue();
   int value_ = 0;
   int min_ = 0;
   int max_ = 0;

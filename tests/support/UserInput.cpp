@@ -49,6 +49,11 @@ void UserPressKey(TWinControl* control, uint16_t virtualKey, TShiftState shift) 
   QCoreApplication::sendEvent(target, &release);
 }
 
+void UserSelectAll(TWinControl* control) {
+  UserPressKey(control, VK_END, 0);
+  UserPressKey(control, VK_HOME, ssShift);
+}
+
 void UserDoubleClick(TControl* control, int x, int y) {
   QWidget* w = control->Widget();
   QPointF local(x, y);

@@ -23,6 +23,9 @@ void UserType(TWinControl* control, const std::string& keys);
 // A key that types nothing (VK_HOME, VK_RETURN with ssAlt...) pressed on
 // the control's widget.
 void UserPressKey(TWinControl* control, uint16_t virtualKey, TShiftState shift);
+// The whole text of an edit or a spin edit selected from the keyboard
+// (End, then Shift+Home), as before typing a new value over it.
+void UserSelectAll(TWinControl* control);
 // A double click of the left button at a client point of the control.
 void UserDoubleClick(TControl* control, int x, int y);
 // The user picks the item at index in a combo box's list.

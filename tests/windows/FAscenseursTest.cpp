@@ -13,6 +13,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Numbers.h"
 #include "tests/core/InstallationSimulee.h"
+#include "tests/support/UserInput.h"
 
 namespace {
 
@@ -227,6 +228,60 @@ TEST_F(FenetreAscenseur, OptionsShownByStateAndVersion) {
   EXPECT_FALSE(f->tsOper1->TabVisible());
   Appareil("NBOPER", "2");
   EXPECT_TRUE(f->tsOper2->TabVisible());
+}
+
+// The window shown, the focus in the top floor's box and its number
+// selected, ready for a new one.
+struct SaisieNiveaux : FenetreAscenseur {
+  void SetUp() override {
+    Ouvrir();
+    ASSERT_TRUE(ShowAndActivate(f));
+    ASSERT_TRUE(UserFocus(f->NIVSUP));
+    UserSelectAll(f->NIVSUP);
+    depuis = trames.size();
+  }
+  size_t depuis = 0;
+};
+
+TEST_F(SaisieNiveaux, ATypedNumberIsWrittenOnceWholeAndTheFocusStaysInItsBox) {
+  UserType(f->NIVSUP, "12");
+  Avancer(2000);
+  EXPECT_TRUE(Ecritures(depuis).empty()) << "nothing half typed reaches the controller";
+  EXPECT_TRUE(Rangee<TComboBox>("rAff", 9)->Visible()) << "the floors stay as they are";
+  UserType(f->NIVSUP, "\r");
+  EXPECT_EQ(f->ActiveControl(), f->NIVSUP);
+  EXPECT_FALSE(f->NIVINF->Focused());
+  Avancer(2000);
+  EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{"\x02" "80020C\x03"});
+  EXPECT_EQ(f->Noeud->LireTexte("NIVSUP"), "12");
+  EXPECT_TRUE(f->NIVSUP->Enabled());
+  EXPECT_TRUE(f->NIVSUP->Focused());
+  EXPECT_TRUE(Rangee<TComboBox>("rAff", 12)->Visible());
+}
+
+TEST_F(SaisieNiveaux, LeavingTheBoxWritesTheTypedNumberAndTheFocusGoesOn) {
+  UserType(f->NIVSUP, "12");
+  ASSERT_TRUE(UserFocus(f->NIVINF));
+  Avancer(2000);
+  EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{"\x02" "80020C\x03"});
+  EXPECT_TRUE(f->NIVINF->Focused());
+}
+
+TEST_F(SaisieNiveaux, EscapeWritesNothingEvenWhenTheBoxIsLeft) {
+  UserType(f->NIVSUP, "12\x1b");
+  ASSERT_TRUE(UserFocus(f->NIVINF));
+  Avancer(2000);
+  EXPECT_TRUE(Ecritures(depuis).empty());
+  EXPECT_EQ(f->NIVSUP->Value(), 9);
+}
+
+TEST_F(SaisieNiveaux, EachArrowStepIsWrittenAtOnce) {
+  UserPressKey(f->NIVSUP, VK_UP, 0);
+  Avancer(2000);
+  UserPressKey(f->NIVSUP, VK_UP, 0);
+  Avancer(2000);
+  EXPECT_EQ(Ecritures(depuis), (std::vector<std::string>{"\x02" "80020A\x03", "\x02" "80020B\x03"}));
+  EXPECT_TRUE(f->NIVSUP->Focused());
 }
 
 }  // namespace

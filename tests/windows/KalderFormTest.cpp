@@ -15,8 +15,10 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/TwoScreens.h"
+#include "tests/support/UserInput.h"
 
 namespace {
 
@@ -443,3 +445,40 @@ TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowIsSizedToTheMonitorItIsOn) {
   ASSERT_GT(fiche->ContentExtent().Y, kScreenA.Height());
   EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
 }
+
+namespace {
+
+TEST_F(FenetreAppareil, ATypedValueIsWrittenOnceAndShownBackWhereTheFocusStayed) {
+  WriteFileAtomic(dossier + "Saisie.dfm",
+                  "object Saisie: TForm\n"
+                  "  object Niveaux: TSpinEdit\n    Hint = '0000'\n    MaxValue = 255\n  end\n"
+                  "  object Principal: TEdit\n    Top = 30\n    Hint = '0001'\n  end\n"
+                  "  object Correction: TComboBox\n    Top = 60\n    Hint = '0008'\n  end\n"
+                  "end\n");
+  Ouvrir(dossier + "Saisie.dfm");
+  ASSERT_TRUE(ShowAndActivate(fiche));
+  const int avant = Ecritures();
+  // Typed otherwise than the device gives it back: the box shows the device's.
+  struct Cas {
+    const char *nom, *tape, *variable;
+  } cas[] = {{"Niveaux", "12", "NbNiveaux"},
+             {"Principal", "12", "NiveauPrincipal"},
+             {"Correction", "012", "CorrectionNiveau"}};
+  for (auto [nom, tape, variable] : cas) {
+    SCOPED_TRACE(nom);
+    auto* c = Controle<TWinControl>(nom);
+    ASSERT_TRUE(UserFocus(c));
+    UserSelectAll(c);
+    UserType(c, std::string(tape) + "\r");
+    Avancer(1000);
+    EXPECT_EQ(std::stoi(fiche->Noeud->LireTexte(variable)), 12);
+    EXPECT_EQ(Trim(c->Text()), fiche->Noeud->LireTexte(variable));
+    EXPECT_TRUE(c->Focused());
+  }
+  // Each box left as the device's value shows in it: nothing written again.
+  ASSERT_TRUE(UserFocus(Controle<TWinControl>("Niveaux")));
+  Avancer(1000);
+  EXPECT_EQ(Ecritures(), avant + 3);
+}
+
+}  // namespace

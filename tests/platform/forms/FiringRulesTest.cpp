@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QSpinBox>
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
@@ -97,6 +100,10 @@ const Rule kRules[] = {
     {"spin edit value set in code", Nothing, [](Board& b) { b.spin->SetValue(5); }, 0, 1},
     {"spin edit value set to the same", [](Board& b) { b.spin->SetValue(5); },
      [](Board& b) { b.spin->SetValue(5); }, 0, 0},
+    {"spin edit typed into", Nothing, [](Board& b) { UserType(b.spin, "12"); }, 0, 0},
+    {"spin edit typed into then Enter", Nothing, [](Board& b) { UserType(b.spin, "12\r"); }, 0, 1},
+    {"spin edit typed into then Escape", Nothing, [](Board& b) { UserType(b.spin, "12\x1b"); }, 0, 0},
+    {"spin edit stepped by an arrow", Nothing, [](Board& b) { UserPressKey(b.spin, VK_UP, 0); }, 0, 1},
     {"combo box item index set in code", Nothing, [](Board& b) { b.combo->SetItemIndex(1); }, 0, 0},
     {"combo box text set in code", Nothing, [](Board& b) { b.combo->SetText("c"); }, 0, 0},
     {"combo box item chosen by the user", Nothing, [](Board& b) { UserChoose(b.combo, 2); }, 1, 1},
@@ -206,6 +213,95 @@ TEST(FocusEvents, ExitOnlyWhenFocusMovesWithinTheForm) {
   ASSERT_TRUE(ShowAndActivate(b.form.get()));
   ASSERT_TRUE(UserFocus(other));
   EXPECT_EQ(events, "enter exit ");
+}
+
+TEST(SpinEdit, TakesATypedNumberOverWholeOnEnterOrOnLeavingTheBox) {
+  Board b;
+  std::vector<int> taken;
+  b.spin->OnChange = [&](TComponent*) { taken.push_back(b.spin->Value()); };
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(UserFocus(b.spin));
+  UserSelectAll(b.spin);
+  UserType(b.spin, "12");
+  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(b.spin->Value(), 0);
+  UserType(b.spin, "\r");
+  EXPECT_EQ(taken, std::vector<int>{12});
+  // Leaving with the text it took takes nothing more; a new text is taken.
+  ASSERT_TRUE(UserFocus(b.edit));
+  ASSERT_TRUE(UserFocus(b.spin));
+  UserSelectAll(b.spin);
+  UserType(b.spin, "7");
+  ASSERT_TRUE(UserFocus(b.edit));
+  EXPECT_EQ(taken, (std::vector<int>{12, 7}));
+}
+
+TEST(SpinEdit, AnotherWindowTakesNothingOverAndTheTypingGoesOnOnReturn) {
+  Board b;
+  std::vector<int> taken;
+  b.spin->OnChange = [&](TComponent*) { taken.push_back(b.spin->Value()); };
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(UserFocus(b.spin));
+  UserSelectAll(b.spin);
+  UserType(b.spin, "1");
+  TForm second(nullptr);
+  auto* elsewhere = new TEdit(&second);
+  elsewhere->SetParent(&second);
+  ASSERT_TRUE(ShowAndActivate(&second));
+  ASSERT_TRUE(UserFocus(elsewhere));
+  EXPECT_TRUE(taken.empty());
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return b.spin->Focused(); }));
+  UserType(b.spin, "2\r");
+  EXPECT_EQ(taken, std::vector<int>{12});
+}
+
+TEST(SpinEdit, EscapePutsTheValueBackAndNothingIsTaken) {
+  Board b;
+  b.spin->SetValue(12);
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(UserFocus(b.spin));
+  b.changes = 0;
+  UserSelectAll(b.spin);
+  UserType(b.spin, "5\x1b");
+  EXPECT_EQ(qobject_cast<QSpinBox*>(b.spin->Widget())->text(), "12");
+  ASSERT_TRUE(UserFocus(b.edit));
+  EXPECT_EQ(b.changes, 0);
+  EXPECT_EQ(b.spin->Value(), 12);
+}
+
+TEST(SpinEdit, EnterTakesTheNumberBeforeTheDefaultButtonReadsIt) {
+  Board b;
+  auto* ok = new TButton(b.form.get());
+  ok->SetParent(b.form.get());
+  ok->SetDefault(true);
+  int read = -1;
+  ok->OnClick = [&](TComponent*) { read = b.spin->Value(); };
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(UserFocus(b.spin));
+  UserSelectAll(b.spin);
+  UserType(b.spin, "42\r");
+  EXPECT_EQ(read, 42);
+}
+
+TEST(FocusEvents, ADisabledControlKeepsTheFocusAndHasItBackWhenEnabled) {
+  Board b;
+  std::string events;
+  b.spin->OnExit = [&](TComponent*) { events += "exit "; };
+  b.edit->OnEnter = [&](TComponent*) { events += "enter "; };
+  ASSERT_TRUE(ShowAndActivate(b.form.get()));
+  ASSERT_TRUE(UserFocus(b.spin));
+  b.spin->SetEnabled(false);
+  EXPECT_EQ(FocusedControl(), b.form.get()) << "no other control takes the keys";
+  EXPECT_EQ(b.form->ActiveControl(), b.spin);
+  b.spin->SetEnabled(true);
+  EXPECT_TRUE(b.spin->Focused());
+  EXPECT_EQ(events, "");
+  // Put elsewhere meanwhile, it stays there.
+  b.spin->SetEnabled(false);
+  ASSERT_TRUE(UserFocus(b.edit));
+  b.spin->SetEnabled(true);
+  EXPECT_TRUE(b.edit->Focused());
 }
 
 }  // namespace
