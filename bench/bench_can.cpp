@@ -10,8 +10,8 @@
 // highest speed. The last line is
 //   decode_per_s=<n> seek_us=<t> rebuild_ms=<m> read_ms=<r> slice_ms=<s>
 // (rebuild_ms: the first rebuild; read_ms: the reading through; slice_ms: a
-// slice of it on average). A failure
-// ends it with status 1.
+// slice of it on average). A failure, a message box among them, ends it with
+// status 1.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -212,11 +212,7 @@ double MesurerLecture(TFSuperviseur* fenetre, int secondes) {
 int main(int argc, char** argv) {
   PlateformeSansEcran();
   InitializeApplication(argc, argv);
-  // A message would wait for a click: it is a failure here.
-  SetMessageBoxHook([](const TMessageBoxRequest& r) {
-    std::fprintf(stderr, "bench_can: %s\n", r.Text.c_str());
-    return mrOk;
-  });
+  BoitesEnEchec("bench_can");
   double decodage = MesurerDecodage();
   if (decodage <= 0) return 1;
   std::printf("decode: %.0f frames per second into lift records\n", decodage);
@@ -243,11 +239,13 @@ int main(int argc, char** argv) {
   fichier.Fermer();
 
   TFSuperviseur* fenetre = Relecture(chemin);
+  if (BoiteOuverte()) return 1;
   if (!fenetre || !static_cast<TSuperviseurCan*>(fenetre->Superviseur)->Affiche()) {
     std::fprintf(stderr, "bench_can: the replay window shows no lift\n");
     return 1;
   }
   TReconstruction r = MesurerReconstruction(*fenetre);
+  if (BoiteOuverte()) return 1;
   std::printf("read: through the recording in %.0f ms, %d slices of %.1f ms on average (%.1f ms at most), the "
               "event loop held %.1f ms at most\n",
               r.LectureMs, r.Tranches, r.MoyenneMs, r.PlusLongueMs, r.TrancheMs);
@@ -263,6 +261,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   MesurerLecture(fenetre, 5);
+  if (BoiteOuverte()) return 1;
   std::printf("decode_per_s=%.0f seek_us=%.2f rebuild_ms=%.1f read_ms=%.0f slice_ms=%.1f\n", decodage, saut,
               r.PremiereMs, r.LectureMs, r.MoyenneMs);
   return 0;

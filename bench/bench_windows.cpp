@@ -3,6 +3,7 @@
 // variables, one search of two words, and opening the lift controller
 // window with 64 floors (every per-floor table filled). Its last line:
 //   index_ms=<m> search_ms=<s> lift_window_ms=<w>
+// A message box on the way ends it with status 1.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include "bench/SansEcran.h"
 #include "core/Kalder.h"
 #include "core/Noeud.h"
-#include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Files.h"
@@ -74,12 +74,7 @@ double Mesurer(int fois, const std::function<void()>& avant, const std::function
 int main(int argc, char** argv) {
   PlateformeSansEcran();
   InitializeApplication(argc, argv);
-  // A message would wait for a click: counted instead.
-  int messages = 0;
-  SetMessageBoxHook([&](const TMessageBoxRequest&) {
-    ++messages;
-    return mrOk;
-  });
+  BoitesEnEchec("bench_windows");
   std::string dossier = Installation();
 
   TFParametre* recherche = nullptr;
@@ -115,11 +110,12 @@ int main(int argc, char** argv) {
         fenetre = new TFAscenseur(nullptr);
         fenetre->Ouvrir(noeud);
       });
-  std::printf("lift window: %d floors, %zu bound controls, %d messages, %.1f ms\n", fenetre->Modele.NiveauMax + 1,
-              fenetre->Liees.size(), messages, ascenseur);
+  std::printf("lift window: %d floors, %zu bound controls, %.1f ms\n", fenetre->Modele.NiveauMax + 1,
+              fenetre->Liees.size(), ascenseur);
   delete fenetre;
   delete racine;
   std::filesystem::remove_all(dossier);
+  if (BoiteOuverte()) return 1;
   std::printf("index_ms=%.1f search_ms=%.2f lift_window_ms=%.1f\n", index, recherches, ascenseur);
   return 0;
 }

@@ -118,10 +118,11 @@ bool TRequeteLectureQel::Recevoir(TCustomNoeud*, const std::string& donnees, int
   RelancerDecompte();
   Reponse += donnees;
   if (!FinReponse(donnees)) return false;
-  // "#", four digits, "*": the value is in the last three digits.
+  // "#", four digits, "*": the value is in the last three digits. Any other
+  // count of digits is a tone lost or repeated on the way, never the value.
   std::string texte = Reponse;
   if (!texte.empty() && texte[0] == '#') texte.erase(0, 1);
-  int valeur = texte.size() < 3 ? -1 : Decimal(texte.substr(1, texte.size() - 2));
+  int valeur = texte.size() != 5 ? -1 : Decimal(texte.substr(1, 3));
   if (valeur < 0 || valeur > 255)
     Statut = reFormat;
   else

@@ -56,14 +56,13 @@ void TQuorvane::Initialiser() {
   AjouterEnfant(station0);
   SetStation(0, station0);
 
-  station0->AjouterRequete(new TRequete(this, TRAME_NB_STATIONS, [this](TCustomNoeud* noeud, TRequete* r) {
+  auto* nbStations = new TRequete(this, TRAME_NB_STATIONS, [this](TCustomNoeud* noeud, TRequete* r) {
     // Null node: the concentrator is being cancelled.
-    if (noeud && r->Statut == reAucune) {
-      const std::string& octets = r->ReponseBinaire();
-      if (!octets.empty()) SetNbStations(uint8_t(octets[0]));
-    }
+    if (noeud && r->Statut == reAucune) SetNbStations(uint8_t(r->ReponseBinaire()[0]));
     LibererRequete(r);
-  }));
+  });
+  nbStations->NbOctetsAttendus = 2;  // a "20" read
+  station0->AjouterRequete(nbStations);
   AjouterRequete(new TRDQuorvane(this));
   Maintien = new TRequete(this, TRAME_MAINTIEN, nullptr);
 }

@@ -84,6 +84,8 @@ bool TRequete::Recevoir(TCustomNoeud* source, const std::string& donnees, int er
     Statut = reDepassement;
     fini = true;
   }
+  if (fini && Statut == reAucune && NbOctetsAttendus >= 1 && ReponseBinaire().size() != size_t(NbOctetsAttendus))
+    Statut = reFormat;
   return fini;
 }
 
@@ -98,23 +100,25 @@ bool TRequete::Traiter(TCustomNoeud* noeud) {
   return true;
 }
 
-const std::string& TRequete::ReponseBinaire() {
-  if (!ReponseDecodee.empty() || Reponse.empty()) return ReponseDecodee;
-  size_t debut = 0, fin = Reponse.size();
-  while (debut < fin && uint8_t(Reponse[debut]) < 32) ++debut;
-  while (fin > debut && uint8_t(Reponse[fin - 1]) < 32) --fin;
-  std::string hexa = Reponse.substr(debut, fin - debut);
+std::optional<std::string> DecoderReponse(const std::string& reponse, int32_t nbOctets) {
+  size_t debut = 0, fin = reponse.size();
+  while (debut < fin && uint8_t(reponse[debut]) < 32) ++debut;
+  while (fin > debut && uint8_t(reponse[fin - 1]) < 32) --fin;
+  std::string hexa = reponse.substr(debut, fin - debut);
+  if (nbOctets > 0 && hexa.size() != 2 * size_t(nbOctets)) return std::nullopt;
   if (hexa.size() % 2) hexa += '0';
   std::string octets;
   for (size_t i = 0; i < hexa.size(); i += 2) {
     int octet = OctetHexa(hexa, i);
-    if (octet < 0) {
-      ReponseDecodee.clear();
-      return ReponseDecodee;
-    }
+    if (octet < 0) return std::nullopt;
     octets += char(octet);
   }
-  ReponseDecodee = octets;
+  return octets;
+}
+
+const std::string& TRequete::ReponseBinaire() {
+  if (ReponseDecodee.empty() && !Reponse.empty())
+    ReponseDecodee = DecoderReponse(Reponse, NbOctetsAttendus).value_or(std::string());
   return ReponseDecodee;
 }
 
@@ -152,14 +156,6 @@ void TRequeteLecture::FaireCommande() {
     NbOctetsAttendus = 16;
   }
   SetCommande(std::string(1, STX) + commande + IntToHex(uint32_t(BitCourant) / 8, 4) + ETX);
-}
-
-bool TRequeteLecture::Recevoir(TCustomNoeud* source, const std::string& donnees, int erreur) {
-  bool fini = TRequete::Recevoir(source, donnees, erreur);
-  if (fini && Statut == reAucune && NbOctetsAttendus >= 1 &&
-      ReponseBinaire().size() != size_t(NbOctetsAttendus))
-    Statut = reFormat;
-  return fini;
 }
 
 bool TRequeteLecture::Traiter(TCustomNoeud* noeud) {
@@ -252,7 +248,7 @@ void TRequeteEcriture::FaireCommande() {
 
 bool TRequeteEcriture::Recevoir(TCustomNoeud* source, const std::string& donnees, int erreur) {
   if (erreur == 0 && donnees.empty()) return false;
-  return TRequeteLecture::Recevoir(source, donnees, erreur);
+  return TRequete::Recevoir(source, donnees, erreur);
 }
 
 bool TRequeteEcriture::Traiter(TCustomNoeud* noeud) {

@@ -5,6 +5,7 @@
 // completion callback. Requests are released only with LibererRequete.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class TComponent;
@@ -32,6 +33,13 @@ constexpr uint8_t ETAT_CREE = 0;
 constexpr uint8_t ETAT_A_ENVOYER = 1;
 constexpr uint8_t ETAT_ENVOYE = 2;
 constexpr uint8_t ETAT_TERMINE = 3;
+
+// The bytes an answer's hexadecimal text stands for, its framing (the
+// characters below 32 at either end) left out; nullopt when a pair is not
+// hexadecimal. With a count of bytes (nbOctets above 0) the digits must be
+// exactly twice that count: a character lost on a line without a checksum
+// must not become a value. Without one, an odd last digit is a byte's high half.
+std::optional<std::string> DecoderReponse(const std::string& reponse, int32_t nbOctets);
 
 // Called once when the request ends; `noeud` is null when the node was cancelled.
 using TRequeteTerminee = std::function<void(TCustomNoeud* noeud, TRequete* requete)>;
@@ -62,7 +70,7 @@ public:
   // or the next one) has really passed since it started, on the line's clock.
   bool DelaiEcoule(int64_t maintenant) const;
   // The answer decoded from hexadecimal text (cached until the next send);
-  // empty when a pair is not hexadecimal.
+  // empty when it is damaged (see DecoderReponse).
   const std::string& ReponseBinaire();
 
   // The node the request belongs to. A node that goes away detaches its
@@ -87,6 +95,10 @@ public:
   int32_t Essais = 2;
   uint8_t Etat = ETAT_CREE;
   int32_t TypeReponse = 0;
+  // The number of bytes the answer must decode to, when the request knows
+  // it (reads); another count is a format error, the frame is sent again.
+  // 0: unknown, no check.
+  int32_t NbOctetsAttendus = 0;
 
 private:
   friend class TCustomNoeud;
@@ -104,16 +116,14 @@ public:
                   TRequeteTerminee onTerminee);
 
   bool Traiter(TCustomNoeud* noeud) override;
-  bool Recevoir(TCustomNoeud* source, const std::string& donnees, int erreur) override;
   void Preparer() override;
-  // Builds the frame for BitCourant.
+  // Builds the frame for BitCourant, and sets the count of bytes it asks for.
   virtual void FaireCommande();
 
   int32_t PremierBit;
   int32_t DernierBit;
   int32_t BitCourant = 0;
   TRequeteProgression OnProgression;
-  int32_t NbOctetsAttendus = 0;
 
 protected:
   // The end of Traiter: freed when flagged, next frame, or finished.

@@ -1,5 +1,6 @@
 // Answers from the line: any chunking of any bytes, collected by read and
-// write requests and decoded, must end cleanly.
+// write requests and decoded, must end cleanly; an answer taken as good by a
+// request that knows how many bytes it asked for decodes to that many.
 #include <cstdint>
 #include <string>
 
@@ -7,15 +8,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string octets(reinterpret_cast<const char*>(data), size);
-  for (const char* commande : {"\x02" "200000\x03", "\x02" "8012F05A5C\x03", "\x02" "90\x03"}) {
-    TRequete requete(nullptr, commande, nullptr);
-    size_t debut = 0;
-    while (debut < octets.size()) {
+  struct Cas {
+    const char* commande;
+    int32_t octets;
+  };
+  const Cas cas[] = {{"\x02" "200000\x03", 0}, {"\x02" "200000\x03", 2},     {"\x02" "300000\x03", 16},
+                     {"\x02" "4001\x03", 1},   {"\x02" "8012F05A5C\x03", 0}, {"\x02" "90\x03", 0}};
+  for (const Cas& c : cas) {
+    TRequete requete(nullptr, c.commande, nullptr);
+    requete.NbOctetsAttendus = c.octets;
+    bool fini = false;
+    for (size_t debut = 0; debut < octets.size() && !fini;) {
       // The first byte of each chunk tells its length, as a line delivers pieces.
       size_t longueur = 1 + uint8_t(octets[debut]) % 64;
-      if (requete.Recevoir(nullptr, octets.substr(debut, longueur), 0)) break;
+      fini = requete.Recevoir(nullptr, octets.substr(debut, longueur), 0);
       debut += longueur;
     }
+    if (fini && requete.Statut == reAucune && c.octets > 0 && requete.ReponseBinaire().size() != size_t(c.octets))
+      __builtin_trap();
     requete.ReponseDecodee.clear();
     (void)requete.ReponseBinaire();
   }

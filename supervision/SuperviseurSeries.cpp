@@ -346,12 +346,13 @@ void TAscenseurBus::LireEtat() {
   }
   DecompteRelais = 5;
   if (relais_) return;
-  Envoyer(relais_, new TRequete(nullptr, TrameRelais(Relais1, Relais2), [this](TCustomNoeud*, TRequete* r) {
-            std::string octets = r->Statut == reAucune ? r->ReponseBinaire() : std::string();
-            Finir(relais_, r);
-            RelaisRecus(octets);
-          }),
-          Noeud->Parent);
+  auto* releve = new TRequete(nullptr, TrameRelais(Relais1, Relais2), [this](TCustomNoeud*, TRequete* r) {
+    std::string octets = r->Statut == reAucune ? r->ReponseBinaire() : std::string();
+    Finir(relais_, r);
+    RelaisRecus(octets);
+  });
+  releve->NbOctetsAttendus = 1;  // the station's relays and inputs
+  Envoyer(relais_, releve, Noeud->Parent);
 }
 
 void TAscenseurBus::RelaisRecus(const std::string& octets) {

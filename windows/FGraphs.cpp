@@ -229,6 +229,7 @@ void TFGraph::DemarrerDeclencheur() {
   if (ferme_ || !noeud_ || !definition_.Auto || !cbCaptureAuto->Checked() || requeteAuto_) return;
   std::string trame = std::string(1, STX) + "20" + IntToHex(uint32_t(definition_.Auto->Adresse), 4) + ETX;
   requeteAuto_ = new TRequete(this, trame, [this](TCustomNoeud*, TRequete* r) { FinSondage(r); });
+  requeteAuto_->NbOctetsAttendus = 2;
   noeud_->AjouterRequete(requeteAuto_);
 }
 
@@ -243,8 +244,7 @@ void TFGraph::FinSondage(TRequete* r) {
   requeteAuto_ = nullptr;
   TResultatRequete statut = r->Statut;
   bool capture = false;
-  if (statut == reAucune && r->ReponseBinaire().size() == 2)
-    capture = front_.Nouveau(NiveauAtteint(r->ReponseBinaire(), *definition_.Auto));
+  if (statut == reAucune) capture = front_.Nouveau(NiveauAtteint(r->ReponseBinaire(), *definition_.Auto));
   LibererRequete(r);
   // A node that is gone will not answer again.
   if (statut == reNoeudDetruit || statut == reDétruit) {

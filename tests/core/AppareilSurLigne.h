@@ -1,12 +1,13 @@
 #pragma once
 // A device at the far end of a pseudo-terminal, written from the line
-// protocol alone: its own memory, the identification, 2- and 16-byte reads
-// and byte writes. The root opens the slave as a COM port; a thread on the
+// protocol alone: its own memory, the identification, 2- and 16-byte reads,
+// byte writes and the one-byte answer to a "40" command. The root opens the slave as a COM port; a thread on the
 // master side answers each frame. Its memory starts as the sample
 // installation's image of that device (the simulator only lends the image,
 // it never answers). The line's faults are the test's to choose: an answer
 // delay (longer than the time-out: the answer arrives late), answers sent a
-// byte at a time, silence, and bytes left in the line. The curve stream
+// byte at a time, silence, bytes left in the line, and a character of each
+// answer lost. The curve stream
 // (command 90) sends what the test gives and then keeps quiet, as a device
 // whose capture is over; the test may write more of it into the line. A
 // firmware update's frames are all taken, and nothing is kept of them.
@@ -88,6 +89,9 @@ public:
   std::atomic<int> RetardMs{0};
   std::atomic<bool> OctetParOctet{false};
   std::atomic<bool> Muet{false};
+  // The line loses the character at this position of each answer's text
+  // (from 0, after its STX); -1: none.
+  std::atomic<int> CaracterePerdu{-1};
   // Frames received, and answers sent in full.
   std::atomic<int> Trames{0};
   std::atomic<int> Reponses{0};
@@ -125,13 +129,20 @@ private:
       std::string trame = entree.substr(0, fin + 1);
       entree.erase(0, fin + 1);
       ++Trames;
-      reponse = Repondre(trame);
+      reponse = Perdre(Repondre(trame));
       if (!reponse.empty() && !Muet) return true;
     }
     return false;
   }
 
   static std::string Encadrer(const std::string& texte) { return std::string(1, STX) + texte + ETX; }
+
+  std::string Perdre(std::string reponse) const {
+    int perdu = CaracterePerdu;
+    if (perdu >= 0 && !reponse.empty() && reponse[0] == STX && size_t(perdu) + 2 < reponse.size())
+      reponse.erase(size_t(perdu) + 1, 1);
+    return reponse;
+  }
 
   // The memory image the sample installation keeps for this device.
   void Charger(TKalder* racine) {
@@ -169,6 +180,8 @@ private:
       for (int i = 0; i < n; ++i) texte += IntToHex(memoire_[size_t(adresse + i) & 0xFFFF], 2);
       return Encadrer(texte);
     }
+    // "40" and a byte (a car call, a station's relays): the byte comes back.
+    if (t.rfind("40", 0) == 0 && t.size() == 4) return Encadrer(t.substr(2));
     if (t.rfind("80", 0) == 0 && (t.size() == 6 || t.size() == 8 || t.size() == 10)) {
       bool longue = t.size() == 10;
       int adresse = longue ? hexa(2, 4) : BaseEcriture + hexa(2, 2);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/Noeud.h"
 #include "core/Pages.h"
@@ -86,19 +88,28 @@ struct Session {
   }
   TNoeud* Appareil() const { return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr; }
 
-  // Reads two bytes at a byte address; the status, and the bytes the node now holds.
-  TResultatRequete Lire(int adresse, std::string& octets) {
+  // Reads `nombre` bytes from a byte address; the status, and the bytes the node now holds.
+  TResultatRequete Lire(int adresse, std::string& octets, int nombre = 2) {
     TNoeud* noeud = Appareil();
     TPage* page = noeud->Page(noeud->NbPages() - 1);  // the parameters
     size_t position = size_t(adresse * 8 - page->PremierBit) / 8;
-    page->Lecture.replace(position, 2, "\xEE\xEE");  // what was there before proves nothing
+    page->Lecture.replace(position, size_t(nombre), size_t(nombre), '\xEE');  // what was there before proves nothing
+    auto* lecture = new TRequeteLecture(nullptr, noeud, adresse * 8, adresse * 8 + 8 * nombre - 1, nullptr);
+    TResultatRequete statut = Attendre(lecture);
+    octets = page->Lecture.substr(position, size_t(nombre));
+    return statut;
+  }
+  // Queues the request on the device's node and waits for its end; the
+  // status, and in Rendus the bytes it gave its caller. The request is released.
+  TResultatRequete Attendre(TRequete* requete) {
     TResultatRequete statut = reDétruit;
-    auto* lecture = new TRequeteLecture(nullptr, noeud, adresse * 8, adresse * 8 + 15,
-                                        [&](TCustomNoeud*, TRequete* r) { statut = r->Statut; });
-    noeud->AjouterRequete(lecture);
+    requete->OnTerminee = [&](TCustomNoeud*, TRequete* r) {
+      statut = r->Statut;
+      Rendus = r->ReponseBinaire();
+    };
+    Appareil()->AjouterRequete(requete);
     EXPECT_TRUE(ProcessEventsUntil([&] { return statut != reDétruit; }, 15000));
-    octets = page->Lecture.substr(position, 2);
-    LibererRequete(lecture);
+    LibererRequete(requete);
     return statut;
   }
 
@@ -107,6 +118,7 @@ struct Session {
   int64_t creee = 0;
   std::unique_ptr<AppareilSurLigne> appareil;
   int connexions = 0;
+  std::string Rendus;
 };
 
 // Addresses of the parameter page with bytes of their own: a value read
@@ -196,5 +208,40 @@ TEST(RacineSurLigne, AnswersInSingleBytesAreWhole) {
     std::string octets;
     EXPECT_EQ(s.Lire(adresse, octets), reAucune);
     EXPECT_EQ(octets, Attendu(adresse));
+  }
+}
+
+
+// A line without a checksum that loses one character of an answer: whichever
+// digit goes, the answer to a 1-, 2- or 16-byte read is damaged, never a
+// value. The frame goes out again, and a second damaged answer is the
+// request's error.
+TEST(RacineSurLigne, AnAnswerThatLostADigitIsNeverAValue) {
+  std::vector<std::string> envoyees;
+  Session s;
+  ASSERT_TRUE(s.Connecter());
+  ASSERT_NE(s.Appareil(), nullptr);
+  s.Appareil()->Abonner(Evenements({evEmission}), &envoyees,
+                        [&](TCustomNoeud*, TEvenementNoeud, const std::string& trame) { envoyees.push_back(trame); });
+  for (int octets : {1, 2, 16}) {
+    for (int perdu = 0; perdu < 2 * octets; ++perdu) {
+      SCOPED_TRACE(std::to_string(octets) + " bytes, digit " + std::to_string(perdu) + " lost");
+      s.appareil->CaracterePerdu = perdu;
+      envoyees.clear();
+      TResultatRequete statut;
+      if (octets == 1) {
+        auto* releve = new TRequete(nullptr, "\x02" "4001\x03", nullptr);  // a station's relays and inputs
+        releve->NbOctetsAttendus = 1;
+        statut = s.Attendre(releve);
+      } else {
+        std::string stockes;
+        statut = s.Lire(0x30, stockes, octets);
+        EXPECT_EQ(stockes, std::string(size_t(octets), '\xEE')) << "a value was stored";
+      }
+      EXPECT_EQ(s.Rendus, "") << "a value was returned";
+      EXPECT_EQ(statut, reFormat);
+      ASSERT_EQ(envoyees.size(), 2u);
+      EXPECT_EQ(envoyees[1], envoyees[0]);
+    }
   }
 }

@@ -93,6 +93,8 @@ TEST_F(Unite, ReadAnswersGiveOneByte) {
       {"over a byte", {"#0256*"}, reFormat, -1},
       {"not digits", {"#00A2*"}, reFormat, -1},
       {"nothing but the end", {"*"}, reFormat, -1},
+      {"a tone lost", {"#012*"}, reFormat, -1},  // "#0142*" without its 4
+      {"a tone repeated", {"#00142*"}, reFormat, -1},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -154,7 +154,10 @@ TEST(Quorvane, StationCountIsKeptWithinOneHexDigit) {
     std::string reponse;
     int nombre;
   };
-  const Cas cas[] = {{Trame("03"), 3}, {Trame("0F"), 15}, {Trame("FF"), 15}, {Trame("ZZ"), 8}, {Trame(""), 8}};
+  // A two-byte read: the count is the first byte. An answer that lost a
+  // digit ("0300" without its first) leaves the count as it was.
+  const Cas cas[] = {{Trame("0300"), 3}, {Trame("0F00"), 15}, {Trame("FF00"), 15},
+                     {Trame("ZZ"), 8},   {Trame(""), 8},      {Trame("300"), 8}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.reponse);
     Concentrateur k;
@@ -166,7 +169,7 @@ TEST(Quorvane, StationCountIsKeptWithinOneHexDigit) {
 TEST(Quorvane, ScanProbesUpToTheCountAndReportsSilentStations) {
   Concentrateur k;
   k.Derouler(400, [](const std::string& t) {
-    if (t == kLectureNbStations) return Reponse('0', Trame("03"));
+    if (t == kLectureNbStations) return Reponse('0', Trame("0300"));
     if (t == Enveloppe('2', Trame("50"))) return Reponse('2', Trame("ZRV-V02 010103"));
     return std::string();
   });
@@ -191,7 +194,7 @@ TEST(Quorvane, ScanProbesUpToTheCountAndReportsSilentStations) {
 
 TEST(Quorvane, AnswerCutShortEndsTheExchangeAndIsAskedAgain) {
   Concentrateur k;
-  k.racine->Repondre(Reponse('0', Trame("01")));
+  k.racine->Repondre(Reponse('0', Trame("0100")));
   ASSERT_EQ(k.racine->Derniere(), Enveloppe('1', Trame("50")));
   k.racine->Repondre(Reponse('1', "\x02ZRV"));  // the station stopped before ETX
   k.racine->Ticks(10);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/KalderExceptions.h"
 #include "core/Pages.h"
@@ -53,20 +55,44 @@ TEST_F(Requetes, ReadFramesAndExpectedLengths) {
   }
 }
 
-TEST_F(Requetes, AnswerDecoding) {
+// Hex text to bytes. Without a count an odd last digit is a byte's high
+// half; with one, any other number of digits is a damaged answer.
+TEST(DecoderReponse, DigitsToBytesOrDamaged) {
+  const std::optional<std::string> abimee;
+  const std::string seize(32, '1');
   struct Cas {
     std::string reponse;
-    std::string octets;
+    int32_t nbOctets;
+    std::optional<std::string> octets;
   } cas[] = {
-      {Trame("ABC"), std::string("\xAB\xC0", 2)},
-      {Trame("AG"), ""},
-      {Trame("0a1B"), std::string("\x0A\x1B", 2)},
-      {"\x02\x03", ""},
+      {Trame("ABC"), 0, std::string("\xAB\xC0", 2)},
+      {Trame("AG"), 0, abimee},
+      {Trame("0a1B"), 0, std::string("\x0A\x1B", 2)},
+      {"\x02\x03", 0, ""},
+      {Trame("5B2B"), 2, std::string("\x5B\x2B", 2)},
+      {Trame("B2B"), 2, abimee},  // a digit lost
+      {Trame("5BB"), 2, abimee},
+      {Trame("5B2"), 2, abimee},
+      {Trame("5B"), 2, abimee},  // a byte short
+      {Trame("5B2B0"), 2, abimee},
+      {Trame("5B2B5B"), 2, abimee},
+      {Trame("5G2B"), 2, abimee},
+      {"\x02\x03", 2, abimee},
+      {Trame("0C"), 1, std::string("\x0C", 1)},
+      {Trame("C"), 1, abimee},
+      {Trame(seize), 16, std::string(16, '\x11')},
+      {Trame(seize.substr(1)), 16, abimee},
+      {Trame(seize.substr(2)), 16, abimee},
   };
-  for (const Cas& c : cas) {
+  for (const Cas& c : cas) EXPECT_EQ(DecoderReponse(c.reponse, c.nbOctets), c.octets) << c.reponse << " " << c.nbOctets;
+}
+
+TEST_F(Requetes, AnswerDecodingFollowsTheRequestsCount) {
+  for (int32_t nbOctets : {0, 2}) {
     TRequete r(nullptr, "", nullptr);
-    r.Reponse = c.reponse;
-    EXPECT_EQ(r.ReponseBinaire(), c.octets);
+    r.NbOctetsAttendus = nbOctets;
+    r.Reponse = Trame("B2B");
+    EXPECT_EQ(r.ReponseBinaire(), nbOctets ? "" : "\xB2\xB0") << nbOctets;
   }
 }
 
@@ -383,7 +409,7 @@ TEST(ArretDansUnRappel, TheNodeOutlivesTheCallThatEndedIt) {
 TEST_F(Requetes, AnswersOfTheWrongFormAreRetriedThenFail) {
   struct Cas {
     std::string mauvaise;
-  } cas[] = {{"00112233445566778899AABBCCDDEEFF"}, {"12G4"}, {"12"}, {"ORVE-V02"}};
+  } cas[] = {{"00112233445566778899AABBCCDDEEFF"}, {"12G4"}, {"12"}, {"ORVE-V02"}, {"234"}};
   for (const Cas& c : cas) {
     for (bool deuxFois : {false, true}) {
       Fin fin;

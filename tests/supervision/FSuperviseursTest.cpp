@@ -138,6 +138,41 @@ TEST_F(Supervision, ABusInstallationShowsItsLiftsSideBySide) {
   EXPECT_EQ(bus->lbRelais[0]->Font().Color(), clRed);
 }
 
+// A bus whose stations' answers to the relay command lose their first digit.
+class SimuRelaisAbimes : public TSimuK208 {
+public:
+  using TSimuK208::TSimuK208;
+  void Recevoir(const std::string& trame) override {
+    TSimuK208::Recevoir(trame);
+    size_t stx = trame.find('\x02');
+    if (trame[0] != '\x01' || stx == std::string::npos || trame.compare(stx + 1, 2, "40") != 0) return;
+    TSimu* station = Stations[size_t(trame[1] - '0')];
+    if (station->Reponse.size() > 2) station->Reponse.erase(1, 1);
+  }
+};
+
+TEST_F(Supervision, ARelayAnswerThatLostADigitChangesNoRelay) {
+  simu = new SimuRelaisAbimes(racine.get(), "TK208:3");
+  racine->SetSimu(simu);
+  TNoeud* dexul = Connecter("TK208:3");
+  ASSERT_NE(dynamic_cast<TDexul*>(dexul), nullptr);
+  Ouvrir(dexul);
+  fenetre->cbK208Click(fenetre);
+  auto* bus = static_cast<TAscenseurBus*>(Ascenseur(0));
+  ASSERT_NE(bus->lbRelais[0], nullptr);
+  bus->lbRelais[0]->Click();
+  ASSERT_TRUE(bus->Relais1);
+  // "01" without its first digit would read as 10: relay 1 off. Three polls,
+  // each frame sent twice.
+  auto releves = [&] {
+    return std::count_if(trames.begin(), trames.end(),
+                         [](const std::string& t) { return t.rfind("\x01" "10#\x02" "40", 0) == 0; });
+  };
+  ASSERT_TRUE(Attendre([&] { return releves() >= 6; }));
+  EXPECT_TRUE(bus->Relais1);
+  EXPECT_EQ(bus->lbRelais[0]->Font().Color(), clRed);
+}
+
 TEST_F(Supervision, TheReadProgressTitleNamesTheLiftsStillReading) {
   struct Cas {
     std::string titre;

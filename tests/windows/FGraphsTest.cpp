@@ -69,15 +69,17 @@ struct FenetreCourbes : testing::Test, InstallationSimulee {
     WriteFileAtomic(dossier + "orve.kqd", texte);
   }
 
-  TNoeud* Connecter() {
-    simu = CreerSimulateur(racine.get(), kOrve);
+  // On the card's simulator, or on the one given.
+  TNoeud* Connecter(TSimu* autre = nullptr) {
+    if (autre) racine->SetSimu(autre);
+    simu = autre ? autre : CreerSimulateur(racine.get(), kOrve);
     EXPECT_TRUE(racine->Connecter());
     Avancer(300);
     noeud = racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;
     return noeud;
   }
-  TFGraph* Ouvrir() {
-    Connecter();
+  TFGraph* Ouvrir(TSimu* autre = nullptr) {
+    Connecter(autre);
     graphe = new TFGraph(nullptr);
     graphe->WMOuvrir(noeud);
     Avancer(1000);
@@ -258,6 +260,30 @@ TEST_F(FenetreCourbes, TheTriggerCapturesOncePerRiseAndStopsWithItsNode) {
   int polls = Trames("200040");
   Avancer(1000);
   EXPECT_EQ(Trames("200040"), polls);
+}
+
+// A card on a line that loses the first digit of its answers to the
+// trigger's polls.
+class SimuPerdante : public TSimu {
+public:
+  using TSimu::TSimu;
+  void Recevoir(const std::string& trame) override {
+    TSimu::Recevoir(trame);
+    if (trame.find("200040") != std::string::npos) Reponse.erase(1, 1);
+  }
+};
+
+TEST_F(FenetreCourbes, AnAnswerThatLostADigitNeverStartsACapture) {
+  Definition("Mesures=4\n", "Mesures=4\nAuto=40,3,1\n");
+  Ouvrir(new SimuPerdante(racine.get(), kOrve));
+  ASSERT_TRUE(graphe->DeclencheurActif());
+  // "0080" without its first digit would read as 08: bit 3 up.
+  Poser("0040", "00");
+  Poser("0041", "80");
+  int polls = Trames("200040");
+  EXPECT_EQ(AvancerEnCapturant(2000), 0);
+  EXPECT_EQ(Trames("90"), 0);
+  EXPECT_GT(Trames("200040"), polls + 2);  // each poll sent again, and polling goes on
 }
 
 TEST_F(FenetreCourbes, SuperposingAppendsWhereOpeningReplaces) {
