@@ -1,5 +1,7 @@
 #include "Requetes.h"
 
+#include <algorithm>
+
 #include "core/Kalder.h"
 #include "core/Noeud.h"
 #include "core/Noeuds.h"
@@ -84,8 +86,7 @@ bool TRequete::Recevoir(TCustomNoeud* source, const std::string& donnees, int er
     Statut = reDepassement;
     fini = true;
   }
-  if (fini && Statut == reAucune && NbOctetsAttendus >= 1 && ReponseBinaire().size() != size_t(NbOctetsAttendus))
-    Statut = reFormat;
+  if (fini && Statut == reAucune && !TaillesControlees().empty() && ReponseBinaire().empty()) Statut = reFormat;
   return fini;
 }
 
@@ -100,12 +101,14 @@ bool TRequete::Traiter(TCustomNoeud* noeud) {
   return true;
 }
 
-std::optional<std::string> DecoderReponse(const std::string& reponse, int32_t nbOctets) {
+std::optional<std::string> DecoderReponse(const std::string& reponse, const std::vector<int32_t>& tailles) {
   size_t debut = 0, fin = reponse.size();
   while (debut < fin && uint8_t(reponse[debut]) < 32) ++debut;
   while (fin > debut && uint8_t(reponse[fin - 1]) < 32) --fin;
   std::string hexa = reponse.substr(debut, fin - debut);
-  if (nbOctets > 0 && hexa.size() != 2 * size_t(nbOctets)) return std::nullopt;
+  if (!tailles.empty() &&
+      std::none_of(tailles.begin(), tailles.end(), [&](int32_t n) { return hexa.size() == 2 * size_t(n); }))
+    return std::nullopt;
   if (hexa.size() % 2) hexa += '0';
   std::string octets;
   for (size_t i = 0; i < hexa.size(); i += 2) {
@@ -116,9 +119,13 @@ std::optional<std::string> DecoderReponse(const std::string& reponse, int32_t nb
   return octets;
 }
 
+std::vector<int32_t> TRequete::TaillesControlees() const {
+  return NbOctetsAttendus >= 1 ? std::vector<int32_t>{NbOctetsAttendus} : TaillesAdmises;
+}
+
 const std::string& TRequete::ReponseBinaire() {
   if (ReponseDecodee.empty() && !Reponse.empty())
-    ReponseDecodee = DecoderReponse(Reponse, NbOctetsAttendus).value_or(std::string());
+    ReponseDecodee = DecoderReponse(Reponse, TaillesControlees()).value_or(std::string());
   return ReponseDecodee;
 }
 

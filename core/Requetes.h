@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TComponent;
 class TCustomNoeud;
@@ -36,10 +37,11 @@ constexpr uint8_t ETAT_TERMINE = 3;
 
 // The bytes an answer's hexadecimal text stands for, its framing (the
 // characters below 32 at either end) left out; nullopt when a pair is not
-// hexadecimal. With a count of bytes (nbOctets above 0) the digits must be
-// exactly twice that count: a character lost on a line without a checksum
-// must not become a value. Without one, an odd last digit is a byte's high half.
-std::optional<std::string> DecoderReponse(const std::string& reponse, int32_t nbOctets);
+// hexadecimal. With the byte counts the answer may have (`tailles`) the digits
+// must be exactly twice one of them: a character lost on a line without a
+// checksum must not become a value. Without any, an odd last digit is a
+// byte's high half.
+std::optional<std::string> DecoderReponse(const std::string& reponse, const std::vector<int32_t>& tailles);
 
 // Called once when the request ends; `noeud` is null when the node was cancelled.
 using TRequeteTerminee = std::function<void(TCustomNoeud* noeud, TRequete* requete)>;
@@ -99,9 +101,14 @@ public:
   // it (reads); another count is a format error, the frame is sent again.
   // 0: unknown, no check.
   int32_t NbOctetsAttendus = 0;
+  // The counts the answer may have when there are several (a lift's status),
+  // checked as NbOctetsAttendus is; empty: no check.
+  std::vector<int32_t> TaillesAdmises;
 
 private:
   friend class TCustomNoeud;
+  // The counts the decoded answer is held to: NbOctetsAttendus, else TaillesAdmises.
+  std::vector<int32_t> TaillesControlees() const;
   TCustomNoeud* noeud_ = nullptr;
 };
 

@@ -40,7 +40,7 @@ TFamille FamilleDe(const std::string& typeNoeud, const std::string& identificati
 
 bool DecoderEtat(const std::string& octets, const TContexteEtat& contexte, TEtatAscenseur& etat) {
   size_t n = octets.size();
-  if (n != 3 && n != 7 && n != 10 && n != 13 && n != 16) return false;
+  if (std::find(TAILLES_ETAT.begin(), TAILLES_ETAT.end(), int32_t(n)) == TAILLES_ETAT.end()) return false;
   auto o = [&](size_t i) { return uint8_t(octets[i]); };
 
   etat.Etage = o(0) & 63;

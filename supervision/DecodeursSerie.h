@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "supervision/EtatsAscenseur.h"
 
@@ -27,8 +28,11 @@ struct TContexteEtat {
   bool UnEtageEnFeu = false;
 };
 
+// The byte counts a status answer may have.
+inline const std::vector<int32_t> TAILLES_ETAT{3, 7, 10, 13, 16};
+
 // A status answer (its hexadecimal text decoded) applied to `etat`; false,
-// with `etat` untouched, when its length is not 3, 7, 10, 13 or 16 bytes.
+// with `etat` untouched, when its length is not one of TAILLES_ETAT.
 bool DecoderEtat(const std::string& octets, const TContexteEtat& contexte, TEtatAscenseur& etat);
 
 // Reads one byte of the controller's memory image by byte address; nullopt

@@ -134,6 +134,7 @@ void TAscenseurSerie::LireEtat() {
   if (!Noeud) return;
   if (!etat_) {
     auto* r = new TRequete(nullptr, TrameEtat(), [this](TCustomNoeud*, TRequete* r) { EtatRecu(r); });
+    r->TaillesAdmises = TAILLES_ETAT;  // a lost digit is a damaged answer, not a state
     Envoyer(etat_, r, File);
   }
   if (DecompteFeux > 0) {

@@ -62,29 +62,33 @@ TEST(DecoderReponse, DigitsToBytesOrDamaged) {
   const std::string seize(32, '1');
   struct Cas {
     std::string reponse;
-    int32_t nbOctets;
+    std::vector<int32_t> tailles;
     std::optional<std::string> octets;
   } cas[] = {
-      {Trame("ABC"), 0, std::string("\xAB\xC0", 2)},
-      {Trame("AG"), 0, abimee},
-      {Trame("0a1B"), 0, std::string("\x0A\x1B", 2)},
-      {"\x02\x03", 0, ""},
-      {Trame("5B2B"), 2, std::string("\x5B\x2B", 2)},
-      {Trame("B2B"), 2, abimee},  // a digit lost
-      {Trame("5BB"), 2, abimee},
-      {Trame("5B2"), 2, abimee},
-      {Trame("5B"), 2, abimee},  // a byte short
-      {Trame("5B2B0"), 2, abimee},
-      {Trame("5B2B5B"), 2, abimee},
-      {Trame("5G2B"), 2, abimee},
-      {"\x02\x03", 2, abimee},
-      {Trame("0C"), 1, std::string("\x0C", 1)},
-      {Trame("C"), 1, abimee},
-      {Trame(seize), 16, std::string(16, '\x11')},
-      {Trame(seize.substr(1)), 16, abimee},
-      {Trame(seize.substr(2)), 16, abimee},
+      {Trame("ABC"), {}, std::string("\xAB\xC0", 2)},
+      {Trame("AG"), {}, abimee},
+      {Trame("0a1B"), {}, std::string("\x0A\x1B", 2)},
+      {"\x02\x03", {}, ""},
+      {Trame("5B2B"), {2}, std::string("\x5B\x2B", 2)},
+      {Trame("B2B"), {2}, abimee},  // a digit lost
+      {Trame("5BB"), {2}, abimee},
+      {Trame("5B2"), {2}, abimee},
+      {Trame("5B"), {2}, abimee},  // a byte short
+      {Trame("5B2B0"), {2}, abimee},
+      {Trame("5B2B5B"), {2}, abimee},
+      {Trame("5G2B"), {2}, abimee},
+      {"\x02\x03", {2}, abimee},
+      {Trame("0C"), {1}, std::string("\x0C", 1)},
+      {Trame("C"), {1}, abimee},
+      {Trame(seize), {16}, std::string(16, '\x11')},
+      {Trame(seize.substr(1)), {16}, abimee},
+      {Trame(seize.substr(2)), {16}, abimee},
+      // A lift's status may have several sizes: one digit lost is still damage.
+      {Trame(seize.substr(0, 14)), {3, 7, 10, 13, 16}, std::string(7, '\x11')},
+      {Trame(seize.substr(0, 13)), {3, 7, 10, 13, 16}, abimee},
+      {Trame(seize.substr(0, 12)), {3, 7, 10, 13, 16}, abimee},
   };
-  for (const Cas& c : cas) EXPECT_EQ(DecoderReponse(c.reponse, c.nbOctets), c.octets) << c.reponse << " " << c.nbOctets;
+  for (const Cas& c : cas) EXPECT_EQ(DecoderReponse(c.reponse, c.tailles), c.octets) << c.reponse << " " << c.tailles.size();
 }
 
 TEST_F(Requetes, AnswerDecodingFollowsTheRequestsCount) {

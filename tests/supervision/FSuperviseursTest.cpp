@@ -66,6 +66,18 @@ public:
   }
 };
 
+// A lift whose status answers lose their first digit once `Abimer` is set.
+class SimuEtatAbime : public TSimuAscenseur {
+public:
+  using TSimuAscenseur::TSimuAscenseur;
+  void Recevoir(const std::string& trame) override {
+    TSimuAscenseur::Recevoir(trame);
+    size_t stx = trame.find('\x02');
+    if (Abimer && stx != std::string::npos && trame.compare(stx + 1, 2, "10") == 0) Reponse.erase(1, 1);
+  }
+  bool Abimer = false;
+};
+
 }  // namespace
 
 TEST_F(Supervision, ACarCallOnAPlainControllerLightsAndIsAnswered) {
@@ -278,6 +290,23 @@ TEST_F(Supervision, ASilentLiftIsShownDisconnectedAfterSixFailedAnswers) {
   EXPECT_FALSE(a->PersoPeinture());
   racine->SetSimu(simu);
   ASSERT_TRUE(Attendre([&] { return a->Etat.Mode == maNormal; }));
+}
+
+TEST_F(Supervision, AStatusAnswerThatLostADigitIsNeverShownAsAState) {
+  auto* sim = new SimuEtatAbime(racine.get(), TSimuAscenseur::MODELE);
+  simu = sim;
+  racine->SetSimu(simu);
+  Ouvrir(Connecter(TSimuAscenseur::MODELE));
+  TAscenseurSerie* a = Ascenseur(0);
+  sim->CodeDefaut = 31;
+  ASSERT_TRUE(Attendre([&] { return a->Etat.Defaut == 31; }));
+  // Thirteen digits of a seven-byte status: padded, they would read as fault
+  // 112 on a lift that answers. Each is damaged: the lift ends disconnected.
+  sim->Abimer = true;
+  ASSERT_TRUE(Attendre([&] { return a->Etat.Mode == maDeconnecte; }));
+  EXPECT_EQ(a->Etat.Defaut, 31);
+  sim->Abimer = false;
+  ASSERT_TRUE(Attendre([&] { return a->Etat.Mode != maDeconnecte; }));
 }
 
 TEST_F(Supervision, TheBusDiagnosticsHaveACellForEveryStation) {
