@@ -33,6 +33,16 @@ std::vector<TForm*>& AllForms() {
   return forms;
 }
 
+// Where the window's frame is: its client's place less the frame the window
+// manager published. Qt may have noted a frame before the window manager
+// had finished drawing it, and keep it: its own frame position and its
+// moves by the frame would then be off by that much.
+QPoint FramePosition(const QWidget* w) {
+  QMargins m;
+  if (!WindowFrame(w, m)) return w->pos();
+  return w->geometry().topLeft() - QPoint(m.left(), m.top());
+}
+
 // The window of a form: reports closing, showing and activation to it.
 class FormWindow : public QMainWindow {
 public:
@@ -105,8 +115,9 @@ protected:
   }
   void moveEvent(QMoveEvent* e) override {
     QMainWindow::moveEvent(e);
-    if (!form_->Freeing() && isVisible())
-      form_->PlacedByPeer(x(), y(), form_->Width(), form_->Height());
+    if (form_->Freeing() || !isVisible()) return;
+    QPoint frame = FramePosition(this);
+    form_->PlacedByPeer(frame.x(), frame.y(), form_->Width(), form_->Height());
   }
 };
 
@@ -385,9 +396,15 @@ void TForm::ApplyGeometry() {
   QWidget* w = Widget();
   if (!w) return;
   // Until the window is first shown its position is only remembered: a
-  // window nobody placed is left to the window manager.
-  if (placed_ && positionSet_) w->move(Left(), Top());
-  w->resize(Width(), Height());
+  // window nobody placed is left to the window manager. Once framed, its
+  // client goes inside the frame the window manager drew.
+  QMargins frame;
+  if (placed_ && positionSet_ && WindowFrame(w, frame)) {
+    w->setGeometry(Left() + frame.left(), Top() + frame.top(), Width(), Height());
+  } else {
+    if (placed_ && positionSet_) w->move(Left(), Top());
+    w->resize(Width(), Height());
+  }
   if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(Width(), Height());
 }
 
@@ -400,16 +417,15 @@ void TForm::PlacedByPeer(int left, int top, int width, int height) {
 
 void TForm::FitOnceFramed() {
   QMargins placed;
-  if (!fitWhenFramed_ || !PlacedFrame(Widget(), placed)) return;
-  TFrameMargins frame = {placed.left(), placed.top(), placed.right(), placed.bottom()};
-  LastFrame() = frame;
+  TFrameMargins frame;
+  if (!fitWhenFramed_ || !PlacedFrame(Widget(), placed) || !FrameOf(Widget(), frame)) return;
   fitWhenFramed_ = false;
   // Placed by the program before the frame was known, the window may have
   // gone where its client, not its frame, was to be, and the window
   // manager may have reported a size asked before the last: from where the
   // frame is now to the bounds last asked (at the window manager's place
   // when it placed it).
-  QRect outer = Widget()->frameGeometry();
+  QPoint outer = FramePosition(Widget());
   FollowWidgetGeometry(outer.x(), outer.y(), Width(), Height());
   if (positionSet_)
     SetBounds(asked_.Left, asked_.Top, asked_.Width(), asked_.Height());

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -17,46 +16,12 @@
 
 #include "platform/forms/Dialogs.h"
 #include "tests/support/EventLoop.h"
+#include "tests/x11/ServerFrames.h"
 #include "ui/InputQuerys.h"
 
 namespace {
 
-// Output of a command.
-std::string Read(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// A window's frame as the X server and the window manager have it: the
-// window's own rectangle grown by the frame extents the window manager
-// published; invalid while the window is not framed yet.
-QRect Frame(QWidget* w) {
-  const std::string id = std::to_string(w->winId());
-  int x, y, width, height, left, right, top, bottom;
-  std::string info = Read("xwininfo -id " + id);
-  std::string extents = Read("xprop -id " + id + " _NET_FRAME_EXTENTS");
-  auto after = [](const std::string& text, const std::string& label) {
-    size_t at = text.find(label);
-    return at == std::string::npos ? std::string() : text.substr(at + label.size());
-  };
-  if (after(info, "Map State: ").rfind("IsViewable", 0) != 0 ||
-      sscanf(after(info, "Absolute upper-left X:").c_str(), "%d", &x) != 1 ||
-      sscanf(after(info, "Absolute upper-left Y:").c_str(), "%d", &y) != 1 ||
-      sscanf(after(info, "Width:").c_str(), "%d", &width) != 1 ||
-      sscanf(after(info, "Height:").c_str(), "%d", &height) != 1 ||
-      sscanf(after(extents, "= ").c_str(), "%d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
-    return {};
-  return QRect(x - left, y - top, width + left + right, height + top + bottom);
-}
-
 QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-
-bool Framed(QWidget* w) { return w->isVisible() && Frame(w).isValid(); }
 
 // Shows a window with its frame's top-left corner at `at`.
 std::unique_ptr<TForm> Window(QPoint at, QSize size) {
@@ -64,7 +29,8 @@ std::unique_ptr<TForm> Window(QPoint at, QSize size) {
   f->SetCaption("Fenêtre");
   f->SetBounds(at.x(), at.y(), size.width(), size.height());
   f->Show();
-  EXPECT_TRUE(ProcessEventsUntil([&] { return Framed(f->Widget()) && Frame(f->Widget()).topLeft() == at; }, 10000))
+  EXPECT_TRUE(
+      ProcessEventsUntil([&] { return Framed(f->Widget()) && ServerFrame(f->Widget()).topLeft() == at; }, 10000))
       << "window not placed at " << at.x() << "," << at.y();
   return f;
 }
@@ -79,8 +45,8 @@ QRect FrameOfModal(const std::function<void()>& show) {
   QObject::connect(&reader, &QTimer::timeout, [&] {
     QWidget* box = QApplication::activeModalWidget();
     if (!box || !Framed(box)) return;
-    if (Frame(box) != last) {
-      last = Frame(box);
+    if (ServerFrame(box) != last) {
+      last = ServerFrame(box);
       same = 0;
       return;
     }
@@ -127,7 +93,7 @@ TEST(BoxPlacement, ABoxLandsCentredOnItsWindowAndInsideTheScreen) {
     std::unique_ptr<TForm> window = c.size.isEmpty() ? nullptr : Window(c.at, c.size);
     QRect box = FrameOfModal([&] { MessageDlgOver(window.get(), c.text, mtError, mbOK); });
     ASSERT_TRUE(box.isValid()) << "no box seen";
-    QRect over = window ? Frame(window->Widget()) : Available();
+    QRect over = window ? ServerFrame(window->Widget()) : Available();
     EXPECT_TRUE(Available().contains(box)) << "box " << Describe(box) << " leaves the screen";
     if (c.centred) {
       QPoint offset = box.center() - over.center();
@@ -142,7 +108,7 @@ TEST(BoxPlacement, TheTextPromptLandsCentredOnItsWindow) {
   std::string texte = "12";
   QRect dialog = FrameOfModal([&] { DemanderTexte(window.get(), "Rechercher", "Texte à rechercher :", texte); });
   ASSERT_TRUE(dialog.isValid()) << "no dialog seen";
-  QPoint offset = dialog.center() - Frame(window->Widget()).center();
+  QPoint offset = dialog.center() - ServerFrame(window->Widget()).center();
   EXPECT_LE(std::abs(offset.x()), 2) << Describe(dialog);
   EXPECT_LE(std::abs(offset.y()), 2) << Describe(dialog);
 }
@@ -158,7 +124,7 @@ TEST(BoxPlacement, AFormCentredOnTheScreenOrItsOwnerIsCentredTitleBarIncluded) {
     dialog.SetPosition(position);
     QRect frame = FrameOfModal([&] { dialog.ShowModal(); });
     ASSERT_TRUE(frame.isValid()) << "no dialog seen";
-    QRect over = position == poScreenCenter ? Available() : Frame(owner->Widget());
+    QRect over = position == poScreenCenter ? Available() : ServerFrame(owner->Widget());
     QPoint offset = frame.center() - over.center();
     EXPECT_LE(std::abs(offset.x()), 2) << Describe(frame) << " over " << Describe(over);
     EXPECT_LE(std::abs(offset.y()), 2) << Describe(frame) << " over " << Describe(over);

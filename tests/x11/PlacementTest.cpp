@@ -1,16 +1,22 @@
 // Where windows open on a real screen under a real window manager, at the
 // screen size the runner gives (with-window-manager.sh --ecran): every
 // window wholly inside the screen's work area, frame and status bar
-// included; the player in view beside its supervision; the desktop saved
-// restored where it was left; Ctrl+Tab round every window.
+// included; the player below or beside its supervision where the screen
+// has room, else over it and in front; the desktop saved restored where it
+// was left; Ctrl+Tab round every window.
 #include "tests/x11/WindowManager.h"
+#include "tests/x11/ServerFrames.h"
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <fstream>
+#include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "core/Lorim.h"
 #include "platform/forms/Menus.h"
 #include "supervision/FLecteurs.h"
 #include "supervision/FSuperviseurs.h"
@@ -31,10 +37,7 @@ std::string Texte(QRect r) {
 // window manager has them.
 std::vector<std::string> Empilement() {
   std::vector<std::string> ids;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen("xprop -root _NET_CLIENT_LIST_STACKING", "r"), pclose);
-  char ligne[8192] = {};
-  if (!p || !fgets(ligne, sizeof ligne, p.get())) return ids;
-  std::string s(ligne);
+  std::string s = Read("xprop -root _NET_CLIENT_LIST_STACKING");
   for (size_t i = s.find("0x"); i != std::string::npos; i = s.find("0x", i + 1))
     ids.push_back(std::to_string(std::stoul(s.substr(i), nullptr, 16)));
   return ids;
@@ -67,9 +70,9 @@ protected:
   // has taken the size its contents give it.
   static ::testing::AssertionResult DansLEcran(TForm* f) {
     if (!Exposed(f)) return ::testing::AssertionFailure() << "never shown";
-    ProcessEventsUntil([&] { return ZoneDeTravail().contains(Hand::Frame(f)); }, 5000);
-    if (ZoneDeTravail().contains(Hand::Frame(f))) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "frame " << Texte(Hand::Frame(f)) << " outside the work area "
+    auto dedans = [&] { return ZoneDeTravail().contains(ServerFrame(f->Widget())); };
+    if (ProcessEventsUntil(dedans, 5000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << Texte(ServerFrame(f->Widget())) << " outside the work area "
                                          << Texte(ZoneDeTravail());
   }
 };
@@ -137,34 +140,124 @@ TEST_F(Placement, TheCurveWindowOfTheToolsMenuOpensInsideTheScreen) {
   EXPECT_TRUE(DansLEcran(ScreenForms(avant)));
 }
 
-TEST_F(Placement, ThePlayerOpensInViewBelowOrInFrontOfItsSupervision) {
+// Where the program has the window: its frame's place and its own size.
+std::string Bornes(TForm* f) { return Texte(QRect(f->Left(), f->Top(), f->Width(), f->Height())); }
+
+// Where the player is, seen from its supervision: "dessous", "droite",
+// "gauche", or "dessus" where their frames overlap.
+std::string Cote(QRect supervision, QRect lecteur) {
+  if (supervision.intersects(lecteur)) return "dessus";
+  if (lecteur.top() > supervision.bottom()) return "dessous";
+  if (lecteur.left() > supervision.right()) return "droite";
+  if (lecteur.right() < supervision.left()) return "gauche";
+  return "au-dessus";
+}
+
+// A recording of one group of lifts heard giving their configuration, the
+// served floors of every lift first, as the board sends them.
+void EcrireGroupe(const std::string& nom, int ascenseurs) {
+  std::ofstream f(nom, std::ios::binary);
+  double date = 45000.5;  // a day the board could have written
+  for (const char* trame : {"30%X80000%02X0000000000", "32%X87F00000000000000", "33%X8FE00000000000000"})
+    for (int n = 0; n < ascenseurs; ++n) {
+      char texte[32];
+      std::snprintf(texte, sizeof texte, trame, n, 0x10 + n);
+      std::string enregistrement;
+      ASSERT_TRUE(EnregistrementCan(std::string("\x02" "07") + texte + "\x03", date, enregistrement)) << texte;
+      f << enregistrement;
+      date += 0.001 / 86400;
+    }
+  ASSERT_TRUE(f.good()) << nom;
+}
+
+class PlacementDuLecteur : public Placement {
+protected:
+  // The replay of a recording of the installation's folder, opened from the
+  // main window's menu, once its lifts are known.
+  TFSuperviseur* Rejouer(const std::string& fichier) {
+    TDialogHook ancien = SetDialogHook([&](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).FileName = dossier + fichier;
+      return true;
+    });
+    dynamic_cast<TMenuItem*>(fenetre->FindComponent("miAnalysePavori"))->Click();
+    TFSuperviseur* s = nullptr;
+    bool ouverte = ProcessEventsUntil([&] {
+      for (int i = 0; i < ScreenFormCount() && !s; ++i) s = dynamic_cast<TFSuperviseur*>(ScreenForms(i));
+      return s && s->Lecteur && s->Superviseur && s->Superviseur->Visible() && !s->Information;
+    }, 20000);
+    SetDialogHook(ancien);
+    EXPECT_TRUE(ouverte) << fichier;
+    return ouverte ? s : nullptr;
+  }
+
+  // The user puts the supervision there and changes its view: it lays itself
+  // out again, and places its player again.
+  static void Deplacer(TFSuperviseur* s, QRect bornes) {
+    s->SetBounds(bornes.x(), bornes.y(), bornes.width(), bornes.height());
+    s->cbMasques->Click();
+  }
+
+  // Both windows' frames, read from the X server once it has them where the
+  // program put them: the supervision's, then the player's.
+  static std::pair<QRect, QRect> Cadres(TFSuperviseur* s) {
+    EXPECT_TRUE(ProcessEventsUntil([&] { return WhereItsBoundsSay(*s) && WhereItsBoundsSay(*s->Lecteur); }, 10000))
+        << "supervision " << Bornes(s) << " framed at " << Texte(ServerFrame(s->Widget())) << ", player "
+        << Bornes(s->Lecteur) << " framed at " << Texte(ServerFrame(s->Lecteur->Widget()));
+    QRect supervision = ServerFrame(s->Widget()), lecteur = ServerFrame(s->Lecteur->Widget());
+    EXPECT_TRUE(ZoneDeTravail().contains(supervision) && ZoneDeTravail().contains(lecteur))
+        << Texte(supervision) << ", " << Texte(lecteur);
+    return {supervision, lecteur};
+  }
+};
+
+TEST_F(PlacementDuLecteur, ThePlayerGoesBelowOrBesideItsSupervisionWhereTheScreenHasRoom) {
   Demarrer();
-  TDialogHook ancien = SetDialogHook([&](TCommonDialog& d) {
-    static_cast<TOpenDialog&>(d).FileName = dossier + "ascenseurs-can.0";
-    return true;
-  });
-  dynamic_cast<TMenuItem*>(fenetre->FindComponent("miAnalysePavori"))->Click();
-  TFSuperviseur* s = nullptr;
-  ASSERT_TRUE(ProcessEventsUntil([&] {
-    for (int i = 0; i < ScreenFormCount() && !s; ++i) s = dynamic_cast<TFSuperviseur*>(ScreenForms(i));
-    return s && s->Lecteur && s->Superviseur && s->Superviseur->Visible() && !s->Information;
-  }, 20000));
-  SetDialogHook(ancien);
-  EXPECT_TRUE(DansLEcran(s));
-  EXPECT_TRUE(DansLEcran(s->Lecteur));
+  TFSuperviseur* s = Rejouer("ascenseurs-can.0");
+  ASSERT_NE(s, nullptr);
   EXPECT_TRUE(Repond());
-  QRect supervision = Hand::Frame(s), lecteur = Hand::Frame(s->Lecteur);
-  // Beside or below it where the screen has room; else over it, in front.
-  if (supervision.intersects(lecteur))
-    EXPECT_TRUE(Devant(s->Lecteur, s)) << "player " << Texte(lecteur) << " under supervision " << Texte(supervision);
-  // Over it (as on a small screen), the player stays in front of it even
-  // when the supervision is brought forward.
-  s->Lecteur->SetBounds(s->Left() + 20, s->Top() + 40, s->Lecteur->Width(), s->Lecteur->Height());
+  // Where the supervision opens the screen has room for it below or beside.
+  auto [supervision, lecteur] = Cadres(s);
+  EXPECT_NE(Cote(supervision, lecteur), "dessus") << Texte(supervision) << ", " << Texte(lecteur);
+  struct Cas {
+    const char* ou;
+    std::function<QRect(QRect zone, int largeur)> bornes;
+    const char* cote;
+  };
+  const std::vector<Cas> cas = {
+      {"at the top, room below", [](QRect z, int l) { return QRect(z.x() + 300, z.y(), l, 200); }, "dessous"},
+      {"as tall as the screen, at its left edge", [](QRect z, int l) { return QRect(z.x(), z.y(), l, z.height()); },
+       "droite"},
+      {"as tall as the screen, at its right edge",
+       [](QRect z, int l) { return QRect(z.x() + z.width() - l, z.y(), l, z.height()); }, "gauche"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.ou);
+    Deplacer(s, c.bornes(ZoneDeTravail(), s->Width()));
+    std::tie(supervision, lecteur) = Cadres(s);
+    EXPECT_EQ(Cote(supervision, lecteur), c.cote) << Texte(supervision) << ", " << Texte(lecteur);
+  }
+}
+
+TEST_F(PlacementDuLecteur, ThePlayerGoesOverItsSupervisionOnlyWhereTheScreenHasNoRoomAndStaysInFront) {
+  Demarrer();
+  EcrireGroupe(dossier + "groupe.0", 16);
+  TFSuperviseur* s = Rejouer("groupe.0");
+  ASSERT_NE(s, nullptr);
+  // As tall as the screen and in its middle, too wide to leave the player
+  // room on either side.
+  QRect z = ZoneDeTravail();
+  Deplacer(s, QRect(z.x() + (z.width() - s->Width()) / 2, z.y(), s->Width(), z.height()));
+  auto [supervision, lecteur] = Cadres(s);
+  int place = lecteur.width() + 10;
+  ASSERT_TRUE(supervision.left() - z.left() < place && z.right() - supervision.right() < place)
+      << "room beside " << Texte(supervision);
+  EXPECT_EQ(Cote(supervision, lecteur), "dessus") << Texte(supervision) << ", " << Texte(lecteur);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Devant(s->Lecteur, s); }));
+  // It stays in front of it even when the supervision is brought forward.
   Executer("wmctrl -i -a " + Hand::Id(s));
   EXPECT_TRUE(ProcessEventsUntil([&] { return s->Active(); }));
   EXPECT_TRUE(Repond());
-  EXPECT_TRUE(Hand::Frame(s).intersects(Hand::Frame(s->Lecteur)));
-  EXPECT_TRUE(Devant(s->Lecteur, s));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Devant(s->Lecteur, s); }));
 }
 
 // The grid's key in the desktop saved for the device.
