@@ -248,7 +248,7 @@ TEST_F(ClientHistorique, AQuitWhileTheProgramHangsWaitsForNothingAndKeepsEverySe
   s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
   ASSERT_TRUE(Nombre(*s).Echec);
   s->EnvoyerParametres("0.1", "A", 1);
-  s->Delai = 60000;  // a wait would outlast the test's own
+  s->Delai = 3000;  // a wait would hand the first send over to the program that hangs
   s->EnvoyerParametres("0.2", "B", 1);
   s->Terminer();
   EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({{"0.1", "A", 1}, {"0.2", "B", 1}}));
