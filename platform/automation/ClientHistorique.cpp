@@ -307,10 +307,8 @@ struct TServeurHistorique::TEtat {
   // Whether the program answers, from a call's end: any answer, an error
   // included, proves it runs.
   void Noter(const std::optional<EHistorique>& echec) {
-    const bool repondu = !echec || echec->Nature == TEchecHistorique::Erreur ||
-                         echec->Nature == TEchecHistorique::ReponseInattendue;
-    Muet = !repondu && echec->Nature == TEchecHistorique::SansReponse;
-    Absent = !repondu && echec->Nature == TEchecHistorique::Injoignable;
+    Muet = echec && echec->Nature == TEchecHistorique::SansReponse;
+    Absent = echec && echec->Nature == TEchecHistorique::Injoignable;
   }
 
   void FinConserve(const std::optional<EHistorique>& echec) {
