@@ -84,50 +84,19 @@ TAppel AppelEnvoi(const TEnvoiHistorique& envoi, TFinBrute fin) {
   return {kEnvoyer, Arguments(envoi), "", std::move(fin), envoi};
 }
 
-std::string Echapper(std::string_view s) {
-  std::string r;
-  for (char c : s) {
-    switch (c) {
-      case '\\': r += "\\\\"; break;
-      case '\r': r += "\\r"; break;
-      case '\n': r += "\\n"; break;
-      case '\t': r += "\\t"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
-
-std::optional<std::string> Deschapper(std::string_view s) {
-  std::string r;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') {
-      r += s[i];
-      continue;
-    }
-    if (++i == s.size()) return std::nullopt;
-    switch (s[i]) {
-      case '\\': r += '\\'; break;
-      case 'r': r += '\r'; break;
-      case 'n': r += '\n'; break;
-      case 't': r += '\t'; break;
-      default: return std::nullopt;
-    }
-  }
-  return r;
-}
-
+// "mode "address" "text"" on one line.
 std::optional<TEnvoiHistorique> LireEnvoi(std::string_view ligne) {
-  const size_t tab1 = ligne.find('\t');
-  const size_t tab2 = tab1 == std::string_view::npos ? tab1 : ligne.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos || ligne.find('\t', tab2 + 1) != std::string_view::npos) return std::nullopt;
-  const std::string_view mode = ligne.substr(0, tab1);
-  const auto chiffre = [](char c) { return c >= '0' && c <= '9'; };
-  if (mode.empty() || mode.size() > 9 || !std::all_of(mode.begin(), mode.end(), chiffre)) return std::nullopt;
-  std::optional<std::string> adresse = Deschapper(ligne.substr(tab1 + 1, tab2 - tab1 - 1));
-  std::optional<std::string> texte = Deschapper(ligne.substr(tab2 + 1));
-  if (!adresse || !texte) return std::nullopt;
-  return TEnvoiHistorique{*adresse, *texte, std::stoi(std::string(mode))};
+  const size_t blanc = ligne.find(' ');
+  if (blanc == 0 || blanc > 9 || blanc == std::string_view::npos) return std::nullopt;
+  const std::string_view mode = ligne.substr(0, blanc);
+  if (!std::all_of(mode.begin(), mode.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  ligne.remove_prefix(blanc + 1);
+  auto adresse = ReadQuotedText(ligne);
+  if (!adresse || ligne.substr(adresse->second, 1) != " ") return std::nullopt;
+  ligne.remove_prefix(adresse->second + 1);
+  auto texte = ReadQuotedText(ligne);
+  if (!texte || texte->second != ligne.size()) return std::nullopt;
+  return TEnvoiHistorique{std::move(adresse->first), std::move(texte->first), std::stoi(std::string(mode))};
 }
 
 std::string EnvoisTexte(size_t n) { return std::to_string(n) + (n > 1 ? " envois" : " envoi"); }
@@ -144,7 +113,7 @@ EHistorique::EHistorique(TEchecHistorique nature, std::string methode, std::stri
 std::string TexteEnvoisConserves(const std::vector<TEnvoiHistorique>& envois) {
   std::string texte;
   for (const TEnvoiHistorique& e : envois)
-    texte += std::to_string(e.Mode) + "\t" + Echapper(e.Adresse) + "\t" + Echapper(e.Texte) + "\n";
+    texte += std::to_string(e.Mode) + " " + QuoteText(e.Adresse) + " " + QuoteText(e.Texte) + "\n";
   return texte;
 }
 

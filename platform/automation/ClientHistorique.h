@@ -63,8 +63,8 @@ struct TEnvoiHistorique {
   bool operator==(const TEnvoiHistorique&) const = default;
 };
 
-// The file of kept sends (pure): one send a line, "mode TAB address TAB
-// text", with CR, LF, tab and backslash escaped as \r, \n, \t, \\.
+// The file of kept sends (pure): one send a line, the mode, then the
+// address and the text in double quotes (QuoteText), separated by blanks.
 std::string TexteEnvoisConserves(const std::vector<TEnvoiHistorique>& envois);
 // Nothing when a line is not such a send.
 std::optional<std::vector<TEnvoiHistorique>> LireEnvoisConserves(std::string_view texte);

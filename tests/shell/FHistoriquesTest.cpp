@@ -607,6 +607,17 @@ TEST_F(Historique, AConnectionAskedForWhileTheUserTookTheLineIsMadeOnceTheLineIs
   EXPECT_EQ(Appels("DemandeConnexion").size(), 1u);
 }
 
+TEST_F(Historique, ARecordNotedJustBeforeTheQuitStillGoes) {
+  Demarrer();
+  ConnecterSurDemande();
+  serveur.ViderJournal();
+  const std::string attendu = NoterEcriture(Concentrateur()->Station(0), "6");
+  delete fenetre;  // before its message is handled
+  fenetre = nullptr;
+  EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{attendu});
+  EXPECT_FALSE(FileExists(ProgramDataFolder() + "HistoriqueEnAttente.txt"));
+}
+
 namespace {
 
 // A history program that answers slowly, never answers, or hangs (stopped,

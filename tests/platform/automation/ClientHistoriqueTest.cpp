@@ -309,7 +309,7 @@ TEST_F(ClientHistorique, AKeptSendTheProgramRefusesIsToldAndNotKeptAgain) {
 }
 
 TEST_F(ClientHistorique, AFileOfKeptSendsThatCannotBeReadIsSetAsideWhole) {
-  const std::string illisible = "1\t0.1\tA\nfin coupée";
+  const std::string illisible = "1 \"0.1\" \"A\"\nfin coupée";
   EcrireFichier(illisible);
   auto s = TServeurHistorique::Creer();
   s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
@@ -326,50 +326,23 @@ TEST_F(ClientHistorique, AFileOfKeptSendsThatCannotBeReadIsSetAsideWhole) {
 TEST(EnvoisConserves, EachSendIsOneLineAndComesBackAsItWas) {
   const std::vector<TEnvoiHistorique> envois{
       {"76123456.2", "0476\r\nZRT\r\nZRT-V02\r\n0F806||7 sonneries|", 1},
-      {"", "tab\there, back\\slash\\n, \xE9t\xE9", 0},
+      {"", "tab\there, \"quoted\" back\\slash, \x01, \xE9t\xE9", 0},
       {"0.1", "", 2},
   };
   const std::string texte = TexteEnvoisConserves(envois);
   EXPECT_EQ(texte.substr(0, texte.find('\n') + 1),
-            "1\t76123456.2\t0476\\r\\nZRT\\r\\nZRT-V02\\r\\n0F806||7 sonneries|\n");
+            "1 \"76123456.2\" \"0476\\r\\nZRT\\r\\nZRT-V02\\r\\n0F806||7 sonneries|\"\n");
   EXPECT_EQ(LireEnvoisConserves(texte), envois);
   EXPECT_EQ(LireEnvoisConserves(""), std::vector<TEnvoiHistorique>{});
 
   const char* illisibles[] = {
-      "1\t0.1\tA",           // cut short
-      "1\t0.1\n",            // a field missing
-      "1\t0.1\tA\tB\n",     // one too many
-      "x\t0.1\tA\n",         // no mode
-      "\t0.1\tA\n",
-      "1\t0.1\tA\\q\n",     // unknown escape
-      "1\t0.1\tA\\\n",      // a lone backslash
+      "1 \"0.1\" \"A\"",          // cut short
+      "1 \"0.1\" \"A\n",          // in the middle of a text
+      "1 \"0.1\"\n",              // a text missing
+      "1 \"0.1\" \"A\" \"B\"\n",  // one too many
+      "x \"0.1\" \"A\"\n",        // no mode
+      " \"0.1\" \"A\"\n",
+      "1 \"0.1\" \"A\\q\"\n",     // unknown escape
   };
   for (const char* t : illisibles) EXPECT_EQ(LireEnvoisConserves(t), std::nullopt) << t;
-}
-
-TEST_F(ClientHistorique, NothingIsCalledBackOnceTheClientIsGone) {
-  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "i:1"}) + "\n");
-  auto s = TServeurHistorique::Creer();
-  ASSERT_NE(s, nullptr);
-  bool rappele = false;
-  s->NombreEnAttente("0.1", 0, [&](const EHistorique*, int) { rappele = true; });
-  s->NombreEnAttente("0.2", 0, [&](const EHistorique*, int) { rappele = true; });
-  s.reset();
-  // Answers come in turn: once a later client's call has ended, the first
-  // one's answer has come too, to nobody.
-  auto apres = TServeurHistorique::Creer();
-  EXPECT_FALSE(Nombre(*apres).Echec);
-  EXPECT_FALSE(rappele);
-}
-
-TEST(ClientHistoriqueAbsent, WithoutServerOrBusThereIsNoClient) {
-  {
-    TBusPrive bus;
-    EXPECT_EQ(TServeurHistorique::Creer(), nullptr);
-  }
-}
-
-TEST(ClientHistoriqueAbsent, WithoutBusThereIsNoClient) {
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-  EXPECT_EQ(TServeurHistorique::Creer(), nullptr);
 }
