@@ -255,14 +255,13 @@ struct TServeurHistorique::TEtat {
     File.pop_front();
     EnCours = false;
     Noter(echec);
-    const bool personne = echec && echec->Nature == TEchecHistorique::Injoignable;
     if (appel.Conserve) {
       FinConserve(echec);
       Lancer();
       return;
     }
     // A send that found nobody never reached the program: kept.
-    if (appel.Envoi && personne) {
+    if (appel.Envoi && Absent) {
       Conserves.push_back(*appel.Envoi);
       Consigner(1);
       echec.reset();
@@ -286,7 +285,7 @@ struct TServeurHistorique::TEtat {
       return;
     }
     if (echec && echec->Nature != TEchecHistorique::SansReponse)
-      Dire(echec->Message() + " : " + echec->Detail);  // refused: told, not kept
+      DireRefus(*echec);
     else
       ++Remis;
     Conserves.pop_front();
@@ -308,6 +307,9 @@ struct TServeurHistorique::TEtat {
     if (Avis) Avis(ligne);
   }
 
+  // A send the program answered with an error: told, not kept.
+  void DireRefus(const EHistorique& echec) { Dire(echec.Message() + " : " + echec.Detail); }
+
   std::string Lieu() const { return Fichier.empty() ? " en mémoire seulement" : " dans \"" + Fichier + "\""; }
 
   void Consigner(size_t gardes) {
@@ -324,22 +326,20 @@ struct TServeurHistorique::TEtat {
     Dire(ligne);
   }
 
-  // The file holds what is kept now, whole; none when nothing is.
+  // The file holds what is kept now, whole.
   void Ecrire() {
-    if (Fichier.empty()) return;
+    if (Fichier.empty() || (Conserves.empty() && !FileExists(Fichier))) return;
     try {
-      if (Conserves.empty()) {
-        std::error_code e;
-        std::filesystem::remove(Fichier, e);
-        if (e) throw EFileError(e.message(), e.message());
-        return;
-      }
       ForceDirectories(ExtractFilePath(Fichier));
       WriteFileAtomic(Fichier, TexteEnvoisConserves({Conserves.begin(), Conserves.end()}));
     } catch (const EFileError& e) {
       Dire("Les envois conservés pour le programme d'historique n'ont pu être écrits dans \"" + Fichier +
            "\" : " + e.Reason());
+      return;
     }
+    // Nothing kept: no file left behind (an empty one that stays says the same).
+    std::error_code sansSuite;
+    if (Conserves.empty()) std::filesystem::remove(Fichier, sansSuite);
   }
 
   void Reprendre(const std::string& fichier) {
@@ -407,7 +407,7 @@ struct TServeurHistorique::TEtat {
       if (echec && echec->Nature == TEchecHistorique::Injoignable) break;
       ++partis;
       if (echec && echec->Nature == TEchecHistorique::SansReponse) break;
-      if (echec) Dire(echec->Message() + " : " + echec->Detail);
+      if (echec) DireRefus(*echec);
     }
     if (partis) Dire(EnvoisTexte(partis) + " remis au programme d'historique");
     return partis;

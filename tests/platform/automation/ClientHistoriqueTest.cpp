@@ -11,6 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "tests/support/BusPrive.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 namespace {
 
@@ -306,6 +307,30 @@ TEST_F(ClientHistorique, AKeptSendTheProgramRefusesIsToldAndNotKeptAgain) {
                       "1 envoi conservé remis au programme d'historique"}));
   EXPECT_EQ(Recus("EnvoyerParametres"), 2u);
   EXPECT_FALSE(FileExists(Fichier()));
+}
+
+TEST_F(ClientHistorique, AKeptSendTheFileCannotTakeIsToldAndStillGoesOnceTheProgramAnswers) {
+  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "#"}) + "\n");
+  ForceDirectories(ExtractFilePath(Fichier()));
+  auto s = TServeurHistorique::Creer();
+  s->Delai = 300;
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  ASSERT_TRUE(Nombre(*s).Echec);
+  {
+    ReadOnlyFolder lectureSeule(ExtractFilePath(Fichier()));
+    if (lectureSeule.Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
+    s->EnvoyerParametres("0.1", "A", 1);
+  }
+  ASSERT_EQ(avis.size(), 2u);
+  EXPECT_EQ(avis[0].rfind("Les envois conservés pour le programme d'historique n'ont pu être écrits dans \"" +
+                              Fichier() + "\" : ",
+                          0),
+            0u)
+      << avis[0];
+  EXPECT_FALSE(FileExists(Fichier()));
+  serveur.Reprendre();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 0 && !s->Occupe(); }));
+  EXPECT_EQ(Recus("EnvoyerParametres"), 1u);
 }
 
 TEST_F(ClientHistorique, AFileOfKeptSendsThatCannotBeReadIsSetAsideWhole) {
