@@ -15,15 +15,19 @@
 //
 // A hung program costs one time-out: once a call has gone unanswered, the
 // program counts as hung until it answers a real call (a bus library may
-// answer pings while the program hangs, so a ping proves nothing). Meanwhile
-// only a poll (DemandeConnexion), which nobody waits for, goes out to see
-// whether it answers again; other questions fail at once. Nothing handed
-// over (EnvoyerParametres) is lost: a send that cannot go now (the program
-// hangs or has left the bus) is kept, in a file when one is given, and goes
-// first, in order, once the program answers again or at the next start.
-// A send that reached the bus counts as handed over, answered or not: the
-// bus delivers it to the program, so sending it again would record it twice.
-// Nothing is called back once the client is gone.
+// answer pings while the program hangs, so a ping proves nothing). The
+// unanswered call is still awaited, unseen, for up to a minute: its late
+// answer shows the program is back, and a poll's (DemandeConnexion) ends a
+// second time with the request it brings. Meanwhile other questions fail at
+// once; once it is no longer awaited, a poll, which nobody waits for, goes
+// out to see whether the program answers again.
+//
+// Nothing handed over (EnvoyerParametres) is lost: a send that cannot go now
+// (the program hangs or has left the bus) is kept, in a file when one is
+// given, and goes first, in order, once the program answers again or at the
+// next start. A send that reached the bus counts as handed over, answered or
+// not: the bus delivers it to the program, so sending it again would record
+// it twice. Nothing is called back once the client is gone.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +93,7 @@ public:
   // Its end gets null too when the send is kept for later.
   void EnvoyerParametres(const std::string& adresse, const std::string& texte, int mode, TFin fin = nullptr);
   void RecupererParametres(const std::string& adresse, int mode, TFinTexte fin);
+  // Answered after its time-out, its end is called again with the answer.
   void DemandeConnexion(TFinDemande fin);
   void OuvrirHistorique(const std::string& adresse, int reserve, TFin fin = nullptr);
   void NombreEnAttente(const std::string& adresse, int reserve, TFinNombre fin);
