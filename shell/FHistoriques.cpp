@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "core/Kalder.h"
 #include "core/Noeud.h"
@@ -15,6 +16,7 @@
 #include "platform/automation/ClientHistorique.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "shell/FAnnuaires.h"
 #include "shell/FPreferences.h"
@@ -108,29 +110,39 @@ TFHistorique::TFHistorique(TFPrincipale* principale, std::unique_ptr<TServeurHis
   ProgressBar = FormComponent<TProgressBar>(this, "ProgressBar");
   Timer1 = FormComponent<TTimer>(this, "Timer1");
   TraduireForme(this);
+  // What could not reach the history program in an earlier run goes first.
+  if (Serveur)
+    Serveur->Conserver(ProgramDataFolder() + "HistoriqueEnAttente.txt", [this](const std::string& l) { Noter(l); });
 }
 
 TFHistorique::~TFHistorique() {
   for (TRequete* r : requetes_) LibererRequete(r);
   if (Historique() == this) DefinirHistorique(nullptr);
+  // Nothing handed over is lost at quit: what waits goes, or is kept.
+  if (!Serveur) return;
+  for (const TEnvoiEnAttente& e : envois_) Serveur->EnvoyerParametres(e.Adresse, e.Texte, e.Mode);
+  Serveur->Terminer();
 }
 
 bool TFHistorique::Vivant(TNoeud* noeud) const {
   return noeud && principale_ && principale_->FKalder && ArbreContient(principale_->FKalder, noeud);
 }
 
+void TFHistorique::Noter(const std::string& ligne, const std::string& detail) {
+  if (principale_) {
+    principale_->Memo->Lines().Add(ligne);
+    if (!detail.empty()) principale_->Memo->Lines().Add("    " + detail);
+  }
+  std::fprintf(stderr, "kalder: %s%s%s\n", ligne.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+}
+
 void TFHistorique::Signaler(const EHistorique& e) {
   // While the history drives or a script does, nobody may be there to
   // answer a box: the message list and the program's log keep it.
-  if (FPiloteParServeur || (principale_ && principale_->ModeAutomation)) {
-    if (principale_) {
-      principale_->Memo->Lines().Add(e.Message());
-      principale_->Memo->Lines().Add("    " + e.Detail);
-    }
-    std::fprintf(stderr, "kalder: %s: %s\n", e.what(), e.Detail.c_str());
-    return;
-  }
-  MessageDlg(e.Message() + "\n\n" + e.Detail, mtError, mbOK);
+  if (FPiloteParServeur || (principale_ && principale_->ModeAutomation))
+    Noter(e.Message(), e.Detail);
+  else
+    MessageDlg(e.Message() + "\n\n" + e.Detail, mtError, mbOK);
 }
 
 void TFHistorique::Afficher(const std::string& operation, TNoeud* noeud) {
@@ -189,7 +201,7 @@ void TFHistorique::NoterEcriture(TNoeud* noeud, const std::string& a, const std:
   std::string numero = principale_ && principale_->FKalder ? principale_->FKalder->NumeroCompose : std::string();
   // Each write keeps its own record: two writes before the first is sent
   // are both sent.
-  ecritures_.emplace_back(noeud, TexteEcriture(numero, noeud->TypeNoeud, noeud->Nom, a, b));
+  envois_.push_back({noeud->AdresseAffichee, TexteEcriture(numero, noeud->TypeNoeud, noeud->Nom, a, b), 1, false});
   PostMessage(Handle(), WM_HISTORIQUE_ECRIT, 0, 0);
 }
 
@@ -225,7 +237,7 @@ void TFHistorique::FinLecture(TRequete* requete, TNoeud* noeud, int mode) {
     if (!EcrireTexte(noeud, FTexte)) Suivante();
     return;
   }
-  lus_.push_back({noeud, mode});
+  envois_.push_back({noeud->AdresseAffichee, Listing(noeud), mode, true});
   PostMessage(Handle(), WM_HISTORIQUE_LU, 0, 0);
 }
 
@@ -258,44 +270,34 @@ void TFHistorique::FinEcriture(TRequete* requete, TNoeud* noeud) {
 
 void TFHistorique::WndProc(TMessage& message) {
   switch (message.Msg) {
-    case WM_HISTORIQUE_LU: EnvoyerListing(); return;
-    case WM_HISTORIQUE_ECRIT: EnvoyerEcriture(); return;
+    case WM_HISTORIQUE_LU:
+    case WM_HISTORIQUE_ECRIT: EnvoyerSuivant(); return;
     case WM_HISTORIQUE_SUIVANTE: InstallationSuivante(); return;
     default: TForm::WndProc(message);
   }
 }
 
-void TFHistorique::EnvoyerListing() {
-  if (lus_.empty()) return;
-  TLecture lu = lus_.front();
-  lus_.pop_front();
-  if (Vivant(lu.Noeud)) {
-    TPage* page = PageEcrivable(lu.Noeud);
-    TStringList lignes;
-    if (page) lu.Noeud->Lister(lignes, page->PremierBit, page->DernierBit, true);
-    std::string numero = RetirerPrefixeModem(principale_->FKalder->NumeroCompose,
-                                             FPreference ? FPreference->PrefixeModem->GetText() : std::string());
-    const unsigned tournee = tournee_;
-    Serveur->EnvoyerParametres(lu.Noeud->AdresseAffichee,
-                               TexteListing(numero, lu.Noeud->TypeNoeud, lu.Noeud->Nom, lignes), lu.Mode,
-                               [this, tournee](const EHistorique* e) {
-                                 if (e) Signaler(*e);
-                                 // A failed send moves on to the next installation all the same.
-                                 if (tournee == tournee_) Suivante();
-                               });
-  } else {
-    Suivante();
-  }
-  Hide();
+std::string TFHistorique::Listing(TNoeud* noeud) const {
+  TPage* page = PageEcrivable(noeud);
+  TStringList lignes;
+  if (page) noeud->Lister(lignes, page->PremierBit, page->DernierBit, true);
+  std::string numero = RetirerPrefixeModem(principale_->FKalder->NumeroCompose,
+                                           FPreference ? FPreference->PrefixeModem->GetText() : std::string());
+  return TexteListing(numero, noeud->TypeNoeud, noeud->Nom, lignes);
 }
 
-void TFHistorique::EnvoyerEcriture() {
-  if (ecritures_.empty()) return;
-  auto [noeud, texte] = std::move(ecritures_.front());
-  ecritures_.pop_front();
-  Serveur->EnvoyerParametres(noeud->AdresseAffichee, texte, 1, [this](const EHistorique* e) {
+void TFHistorique::EnvoyerSuivant() {
+  if (envois_.empty()) return;
+  TEnvoiEnAttente envoi = std::move(envois_.front());
+  envois_.pop_front();
+  const unsigned tournee = tournee_;
+  const bool listing = envoi.Listing;
+  Serveur->EnvoyerParametres(envoi.Adresse, envoi.Texte, envoi.Mode, [this, tournee, listing](const EHistorique* e) {
     if (e) Signaler(*e);
+    // A failed listing moves on to the next installation all the same.
+    if (listing && tournee == tournee_) Suivante();
   });
+  if (envoi.Listing) Hide();
 }
 
 void TFHistorique::InstallationSuivante() {
@@ -327,10 +329,11 @@ void TFHistorique::Connexion(TKalder* racine) {
   FAttente.clear();
   std::vector<TNoeud*> noeuds;
   NoeudsHistorique(racine, noeuds);
-  Parcourir(std::deque<TNoeud*>(noeuds.begin(), noeuds.end()), tournee_);
+  Parcourir({std::deque<TNoeud*>(noeuds.begin(), noeuds.end()), tournee_});
 }
 
-void TFHistorique::Parcourir(std::deque<TNoeud*> restants, unsigned tournee) {
+void TFHistorique::Parcourir(TParcours parcours) {
+  std::deque<TNoeud*>& restants = parcours.Restants;
   while (!restants.empty() && !Vivant(restants.front())) restants.pop_front();
   if (restants.empty()) {
     PostMessage(Handle(), WM_HISTORIQUE_SUIVANTE, 0, 0);
@@ -338,30 +341,41 @@ void TFHistorique::Parcourir(std::deque<TNoeud*> restants, unsigned tournee) {
   }
   TNoeud* noeud = restants.front();
   restants.pop_front();
-  const std::string adresse = noeud->AdresseAffichee;
-  // A failure leaves that installation out and the others are asked, unless
-  // the history program does not answer at all: nothing more is asked then,
-  // and what was gathered is processed.
-  auto echec = [this](const EHistorique& e, std::deque<TNoeud*>& reste) {
-    Signaler(e);
-    if (e.Nature == TEchecHistorique::SansReponse) reste.clear();
-  };
-  Serveur->NombreEnAttente(adresse, 0, [=, this](const EHistorique* e, int nombre) mutable {
-    if (tournee != tournee_) return;
-    if (e) echec(*e, restants);
-    if (e || nombre <= 0) {
-      Parcourir(std::move(restants), tournee);
-      return;
-    }
-    Serveur->RecupererParametres(adresse, 2, [=, this](const EHistorique* e, const std::string& texte) mutable {
-      if (tournee != tournee_) return;
-      if (e)
-        echec(*e, restants);
-      else if (Vivant(noeud))
-        FAttente.emplace_back(texte, noeud);
-      Parcourir(std::move(restants), tournee);
-    });
-  });
+  Serveur->NombreEnAttente(noeud->AdresseAffichee, 0,
+                           [this, noeud, parcours = std::move(parcours)](const EHistorique* e, int nombre) mutable {
+                             NombreRecu(noeud, std::move(parcours), e, nombre);
+                           });
+}
+
+void TFHistorique::NombreRecu(TNoeud* noeud, TParcours parcours, const EHistorique* e, int nombre) {
+  if (parcours.Tournee != tournee_) return;
+  if (e) EchecParcours(*e, parcours);
+  if (e || nombre <= 0 || !Vivant(noeud)) {
+    Parcourir(std::move(parcours));
+    return;
+  }
+  Serveur->RecupererParametres(
+      noeud->AdresseAffichee, 2,
+      [this, noeud, parcours = std::move(parcours)](const EHistorique* e, const std::string& texte) mutable {
+        TexteRecu(noeud, std::move(parcours), e, texte);
+      });
+}
+
+void TFHistorique::TexteRecu(TNoeud* noeud, TParcours parcours, const EHistorique* e, const std::string& texte) {
+  if (parcours.Tournee != tournee_) return;
+  if (e)
+    EchecParcours(*e, parcours);
+  else if (Vivant(noeud))
+    FAttente.emplace_back(texte, noeud);
+  Parcourir(std::move(parcours));
+}
+
+void TFHistorique::EchecParcours(const EHistorique& e, TParcours& parcours) {
+  Signaler(e);
+  // That installation is left out and the others are asked, unless the
+  // history program does not answer at all: nothing more is asked then, and
+  // what was gathered is processed.
+  if (e.Nature == TEchecHistorique::SansReponse) parcours.Restants.clear();
 }
 
 bool TFHistorique::Libre() const {
@@ -374,6 +388,12 @@ void TFHistorique::Timer1Timer(TComponent*) {
   // the user is working on.
   if (!Libre()) {
     Timer1->SetEnabled(true);
+    return;
+  }
+  // A request that came while the line was taken goes before a new question.
+  if (demandeRetenue_) {
+    const TDemande demande = *std::exchange(demandeRetenue_, std::nullopt);
+    Demande(demande.Numero, demande.Mode);
     return;
   }
   Serveur->DemandeConnexion([this](const EHistorique* e, const std::string& numero, int mode) {
@@ -390,8 +410,14 @@ void TFHistorique::Timer1Timer(TComponent*) {
 }
 
 void TFHistorique::Demande(const std::string& numero, int mode) {
-  // The user may have taken the line while the question was out.
-  if (numero.empty() || !Libre()) {
+  if (numero.empty()) {
+    Timer1->SetEnabled(true);
+    return;
+  }
+  // The user may have taken the line while the question was out: the
+  // request waits until the line is free again.
+  if (!Libre()) {
+    demandeRetenue_ = TDemande{numero, mode};
     Timer1->SetEnabled(true);
     return;
   }

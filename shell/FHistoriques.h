@@ -9,12 +9,19 @@
 // or restore every device with something pending, one after another, and
 // hang up. Only device nodes with a display address take part.
 //
+// Nothing handed to the history program is lost: what cannot reach it now
+// (it hangs, it has left the bus, the program quits) is kept in the user's
+// data folder and goes first once it answers or at the next start; the
+// message list says how many were kept and, later, sent. A connection it
+// asks for while the user has the line is made once the line is free.
+//
 // User-interface thread only. Steps are chained through posted messages so
 // that each request's callback returns first, and through the answers of the
 // history program, which come later through the event loop: a history
 // program that hangs never freezes the windows nor the automation server.
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -95,15 +102,27 @@ public:
   void WndProc(TMessage& message) override;
 
 private:
-  struct TLecture {
-    TNoeud* Noeud;
+  // A listing or a write record waiting for its posted message.
+  struct TEnvoiEnAttente {
+    std::string Adresse, Texte;
     int Mode;
+    bool Listing;  // a read's listing: a driven connection goes on after it
+  };
+  // A connection the history program asked for.
+  struct TDemande {
+    std::string Numero;
+    int Mode;
+  };
+  // The walk asking each device for its pending texts.
+  struct TParcours {
+    std::deque<TNoeud*> Restants;
+    unsigned Tournee;  // tells a later connection's walk apart
   };
   void FinLecture(TRequete* requete, TNoeud* noeud, int mode);
   void FinEcriture(TRequete* requete, TNoeud* noeud);
   void Progression(TRequete* requete, int32_t debut, int32_t fin);
-  void EnvoyerListing();
-  void EnvoyerEcriture();
+  std::string Listing(TNoeud* noeud) const;
+  void EnvoyerSuivant();
   void InstallationSuivante();
   void Recuperer(TNoeud* noeud);
   void Afficher(const std::string& operation, TNoeud* noeud);
@@ -114,16 +133,21 @@ private:
   bool Libre() const;
   void Demande(const std::string& numero, int mode);
   // Asks for the pending texts of the devices left, one after another, then
-  // starts processing them; `tournee` tells a later connection's walk apart.
-  void Parcourir(std::deque<TNoeud*> restants, unsigned tournee);
+  // starts processing them.
+  void Parcourir(TParcours parcours);
+  void NombreRecu(TNoeud* noeud, TParcours parcours, const EHistorique* e, int nombre);
+  void TexteRecu(TNoeud* noeud, TParcours parcours, const EHistorique* e, const std::string& texte);
+  void EchecParcours(const EHistorique& e, TParcours& parcours);
+  // A line in the message list and the program's log.
+  void Noter(const std::string& ligne, const std::string& detail = "");
   // A failed call: a message box, or memo lines while nobody may answer one.
   void Signaler(const EHistorique& e);
 
   TFPrincipale* principale_;
-  std::deque<TLecture> lus_;
-  std::deque<std::pair<TNoeud*, std::string>> ecritures_;
+  std::deque<TEnvoiEnAttente> envois_;
   std::set<TRequete*> requetes_;
   bool pollEnEchec_ = false;
+  std::optional<TDemande> demandeRetenue_;
   // Counts the connections and their ends: an answer for an earlier one is
   // dropped.
   unsigned tournee_ = 0;

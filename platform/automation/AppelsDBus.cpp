@@ -48,6 +48,11 @@ QDBusMessage Appel(const TAdressePair& pair, const char* methode, const QList<QV
 }
 }  // namespace
 
+QDBusMessage AppelerPairAttendre(QDBusConnection bus, const TAdressePair& pair, const char* methode,
+                                 const QList<QVariant>& arguments, int delaiMs) {
+  return bus.call(Appel(pair, methode, arguments), QDBus::Block, delaiMs);
+}
+
 QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const char* methode,
                             const QList<QVariant>& arguments, int delaiMs, std::string& erreur) {
   erreur.clear();
@@ -55,7 +60,7 @@ QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const
     erreur = std::string(methode) + ": " + bus.lastError().message().toStdString();
     return {};
   }
-  QDBusMessage reponse = bus.call(Appel(pair, methode, arguments), QDBus::Block, delaiMs);
+  QDBusMessage reponse = AppelerPairAttendre(bus, pair, methode, arguments, delaiMs);
   if (reponse.type() == QDBusMessage::ReplyMessage) return reponse.arguments();
   QString raison = reponse.errorMessage().isEmpty() ? reponse.errorName() : reponse.errorMessage();
   erreur = std::string(methode) + ": " + raison.toStdString();

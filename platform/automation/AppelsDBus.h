@@ -21,6 +21,11 @@ struct TAdressePair {
   const char* Interface;
 };
 
+// The reply, or the error (a time-out included), waiting without running
+// the event loop.
+QDBusMessage AppelerPairAttendre(QDBusConnection bus, const TAdressePair& pair, const char* methode,
+                                 const QList<QVariant>& arguments, int delaiMs);
+
 // The reply's arguments. When the call fails, times out or the peer answers
 // with an error: no arguments, and `erreur` names the method and the reason
 // (empty on success).

@@ -1,6 +1,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/rtl/Numbers.h"
 
@@ -124,6 +125,71 @@ std::string LigneLisible(std::string_view s) {
     }
   }
   return out;
+}
+
+namespace {
+
+// Two hexadecimal digits, and nothing else.
+std::optional<char> HexByte(std::string_view digits) {
+  uint32_t value = 0;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (digits.size() != 2 || !std::all_of(digits.begin(), digits.end(), hex) || !TryHexToInt(digits, value))
+    return std::nullopt;
+  return char(value);
+}
+
+}  // namespace
+
+std::string QuoteText(std::string_view s) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char c : s) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F)
+          out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        else
+          out += c;
+    }
+  }
+  return out + '"';
+}
+
+std::optional<std::pair<std::string, size_t>> ReadQuotedText(std::string_view s) {
+  if (s.empty() || s[0] != '"') return std::nullopt;
+  std::string out;
+  size_t p = 1;
+  while (p < s.size()) {
+    const char c = s[p++];
+    if (c == '"') return std::pair(std::move(out), p);
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (p == s.size()) return std::nullopt;
+    switch (s[p++]) {
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        std::optional<char> byte = HexByte(s.substr(p, 2));
+        if (!byte) return std::nullopt;
+        out += *byte;
+        p += 2;
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  return std::nullopt;  // no closing quote
 }
 
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {

@@ -3,8 +3,10 @@
 // case-insensitive comparisons fold ASCII and the Latin-1 letters (the
 // accented letters of French texts), trimming removes blanks and control
 // characters.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 std::string Trim(std::string_view s);
@@ -30,6 +32,15 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // NUL would end the text where it goes, an escape would drive a terminal).
 // Bytes from 128 up are left as they are.
 std::string LigneLisible(std::string_view s);
+
+// The text in double quotes, on one line whatever it holds: "\" and the
+// quote escaped with "\", line breaks and tabs as \n, \r, \t, any other
+// control byte as \xnn. Bytes from 128 up are left as they are.
+std::string QuoteText(std::string_view s);
+// The quoted text s begins with, and how many characters it takes there;
+// nothing when s does not begin with one (an unknown escape, no closing
+// quote: a line cut short).
+std::optional<std::pair<std::string, size_t>> ReadQuotedText(std::string_view s);
 
 // Cuts s at every separator character; "a,,b" gives three items.
 std::vector<std::string> SplitString(std::string_view s, char separator);

@@ -55,28 +55,6 @@ std::optional<std::string> UnescapeKeyName(std::string_view s) {
   return out;
 }
 
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          AppendHexByte(out, c);
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 // Reads a line of the file piece by piece; every method returns false, rather
 // than throwing, on what doesn't fit, so the caller just skips the line.
 class LineReader {
@@ -104,34 +82,11 @@ public:
   std::string_view Rest() const { return s_.substr(p_); }
 
   bool Quoted(std::string& out) {
-    if (!Take('"')) return false;
-    while (p_ < s_.size()) {
-      char c = s_[p_++];
-      if (c == '"') return true;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (p_ >= s_.size()) return false;
-      char e = s_[p_++];
-      switch (e) {
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'x': {
-          if (p_ + 2 > s_.size()) return false;
-          int hi = HexValue(s_[p_]), lo = HexValue(s_[p_ + 1]);
-          if (hi < 0 || lo < 0) return false;
-          out += char(hi * 16 + lo);
-          p_ += 2;
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;  // no closing quote: the line was cut
+    std::optional<std::pair<std::string, size_t>> quoted = ReadQuotedText(s_.substr(p_));
+    if (!quoted) return false;
+    out += quoted->first;
+    p_ += quoted->second;
+    return true;
   }
 
   bool Dword(uint32_t& out) {
@@ -212,7 +167,7 @@ void WriteKey(std::string& out, const TRegKey& key, const std::string& escapedPa
       continue;
     }
     const TRegValue& v = line.value;
-    out += v.name.empty() ? std::string("@") : Quote(v.name);
+    out += v.name.empty() ? std::string("@") : QuoteText(v.name);
     out += '=';
     switch (v.type) {
       case TRegDataType::rdInteger: {
@@ -230,7 +185,7 @@ void WriteKey(std::string& out, const TRegKey& key, const std::string& escapedPa
         }
         break;
       default:
-        out += Quote(v.text);
+        out += QuoteText(v.text);
     }
     out += '\n';
   }

@@ -134,6 +134,13 @@ protected:
     n->Lister(lignes, page->PremierBit, page->DernierBit, true);
     return TexteListing(kNumero, n->TypeNoeud, n->Nom, lignes);
   }
+  // A write of 0F806 noted on the node; returns the line the history
+  // program's journal should get for it.
+  std::string NoterEcriture(TNoeud* n, const std::string& valeur) {
+    fenetre->FHistorique->NoterEcriture(n, "0F806", valeur);
+    const std::string texte = kNumero + "\r\n" + n->TypeNoeud + "\r\n" + n->Nom + "\r\n0F806||" + valeur + "|";
+    return LigneFauxPair({"EnvoyerParametres", n->AdresseAffichee, texte, "1"});
+  }
   std::vector<std::string> Items(TMenuItem* menu) {
     std::vector<std::string> noms;
     for (int i = 0; i < menu->Count(); ++i) noms.push_back(menu->Items(i)->Name());
@@ -406,7 +413,6 @@ TEST_F(Historique, FailedAndHungCallsAreToldOnceAndTheProgramGoesOn) {
   Avancer(2100);
   ASSERT_EQ(boites.size(), 1u);
   EXPECT_EQ(boites[0], "Le programme d'historique a signalé une erreur (DemandeConnexion)\n\nbase fermée");
-  Script(Ligne({"DemandeConnexion", "*", "..."}));
   Avancer(4200);
   EXPECT_EQ(boites.size(), 1u);  // still failing: not told again
   EXPECT_EQ(Appels("DemandeConnexion").size(), 3u);
@@ -461,6 +467,30 @@ namespace {
 // is told in French and a driven connection goes on to its end.
 class HistoriqueBloque : public Historique, public testing::WithParamInterface<std::string> {
 protected:
+  // Starts the program and gets the method's call out to a history program
+  // that hangs in it; the client waits `delai` ms for the answer.
+  void Bloquer(int delai) {
+    const std::string methode = GetParam();
+    const std::string bloque = Ligne({methode, "*", "~"});
+    const std::string pilote =
+        Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"});
+    if (methode == "DemandeConnexion" || methode == "OuvrirHistorique") {
+      Demarrer(bloque);
+    } else if (methode == "NombreEnAttente") {
+      Demarrer(pilote + bloque);
+    } else if (methode == "RecupererParametres") {
+      Demarrer(pilote + Ligne({"NombreEnAttente", kConcentrateur, "i:1"}) + bloque);
+    } else {
+      Demarrer();
+      ConnecterSurDemande();
+      Script(bloque);
+    }
+    fenetre->FHistorique->Serveur->Delai = delai;
+    if (methode == "OuvrirHistorique") dynamic_cast<TMenuItem*>(fenetre->FindComponent("miHOuvrir"))->Click();
+    if (methode == "EnvoyerParametres") OuvrirGrille(Concentrateur()->Station(0));
+    ASSERT_TRUE(AvancerJusqua([&] { return !Appels(methode).empty(); }));
+    ASSERT_TRUE(Occupe());
+  }
   // Said in a box, or in the message list while the history drives.
   bool Dit(const std::string& texte) {
     for (const std::string& b : boites)
@@ -471,36 +501,22 @@ protected:
 
 }  // namespace
 
-TEST_P(HistoriqueBloque, TheProgramAnswersWhileTheCallIsOutAndTellsTheTimeOutInFrench) {
-  const std::string methode = GetParam();
-  const std::string bloque = Ligne({methode, "*", "~"});
-  const std::string pilote = Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:2"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"});
-  if (methode == "DemandeConnexion" || methode == "OuvrirHistorique") {
-    Demarrer(bloque);
-  } else if (methode == "NombreEnAttente") {
-    Demarrer(pilote + bloque);
-  } else if (methode == "RecupererParametres") {
-    Demarrer(pilote + Ligne({"NombreEnAttente", kConcentrateur, "i:1"}) + bloque);
-  } else {
-    Demarrer();
-    ConnecterSurDemande();
-    Script(bloque);
-  }
-  fenetre->FHistorique->Serveur->Delai = 1500;
+TEST_P(HistoriqueBloque, TheProgramAnswersWhileTheCallIsOut) {
+  // A time-out no loaded machine reaches while the script is answered.
+  ASSERT_NO_FATAL_FAILURE(Bloquer(120000));
   TKalderServer automation(fenetre);
   ASSERT_TRUE(automation.Demarrer()) << automation.Erreur();
-  if (methode == "OuvrirHistorique") dynamic_cast<TMenuItem*>(fenetre->FindComponent("miHOuvrir"))->Click();
-  if (methode == "EnvoyerParametres") OuvrirGrille(Concentrateur()->Station(0));
-  ASSERT_TRUE(AvancerJusqua([&] { return !Appels(methode).empty(); }));
-  ASSERT_TRUE(Occupe());
-
   TClientAutomation script(bus);
   EXPECT_EQ(script.Envoyer("Version", 1, 5000), ".Version " + VersionCourte());
   // Answered before the history's call ended.
   EXPECT_TRUE(Occupe());
+}
 
+TEST_P(HistoriqueBloque, TheTimeOutIsToldInFrenchAndADrivenRunGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(Bloquer(300));
+  const std::string methode = GetParam();
   const std::string message = "Le programme d'historique ne répond pas (" + methode + ")";
-  ASSERT_TRUE(ProcessEventsUntil([&] { return Dit(message); }, 10000)) << fenetre->Memo->Lines().Text();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Dit(message); }, 30000)) << fenetre->Memo->Lines().Text();
   EXPECT_FALSE(Dit("Did not receive")) << fenetre->Memo->Lines().Text();
   if (methode == "NombreEnAttente" || methode == "RecupererParametres") {
     // Nothing more is asked of a program that does not answer: hung up.
@@ -513,25 +529,139 @@ INSTANTIATE_TEST_SUITE_P(ChaqueMethode, HistoriqueBloque,
                          testing::Values("DemandeConnexion", "NombreEnAttente", "RecupererParametres",
                                          "EnvoyerParametres", "OuvrirHistorique"));
 
-TEST_F(Historique, AHungPollIsToldOnceAndOnlyAPingGoesOutUntilTheProgramAnswersAgain) {
+TEST_F(Historique, AHungPollIsToldOnceAndNothingGoesOutUntilTheProgramAnswersAgain) {
   Demarrer(Ligne({"DemandeConnexion", "*", "~"}));
   fenetre->FHistorique->Serveur->Delai = 300;
   ASSERT_TRUE(AvancerJusqua([&] { return !boites.empty(); }));
-  // Three more polls while it still hangs: each fails on a ping alone.
+  // Three more polls while it still hangs: each fails at once.
   for (int i = 0; i < 3; ++i) {
     Avancer(2000);
     ASSERT_TRUE(ProcessEventsUntil([&] { return fenetre->FHistorique->Timer1->Enabled(); }, 5000));
   }
   EXPECT_EQ(boites, (std::vector<std::string>{"Le programme d'historique ne répond pas (DemandeConnexion)\n\n"
                                               "aucune réponse en 300 ms"}));
-  // It answers again: polling goes on, and no call piled up meanwhile.
+  // It comes back and ends the poll it hung in: polling goes on, and no
+  // call piled up meanwhile.
   Script("");
   serveur.Reprendre();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !fenetre->FHistorique->Serveur->Muet(); }));
   ASSERT_TRUE(AvancerJusqua([&] { return Appels("DemandeConnexion").size() >= 2 && !Occupe(); }, 20000));
-  EXPECT_FALSE(fenetre->FHistorique->Serveur->Muet());
   EXPECT_EQ(Appels("DemandeConnexion").size(), 2u);
   EXPECT_EQ(boites.size(), 1u);
 }
+
+TEST_F(Historique, AHungProgramThatAnswersPingsCostsOneTimeOutAndTheRecordsWaitForIt) {
+  Demarrer();
+  ConnecterSurDemande();
+  fenetre->FHistorique->FPiloteParServeur = false;  // the user's own session from here
+  TNoeud* station0 = Concentrateur()->Station(0);
+  serveur.ViderJournal();
+  // Its main loop hangs in the first record; its bus thread answers pings.
+  Script(Ligne({"EnvoyerParametres", "*", "#"}) + Ligne({"EnvoyerParametres", "*"}));
+  fenetre->FHistorique->Serveur->Delai = 300;
+  std::vector<std::string> attendus;
+  auto noter = [&](int i) { attendus.push_back(NoterEcriture(station0, std::to_string(i))); };
+  for (int i = 1; i <= 3; ++i) noter(i);
+  ASSERT_TRUE(AvancerJusqua([&] { return !boites.empty(); }));
+  EXPECT_EQ(boites[0].substr(0, boites[0].find('\n')), "Le programme d'historique ne répond pas (EnvoyerParametres)");
+  noter(4);
+  Avancer(100);
+  const std::string fichier = ProgramDataFolder() + "HistoriqueEnAttente.txt";
+  std::string memo = fenetre->Memo->Lines().Text();
+  EXPECT_NE(memo.find("2 envois conservés pour le programme d'historique (2 en attente dans \"" + fichier + "\")"),
+            std::string::npos)
+      << memo;
+  EXPECT_NE(memo.find("1 envoi conservé pour le programme d'historique (3 en attente dans \"" + fichier + "\")"),
+            std::string::npos)
+      << memo;
+  EXPECT_EQ(boites.size(), 1u);
+
+  // It comes back: the records it missed go, in order, once each.
+  serveur.Reprendre();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !fenetre->FHistorique->Serveur->Muet(); }));
+  ASSERT_TRUE(AvancerJusqua([&] { return Appels("EnvoyerParametres").size() >= 4 && !Occupe(); }, 20000));
+  EXPECT_EQ(Appels("EnvoyerParametres"), attendus);
+  memo = fenetre->Memo->Lines().Text();
+  EXPECT_NE(memo.find("3 envois conservés remis au programme d'historique"), std::string::npos) << memo;
+  EXPECT_EQ(boites.size(), 1u);
+  EXPECT_FALSE(FileExists(fichier));
+}
+
+TEST_F(Historique, AConnectionAskedForWhileTheUserTookTheLineIsMadeOnceTheLineIsFree) {
+  Demarrer(Ligne({"DemandeConnexion", "*", "s:" + kNumero, "i:1"}) + Ligne({"DemandeConnexion", "*", "s:", "i:0"}));
+  // The user takes the line while the poll is out.
+  ASSERT_TRUE(AvancerJusqua([&] { return Occupe(); }));
+  fenetre->FNumero = kNumero;
+  fenetre->ModeAutomation = true;  // the number comes without the phone book
+  fenetre->BoutonClick(fenetre);
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FKalder->Connecte(); }));
+  Avancer(3000);
+  EXPECT_FALSE(fenetre->FHistorique->FPiloteParServeur);
+  // The user hangs up: the connection the history program asked for is made,
+  // without asking again.
+  fenetre->BoutonClick(fenetre);
+  ASSERT_FALSE(fenetre->FKalder->Connecte());
+  ASSERT_TRUE(AvancerJusqua([&] { return fenetre->FHistorique->FPiloteParServeur && fenetre->FKalder->Connecte(); }));
+  EXPECT_EQ(fenetre->FHistorique->FNumero, kNumero);
+  EXPECT_TRUE(fenetre->FHistorique->FConnexionSeule);
+  EXPECT_EQ(Appels("DemandeConnexion").size(), 1u);
+}
+
+TEST_F(Historique, ARecordNotedJustBeforeTheQuitStillGoes) {
+  Demarrer();
+  ConnecterSurDemande();
+  serveur.ViderJournal();
+  const std::string attendu = NoterEcriture(Concentrateur()->Station(0), "6");
+  delete fenetre;  // before its message is handled
+  fenetre = nullptr;
+  EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{attendu});
+  EXPECT_FALSE(FileExists(ProgramDataFolder() + "HistoriqueEnAttente.txt"));
+}
+
+namespace {
+
+// A history program that answers slowly, never answers, or hangs (stopped,
+// or with its bus thread still answering pings) while records wait for it.
+class HistoriqueQuitte : public Historique, public testing::WithParamInterface<std::string> {};
+
+}  // namespace
+
+TEST_P(HistoriqueQuitte, EveryRecordReachesTheHistoryOnceAndInOrderAcrossAQuit) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station0 = Concentrateur()->Station(0);
+  serveur.ViderJournal();
+  Script(Ligne({"EnvoyerParametres", "*", GetParam()}));
+  fenetre->FHistorique->Serveur->Delai = 1000;
+  std::vector<std::string> attendus;
+  for (int i = 1; i <= 5; ++i) attendus.push_back(NoterEcriture(station0, std::to_string(i)));
+  // The program quits as soon as the history program has the first one.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !Appels("EnvoyerParametres").empty(); }));
+  delete fenetre;
+  fenetre = nullptr;
+  const std::string fichier = ProgramDataFolder() + "HistoriqueEnAttente.txt";
+  ASSERT_TRUE(FileExists(fichier));
+
+  // The history program comes back, or goes on, answering at once; the
+  // program starts again.
+  Script("");
+  serveur.Reprendre();
+  Demarrer();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Appels("EnvoyerParametres").size() >= 5 && !Occupe(); }, 30000));
+  EXPECT_EQ(Appels("EnvoyerParametres"), attendus);
+  const std::string memo = fenetre->Memo->Lines().Text();
+  EXPECT_NE(memo.find(" pour le programme d'historique partent en premier"), std::string::npos) << memo;
+  EXPECT_NE(memo.find(" remis au programme d'historique"), std::string::npos) << memo;
+  EXPECT_FALSE(FileExists(fichier));
+}
+
+INSTANTIATE_TEST_SUITE_P(ChaquePair, HistoriqueQuitte, testing::Values("+400", "...", "~", "#"),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           return p.param == "+400" ? std::string("Lent")
+                                  : p.param == "..." ? std::string("SansReponse")
+                                  : p.param == "~"   ? std::string("Arrete")
+                                                     : std::string("BoucleBloquee");
+                         });
 
 TEST_F(Historique, AConnectionTheHistoryDrivesTellsTheScriptNothing) {
   // Two devices pending, the first one's history call failing.

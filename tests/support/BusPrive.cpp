@@ -95,7 +95,11 @@ std::vector<std::string> TFauxPair::Journal() const {
   return lignes;
 }
 
-void TFauxPair::Reprendre() { kill(pid_, SIGCONT); }
+void TFauxPair::Reprendre() {
+  // Pending before it runs again: a stopped peer takes it off at once.
+  kill(pid_, SIGUSR1);
+  kill(pid_, SIGCONT);
+}
 
 void TFauxPair::ViderJournal() { std::ofstream(journal_, std::ios::binary | std::ios::trunc); }
 

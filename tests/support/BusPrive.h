@@ -43,7 +43,7 @@ public:
   std::vector<std::string> Journal() const;
   // Forgets the calls received so far.
   void ViderJournal();
-  // A peer that hangs ("~" in its script) goes on.
+  // A peer that hangs ("~" or "#" in its script) goes on.
   void Reprendre();
 
 private:

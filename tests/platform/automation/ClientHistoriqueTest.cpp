@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Files.h"
 #include "tests/support/BusPrive.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 namespace {
 
@@ -31,6 +34,11 @@ protected:
     EXPECT_TRUE(ProcessEventsUntil([&] { return fin.Fini; }, delaiMs));
     return fin;
   }
+  static std::string Fichier() { return UserDataFolder() + "/kalder/HistoriqueEnAttente.txt"; }
+  static void EcrireFichier(const std::string& texte) {
+    ForceDirectories(ExtractFilePath(Fichier()));
+    WriteFileAtomic(Fichier(), texte);
+  }
   size_t Recus(const std::string& methode) {
     size_t n = 0;
     for (const std::string& l : serveur.Journal()) n += l.rfind(methode, 0) == 0;
@@ -39,6 +47,7 @@ protected:
 
   TBusPrive bus;
   TFauxPair serveur{bus, HISTORIQUE_SERVICE};
+  std::vector<std::string> avis;
 };
 
 }  // namespace
@@ -108,10 +117,11 @@ TEST_F(ClientHistorique, AFailureIsSaidInFrenchWithWhatTheServerSaidAsOneDetailL
       {"s:trois", TEchecHistorique::ReponseInattendue,
        "Le programme d'historique a donné une réponse inattendue (NombreEnAttente)", "réponse (s) au lieu de (i)"},
   };
-  auto s = TServeurHistorique::Creer();
-  ASSERT_NE(s, nullptr);
-  s->Delai = 300;
   for (const Cas& c : cas) {
+    // A client each: one that went unanswered counts the program as hung.
+    auto s = TServeurHistorique::Creer();
+    ASSERT_NE(s, nullptr);
+    s->Delai = 300;
     serveur.Script(LigneFauxPair({"NombreEnAttente", "*", c.reponse}) + "\n");
     TFinAppel fin = Nombre(*s);
     ASSERT_TRUE(fin.Echec) << c.reponse;
@@ -119,64 +129,245 @@ TEST_F(ClientHistorique, AFailureIsSaidInFrenchWithWhatTheServerSaidAsOneDetailL
     EXPECT_EQ(fin.Echec->Message(), c.message);
     EXPECT_EQ(fin.Echec->Detail, c.detail);
     EXPECT_EQ(fin.Echec->Methode, "NombreEnAttente");
+    // An answer, an error one included, shows that the program runs.
+    EXPECT_EQ(s->Muet(), c.nature == TEchecHistorique::SansReponse) << c.reponse;
   }
-  // The server goes on answering after a call it left unanswered.
-  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "i:1"}) + "\n");
-  int nombre = 0;
-  EXPECT_FALSE(Nombre(*s, &nombre).Echec);
-  EXPECT_EQ(nombre, 1);
-  EXPECT_FALSE(s->Muet());
 }
 
-TEST_F(ClientHistorique, AfterAnUnansweredCallOnlyAPingGoesOutUntilTheServerAnswersAgain) {
-  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "~"}) + "\n");
+TEST_F(ClientHistorique, AHungProgramCostsOneTimeOutHoweverItsPingsAreAnswered) {
+  // Its main loop hangs in the first call; its bus thread answers pings.
+  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "#", "i:3"}) + "\n" +
+                 LigneFauxPair({"NombreEnAttente", "*", "i:3"}) + "\n");
   auto s = TServeurHistorique::Creer();
   ASSERT_NE(s, nullptr);
   s->Delai = 300;
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
   TFinAppel fin = Nombre(*s);
   ASSERT_TRUE(fin.Echec);
-  EXPECT_EQ(fin.Echec->Nature, TEchecHistorique::SansReponse);
+  EXPECT_EQ(fin.Echec->Detail, "aucune réponse en 300 ms");
   EXPECT_TRUE(s->Muet());
-  // The server still hangs: the next calls fail on the ping alone.
+  // Later questions, a poll too, fail at once: none waits out a time-out.
   for (int i = 0; i < 3; ++i) {
     fin = Nombre(*s);
     ASSERT_TRUE(fin.Echec);
     EXPECT_EQ(fin.Echec->Nature, TEchecHistorique::SansReponse);
+    EXPECT_EQ(fin.Echec->Detail, "toujours sans réponse depuis un appel resté sans réponse");
   }
-  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "i:4"}) + "\n");
+  std::optional<std::string> poll;
+  s->DemandeConnexion([&](const EHistorique* e, const std::string&, int) { poll = e ? e->Detail : "réponse"; });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return poll.has_value(); }));
+  EXPECT_EQ(*poll, "toujours sans réponse depuis un appel resté sans réponse");
+  // A send is kept, not failed.
+  const std::string ecriture = "0476\r\nZRT\r\nZRT-V02\r\n0F806||7|";
+  TFinAppel envoi;
+  s->EnvoyerParametres("0.1", ecriture, 1, [&](const EHistorique* e) {
+    envoi.Fini = true;
+    if (e) envoi.Echec = *e;
+  });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return envoi.Fini; }));
+  EXPECT_FALSE(envoi.Echec);
+  EXPECT_EQ(s->Conserves(), 1);
+  EXPECT_EQ(avis, (std::vector<std::string>{"1 envoi conservé pour le programme d'historique (1 en attente dans \"" +
+                                            Fichier() + "\")"}));
+
+  // It comes back and ends the call it hung in: that answer shows it runs,
+  // and the kept send goes before what is asked next.
   serveur.Reprendre();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !s->Muet(); }));
   int nombre = 0;
-  fin = Nombre(*s, &nombre);
-  EXPECT_FALSE(fin.Echec) << fin.Echec->what();
-  EXPECT_EQ(nombre, 4);
-  EXPECT_FALSE(s->Muet());
-  // The call that hung and the one after it; none of those that failed on the ping.
-  EXPECT_EQ(Recus("NombreEnAttente"), 2u);
+  EXPECT_FALSE(Nombre(*s, &nombre).Echec);
+  EXPECT_EQ(nombre, 3);
+  EXPECT_EQ(s->Conserves(), 0);
+  // Only the call it hung in reached it meanwhile.
+  EXPECT_EQ(serveur.Journal(),
+            (std::vector<std::string>{LigneFauxPair({"NombreEnAttente", "0.1", "0"}),
+                                      LigneFauxPair({"EnvoyerParametres", "0.1", ecriture, "1"}),
+                                      LigneFauxPair({"NombreEnAttente", "0.1", "0"})}));
+  EXPECT_EQ(avis.back(), "1 envoi conservé remis au programme d'historique");
+  EXPECT_FALSE(FileExists(Fichier()));
 }
 
-TEST_F(ClientHistorique, NothingIsCalledBackOnceTheClientIsGone) {
-  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "i:1"}) + "\n");
+TEST_F(ClientHistorique, APollAnsweredAfterItsTimeOutStillHandsItsRequestOver) {
+  serveur.Script(LigneFauxPair({"DemandeConnexion", "*", "#", "s:0476123456", "i:2"}) + "\n");
   auto s = TServeurHistorique::Creer();
   ASSERT_NE(s, nullptr);
-  bool rappele = false;
-  s->NombreEnAttente("0.1", 0, [&](const EHistorique*, int) { rappele = true; });
-  s->NombreEnAttente("0.2", 0, [&](const EHistorique*, int) { rappele = true; });
+  s->Delai = 300;
+  std::vector<std::string> fins;
+  s->DemandeConnexion([&](const EHistorique* e, const std::string& numero, int mode) {
+    fins.push_back(e ? e->Message() : numero + " " + std::to_string(mode));
+  });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !fins.empty(); }));
+  serveur.Reprendre();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fins.size() == 2; }));
+  EXPECT_EQ(fins,
+            (std::vector<std::string>{"Le programme d'historique ne répond pas (DemandeConnexion)", "0476123456 2"}));
+  EXPECT_FALSE(s->Muet());
+}
+
+TEST_F(ClientHistorique, WhatCannotGoAtQuitIsKeptAndGoesFirstOnceAtTheNextStart) {
+  const std::vector<TEnvoiHistorique> envois{
+      {"0.1", "A", 1}, {"0.2", "B\r\nF806||7|", 1}, {"0.3", "C", 0}, {"0.4", "D", 2}};
+  // The program hangs in the first send.
+  serveur.Script(LigneFauxPair({"EnvoyerParametres", "0.1", "#"}) + "\n");
+  auto s = TServeurHistorique::Creer();
+  ASSERT_NE(s, nullptr);
+  s->Delai = 60000;  // it does not count as hung before the quit
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  for (const TEnvoiHistorique& e : envois) s->EnvoyerParametres(e.Adresse, e.Texte, e.Mode);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Recus("EnvoyerParametres") == 1; }));
+  // The quit waits one time-out: the second send goes to the bus, unanswered;
+  // the others are kept.
+  s->Delai = 300;
+  s->Terminer();
   s.reset();
-  // Answers come in turn: once a later client's call has ended, the first
-  // one's answer has come too, to nobody.
-  auto apres = TServeurHistorique::Creer();
-  EXPECT_FALSE(Nombre(*apres).Echec);
-  EXPECT_FALSE(rappele);
+  EXPECT_EQ(avis, (std::vector<std::string>{
+                      "Envoi de 3 envois en attente au programme d'historique avant de quitter (au plus 300 ms)",
+                      "1 envoi remis au programme d'historique",
+                      "2 envois conservés pour le programme d'historique dans \"" + Fichier() +
+                          "\" : ils partiront au prochain démarrage"}));
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({envois[2], envois[3]}));
+
+  // It comes back and takes what was on the bus; the next start sends the rest first.
+  serveur.Reprendre();
+  avis.clear();
+  auto suivant = TServeurHistorique::Creer();
+  suivant->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return suivant->Conserves() == 0 && !suivant->Occupe(); }));
+  std::vector<std::string> attendus;
+  for (const TEnvoiHistorique& e : envois)
+    attendus.push_back(LigneFauxPair({"EnvoyerParametres", e.Adresse, e.Texte, std::to_string(e.Mode)}));
+  EXPECT_EQ(serveur.Journal(), attendus);
+  EXPECT_EQ(avis, (std::vector<std::string>{"2 envois conservés pour le programme d'historique partent en premier",
+                                            "2 envois conservés remis au programme d'historique"}));
+  EXPECT_FALSE(FileExists(Fichier()));
 }
 
-TEST(ClientHistoriqueAbsent, WithoutServerOrBusThereIsNoClient) {
+TEST_F(ClientHistorique, AQuitWhileTheProgramHangsWaitsForNothingAndKeepsEverySend) {
+  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "#"}) + "\n");
+  auto s = TServeurHistorique::Creer();
+  s->Delai = 300;
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  ASSERT_TRUE(Nombre(*s).Echec);
+  s->EnvoyerParametres("0.1", "A", 1);
+  s->Delai = 3000;  // a wait would hand the first send over to the program that hangs
+  s->EnvoyerParametres("0.2", "B", 1);
+  s->Terminer();
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({{"0.1", "A", 1}, {"0.2", "B", 1}}));
+  EXPECT_EQ(avis.back(), "2 envois conservés pour le programme d'historique dans \"" + Fichier() +
+                             "\" : ils partiront au prochain démarrage");
+}
+
+TEST(ClientHistoriqueParti, ASendThatFindsNobodyIsKeptUntilTheProgramIsBack) {
+  TBusPrive bus;
+  auto present = std::make_unique<TFauxPair>(bus, HISTORIQUE_SERVICE);
+  auto s = TServeurHistorique::Creer();
+  ASSERT_NE(s, nullptr);
+  s->Conserver(UserDataFolder() + "/kalder/HistoriqueEnAttente.txt", nullptr);
+  present.reset();
+  bool fini = false;
+  s->EnvoyerParametres("0.1", "A", 1, [&](const EHistorique* e) {
+    EXPECT_EQ(e, nullptr);
+    fini = true;
+  });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fini; }));
+  EXPECT_EQ(s->Conserves(), 1);
+  // A question still goes: nobody there, said at once.
+  std::optional<TEchecHistorique> echec;
+  auto nombre = [&] {
+    bool fin = false;
+    echec.reset();
+    s->NombreEnAttente("0.1", 0, [&](const EHistorique* e, int) {
+      if (e) echec = e->Nature;
+      fin = true;
+    });
+    return ProcessEventsUntil([&] { return fin; });
+  };
+  ASSERT_TRUE(nombre());
+  EXPECT_EQ(echec, TEchecHistorique::Injoignable);
+
+  // Back on the bus: the first answer lets the kept send go, before anything else.
+  TFauxPair revenu(bus, HISTORIQUE_SERVICE);
+  revenu.Script(LigneFauxPair({"NombreEnAttente", "*", "i:0"}) + "\n");
+  ASSERT_TRUE(nombre());
+  EXPECT_EQ(echec, std::nullopt);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 0 && !s->Occupe(); }));
+  EXPECT_EQ(revenu.Journal(), (std::vector<std::string>{LigneFauxPair({"NombreEnAttente", "0.1", "0"}),
+                                                        LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})}));
+}
+
+TEST_F(ClientHistorique, AKeptSendTheProgramRefusesIsToldAndNotKeptAgain) {
+  EcrireFichier(TexteEnvoisConserves({{"0.1", "A", 1}, {"0.2", "B", 1}}));
+  serveur.Script(LigneFauxPair({"EnvoyerParametres", "0.1", "!adresse inconnue"}) + "\n");
+  auto s = TServeurHistorique::Creer();
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 0 && !s->Occupe(); }));
+  EXPECT_EQ(avis, (std::vector<std::string>{
+                      "2 envois conservés pour le programme d'historique partent en premier",
+                      "Le programme d'historique a signalé une erreur (EnvoyerParametres) : adresse inconnue",
+                      "1 envoi conservé remis au programme d'historique"}));
+  EXPECT_EQ(Recus("EnvoyerParametres"), 2u);
+  EXPECT_FALSE(FileExists(Fichier()));
+}
+
+TEST_F(ClientHistorique, AKeptSendTheFileCannotTakeIsToldAndStillGoesOnceTheProgramAnswers) {
+  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "#"}) + "\n");
+  ForceDirectories(ExtractFilePath(Fichier()));
+  auto s = TServeurHistorique::Creer();
+  s->Delai = 300;
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  ASSERT_TRUE(Nombre(*s).Echec);
   {
-    TBusPrive bus;
-    EXPECT_EQ(TServeurHistorique::Creer(), nullptr);
+    ReadOnlyFolder lectureSeule(ExtractFilePath(Fichier()));
+    if (lectureSeule.Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
+    s->EnvoyerParametres("0.1", "A", 1);
   }
+  ASSERT_EQ(avis.size(), 2u);
+  EXPECT_EQ(avis[0].rfind("Les envois conservés pour le programme d'historique n'ont pu être écrits dans \"" +
+                              Fichier() + "\" : ",
+                          0),
+            0u)
+      << avis[0];
+  EXPECT_FALSE(FileExists(Fichier()));
+  serveur.Reprendre();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 0 && !s->Occupe(); }));
+  EXPECT_EQ(Recus("EnvoyerParametres"), 1u);
 }
 
-TEST(ClientHistoriqueAbsent, WithoutBusThereIsNoClient) {
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-  EXPECT_EQ(TServeurHistorique::Creer(), nullptr);
+TEST_F(ClientHistorique, AFileOfKeptSendsThatCannotBeReadIsSetAsideWhole) {
+  const std::string illisible = "1 \"0.1\" \"A\"\nfin coupée";
+  EcrireFichier(illisible);
+  auto s = TServeurHistorique::Creer();
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  EXPECT_EQ(s->Conserves(), 0);
+  EXPECT_EQ(avis, (std::vector<std::string>{
+                      "Le fichier des envois conservés pour le programme d'historique \"" + Fichier() +
+                      "\" est illisible (contenu illisible) : il est mis de côté sous \"" + Fichier() + ".illisible\""}));
+  EXPECT_EQ(ReadFileBytes(Fichier() + ".illisible"), illisible);
+  EXPECT_FALSE(FileExists(Fichier()));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !s->Occupe(); }));
+  EXPECT_EQ(Recus("EnvoyerParametres"), 0u);
+}
+
+TEST(EnvoisConserves, EachSendIsOneLineAndComesBackAsItWas) {
+  const std::vector<TEnvoiHistorique> envois{
+      {"76123456.2", "0476\r\nZRT\r\nZRT-V02\r\n0F806||7 sonneries|", 1},
+      {"", "tab\there, \"quoted\" back\\slash, \x01, \xE9t\xE9", 0},
+      {"0.1", "", 2},
+  };
+  const std::string texte = TexteEnvoisConserves(envois);
+  EXPECT_EQ(texte.substr(0, texte.find('\n') + 1),
+            "1 \"76123456.2\" \"0476\\r\\nZRT\\r\\nZRT-V02\\r\\n0F806||7 sonneries|\"\n");
+  EXPECT_EQ(LireEnvoisConserves(texte), envois);
+  EXPECT_EQ(LireEnvoisConserves(""), std::vector<TEnvoiHistorique>{});
+
+  const char* illisibles[] = {
+      "1 \"0.1\" \"A\"",          // cut short
+      "1 \"0.1\" \"A\n",          // in the middle of a text
+      "1 \"0.1\"\n",              // a text missing
+      "1 \"0.1\" \"A\" \"B\"\n",  // one too many
+      "x \"0.1\" \"A\"\n",        // no mode
+      " \"0.1\" \"A\"\n",
+      "1 \"0.1\" \"A\\q\"\n",     // unknown escape
+  };
+  for (const char* t : illisibles) EXPECT_EQ(LireEnvoisConserves(t), std::nullopt) << t;
 }

@@ -36,3 +36,25 @@ TEST(Text, AReadableLineShowsControlBytesAndCannotBeCut) {
   };
   for (const Cas& c : cas) EXPECT_EQ(LigneLisible(c.entree), c.sortie) << c.sortie;
 }
+
+TEST(Text, AQuotedTextHoldsAnyBytesOnOneLineAndReadsBackWhole) {
+  struct Cas {
+    std::string texte, entreGuillemets;
+  };
+  const Cas cas[] = {
+      {"", "\"\""},
+      {"0476\r\nZRT\tx", "\"0476\\r\\nZRT\\tx\""},
+      {"dit \"oui\" \\ non", "\"dit \\\"oui\\\" \\\\ non\""},
+      {std::string("\x01\x7f\0z", 4), "\"\\x01\\x7f\\x00z\""},
+      {"été \xE9", "\"été \xE9\""},  // bytes from 128 up as they are
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(QuoteText(c.texte), c.entreGuillemets);
+    // What follows the closing quote is left to the caller.
+    EXPECT_EQ(ReadQuotedText(c.entreGuillemets + " suite"),
+              std::pair(c.texte, c.entreGuillemets.size()))
+        << c.entreGuillemets;
+  }
+  for (const char* illisible : {"", "sans", "\"pas fini", "\"pas fini\\\"", "\"\\q\"", "\"\\x4\"", "\"\\x 4\""})
+    EXPECT_EQ(ReadQuotedText(illisible), std::nullopt) << illisible;
+}

@@ -7,13 +7,19 @@
 // The script is read again at each call, one answer a line, fields
 // separated by tabs: method, first argument ("*" for any), then the reply's
 // values ("s:text", "i:12", "b:true"), or "!reason" (an error reply),
-// "..." (no reply at all) or "~" (the peer hangs: the whole process stops,
-// as a program stuck in a call does, and answers nothing, not even the bus's
-// ping, until it is told to go on (SIGCONT); that call stays unanswered). Several lines for the same call answer its
+// "..." (no reply at all), "~" (the peer hangs: the whole process stops and
+// answers nothing, not even the bus's ping, until it is told to go on,
+// SIGCONT) or "#" (its main loop hangs, as a Qt program's stuck in a call
+// does: its bus thread still answers pings, until it is told to go on,
+// SIGUSR1). A call that hung is then answered as the rest of its line says
+// (nothing: an empty reply), as a program that comes back finishes what it
+// was doing. "+MS" before the reply makes the peer slow: its loop works MS
+// milliseconds on the call first. Several lines for the same call answer its
 // successive calls in turn, the last one repeating (a new script starts
-// over); no line: an empty reply. The journal holds one line per call: the method, then each
-// argument, tab-separated. "\r", "\n", "\t" and "\\" escape those characters
-// in both files. "pret" on standard output says the name is taken.
+// over); no line: an empty reply. The journal holds one line per call: the
+// method, then each argument, tab-separated. "\r", "\n", "\t" and "\\" escape
+// those characters in both files. "pret" on standard output says the name is
+// taken.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,9 +31,11 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <csignal>
+#include <QThread>
 
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -58,7 +66,8 @@ QString Texte(const QVariant& v) {
 
 class TPair : public QDBusVirtualObject {
 public:
-  TPair(QString script, QString journal) : script_(std::move(script)), journal_(std::move(journal)) {}
+  TPair(QString script, QString journal, const sigset_t& reprise)
+      : script_(std::move(script)), journal_(std::move(journal)), reprise_(reprise) {}
 
   QString introspect(const QString&) const override { return {}; }
 
@@ -93,12 +102,21 @@ public:
       choisie = reponses[qMin(n, int(reponses.size()) - 1)];
       ++n;
     }
+    if (!choisie.isEmpty() && choisie[0].startsWith(QLatin1Char('+')))
+      QThread::msleep(choisie.takeFirst().mid(1).toUInt());
     if (choisie.size() == 1 && choisie[0] == QLatin1String("...")) return true;
-    if (choisie.size() == 1 && choisie[0] == QLatin1String("~")) {
-      // The bus library's own thread too: a Qt program whose main loop hangs
-      // still answers pings from there.
+    if (!choisie.isEmpty() && choisie[0] == QLatin1String("~")) {
+      // The bus library's own thread too, which would answer pings.
       std::raise(SIGSTOP);
-      return true;
+      // Told to go on with both signals: the other one must not end a later hang.
+      timespec aussitot{};
+      sigtimedwait(&reprise_, nullptr, &aussitot);
+      choisie.removeFirst();
+    }
+    if (!choisie.isEmpty() && choisie[0] == QLatin1String("#")) {
+      int signal;
+      sigwait(&reprise_, &signal);
+      choisie.removeFirst();
     }
     if (choisie.size() == 1 && choisie[0].startsWith(QLatin1Char('!'))) {
       bus.send(message.createErrorReply(QDBusError::Failed, Deschapper(choisie[0].mid(1))));
@@ -121,11 +139,18 @@ public:
 private:
   QString script_, journal_, dernierScript_;
   QHash<QString, int> appels_;
+  sigset_t reprise_;  // SIGUSR1: a hung main loop goes on
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Blocked in every thread, before the bus thread starts: only a hung call
+  // waits for it.
+  sigset_t reprise;
+  sigemptyset(&reprise);
+  sigaddset(&reprise, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &reprise, nullptr);
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   bool systeme = !args.isEmpty() && args[0] == QLatin1String("--systeme");
@@ -135,7 +160,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QDBusConnection bus = systeme ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
-  TPair pair(args[1], args[2]);
+  TPair pair(args[1], args[2], reprise);
   if (!bus.registerVirtualObject(QStringLiteral("/"), &pair, QDBusConnection::SubPath) ||
       !bus.registerService(args[0])) {
     std::fprintf(stderr, "faux_pair_dbus: %s\n", qPrintable(bus.lastError().message()));
