@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/Noeud.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
@@ -76,10 +78,19 @@ TEST_F(Recherche, FindsAParameterInEveryDefinitionFile) {
 
 TEST_F(Recherche, TheSearchWindowGoesWithItsOpenerAndIsReplacedByTheNext) {
   proprietaire = new TForm(nullptr);
-  TFParametre* premiere = AfficherRechercheParametres(nullptr, proprietaire, dossier + "Kalder.kqd");
+  bool premiereDetruite = false;
+  AfficherRechercheParametres(nullptr, proprietaire, dossier + "Kalder.kqd")->OnDestroy = [&](TComponent*) {
+    premiereDetruite = true;
+  };
   TFParametre* seconde = AfficherRechercheParametres(nullptr, proprietaire, dossier + "Kalder.kqd");
+  EXPECT_TRUE(premiereDetruite);
   EXPECT_EQ(RechercheParametres(), seconde);
-  for (int i = 0; i < proprietaire->ComponentCount(); ++i) EXPECT_NE(proprietaire->Component(i), premiere);
+  EXPECT_TRUE(seconde->Visible());
+  // The opener holds the second window only: the first left its list when it was freed.
+  std::vector<TFParametre*> tenues;
+  for (int i = 0; i < proprietaire->ComponentCount(); ++i)
+    if (auto* r = dynamic_cast<TFParametre*>(proprietaire->Component(i))) tenues.push_back(r);
+  EXPECT_EQ(tenues, std::vector<TFParametre*>{seconde});
   delete proprietaire;
   proprietaire = nullptr;
   EXPECT_EQ(RechercheParametres(), nullptr);
