@@ -306,5 +306,4 @@ private:
   int marge_ = 0;
   TBitmap background_;
   int editCol_ = -1, editRow_ = -1;
-  bool selecting_ = false;
 };
