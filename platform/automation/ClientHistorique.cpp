@@ -52,6 +52,13 @@ std::optional<EHistorique> Echec(const QDBusMessage& reponse, const char* method
   }
   const QString nom = reponse.errorName();
   auto est = [&](const char* suffixe) { return nom == QStringLiteral("org.freedesktop.DBus.Error.") + QLatin1String(suffixe); };
+  // The bus's own answer for a program that left it with the call still
+  // unanswered: the call was most likely never handled, and a send is kept
+  // as one that found nobody. (Our own time-outs are our timers; the bus
+  // library's words for one of its own are other.)
+  if (est("NoReply") && reponse.errorMessage().contains(QLatin1String("disconnected from message bus")))
+    return EHistorique(TEchecHistorique::Injoignable, methode,
+                       std::string("le programme d'historique a quitté le bus sans répondre"));
   if (est("NoReply") || est("Timeout") || est("TimedOut"))
     return EHistorique(TEchecHistorique::SansReponse, methode, "aucune réponse en " + std::to_string(delaiMs) + " ms");
   if (est("ServiceUnknown") || est("NameHasNoOwner") || est("Disconnected") || est("NoServer"))
@@ -245,6 +252,12 @@ struct TServeurHistorique::TEtat {
     Veille.reset();
     std::optional<EHistorique> echec = Echec(reponse, appel.Methode, appel.Signature, kVeilleMs);
     Noter(echec);
+    // A send the program left the bus without handling was not handed over:
+    // kept, before those kept since.
+    if (appel.Envoi && Absent) {
+      Conserves.push_front(*appel.Envoi);
+      Consigner(1);
+    }
     Lancer();
     // A request the program handed over late is not lost.
     if (!echec && std::string_view(appel.Methode) == kDemande) Rappeler(appel.Fin, echec, reponse.arguments());

@@ -27,7 +27,8 @@
 // given, and goes first, in order, once the program answers again or at the
 // next start. A send that reached the bus counts as handed over, answered or
 // not: the bus delivers it to the program, so sending it again would record
-// it twice. Nothing is called back once the client is gone.
+// it twice; unless the bus says the program left it without answering,
+// when it is kept. Nothing is called back once the client is gone.
 #include <functional>
 #include <memory>
 #include <optional>

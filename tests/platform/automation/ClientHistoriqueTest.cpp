@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -293,6 +294,32 @@ TEST(ClientHistoriqueParti, ASendThatFindsNobodyIsKeptUntilTheProgramIsBack) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 0 && !s->Occupe(); }));
   EXPECT_EQ(revenu.Journal(), (std::vector<std::string>{LigneFauxPair({"NombreEnAttente", "0.1", "0"}),
                                                         LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})}));
+}
+
+TEST(ClientHistoriqueParti, ASendLeftUnansweredByAProgramThatLeavesTheBusIsKept) {
+  TBusPrive bus;
+  auto pendu = std::make_unique<TFauxPair>(bus, HISTORIQUE_SERVICE);
+  pendu->Script(LigneFauxPair({"EnvoyerParametres", "*", "#"}) + "\n");
+  auto s = TServeurHistorique::Creer();
+  ASSERT_NE(s, nullptr);
+  s->Delai = 300;
+  s->Conserver(UserDataFolder() + "/kalder/HistoriqueEnAttente.txt", nullptr);
+  bool fini = false;
+  s->EnvoyerParametres("0.1", "A", 1, [&](const EHistorique*) { fini = true; });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fini && s->Muet(); }));
+  EXPECT_EQ(s->Conserves(), 0);  // out to a program that hangs: handed over, so far
+  // It is killed with the send unhandled: the bus says it left without answering.
+  pendu.reset();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 1; }));
+  EXPECT_EQ(ReadFileBytes(UserDataFolder() + "/kalder/HistoriqueEnAttente.txt"),
+            TexteEnvoisConserves({{"0.1", "A", 1}}));
+
+  TFauxPair revenu(bus, HISTORIQUE_SERVICE);
+  bool repondu = false;
+  s->NombreEnAttente("0.1", 0, [&](const EHistorique*, int) { repondu = true; });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return repondu && s->Conserves() == 0 && !s->Occupe(); }));
+  const std::vector<std::string> journal = revenu.Journal();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})), 1);
 }
 
 TEST_F(ClientHistorique, AKeptSendTheProgramRefusesIsToldAndNotKeptAgain) {
