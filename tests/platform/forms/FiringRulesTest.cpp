@@ -215,14 +215,20 @@ TEST(FocusEvents, ExitOnlyWhenFocusMovesWithinTheForm) {
   EXPECT_EQ(events, "enter exit ");
 }
 
+// The board shown, `text` typed over the spin edit's; every value it takes
+// over goes to `taken`.
+bool TypedInSpin(Board& b, std::vector<int>& taken, const std::string& text) {
+  b.spin->OnChange = [&b, &taken](TComponent*) { taken.push_back(b.spin->Value()); };
+  if (!ShowAndActivate(b.form.get()) || !UserFocus(b.spin)) return false;
+  UserSelectAll(b.spin);
+  UserType(b.spin, text);
+  return true;
+}
+
 TEST(SpinEdit, TakesATypedNumberOverWholeOnEnterOrOnLeavingTheBox) {
   Board b;
   std::vector<int> taken;
-  b.spin->OnChange = [&](TComponent*) { taken.push_back(b.spin->Value()); };
-  ASSERT_TRUE(ShowAndActivate(b.form.get()));
-  ASSERT_TRUE(UserFocus(b.spin));
-  UserSelectAll(b.spin);
-  UserType(b.spin, "12");
+  ASSERT_TRUE(TypedInSpin(b, taken, "12"));
   EXPECT_TRUE(taken.empty());
   EXPECT_EQ(b.spin->Value(), 0);
   UserType(b.spin, "\r");
@@ -239,11 +245,7 @@ TEST(SpinEdit, TakesATypedNumberOverWholeOnEnterOrOnLeavingTheBox) {
 TEST(SpinEdit, AnotherWindowTakesNothingOverAndTheTypingGoesOnOnReturn) {
   Board b;
   std::vector<int> taken;
-  b.spin->OnChange = [&](TComponent*) { taken.push_back(b.spin->Value()); };
-  ASSERT_TRUE(ShowAndActivate(b.form.get()));
-  ASSERT_TRUE(UserFocus(b.spin));
-  UserSelectAll(b.spin);
-  UserType(b.spin, "1");
+  ASSERT_TRUE(TypedInSpin(b, taken, "1"));
   TForm second(nullptr);
   auto* elsewhere = new TEdit(&second);
   elsewhere->SetParent(&second);
