@@ -371,10 +371,12 @@ struct TServeurHistorique::TEtat {
            " pour le programme d'historique partent en premier");
   }
 
-  // A file that is not a list of sends is left whole, under another name;
-  // when it cannot be moved, what is kept stays in memory.
+  // A file that is not a list of sends is left whole, under a name no other
+  // file has (one set aside before stays); when it cannot be moved, what is
+  // kept stays in memory.
   void MettreDeCote(const std::string& raison) {
-    const std::string aCote = Fichier + ".illisible";
+    std::string aCote = Fichier + ".illisible";
+    for (int n = 2; FileExists(aCote); ++n) aCote = Fichier + ".illisible." + std::to_string(n);
     std::error_code e;
     std::filesystem::rename(Fichier, aCote, e);
     Dire("Le fichier des envois conservés pour le programme d'historique \"" + Fichier + "\" est illisible (" +

@@ -89,7 +89,6 @@ bool HintShown(const TControl* c) {
 
 }  // namespace
 
-
 TControl* ControlOf(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     QVariant v = w->property(kControlProperty);

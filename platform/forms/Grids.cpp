@@ -15,7 +15,6 @@
 #include "platform/forms/Peers.h"
 #include "platform/rtl/Text.h"
 
-
 namespace {
 
 TShiftState ShiftFrom(Qt::KeyboardModifiers m) {

@@ -373,6 +373,12 @@ TEST_F(ClientHistorique, AFileOfKeptSendsThatCannotBeReadIsSetAsideWhole) {
   EXPECT_FALSE(FileExists(Fichier()));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !s->Occupe(); }));
   EXPECT_EQ(Recus("EnvoyerParametres"), 0u);
+
+  // Damaged again at a later start: the first one set aside stays as it was.
+  EcrireFichier("autre");
+  TServeurHistorique::Creer()->Conserver(Fichier(), nullptr);
+  EXPECT_EQ(ReadFileBytes(Fichier() + ".illisible"), illisible);
+  EXPECT_EQ(ReadFileBytes(Fichier() + ".illisible.2"), "autre");
 }
 
 TEST(EnvoisConserves, EachSendIsOneLineAndComesBackAsItWas) {
