@@ -292,7 +292,7 @@ void PrintTo(const NombreTape& c, std::ostream* os) { *os << c.nom; }
 
 class NombresTapes : public SaisieNiveaux, public testing::WithParamInterface<NombreTape> {};
 
-TEST_P(NombresTapes, LaBoiteMontreLeNombreEcrit) {
+TEST_P(NombresTapes, TheNumberShownIsTheOneWritten) {
   const NombreTape& c = GetParam();
   UserType(f->NIVSUP, c.tape);
   if (std::string(c.fin) == "\t")
