@@ -12,16 +12,14 @@
 
 namespace {
 
-// Two-byte UTF-8 letters of French and their folded letter.
+// The accented capitals of French (two bytes of UTF-8) and their letter.
 struct TPli {
   const char* Accent;
   char Lettre;
 };
 constexpr TPli PLIS[] = {
-    {"à", 'A'}, {"â", 'A'}, {"ä", 'A'}, {"À", 'A'}, {"Â", 'A'}, {"Ä", 'A'}, {"ç", 'C'}, {"Ç", 'C'},
-    {"é", 'E'}, {"è", 'E'}, {"ê", 'E'}, {"ë", 'E'}, {"É", 'E'}, {"È", 'E'}, {"Ê", 'E'}, {"Ë", 'E'},
-    {"î", 'I'}, {"ï", 'I'}, {"Î", 'I'}, {"Ï", 'I'}, {"ô", 'O'}, {"ö", 'O'}, {"Ô", 'O'}, {"Ö", 'O'},
-    {"ù", 'U'}, {"û", 'U'}, {"ü", 'U'}, {"Ù", 'U'}, {"Û", 'U'}, {"Ü", 'U'},
+    {"À", 'A'}, {"Â", 'A'}, {"Ä", 'A'}, {"Ç", 'C'}, {"É", 'E'}, {"È", 'E'}, {"Ê", 'E'}, {"Ë", 'E'},
+    {"Î", 'I'}, {"Ï", 'I'}, {"Ô", 'O'}, {"Ö", 'O'}, {"Ù", 'U'}, {"Û", 'U'}, {"Ü", 'U'},
 };
 
 // The parts of a definition line "name,bits,base(picture),rights".
@@ -94,20 +92,21 @@ std::string Hex4(int32_t octet) { return IntToHex(uint32_t(octet) & 0xFFFF, 4); 
 }  // namespace
 
 std::string Plier(std::string_view texte) {
+  const std::string capitales = UpperCase(texte);
+  const std::string_view t = capitales;
   std::string r;
-  r.reserve(texte.size());
-  for (size_t i = 0; i < texte.size(); ++i) {
-    unsigned char c = uint8_t(texte[i]);
-    if (c >= 0x80 && i + 1 < texte.size()) {
-      const TPli* pli = std::find_if(std::begin(PLIS), std::end(PLIS),
-                                     [&](const TPli& p) { return texte.substr(i, 2) == p.Accent; });
+  r.reserve(t.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (uint8_t(t[i]) >= 0x80 && i + 1 < t.size()) {
+      const TPli* pli =
+          std::find_if(std::begin(PLIS), std::end(PLIS), [&](const TPli& p) { return t.substr(i, 2) == p.Accent; });
       if (pli != std::end(PLIS)) {
         r += pli->Lettre;
         ++i;
         continue;
       }
     }
-    r += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c);
+    r += t[i];
   }
   return r;
 }

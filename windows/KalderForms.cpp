@@ -663,6 +663,10 @@ void TKalderForm::Changer(TControl* control) {
   TLiaison* l = LiaisonDe(control);
   auto* w = dynamic_cast<TWinControl*>(control);
   if (!Noeud || !l || Affichage || (w && !w->Enabled())) return;  // no node: edits go nowhere
+  if (l->EnEcriture) {
+    l->ARecrire = true;
+    return;
+  }
   int premier = 0, dernier = -1;
   try {
     if (!l->Script.empty()) {
@@ -693,7 +697,9 @@ void TKalderForm::Changer(TControl* control) {
     Affichage = false;
     return;
   }
-  if (w && l->Script.empty() && !EstBouton(control)) {
+  if (l->Script.empty() && dynamic_cast<TSpinEdit*>(control)) {
+    l->EnEcriture = true;
+  } else if (w && l->Script.empty() && !EstBouton(control)) {
     w->SetEnabled(false);
     l->DesactiveParFenetre = true;
   } else if (w && EstBouton(control)) {
@@ -730,6 +736,17 @@ void TKalderForm::ReponseRelecture(TControl* control, TCustomNoeud*, TRequete* r
   if (requete->Statut == reFormat && Noeud) Noeud->SetPause(2000);
   Liberer(requete);
   TLiaison* l = LiaisonDe(control);
+  if (l && l->EnEcriture) {
+    const bool recrire = l->ARecrire;
+    l->EnEcriture = l->ARecrire = false;
+    if (recrire) {
+      // What the box shows now goes out; the next read-back shows the device.
+      Affichage = false;
+      Changer(control);
+      MontrerDialogue();
+      return;
+    }
+  }
   if (!EcriturEnCours()) {
     try {
       Afficher(control);

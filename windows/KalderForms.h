@@ -63,6 +63,10 @@ struct TLiaison {
   std::string Affiche;
   // The window disabled the control for a write: the refresh enables it again.
   bool DesactiveParFenetre = false;
+  // A spin edit stays in use while its write goes out: a step or a number
+  // taken meanwhile waits for the read-back and then goes as one write.
+  bool EnEcriture = false;
+  bool ARecrire = false;
 };
 
 using TTextEvent = std::function<void(TControl* sender, std::string& text)>;

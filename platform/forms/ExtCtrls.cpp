@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <utility>
@@ -50,6 +52,25 @@ public:
 
 private:
   std::function<bool(QEvent*)> seen_;
+};
+
+// A spin box that shows whatever is typed. Taken over, a number past a limit
+// becomes that limit; a text that is no number gives the value back.
+class TTypedSpinBox : public QSpinBox {
+protected:
+  QValidator::State validate(QString& text, int& pos) const override {
+    QValidator::State state = QSpinBox::validate(text, pos);
+    return state == QValidator::Acceptable ? state : QValidator::Intermediate;
+  }
+  void fixup(QString& text) const override {
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d+)\\s*$"));
+    QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) return;
+    bool ok = false;
+    qlonglong v = (m.captured(1) + m.captured(2)).toLongLong(&ok);
+    if (!ok) v = m.captured(1) == QStringLiteral("-") ? LLONG_MIN : LLONG_MAX;  // more digits than fit
+    text = textFromValue(int(std::clamp<qlonglong>(v, minimum(), maximum())));
+  }
 };
 
 void DrawBevel(QPainter& p, QRect& r, TBevelCut cut, int width) {
@@ -513,7 +534,7 @@ const TPropertyTable& TSpeedButton::Properties() const {
 // ----- spin edit
 
 TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
-  auto* w = new QSpinBox;
+  auto* w = new TTypedSpinBox;
   SetWidget(w);
   auto* edit = w->findChild<QLineEdit*>();
   Peer().Watch(edit);

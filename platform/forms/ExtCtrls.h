@@ -5,7 +5,9 @@
 // A spin edit's Value set in code fires OnChange when it changes (kept
 // within MinValue..MaxValue unless both are equal). A number the user types
 // becomes the Value, and fires OnChange, only once taken over whole: on
-// Enter, on leaving the box, or at a step of the arrows or the wheel;
+// Enter, on leaving the box, or at a step of the arrows or the wheel: a
+// number past MinValue or MaxValue then becomes that limit, a text that is
+// no number puts the Value back; until then the box shows what is typed.
 // Escape puts the Value back in the box. A speed button's Down set in code
 // fires nothing.
 #include <string>

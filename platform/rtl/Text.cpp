@@ -3,55 +3,89 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QChar>
+
 #include "platform/rtl/Numbers.h"
 
 namespace {
 
 bool IsBlank(unsigned char c) { return c <= ' '; }
 
-// Reads one code point from UTF-8 at i (advancing i); invalid bytes stand for themselves.
+constexpr char32_t kStrayByte = 0x110000;
+
+// Reads one code point from UTF-8 at i (advancing i); a byte that begins no
+// whole sequence stands for itself, above every code point.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
-  unsigned char c = s[i];
-  if (c < 0x80) { ++i; return c; }
-  unsigned char d = i + 1 < s.size() ? s[i + 1] : 0;
-  if ((c & 0xE0) == 0xC0 && (d & 0xC0) == 0x80) {
-    i += 2;
-    return (char32_t(c & 0x1F) << 6) | (d & 0x3F);
+  const unsigned char c = s[i];
+  if (c < 0x80) {
+    ++i;
+    return c;
   }
-  // Longer sequences and stray bytes are compared byte by byte, unfolded.
-  ++i;
-  return 0x110000 + c;
+  const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  char32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+  bool whole = length != 0 && i + length <= s.size();
+  for (size_t k = 1; whole && k < length; ++k) {
+    const unsigned char d = s[i + k];
+    whole = (d & 0xC0) == 0x80;
+    code = (code << 6) | (d & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past the last are no text.
+  whole = whole && code >= (length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u) && code <= 0x10FFFF &&
+          (code < 0xD800 || code > 0xDFFF);
+  if (!whole) {
+    ++i;
+    return kStrayByte + c;
+  }
+  i += length;
+  return code;
 }
 
-// Case folding of ASCII and Latin-1 letters; everything else is left as is.
-char32_t FoldLower(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  return c;
+void AppendCodePoint(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
 }
 
-char32_t FoldUpper(char32_t c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  return c;
+// Every letter that has a capital or a small letter of its own (Unicode's
+// one-to-one mappings: "ß" stays "ß"); stray bytes are left as they are.
+char32_t ToLower(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return c < kStrayByte ? QChar::toLower(c) : c;
 }
 
-template <typename Fold>
-std::string MapCase(std::string_view s, Fold fold) {
+char32_t ToUpper(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+  return c < kStrayByte ? QChar::toUpper(c) : c;
+}
+
+// The letter comparisons go by. A letter beyond ASCII never folds into
+// ASCII (the Kelvin sign is no "k"), which keeps TextHash's promise.
+char32_t Fold(char32_t c) {
+  const char32_t lower = ToLower(c);
+  return c >= 0x80 && lower < 0x80 ? c : lower;
+}
+
+template <typename Map>
+std::string MapCase(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    size_t start = i;
-    char32_t c = NextCodePoint(s, i);
-    if (c < 0x80) {
-      out += char(fold(c));
-    } else if (c < 0x100) {
-      char32_t m = fold(c);
-      out += char(0xC0 | (m >> 6));
-      out += char(0x80 | (m & 0x3F));
-    } else {
-      out.append(s.substr(start, i - start));
-    }
+    const size_t start = i;
+    const char32_t c = NextCodePoint(s, i);
+    if (c >= kStrayByte) out.append(s.substr(start, i - start));
+    else AppendCodePoint(out, map(c));
   }
   return out;
 }
@@ -77,14 +111,14 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string UpperCase(std::string_view s) { return MapCase(s, FoldUpper); }
-std::string LowerCase(std::string_view s) { return MapCase(s, FoldLower); }
+std::string UpperCase(std::string_view s) { return MapCase(s, ToUpper); }
+std::string LowerCase(std::string_view s) { return MapCase(s, ToLower); }
 
 int CompareText(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    char32_t ca = FoldLower(NextCodePoint(a, i));
-    char32_t cb = FoldLower(NextCodePoint(b, j));
+    char32_t ca = Fold(NextCodePoint(a, i));
+    char32_t cb = Fold(NextCodePoint(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (i < a.size()) return 1;
@@ -98,7 +132,7 @@ bool StartsText(std::string_view prefix, std::string_view s) {
   size_t i = 0, j = 0;
   while (i < prefix.size()) {
     if (j >= s.size()) return false;
-    if (FoldLower(NextCodePoint(prefix, i)) != FoldLower(NextCodePoint(s, j))) return false;
+    if (Fold(NextCodePoint(prefix, i)) != Fold(NextCodePoint(s, j))) return false;
   }
   return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Text helpers over UTF-8 strings, with the class library's rules:
-// case-insensitive comparisons fold ASCII and the Latin-1 letters (the
-// accented letters of French texts), trimming removes blanks and control
-// characters.
+// Text helpers over UTF-8 strings, with the class library's rules: upper
+// and lower case, and case-insensitive comparisons, cover every letter (the
+// accented letters of French texts, the œ, š, ž and ÿ of Windows-1252 files
+// and any other); trimming removes blanks and control characters.
 #include <optional>
 #include <string>
 #include <string_view>

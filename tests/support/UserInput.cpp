@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 #include <utility>
@@ -52,6 +54,27 @@ void UserPressKey(TWinControl* control, uint16_t virtualKey, TShiftState shift) 
 void UserSelectAll(TWinControl* control) {
   UserPressKey(control, VK_END, 0);
   UserPressKey(control, VK_HOME, ssShift);
+}
+
+void UserClickArrow(TWinControl* spinEdit, bool up) {
+  auto* box = qobject_cast<QAbstractSpinBox*>(spinEdit->Widget());
+  // Where the box's style draws the button.
+  QStyleOptionSpinBox option;
+  option.initFrom(box);
+  option.frame = box->hasFrame();
+  option.buttonSymbols = box->buttonSymbols();
+  option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                       QStyle::SC_SpinBoxDown;
+  option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+  QRect button = box->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                              up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, box);
+  QPointF local = button.center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    bool down = type == QEvent::MouseButtonPress;
+    QMouseEvent e(type, local, box->mapToGlobal(local), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &e);
+  }
 }
 
 void UserDoubleClick(TControl* control, int x, int y) {

@@ -23,6 +23,8 @@ void UserType(TWinControl* control, const std::string& keys);
 // A key that types nothing (VK_HOME, VK_RETURN with ssAlt...) pressed on
 // the control's widget.
 void UserPressKey(TWinControl* control, uint16_t virtualKey, TShiftState shift);
+// A mouse click on a spin edit's up or down arrow button.
+void UserClickArrow(TWinControl* spinEdit, bool up);
 // The whole text of an edit or a spin edit selected from the keyboard
 // (End, then Shift+Home), as before typing a new value over it.
 void UserSelectAll(TWinControl* control);

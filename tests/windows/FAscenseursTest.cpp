@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "core/Noeud.h"
 #include "core/Pages.h"
@@ -273,6 +275,71 @@ TEST_F(SaisieNiveaux, EscapeWritesNothingEvenWhenTheBoxIsLeft) {
   Avancer(2000);
   EXPECT_TRUE(Ecritures(depuis).empty());
   EXPECT_EQ(f->NIVSUP->Value(), 9);
+}
+
+// A text typed over the top floor's 9 (floors 0 to 15 on this controller),
+// then Enter, Tab to the next box or Escape: the number the box shows is
+// the one written, once.
+struct NombreTape {
+  const char* nom;
+  const char* tape;
+  const char* fin;
+  int montre;
+  std::vector<std::string> ecrites;
+};
+
+void PrintTo(const NombreTape& c, std::ostream* os) { *os << c.nom; }
+
+class NombresTapes : public SaisieNiveaux, public testing::WithParamInterface<NombreTape> {};
+
+TEST_P(NombresTapes, TheNumberShownIsTheOneWritten) {
+  const NombreTape& c = GetParam();
+  UserType(f->NIVSUP, c.tape);
+  if (std::string(c.fin) == "\t")
+    ASSERT_TRUE(UserFocus(f->NIVINF));
+  else
+    UserType(f->NIVSUP, c.fin);
+  Avancer(3000);
+  EXPECT_EQ(Ecritures(depuis), c.ecrites);
+  EXPECT_EQ(f->NIVSUP->Value(), c.montre);
+  EXPECT_EQ(std::stoi(f->Noeud->LireTexte("NIVSUP")), c.montre);
+  EXPECT_TRUE(messages.empty());
+}
+
+const NombreTape kNombresTapes[] = {
+    {"VingtEntree", "20", "\r", 15, {"\x02" "80020F\x03"}},
+    {"VingtTab", "20", "\t", 15, {"\x02" "80020F\x03"}},
+    {"QuatreVingtDixNeuf", "99", "\r", 15, {"\x02" "80020F\x03"}},
+    {"Sept", "7", "\r", 7, {"\x02" "800207\x03"}},
+    {"MoinsTrois", "-3", "\r", 0, {"\x02" "800200\x03"}},
+    {"Lettres", "abc", "\r", 9, {}},
+    {"LettresTab", "abc", "\t", 9, {}},
+    {"Vide", "\b", "\r", 9, {}},
+    {"VingtEchap", "20", "\x1b", 9, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Niveaux, NombresTapes, testing::ValuesIn(kNombresTapes),
+                         [](const testing::TestParamInfo<NombreTape>& i) { return std::string(i.param.nom); });
+
+TEST_F(SaisieNiveaux, StepsTakenWhileAWriteGoesOutAreWrittenOnceItIsReadBack) {
+  const std::pair<const char*, std::function<void()>> facons[] = {
+      {"Up key", [&] { UserPressKey(f->NIVSUP, VK_UP, 0); }},
+      {"up arrow button", [&] { UserClickArrow(f->NIVSUP, true); }},
+  };
+  for (const auto& [facon, monter] : facons) {
+    SCOPED_TRACE(facon);
+    const int avant = f->NIVSUP->Value();
+    depuis = trames.size();
+    for (int i = 0; i < 3; ++i) monter();  // all three before the first write is read back
+    EXPECT_EQ(f->NIVSUP->Value(), avant + 3) << "the box shows every step";
+    Avancer(3000);
+    EXPECT_EQ(Ecritures(depuis), (std::vector<std::string>{"\x02" "8002" + IntToHex(uint32_t(avant + 1), 2) + "\x03",
+                                                           "\x02" "8002" + IntToHex(uint32_t(avant + 3), 2) + "\x03"}));
+    EXPECT_EQ(f->NIVSUP->Value(), avant + 3);
+    EXPECT_EQ(std::stoi(f->Noeud->LireTexte("NIVSUP")), avant + 3);
+    EXPECT_TRUE(Rangee<TComboBox>("rAff", avant + 3)->Visible());
+    EXPECT_TRUE(f->NIVSUP->Focused());
+  }
 }
 
 TEST_F(SaisieNiveaux, EachArrowStepIsWrittenAtOnce) {

@@ -40,7 +40,8 @@ const char* const PORTE =
 TEST(IndexParametres, FoldingAndKeywords) {
   struct Cas {
     std::string texte, plie;
-  } cas[] = {{"Tempé", "TEMPE"}, {"à ç è ê É", "A C E E E"}, {"manœuvre", "MANœUVRE"}, {"abc-XYZ 12", "ABC-XYZ 12"}};
+  } cas[] = {{"Tempé", "TEMPE"},          {"à ç è ê É", "A C E E E"}, {"manœuvre", "MANŒUVRE"},
+             {"MANŒUVRE", "MANŒUVRE"},     {"ÿ š ž ß", "Ÿ Š Ž ß"},     {"abc-XYZ 12", "ABC-XYZ 12"}};
   for (const auto& c : cas) EXPECT_EQ(Plier(c.texte), c.plie);
   EXPECT_EQ(MotsCles("  tempo   porte "), (std::vector<std::string>{"TEMPO", "PORTE"}));
   EXPECT_EQ(MotsCles("a b c d e f g h i j k l").size(), 10u);
@@ -61,6 +62,7 @@ TEST(IndexParametres, SearchByWordsNameAndType) {
       {"Tempo ouverture", "", "", 1, {"TempoPorte"}},
       {"tempé", "", "", 1, {"Arrêt"}},
       {"etat", "", "", 1, {"Etat"}},
+      {"MANŒUVRE", "", "", 1, {"Etat"}},
       {"", "tempoporte", "", 1, {"TempoPorte"}},
       {"", "", "porte (carte de porte)", 10, {}},
       {"", "", "AUTRE", 0, {}},
@@ -88,6 +90,15 @@ TEST(IndexParametres, EmptySearchListsEveryNameOnceAndTheTypes) {
                                               "Parking", "Porte fermée", "TempoFermeture", "TempoPorte"}));
   EXPECT_EQ(r.Types, (std::vector<std::string>{"AUTRE (AUTRE)", "PORTE (CARTE DE PORTE)"}));
   EXPECT_EQ(r.Unique, -1);
+}
+
+TEST(IndexParametres, ATypeIsNamedInCapitalsEveryLetter) {
+  Definition orve("[Kalder]\nTexte=Carte de manœuvre Orve\n[Pages]\nP=0000,00FF,R+W\n[Variables]\n0000=Niveau,8,D\n");
+  TIndexParametres index;
+  index.Indexer("Orve", orve.ini, orve.hints);
+  index.Trier();
+  EXPECT_EQ(index.Chercher("", "", "").Types, std::vector<std::string>{"ORVE (CARTE DE MANŒUVRE ORVE)"});
+  EXPECT_EQ(index.Chercher("", "", "orve (carte de manœuvre orve)").Nombre, 1);
 }
 
 TEST(IndexParametres, EachTypeIsIndexedOnce) {

@@ -242,6 +242,41 @@ TEST(SpinEdit, TakesATypedNumberOverWholeOnEnterOrOnLeavingTheBox) {
   EXPECT_EQ(taken, (std::vector<int>{12, 7}));
 }
 
+// Typed over 12 in a box of 0..15 (a backspace empties it), then Enter,
+// leaving the box ("") or Escape: the box shows what is typed, then the
+// value it took or kept.
+TEST(SpinEdit, ShowsWhatIsTypedAndTakesANumberOverWithinItsLimits) {
+  struct Case {
+    const char* typed;
+    const char* then;
+    const char* shown;
+    std::vector<int> taken;
+  };
+  const Case cases[] = {
+      {"20", "\r", "15", {15}},  {"20", "", "15", {15}},   {"99", "\r", "15", {15}},
+      {"7", "\r", "7", {7}},     {"-3", "\r", "0", {0}},  {"123456789012345678901", "\r", "15", {15}},
+      {"abc", "\r", "12", {}},   {"abc", "", "12", {}},    {"\b", "\r", "12", {}},
+      {"20", "\x1b", "12", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " then " + (*c.then ? c.then : "leaving"));
+    Board b;
+    b.spin->SetMaxValue(15);
+    b.spin->SetValue(12);
+    std::vector<int> taken;
+    ASSERT_TRUE(TypedInSpin(b, taken, c.typed));
+    auto* box = qobject_cast<QSpinBox*>(b.spin->Widget());
+    EXPECT_EQ(box->text().toStdString(), c.typed == std::string("\b") ? "" : c.typed);
+    if (*c.then)
+      UserType(b.spin, c.then);
+    else
+      ASSERT_TRUE(UserFocus(b.edit));
+    EXPECT_EQ(box->text().toStdString(), c.shown);
+    EXPECT_EQ(std::to_string(b.spin->Value()), c.shown);
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
 TEST(SpinEdit, AnotherWindowTakesNothingOverAndTheTypingGoesOnOnReturn) {
   Board b;
   std::vector<int> taken;

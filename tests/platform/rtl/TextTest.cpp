@@ -15,6 +15,41 @@ TEST(Text, CaseFoldingCoversFrenchLetters) {
   EXPECT_EQ(PosText("ERS", "fichiers"), 5u);
 }
 
+TEST(Text, EveryLetterHasItsCase) {
+  struct Cas {
+    std::string petites, capitales;
+  };
+  const Cas cas[] = {
+      {"carte de manœuvre orve", "CARTE DE MANŒUVRE ORVE"},  // Windows-1252's own letters
+      {"šžÿ œuvre", "ŠŽŸ ŒUVRE"},
+      {"ĳ ł ő ș", "Ĳ Ł Ő Ș"},         // Latin beyond Windows-1252
+      {"αβγ жизнь", "ΑΒΓ ЖИЗНЬ"},   // Greek, Cyrillic
+      {"ⓐ 𐐨", "Ⓐ 𐐀"},               // three and four bytes long
+      {"12 € × ÷ ß", "12 € × ÷ ß"},  // no letter, or no capital of its own
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(UpperCase(c.petites), c.capitales);
+    EXPECT_EQ(LowerCase(c.capitales), c.petites);
+    EXPECT_TRUE(SameText(c.petites, c.capitales)) << c.petites;
+    EXPECT_EQ(TextHash()(c.petites), TextHash()(c.capitales)) << c.petites;
+  }
+  // Bytes that are no UTF-8 (cut short, a surrogate, overlong, past the
+  // last code point) stay as they are beside the letters around them.
+  const Cas octets[] = {
+      {"a\xC5", "A\xC5"},
+      {"œ\x93" "b", "Œ\x93" "B"},
+      {"\xE2\x82" "é", "\xE2\x82" "É"},
+      {"\xED\xA0\x80", "\xED\xA0\x80"},
+      {"\xC0\xAF", "\xC0\xAF"},
+      {"\xF5\x80\x80\x80", "\xF5\x80\x80\x80"},
+  };
+  for (const Cas& c : octets) EXPECT_EQ(UpperCase(c.petites), c.capitales) << c.capitales;
+  EXPECT_FALSE(SameText("\xC5", "\xC4"));
+  // A letter beyond ASCII never equals an ASCII one (hashing relies on it).
+  EXPECT_FALSE(SameText("\u212A", "k"));  // the Kelvin sign
+  EXPECT_LT(CompareText("manœuvre", "MANŒUVRES"), 0);
+}
+
 TEST(Text, TrimAndSplit) {
   EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
   EXPECT_EQ(TrimLeft("  a "), "a ");
