@@ -19,7 +19,8 @@ public:
   // Owned by the root; not plugged in: CreerSimulateur plugs the simulator it
   // makes, and the simulators inside a compound one stay unplugged.
   TSimu(TKalder* owner, const std::string& nom);
-  // Unplugs itself when the root still holds it, and saves page 2 to the image.
+  // Unplugs itself when the root still holds it, and saves its changes of
+  // page 2 to the image (SauverImage).
   ~TSimu() override;
 
   virtual void ChargerDefinition();

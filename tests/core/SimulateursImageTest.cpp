@@ -101,7 +101,7 @@ TEST_F(ImageSimulee, OneCopyKeepsItsPageTwoAcrossARestart) {
 }
 
 TEST_F(ImageSimulee, AMissingImageIsMadeWholeFromTheFirstPageTwo) {
-  ASSERT_FALSE(FileExists(dossier + "axior.sim"));
+  std::filesystem::remove(dossier + "axior.sim");
   TSimu* ascenseur = Copie(TSimuAscenseur::MODELE);
   ASSERT_EQ(ascenseur->FichierImage, dossier + "axior.sim");
   std::string page = ascenseur->Page2;
