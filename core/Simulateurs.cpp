@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/Kalder.h"
 #include "core/KqdFiles.h"
@@ -12,6 +13,8 @@
 #include "core/SimuQuorvane.h"
 #include "core/SimulateursBus.h"
 #include "core/Utils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileLocks.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -52,8 +55,26 @@ TSimu::~TSimu() {
   }
 }
 
+std::string FusionnerImage(const std::string& surDisque, const std::string& page, const std::string& lue) {
+  std::string image = surDisque.substr(0, page.size());
+  image += page.substr(image.size());
+  for (size_t i = 0; i < page.size(); ++i)
+    if (i >= lue.size() || page[i] != lue[i]) image[i] = page[i];
+  return image;
+}
+
+void EcrireImage(const std::string& fichier, const std::string& page, const std::string& lue) {
+  TFileLock verrou(fichier);
+  if (!verrou.Error().empty()) throw EFileError(RuntimeText(rtFileUnwritable, {fichier, verrou.Error()}), verrou.Error());
+  std::optional<std::string> surDisque = ReadFileBytes(fichier);
+  std::string image = FusionnerImage(surDisque.value_or(""), page, lue);
+  if (image != surDisque) WriteFileAtomic(fichier, image);
+}
+
 void TSimu::SauverImage() {
-  if (!FichierImage.empty() && DefinitionChargee) WriteFileAtomic(FichierImage, Page2);
+  if (FichierImage.empty() || !DefinitionChargee) return;
+  EcrireImage(FichierImage, Page2, page2Lue_);
+  page2Lue_ = Page2;
 }
 
 void TSimu::ChargerDefinition() {
@@ -95,6 +116,7 @@ void TSimu::ChargerDefinition() {
     return dernier >= premier ? size_t((dernier - premier) / 8 + 1) : size_t(0);
   };
   Page2.resize(taille(Page2Premier, Page2Dernier), '\0');
+  page2Lue_ = Page2;
   Page1.assign(taille(Page1Premier, Page1Dernier), '\0');
   // The read-only page may have an image of its own beside the definition
   // (".ram"), for devices whose state is more than zeros; it is never written.

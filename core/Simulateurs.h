@@ -19,7 +19,8 @@ public:
   // Owned by the root; not plugged in: CreerSimulateur plugs the simulator it
   // makes, and the simulators inside a compound one stay unplugged.
   TSimu(TKalder* owner, const std::string& nom);
-  // Unplugs itself when the root still holds it, and saves page 2 to the image.
+  // Unplugs itself when the root still holds it, and saves its changes of
+  // page 2 to the image (SauverImage).
   ~TSimu() override;
 
   virtual void ChargerDefinition();
@@ -30,8 +31,11 @@ public:
   // Takes the first character of the pending reply.
   virtual char LireCaractere();
 
-  // Page 2 written back to the image file (when one is known). Raises
-  // EFileError when it cannot be written.
+  // The bytes of page 2 this simulator changed since it read the image (or
+  // last saved it) written onto the image file as it is now, under the
+  // file's lock: another copy of the program saving the same image keeps
+  // its own changes. The file is written whole, page 2 long (when a name is
+  // known). Raises EFileError when it cannot be written.
   void SauverImage();
   // The reply a plain device gives to a frame ("" for none).
   std::string Repondre(const std::string& trame);
@@ -68,8 +72,21 @@ protected:
 
 private:
   TKalder* racine_;
+  // Page 2 as read from the image or last saved: where page 2 differs from
+  // it, this simulator changed it.
+  std::string page2Lue_;
   std::mt19937 aleatoire_;
 };
+
+// The image to save: `surDisque` (the file as it is now) made `page` long,
+// with the bytes where `page` differs from `lue` (as it was read) taken
+// from `page`; past the end of `surDisque`, `page`'s bytes.
+std::string FusionnerImage(const std::string& surDisque, const std::string& page, const std::string& lue);
+
+// Writes the image `fichier` whole, as FusionnerImage makes it from the file
+// as it is now, under the file's lock (nothing when that changes nothing).
+// Raises EFileError when the lock cannot be taken or the file written.
+void EcrireImage(const std::string& fichier, const std::string& page, const std::string& lue);
 
 // The simulator named by a settings text, plugged into the root.
 TSimu* CreerSimulateur(TKalder* racine, const std::string& nom);

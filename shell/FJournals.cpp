@@ -57,10 +57,14 @@ void TFJournal::btExportClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   std::string nom = SaveDialog->FileName;
   if (ExtractFileExt(nom).empty()) nom += "." + SaveDialog->DefaultExt;
+  WriteFileAtomic(nom, TexteGrille("\r\n"));
+}
+
+std::string TFJournal::TexteGrille(const std::string& fin) {
   std::string texte;
   TStrings& lignes = ValueListEditor->Strings();
-  for (int i = 0; i < lignes.Count(); ++i) texte += lignes[i] + "\r\n";
-  WriteFileAtomic(nom, texte);
+  for (int i = 0; i < lignes.Count(); ++i) texte += lignes[i] + fin;
+  return texte;
 }
 
 void TFJournal::btImportClick(TComponent*) {
@@ -69,9 +73,13 @@ void TFJournal::btImportClick(TComponent*) {
     std::optional<std::string> octets = ReadFileBytes(OpenDialog->FileName, &raison);
     if (!octets) throw EFileError(RuntimeText(rtFileUnreadable, {OpenDialog->FileName, raison}), raison);
     ValueListEditor->Strings().SetText(*octets);
+    EcrireRegistre("Journal", TexteGrille("\r"));
+    return;
   }
-  std::string texte;
-  TStrings& lignes = ValueListEditor->Strings();
-  for (int i = 0; i < lignes.Count(); ++i) texte += lignes[i] + "\r";
-  EcrireRegistre("Journal", texte);
+  // No file: the grid is written back as the journal is now, with the
+  // entries another copy of the program logged since the window opened.
+  ModifierRegistre("Journal", [this](const std::string& journal) {
+    ValueListEditor->Strings().SetText(journal);
+    return TexteGrille("\r");
+  });
 }

@@ -26,6 +26,11 @@ public:
   // Saves the grid's lines to the chosen ".txt" file.
   void btExportClick(TComponent* sender);
   // Replaces the grid's lines by the chosen file's, then writes the grid to
-  // "Journal" (also when no file was chosen).
+  // "Journal". Without a file chosen, the grid takes "Journal" again and is
+  // written back, in one step under the settings file's lock.
   void btImportClick(TComponent* sender);
+
+private:
+  // The grid's lines, each ended by `fin` (CR in "Journal", CR LF in a file).
+  std::string TexteGrille(const std::string& fin);
 };

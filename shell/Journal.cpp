@@ -294,6 +294,11 @@ std::string EntreeJournal(const std::string& evenement, const std::string& utili
   return EntreeJournal(evenement, utilisateur, std::time(nullptr));
 }
 
+void NoterAuJournal(const std::string& evenement, const std::string& utilisateur) {
+  std::string entree = EntreeJournal(evenement, utilisateur) + "\r";
+  ModifierRegistre("Journal", [&](const std::string& journal) { return journal + entree; });
+}
+
 bool Journaliser(const std::string& evenement) {
   std::vector<TUtilisateur> utilisateurs = LireUtilisateurs();
   if (utilisateurs.empty()) return true;
@@ -304,7 +309,6 @@ bool Journaliser(const std::string& evenement) {
     MessageDlg(MessageTraduit(116), mtError, mbOK);
     return false;
   }
-  EcrireRegistre("Journal",
-                 LireRegistre("Journal") + EntreeJournal(evenement, utilisateurs[size_t(i)].Nom) + "\r");
+  NoterAuJournal(evenement, utilisateurs[size_t(i)].Nom);
   return true;
 }

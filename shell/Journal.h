@@ -54,6 +54,11 @@ int TrouverUtilisateur(const std::vector<TUtilisateur>& utilisateurs, const std:
 std::string EntreeJournal(const std::string& evenement, const std::string& utilisateur);
 std::string EntreeJournal(const std::string& evenement, const std::string& utilisateur, std::time_t quand);
 
+// Appends the entry dated now and its CR to "Journal", in one step under the
+// settings file's lock: entries another copy of the program appends at the
+// same time are all kept.
+void NoterAuJournal(const std::string& evenement, const std::string& utilisateur);
+
 // Before a guarded operation of a device window: true when it may go on.
 // No users: true, nothing written. Otherwise asks the password
 // (DemanderMotDePasse); empty or cancelled: false, silently; no user with

@@ -198,11 +198,13 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
   EXPECT_EQ(Lignes(j.ValueListEditor), std::vector<std::string>{"03/04/26, 08:15=Ouverture Durand"});
   EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r");
 
-  // Without a file chosen, the grid is written back as it is.
+  // Without a file chosen, the grid takes the journal again and is written back.
   confirme = false;
-  EcrireRegistre("Journal", "autre chose\r");
+  EcrireRegistre("Journal", "03/04/26, 08:15=Ouverture Durand\r03/04/26, 08:20=Ecriture Durand\r");
   UserClick(j.btImport);
-  EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r");
+  EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r03/04/26, 08:20=Ecriture Durand\r");
+  EXPECT_EQ(Lignes(j.ValueListEditor),
+            (std::vector<std::string>{"03/04/26, 08:15=Ouverture Durand", "03/04/26, 08:20=Ecriture Durand"}));
 
   // A file that cannot be written is reported, the journal kept.
   std::vector<std::string> erreurs;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "core/Registres.h"
 #include "tests/shell/Repondeur.h"
+#include "tests/support/Processus.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
 
@@ -153,4 +155,26 @@ TEST(Journaliser, OnlyTheExactPasswordOfANamedUserLetsTheOperationGoOn) {
     std::regex attendu("avant=X Y\r[^\r=]+, \\d\\d:\\d\\d=Ecriture page 3 " + std::string(c.user) + "\r");
     EXPECT_TRUE(std::regex_match(journal, attendu)) << journal;
   }
+}
+
+// Two copies of the program log at the same time: each entry is appended to
+// the journal as it is then, none is lost.
+TEST(Journal, EntriesTwoCopiesLogAtOnceAreAllKept) {
+  constexpr int kEntrees = 25;
+  EcrireRegistre("Journal", "avant=X Y\r");
+  auto noter = [](const std::string& utilisateur) {
+    for (int i = 0; i < kEntrees; ++i) NoterAuJournal("Ecriture " + std::to_string(i), utilisateur);
+  };
+  TAutreCopie autre([&] { noter("Autre"); });
+  noter("Martin");
+  ASSERT_TRUE(autre.Attendre());
+  std::string journal = LireRegistre("Journal");
+  EXPECT_EQ(journal.rfind("avant=X Y\r", 0), 0u) << journal;
+  for (const char* utilisateur : {"Martin", "Autre"}) {
+    for (int i = 0; i < kEntrees; ++i) {
+      std::string fin = "=Ecriture " + std::to_string(i) + " " + utilisateur + "\r";
+      EXPECT_NE(journal.find(fin), std::string::npos) << fin;
+    }
+  }
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\r'), 1 + 2 * kEntrees);
 }

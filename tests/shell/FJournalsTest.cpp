@@ -1,0 +1,69 @@
+// The journal window beside another copy of the program that logs entries.
+#include "shell/FJournals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Registres.h"
+#include "shell/Journal.h"
+#include "tests/support/Processus.h"
+#include "tests/support/UserInput.h"
+
+namespace {
+
+const std::string kMartin = "01/02/26, 10:00=Ecriture Martin";
+
+std::vector<std::string> Lignes(const std::string& texte) {
+  TStringList l;
+  l.SetText(texte);
+  return {l.begin(), l.end()};
+}
+
+std::vector<std::string> Lignes(TValueListEditor* grille) {
+  std::vector<std::string> l;
+  for (int i = 0; i < grille->Strings().Count(); ++i) l.push_back(grille->Strings()[i]);
+  return l;
+}
+
+// An entry the other copy logs, in a process of its own.
+void JournaliserAilleurs(const std::string& evenement) {
+  EXPECT_TRUE(TAutreCopie([&] { NoterAuJournal(evenement, "Autre"); }).Attendre());
+}
+
+}  // namespace
+
+// "Importer" with no file chosen writes the grid back: the grid is the
+// journal read again, so the other copy's entries stay, whenever logged.
+TEST(TFJournal, ImportWithoutAFileKeepsWhatAnotherCopyLogged) {
+  enum Quand { AvantOuverture, FenetreOuverte, ApresImport };
+  const struct {
+    const char* nom;
+    Quand quand;
+  } cas[] = {{"before the window opened", AvantOuverture},
+             {"while it was open", FenetreOuverte},
+             {"after the import", ApresImport}};
+  TDialogHook ancien = SetDialogHook([](TCommonDialog&) { return false; });
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EcrireRegistre("Journal", kMartin + "\r");
+    if (c.quand == AvantOuverture) JournaliserAilleurs("Avant");
+    TFJournal j(nullptr);
+    j.FormShow(&j);
+    if (c.quand == FenetreOuverte) JournaliserAilleurs("Pendant");
+    UserClick(j.btImport);
+    if (c.quand == ApresImport) JournaliserAilleurs("Apres");
+
+    std::vector<std::string> journal = Lignes(LireRegistre("Journal"));
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0], kMartin);
+    const char* evenement[] = {"Avant", "Pendant", "Apres"};
+    EXPECT_NE(journal[1].find(std::string("=") + evenement[c.quand] + " Autre"), std::string::npos) << journal[1];
+    // The grid shows what it wrote.
+    std::vector<std::string> attendu = journal;
+    if (c.quand == ApresImport) attendu.pop_back();
+    EXPECT_EQ(Lignes(j.ValueListEditor), attendu);
+  }
+  SetDialogHook(ancien);
+}
