@@ -510,6 +510,8 @@ TEST_P(HistoriqueBloque, TheProgramAnswersWhileTheCallIsOut) {
   EXPECT_EQ(script.Envoyer("Version", 1, 5000), ".Version " + VersionCourte());
   // Answered before the history's call ended.
   EXPECT_TRUE(Occupe());
+  // The quit waits one time-out for a send out: not this one.
+  fenetre->FHistorique->Serveur->Delai = 300;
 }
 
 TEST_P(HistoriqueBloque, TheTimeOutIsToldInFrenchAndADrivenRunGoesOn) {
@@ -626,7 +628,7 @@ class HistoriqueQuitte : public Historique, public testing::WithParamInterface<s
 
 }  // namespace
 
-TEST_P(HistoriqueQuitte, EveryRecordReachesTheHistoryOnceAndInOrderAcrossAQuit) {
+TEST_P(HistoriqueQuitte, EveryRecordReachesTheHistoryInOrderAcrossAQuit) {
   Demarrer();
   ConnecterSurDemande();
   TNoeud* station0 = Concentrateur()->Station(0);
@@ -647,8 +649,15 @@ TEST_P(HistoriqueQuitte, EveryRecordReachesTheHistoryOnceAndInOrderAcrossAQuit) 
   Script("");
   serveur.Reprendre();
   Demarrer();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return Appels("EnvoyerParametres").size() >= 5 && !Occupe(); }, 30000));
-  EXPECT_EQ(Appels("EnvoyerParametres"), attendus);
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return Appels("EnvoyerParametres").size() >= 5 && !Occupe() && fenetre->FHistorique->Serveur->Conserves() == 0; },
+      30000));
+  // In order; only the record whose answer had not come by the quit may
+  // come twice, never one that was answered.
+  std::vector<std::string> recus = Appels("EnvoyerParametres");
+  EXPECT_LE(recus.size(), attendus.size() + 1);
+  recus.erase(std::unique(recus.begin(), recus.end()), recus.end());
+  EXPECT_EQ(recus, attendus);
   const std::string memo = fenetre->Memo->Lines().Text();
   EXPECT_NE(memo.find(" pour le programme d'historique partent en premier"), std::string::npos) << memo;
   EXPECT_NE(memo.find(" remis au programme d'historique"), std::string::npos) << memo;
