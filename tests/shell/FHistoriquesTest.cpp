@@ -620,6 +620,54 @@ TEST_F(Historique, ARecordNotedJustBeforeTheQuitStillGoes) {
   EXPECT_FALSE(FileExists(ProgramDataFolder() + "HistoriqueEnAttente.txt"));
 }
 
+TEST_F(Historique, AWriteTheDeviceTookJustBeforeTheQuitIsRecorded) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station0 = Concentrateur()->Station(0);
+  TFGrille* grille = OuvrirGrille(station0);
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  serveur.ViderJournal();
+  TGrille* page = grille->Grilles[1];
+  int ligne = page->Rechercher("NbSonneries", true);
+  ASSERT_GT(ligne, 0);
+  page->EcrireValeur(ligne, "7");
+  page->Ecrire(ligne);
+  // The device has taken the write; its read-back has not come yet.
+  ASSERT_TRUE(AvancerJusqua([&] { return page->RequeteEcriture == nullptr; }));
+  ASSERT_TRUE(Appels("EnvoyerParametres").empty());
+  delete fenetre;
+  fenetre = nullptr;
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair(
+                {"EnvoyerParametres", kConcentrateur, kNumero + "\r\nZRT\r\nZRT-V02 16/12/02 - 76123456\r\n0F806||7 sonneries|",
+                 "1"})}));
+}
+
+TEST_F(Historique, AWriteFromAFormFileWindowTheDeviceTookJustBeforeTheQuitIsRecorded) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station4 = Concentrateur()->Station(4);
+  TKalderForm* fiche = TKalderForm::CreerDepuisFichier(fenetre, dossier + "essai.dfm");
+  ASSERT_NE(fiche, nullptr);
+  PostMessage(fiche->Handle(), WM_OUVRIR, 0, reinterpret_cast<LPARAM>(station4));
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  serveur.ViderJournal();
+  auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
+  ASSERT_NE(delai, nullptr);
+  delai->SetText("45");
+  fiche->Changer(delai);
+  // The device has taken the write; its read-back has not come yet.
+  ASSERT_TRUE(AvancerJusqua([&] { return !fiche->EcriturEnCours(); }));
+  ASSERT_TRUE(Appels("EnvoyerParametres").empty());
+  // The quit closes the device windows first, then the history.
+  delete fiche;
+  delete fenetre;
+  fenetre = nullptr;
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4",
+                                                     kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||045|", "1"})}));
+}
+
 namespace {
 
 // A history program that answers slowly, never answers, or hangs (stopped,
