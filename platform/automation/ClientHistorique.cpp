@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "platform/automation/AppelsDBus.h"
-#include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Messages.h"
 
@@ -409,7 +408,10 @@ struct TServeurHistorique::TEtat {
     while (!appel.Attente.isFinished() && !echeance.hasExpired()) QThread::msleep(2);
     if (!appel.Attente.isFinished()) return false;
     const std::optional<EHistorique> echec = EchecDe(appel, appel.Attente.reply(), Client.Delai);
-    if (appel.Envoi && Suite(echec) == TSuite::Repondu) Oublier(appel.Envoi);
+    if (appel.Envoi && Suite(echec) == TSuite::Repondu) {
+      if (echec) DireRefus(*echec);
+      Oublier(appel.Envoi);
+    }
     return Suite(echec) != TSuite::Attendu;
   }
 

@@ -659,13 +659,13 @@ TEST_F(Historique, AWriteFromAFormFileWindowTheDeviceTookJustBeforeTheQuitIsReco
   // The device has taken the write; its read-back has not come yet.
   ASSERT_TRUE(AvancerJusqua([&] { return !fiche->EcriturEnCours(); }));
   ASSERT_TRUE(Appels("EnvoyerParametres").empty());
+  const std::string attendu = LigneFauxPair(
+      {"EnvoyerParametres", kConcentrateur + ".4", kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||045|", "1"});
   // The quit closes the device windows first, then the history.
   delete fiche;
   delete fenetre;
   fenetre = nullptr;
-  EXPECT_EQ(Appels("EnvoyerParametres"),
-            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4",
-                                                     kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||045|", "1"})}));
+  EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{attendu});
 }
 
 namespace {
