@@ -9,11 +9,12 @@
 // or restore every device with something pending, one after another, and
 // hang up. Only device nodes with a display address take part.
 //
-// Nothing handed to the history program is lost: what cannot reach it now
-// (it hangs, it has left the bus, the program quits) is kept in the user's
-// data folder and goes first once it answers or at the next start; the
-// message list says how many were kept and, later, sent. A connection it
-// asks for while the user has the line is made once the line is free.
+// Nothing handed to the history program is lost: each record is kept in the
+// user's data folder until the history program has answered it, and what
+// could not reach it (it hangs, it has left the bus, the program quit or was
+// killed) goes first once it answers or at the next start; the message list
+// says how many were kept and, later, sent. A connection it asks for while
+// the user has the line is made once the line is free.
 //
 // User-interface thread only. Steps are chained through posted messages so
 // that each request's callback returns first, and through the answers of the

@@ -62,6 +62,7 @@ TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
 }
 
 TFGrille::~TFGrille() {
+  for (TGrille* g : Grilles) g->NoterEcritureSansRelecture();
   // Closed under a command (the line lost, the user): the command is answered.
   EchecCommande();
   LibererFichier();

@@ -90,6 +90,10 @@ public:
   // A new command came: the values shown so far were read before it, and
   // only a read that ends from now on answers it.
   void OublierLectures() { lues_.clear(); }
+  // The window closes (or the program quits) after the device took a write
+  // whose read-back has not come: its record goes to the history with the
+  // value written.
+  void NoterEcritureSansRelecture();
 
   TFGrille* Fenetre;
   int IndexPage;
@@ -142,6 +146,8 @@ private:
   char Marqueur(int ligne) const;
 
   HWND handle_ = 0;
+  // The device took the write of DerniereAdresse.
+  bool ecrite_ = false;
   // Addresses whose value came from a good read, and those written since.
   std::set<std::string> lues_;
   // Rows written, with the number of the last read queued before their

@@ -264,6 +264,21 @@ void TGrille::Rafraichir() {
   }
 }
 
+void TGrille::NoterEcritureSansRelecture() {
+  THistoriqueFenetres* historique = Historique();
+  if (!ecrite_ || DerniereAdresse.empty() || !Noeud || !historique) return;
+  for (int r = 1; r < Grille->RowCount(); ++r) {
+    if (Adresse(r) != DerniereAdresse) continue;
+    try {
+      historique->NoterEcriture(Noeud, DerniereAdresse, LireValeur(r));
+    } catch (const Exception&) {
+      // A value the core cannot render has no record to make.
+    }
+    break;
+  }
+  DerniereAdresse.clear();
+}
+
 bool TGrille::ValeurFraiche(int ligne) const {
   std::string adresse = Adresse(ligne);
   return lues_.count(adresse) && !aRelire_.count(adresse);
@@ -283,6 +298,7 @@ std::string TGrille::LireValeur(int ligne) {
 void TGrille::EcrireValeur(int ligne, const std::string& texte) {
   std::string adresse = Adresse(ligne);
   DerniereAdresse = adresse;
+  ecrite_ = false;
   if (Marqueur(ligne) == ' ')
     Page->SetBit(TexteVersAdresse(adresse), texte != "0");
   else
@@ -315,7 +331,8 @@ void TGrille::FinEcriture(TCustomNoeud* noeud, TRequete* requete) {
   TResultatRequete statut = requete->Statut;
   if (statut == reNoeudDetruit || !noeud) Fenetre->OublierNoeud();
   Liberer(RequeteEcriture);
-  if (statut == reAucune) return;
+  ecrite_ = statut == reAucune;
+  if (ecrite_) return;
   // Driven by a script, the reply says it: no dialog nobody could close.
   if (!Fenetre->Commande.empty())
     Fenetre->EchecCommande();

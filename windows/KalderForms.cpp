@@ -160,6 +160,7 @@ void TKalderForm::InitialisationCommune(const std::string& section) {
 }
 
 TKalderForm::~TKalderForm() {
+  NoterEcritureSansRelecture();
   // Every request that would call back into this window goes now.
   Liberer(scrutation_);
   for (auto* r : std::set<TRequete*>(ecritures_)) Liberer(r);
@@ -550,6 +551,20 @@ void TKalderForm::NoterEcriture(TControl* control, TLiaison* l) {
   historique->NoterEcriture(Noeud, adresse, bit ? "1" : "0");
 }
 
+void TKalderForm::NoterEcritureSansRelecture() {
+  if (!ecrite_ || !derniereEcrite_ || !Noeud) return;
+  for (auto* c : Liees) {
+    TLiaison* l = LiaisonDe(c);
+    if (!l || l->Variable != derniereEcrite_) continue;
+    try {
+      NoterEcriture(c, l);
+    } catch (const std::exception&) {
+      // A value the core cannot render has no record to make.
+    }
+    return;
+  }
+}
+
 void TKalderForm::Rafraichir() {
   if (EcriturEnCours()) return;
   for (auto* c : Liees) {
@@ -679,6 +694,7 @@ void TKalderForm::Changer(TControl* control) {
       premier = l->Variable->BitAdresse;
       dernier = premier + l->Variable->NbBits() - 1;
       derniereEcrite_ = l->Variable;
+      ecrite_ = false;
       for (auto* autre : Liees) {
         TLiaison* la = LiaisonDe(autre);
         if (autre == control || !la || !la->Variable) continue;
@@ -724,6 +740,7 @@ void TKalderForm::ReponseEcriture(TCustomNoeud*, TRequete* requete) {
     return;
   }
   Liberer(requete);
+  ecrite_ = statut == reAucune;
   if (statut != reAucune) PostMessage(Handle(), WM_MESSAGE_DIFFERE, 0, 0);
   MontrerDialogue();
 }

@@ -145,7 +145,11 @@ private:
   // The value of the variable last written, once read back, goes to the
   // parameter history.
   void NoterEcriture(TControl* control, TLiaison* l);
+  // The window closes (or the program quits) after the device took that
+  // write, before its read-back: the record goes with the value written.
+  void NoterEcritureSansRelecture();
   TVariable* derniereEcrite_ = nullptr;
+  bool ecrite_ = false;  // the device took the write of derniereEcrite_
 
   TRequete* scrutation_ = nullptr;
   std::set<TRequete*> ecritures_;

@@ -67,16 +67,18 @@ QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const
   return {};
 }
 
-void AppelerPairPlusTard(QDBusConnection bus, const TAdressePair& pair, const char* methode,
-                         const QList<QVariant>& arguments, int delaiMs, QObject* contexte,
-                         std::function<void(const QDBusMessage& reponse)> fin) {
+QDBusPendingCall AppelerPairPlusTard(QDBusConnection bus, const TAdressePair& pair, const char* methode,
+                                     const QList<QVariant>& arguments, int delaiMs, QObject* contexte,
+                                     std::function<void(const QDBusMessage& reponse)> fin) {
   // Without a bus the call fails at once; its watcher still answers later.
-  auto* attente = new QDBusPendingCallWatcher(bus.asyncCall(Appel(pair, methode, arguments), delaiMs), contexte);
+  QDBusPendingCall appel = bus.asyncCall(Appel(pair, methode, arguments), delaiMs);
+  auto* attente = new QDBusPendingCallWatcher(appel, contexte);
   QObject::connect(attente, &QDBusPendingCallWatcher::finished, contexte,
                    [attente, fin = std::move(fin)](QDBusPendingCallWatcher*) {
                      attente->deleteLater();
                      fin(attente->reply());
                    });
+  return appel;
 }
 
 bool PairJoignable(QDBusConnection bus, const char* service) {

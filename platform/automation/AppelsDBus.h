@@ -7,6 +7,7 @@
 // platform/automation (Qt types).
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -34,8 +35,9 @@ QList<QVariant> AppelerPair(QDBusConnection bus, const TAdressePair& pair, const
 
 // The same call without waiting: `fin` gets the reply, or the error (a
 // time-out included), later through the event loop, on the thread of
-// `contexte`; never once `contexte` is gone.
-void AppelerPairPlusTard(QDBusConnection bus, const TAdressePair& pair, const char* methode,
+// `contexte`; never once `contexte` is gone. The call itself is returned: it
+// knows it has ended as soon as the bus has answered, event loop or not.
+QDBusPendingCall AppelerPairPlusTard(QDBusConnection bus, const TAdressePair& pair, const char* methode,
                          const QList<QVariant>& arguments, int delaiMs, QObject* contexte,
                          std::function<void(const QDBusMessage& reponse)> fin);
 

@@ -3,24 +3,28 @@
 #include <QCoreApplication>
 #include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <deque>
-#include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "platform/automation/AppelsDBus.h"
-#include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Messages.h"
 
 namespace {
 
 const TAdressePair kHistorique{HISTORIQUE_SERVICE, HISTORIQUE_OBJET, HISTORIQUE_INTERFACE};
-// How long a call that went unanswered is still waited for, unseen: its late
-// answer shows the program runs again, and a poll's still brings its request.
+// How long a question that went unanswered is still waited for, unseen: its
+// late answer shows the program runs again, and a poll's still brings its
+// request. A send's answer is waited for as long as the client lives: only
+// that answer takes it out of the file of kept sends.
 constexpr int kVeilleMs = 60000;
+constexpr int kSansFin = std::numeric_limits<int>::max();
 // How much of what the history program said a detail line keeps.
 constexpr qsizetype kDetailMax = 200;
 
@@ -43,8 +47,11 @@ std::string DerniereLigne(const QString& texte) {
   return LigneLisible(derniere.toStdString());
 }
 
+// `avantDelai`: the answer came before the time-out the bus library was
+// given, so an error it brings was sent by the bus, not made up by the
+// library when that time-out passed.
 std::optional<EHistorique> Echec(const QDBusMessage& reponse, const char* methode, const char* signature,
-                                 int delaiMs) {
+                                 int delaiMs, bool avantDelai) {
   if (reponse.type() != QDBusMessage::ErrorMessage) {
     if (reponse.signature() == QLatin1String(signature)) return std::nullopt;
     return EHistorique(TEchecHistorique::ReponseInattendue, methode,
@@ -53,10 +60,9 @@ std::optional<EHistorique> Echec(const QDBusMessage& reponse, const char* method
   const QString nom = reponse.errorName();
   auto est = [&](const char* suffixe) { return nom == QStringLiteral("org.freedesktop.DBus.Error.") + QLatin1String(suffixe); };
   // The bus's own answer for a program that left it with the call still
-  // unanswered: the call was most likely never handled, and a send is kept
-  // as one that found nobody. (Our own time-outs are our timers; the bus
-  // library's words for one of its own are other.)
-  if (est("NoReply") && reponse.errorMessage().contains(QLatin1String("disconnected from message bus")))
+  // unanswered (each bus daemon words it its own way): the call was most
+  // likely never handled, and a send goes again once the program is back.
+  if (est("NoReply") && avantDelai)
     return EHistorique(TEchecHistorique::Injoignable, methode,
                        std::string("le programme d'historique a quitté le bus sans répondre"));
   if (est("NoReply") || est("Timeout") || est("TimedOut"))
@@ -75,9 +81,22 @@ struct TAppel {
   QList<QVariant> Arguments;
   const char* Signature;  // of the reply
   TFinBrute Fin;
-  std::optional<TEnvoiHistorique> Envoi = std::nullopt;  // what a send hands over: kept when it cannot go
-  bool Conserve = false;                  // the first kept send, going out
-  unsigned Numero = 0;                    // tells its answer apart once out
+  unsigned Envoi = 0;     // a send: its number among the kept ones (0: a question)
+  bool Conserve = false;  // a send kept waiting before it went
+  unsigned Numero = 0;    // tells its answer apart once out
+  // Once out: the call, and how long the bus library waits for it.
+  QDBusPendingCall Attente = QDBusPendingCall::fromError(QDBusError());
+  QElapsedTimer Depuis = {};
+  int DelaiBus = 0;
+  // The bus library's own time-out may come a little early (a coarse timer).
+  bool AvantDelai(qint64 ecoule) const { return ecoule < qint64(DelaiBus) * 9 / 10; }
+};
+
+// A send not yet answered: on disk, waiting or out.
+struct TConserve {
+  unsigned Numero;
+  TEnvoiHistorique Envoi;
+  bool EnFile = false;  // queued or out; else waiting for the program
 };
 
 const char* const kEnvoyer = "EnvoyerParametres";
@@ -87,23 +106,16 @@ QList<QVariant> Arguments(const TEnvoiHistorique& envoi) {
   return {VersQString(envoi.Adresse), VersQString(envoi.Texte), envoi.Mode};
 }
 
-TAppel AppelEnvoi(const TEnvoiHistorique& envoi, TFinBrute fin) {
-  return {kEnvoyer, Arguments(envoi), "", std::move(fin), envoi};
+TAppel AppelEnvoi(const TConserve& envoi, TFinBrute fin) {
+  return {kEnvoyer, Arguments(envoi.Envoi), "", std::move(fin), envoi.Numero};
 }
 
-// "mode "address" "text"" on one line.
-std::optional<TEnvoiHistorique> LireEnvoi(std::string_view ligne) {
-  const size_t blanc = ligne.find(' ');
-  if (blanc == 0 || blanc > 9 || blanc == std::string_view::npos) return std::nullopt;
-  const std::string_view mode = ligne.substr(0, blanc);
-  if (!std::all_of(mode.begin(), mode.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  ligne.remove_prefix(blanc + 1);
-  auto adresse = ReadQuotedText(ligne);
-  if (!adresse || ligne.substr(adresse->second, 1) != " ") return std::nullopt;
-  ligne.remove_prefix(adresse->second + 1);
-  auto texte = ReadQuotedText(ligne);
-  if (!texte || texte->second != ligne.size()) return std::nullopt;
-  return TEnvoiHistorique{std::move(adresse->first), std::move(texte->first), std::stoi(std::string(mode))};
+// What the end of a send means for it.
+enum class TSuite { Repondu, Parti, Attendu };
+TSuite Suite(const std::optional<EHistorique>& echec) {
+  if (!echec || echec->Nature == TEchecHistorique::Erreur || echec->Nature == TEchecHistorique::ReponseInattendue)
+    return TSuite::Repondu;  // an error is an answer: the program had it
+  return echec->Nature == TEchecHistorique::Injoignable ? TSuite::Parti : TSuite::Attendu;
 }
 
 std::string EnvoisTexte(size_t n) { return std::to_string(n) + (n > 1 ? " envois" : " envoi"); }
@@ -116,26 +128,6 @@ EHistorique::EHistorique(TEchecHistorique nature, std::string methode, std::stri
       Nature(nature),
       Methode(std::move(methode)),
       Detail(std::move(detail)) {}
-
-std::string TexteEnvoisConserves(const std::vector<TEnvoiHistorique>& envois) {
-  std::string texte;
-  for (const TEnvoiHistorique& e : envois)
-    texte += std::to_string(e.Mode) + " " + QuoteText(e.Adresse) + " " + QuoteText(e.Texte) + "\n";
-  return texte;
-}
-
-std::optional<std::vector<TEnvoiHistorique>> LireEnvoisConserves(std::string_view texte) {
-  std::vector<TEnvoiHistorique> envois;
-  while (!texte.empty()) {
-    const size_t fin = texte.find('\n');
-    if (fin == std::string_view::npos) return std::nullopt;  // cut short
-    std::optional<TEnvoiHistorique> envoi = LireEnvoi(texte.substr(0, fin));
-    if (!envoi) return std::nullopt;
-    envois.push_back(std::move(*envoi));
-    texte.remove_prefix(fin + 1);
-  }
-  return envois;
-}
 
 struct TServeurHistorique::TEtat {
   explicit TEtat(TServeurHistorique& client) : Client(client) {}
@@ -150,8 +142,9 @@ struct TServeurHistorique::TEtat {
   unsigned Compteur = 0;
   bool Muet = false;    // a call went unanswered; no call answered since
   bool Absent = false;  // a call found nobody on the bus; no call answered since
-  std::deque<TEnvoiHistorique> Conserves;  // oldest first
-  std::string Fichier;
+  std::deque<TConserve> Conserves;  // oldest first
+  unsigned Envois = 0;
+  std::unique_ptr<TEnvoisConserves> Disque;
   TAvis Avis;
   size_t Remis = 0;  // kept sends handed over since they last began to go
 
@@ -162,6 +155,33 @@ struct TServeurHistorique::TEtat {
   bool Retenu(const TAppel& appel) const {
     if (appel.Envoi) return Retenir();
     return Muet && (EnCours || Veille || !File.empty() || std::string_view(appel.Methode) != kDemande);
+  }
+
+  // On disk before it goes.
+  const TConserve& Garder(TEnvoiHistorique envoi) {
+    Conserves.push_back({++Envois, std::move(envoi), true});
+    Ecrire();
+    return Conserves.back();
+  }
+
+  TConserve* Entree(unsigned numero) {
+    auto i = std::find_if(Conserves.begin(), Conserves.end(), [&](const TConserve& c) { return c.Numero == numero; });
+    return i == Conserves.end() ? nullptr : &*i;
+  }
+
+  // Answered: it leaves the file.
+  void Oublier(unsigned numero) {
+    std::erase_if(Conserves, [&](const TConserve& c) { return c.Numero == numero; });
+    Ecrire();
+  }
+
+  // It goes again once the program answers.
+  void Attendre(unsigned numero) {
+    if (TConserve* c = Entree(numero)) c->EnFile = false;
+  }
+
+  size_t EnAttente() const {
+    return size_t(std::count_if(Conserves.begin(), Conserves.end(), [](const TConserve& c) { return !c.EnFile; }));
   }
 
   void Ajouter(TAppel appel) {
@@ -175,18 +195,25 @@ struct TServeurHistorique::TEtat {
 
   void Lancer() {
     if (EnCours) return;
-    if (!Retenir() && !Conserves.empty()) {
-      EnvoyerConserve();
-      return;
+    // The sends that waited go first, in order.
+    if (!Retenir()) {
+      std::deque<TAppel> attendus;
+      for (TConserve& c : Conserves)
+        if (!c.EnFile) {
+          c.EnFile = true;
+          attendus.push_back(AppelEnvoi(c, nullptr));
+          attendus.back().Conserve = true;
+        }
+      File.insert(File.begin(), std::make_move_iterator(attendus.begin()), std::make_move_iterator(attendus.end()));
     }
     size_t gardes = 0;
     std::deque<TAppel> file = std::move(File);
     File.clear();
     for (TAppel& appel : file) {
-      if (Retenu(appel))
-        gardes += Ecarter(std::move(appel));
-      else
+      if (!Retenu(appel))
         File.push_back(std::move(appel));
+      else if (const bool conserve = appel.Conserve; Ecarter(std::move(appel)) && !conserve)
+        ++gardes;
     }
     if (gardes) Consigner(gardes);
     if (File.empty()) return;
@@ -194,24 +221,18 @@ struct TServeurHistorique::TEtat {
     Envoyer();
   }
 
-  // Keeps a send (true) or fails a question at once; either end comes later.
+  // Keeps a send waiting (true) or fails a question at once; either end
+  // comes later.
   bool Ecarter(TAppel appel) {
     std::optional<EHistorique> echec;
     if (appel.Envoi)
-      Conserves.push_back(*appel.Envoi);
+      Attendre(appel.Envoi);
     else
       echec = EHistorique(TEchecHistorique::SansReponse, appel.Methode,
                           "toujours sans réponse depuis un appel resté sans réponse");
     QMetaObject::invokeMethod(
         &Contexte, [this, fin = std::move(appel.Fin), echec] { Rappeler(fin, echec, {}); }, Qt::QueuedConnection);
-    return appel.Envoi.has_value();
-  }
-
-  void EnvoyerConserve() {
-    File.push_front(AppelEnvoi(Conserves.front(), nullptr));
-    File.front().Conserve = true;
-    EnCours = true;
-    Envoyer();
+    return appel.Envoi != 0;
   }
 
   void Envoyer() {
@@ -219,21 +240,25 @@ struct TServeurHistorique::TEtat {
     appel.Numero = ++Compteur;
     const unsigned numero = appel.Numero;
     const int delai = Client.Delai;
-    AppelerPairPlusTard(QDBusConnection::sessionBus(), kHistorique, appel.Methode, appel.Arguments,
-                        std::max(delai, kVeilleMs), &Contexte,
-                        [this, numero, delai](const QDBusMessage& reponse) { Reponse(numero, reponse, delai); });
+    appel.DelaiBus = appel.Envoi ? kSansFin : std::max(delai, kVeilleMs);
+    appel.Depuis.start();
+    appel.Attente = AppelerPairPlusTard(QDBusConnection::sessionBus(), kHistorique, appel.Methode, appel.Arguments,
+                                        appel.DelaiBus, &Contexte,
+                                        [this, numero, delai](const QDBusMessage& r) { Reponse(numero, r, delai); });
     QTimer::singleShot(delai, &Contexte, [this, numero, delai] { TempsEcoule(numero, delai); });
   }
 
   bool Sorti(unsigned numero) const { return EnCours && File.front().Numero == numero; }
 
+  static std::optional<EHistorique> EchecDe(const TAppel& appel, const QDBusMessage& reponse, int delai) {
+    return Echec(reponse, appel.Methode, appel.Signature, delai, appel.AvantDelai(appel.Depuis.elapsed()));
+  }
+
   void Reponse(unsigned numero, const QDBusMessage& reponse, int delai) {
-    if (Sorti(numero)) {
-      const TAppel& a = File.front();
-      Finir(Echec(reponse, a.Methode, a.Signature, delai), reponse.arguments());
-    } else if (Veille && Veille->Numero == numero) {
+    if (Sorti(numero))
+      Finir(EchecDe(File.front(), reponse, delai), reponse.arguments());
+    else if (Veille && Veille->Numero == numero)
       Reveil(reponse);
-    }
   }
 
   // Its caller waits no longer; the program counts as hung, and the call
@@ -250,14 +275,9 @@ struct TServeurHistorique::TEtat {
   void Reveil(const QDBusMessage& reponse) {
     TAppel appel = std::move(*Veille);
     Veille.reset();
-    std::optional<EHistorique> echec = Echec(reponse, appel.Methode, appel.Signature, kVeilleMs);
+    std::optional<EHistorique> echec = EchecDe(appel, reponse, kVeilleMs);
     Noter(echec);
-    // A send the program left the bus without handling was not handed over:
-    // kept, before those kept since.
-    if (appel.Envoi && Absent) {
-      Conserves.push_front(*appel.Envoi);
-      Consigner(1);
-    }
+    if (appel.Envoi) FinEnvoi(appel, echec);
     Lancer();
     // A request the program handed over late is not lost.
     if (!echec && std::string_view(appel.Methode) == kDemande) Rappeler(appel.Fin, echec, reponse.arguments());
@@ -268,21 +288,34 @@ struct TServeurHistorique::TEtat {
     File.pop_front();
     EnCours = false;
     Noter(echec);
-    if (appel.Conserve) {
-      FinConserve(echec);
-      Lancer();
-      return;
-    }
-    // A send that found nobody never reached the program: kept.
-    if (appel.Envoi && Absent) {
-      Conserves.push_back(*appel.Envoi);
-      Consigner(1);
-      echec.reset();
-    }
+    // A send that found nobody never reached the program: kept, not failed.
+    if (appel.Envoi && FinEnvoi(appel, echec) == TSuite::Parti) echec.reset();
     // The next call goes out before this one's end is handled: a message box
     // that end opens holds nothing up.
     Lancer();
-    Rappeler(appel.Fin, echec, valeurs);
+    if (!appel.Conserve) Rappeler(appel.Fin, echec, valeurs);
+  }
+
+  // Answered, it leaves the file; gone with the program, it waits to go
+  // again; unanswered, it stays out, awaited.
+  TSuite FinEnvoi(const TAppel& appel, const std::optional<EHistorique>& echec) {
+    const TSuite suite = Suite(echec);
+    if (suite == TSuite::Repondu) {
+      Oublier(appel.Envoi);
+      if (appel.Conserve && echec) DireRefus(*echec);
+      if (appel.Conserve && !echec) ++Remis;
+      if (appel.Conserve && (Retenir() || std::none_of(File.begin(), File.end(), [](const TAppel& a) {
+                               return a.Conserve;
+                             })))
+        DireRemis();
+    } else if (suite == TSuite::Parti) {
+      Attendre(appel.Envoi);
+      if (appel.Conserve)
+        DireRemis();
+      else
+        Consigner(1);
+    }
+    return suite;
   }
 
   // Whether the program answers, from a call's end: any answer, an error
@@ -290,20 +323,6 @@ struct TServeurHistorique::TEtat {
   void Noter(const std::optional<EHistorique>& echec) {
     Muet = echec && echec->Nature == TEchecHistorique::SansReponse;
     Absent = echec && echec->Nature == TEchecHistorique::Injoignable;
-  }
-
-  void FinConserve(const std::optional<EHistorique>& echec) {
-    if (echec && echec->Nature == TEchecHistorique::Injoignable) {
-      DireRemis();  // it stays first
-      return;
-    }
-    if (echec && echec->Nature != TEchecHistorique::SansReponse)
-      DireRefus(*echec);
-    else
-      ++Remis;
-    Conserves.pop_front();
-    Ecrire();
-    if (Conserves.empty() || Retenir()) DireRemis();
   }
 
   void Rappeler(const TFinBrute& fin, const std::optional<EHistorique>& echec, const QList<QVariant>& valeurs) {
@@ -323,109 +342,101 @@ struct TServeurHistorique::TEtat {
   // A send the program answered with an error: told, not kept.
   void DireRefus(const EHistorique& echec) { Dire(echec.Message() + " : " + echec.Detail); }
 
-  std::string Lieu() const { return Fichier.empty() ? " en mémoire seulement" : " dans \"" + Fichier + "\""; }
+  std::string Lieu() const {
+    return !Disque || Disque->Fichier().empty() ? " en mémoire seulement" : " dans \"" + Disque->Fichier() + "\"";
+  }
 
   void Consigner(size_t gardes) {
-    Ecrire();
     Dire(EnvoisTexte(gardes) + " " + Accord(gardes, "conservé") + " pour le programme d'historique (" +
-         std::to_string(Conserves.size()) + " en attente" + Lieu() + ")");
+         std::to_string(EnAttente()) + " en attente" + Lieu() + ")");
   }
 
   void DireRemis() {
     if (!Remis) return;
     std::string ligne = EnvoisTexte(Remis) + " " + Accord(Remis, "conservé") + " remis au programme d'historique";
-    if (!Conserves.empty()) ligne += ", " + std::to_string(Conserves.size()) + " encore en attente";
+    if (EnAttente()) ligne += ", " + std::to_string(EnAttente()) + " encore en attente";
     Remis = 0;
     Dire(ligne);
   }
 
-  // The file holds what is kept now, whole.
+  // The file holds what is not yet answered, whole.
   void Ecrire() {
-    if (Fichier.empty() || (Conserves.empty() && !FileExists(Fichier))) return;
-    try {
-      ForceDirectories(ExtractFilePath(Fichier));
-      WriteFileAtomic(Fichier, TexteEnvoisConserves({Conserves.begin(), Conserves.end()}));
-    } catch (const EFileError& e) {
-      Dire("Les envois conservés pour le programme d'historique n'ont pu être écrits dans \"" + Fichier +
-           "\" : " + e.Reason());
-      return;
-    }
-    // Nothing kept: no file left behind (an empty one that stays says the same).
-    std::error_code sansSuite;
-    if (Conserves.empty()) std::filesystem::remove(Fichier, sansSuite);
+    if (!Disque) return;
+    std::vector<TEnvoiHistorique> envois;
+    for (const TConserve& c : Conserves) envois.push_back(c.Envoi);
+    Disque->Ecrire(envois);
   }
 
   void Reprendre(const std::string& fichier) {
-    Fichier = fichier;
-    if (!FileExists(fichier)) return;
-    std::string raison = "contenu illisible";
-    std::optional<std::string> octets = ReadFileBytes(fichier, &raison);
-    std::optional<std::vector<TEnvoiHistorique>> envois = octets ? LireEnvoisConserves(*octets) : std::nullopt;
-    if (!envois) {
-      MettreDeCote(raison);
-      return;
-    }
-    Conserves.insert(Conserves.begin(), envois->begin(), envois->end());
-    if (!envois->empty())
-      Dire(EnvoisTexte(envois->size()) + " " + Accord(envois->size(), "conservé") +
-           " pour le programme d'historique partent en premier");
-  }
-
-  // A file that is not a list of sends is left whole, under a name no other
-  // file has (one set aside before stays); when it cannot be moved, what is
-  // kept stays in memory.
-  void MettreDeCote(const std::string& raison) {
-    std::string aCote = Fichier + ".illisible";
-    for (int n = 2; FileExists(aCote); ++n) aCote = Fichier + ".illisible." + std::to_string(n);
-    std::error_code e;
-    std::filesystem::rename(Fichier, aCote, e);
-    Dire("Le fichier des envois conservés pour le programme d'historique \"" + Fichier + "\" est illisible (" +
-         raison + ") : " + (e ? "il est laissé tel quel" : "il est mis de côté sous \"" + aCote + "\""));
-    if (e) Fichier.clear();
+    Disque = std::make_unique<TEnvoisConserves>(fichier, [this](const std::string& l) { Dire(l); });
+    std::vector<TEnvoiHistorique> envois = Disque->Lire();
+    std::deque<TConserve> repris;
+    for (TEnvoiHistorique& e : envois) repris.push_back({++Envois, std::move(e), false});
+    Conserves.insert(Conserves.begin(), repris.begin(), repris.end());
+    Ecrire();
+    if (!envois.empty())
+      Dire(EnvoisTexte(envois.size()) + " " + Accord(envois.size(), "conservé") + " pour le programme d'historique " +
+           (envois.size() > 1 ? "partent" : "part") + " en premier");
   }
 
   void Terminer() {
+    // With sends to hand over, the call out (or still awaited) may yet be
+    // answered; nothing goes into a program that has not answered it in time.
+    QDeadlineTimer echeance(Muet ? 0 : Client.Delai);
+    TAppel* sorti = EnCours ? &File.front() : Veille ? &*Veille : nullptr;
+    const bool libre = !sorti || Conserves.empty() || AttendreReponse(*sorti, echeance);
     // Nothing more comes back: the calls out are dropped with their ends.
     qDeleteAll(Contexte.findChildren<QDBusPendingCallWatcher*>(Qt::FindDirectChildrenOnly));
     QCoreApplication::removePostedEvents(&Contexte);
-    // A send out has reached the bus: handed over.
-    std::vector<TEnvoiHistorique> envois;
-    const bool conserveSorti = EnCours && File.front().Conserve;
-    envois.assign(Conserves.begin() + (conserveSorti ? 1 : 0), Conserves.end());
-    for (size_t i = EnCours ? 1 : 0; i < File.size(); ++i)
-      if (File[i].Envoi) envois.push_back(*File[i].Envoi);
+    std::vector<unsigned> envois;
+    for (const TConserve& c : Conserves)
+      if (!sorti || c.Numero != sorti->Envoi) envois.push_back(c.Numero);
     File.clear();
     EnCours = false;
     Veille.reset();
-    const size_t partis = Muet ? 0 : RemettreAvantDeQuitter(envois);
-    Conserves.assign(envois.begin() + std::ptrdiff_t(partis), envois.end());
-    Ecrire();
+    if (libre && !Muet) RemettreAvantDeQuitter(envois, echeance);
     if (!Conserves.empty())
       Dire(EnvoisTexte(Conserves.size()) + " " + Accord(Conserves.size(), "conservé") +
            " pour le programme d'historique" + Lieu() + " : " +
            (Conserves.size() > 1 ? "ils partiront" : "il partira") + " au prochain démarrage");
   }
 
+  // Waits for the answer to a call out until the deadline, without running
+  // the event loop (the bus library's thread takes the answer in); a send
+  // answered leaves the file. False when the program has not answered.
+  bool AttendreReponse(TAppel& appel, const QDeadlineTimer& echeance) {
+    while (!appel.Attente.isFinished() && !echeance.hasExpired()) QThread::msleep(2);
+    if (!appel.Attente.isFinished()) return false;
+    const std::optional<EHistorique> echec = EchecDe(appel, appel.Attente.reply(), Client.Delai);
+    if (appel.Envoi && Suite(echec) == TSuite::Repondu) {
+      if (echec) DireRefus(*echec);
+      Oublier(appel.Envoi);
+    }
+    return Suite(echec) != TSuite::Attendu;
+  }
+
   // Sends them in turn until one finds nobody, one goes unanswered or the
-  // time-out of one call has passed; returns how many went.
-  size_t RemettreAvantDeQuitter(const std::vector<TEnvoiHistorique>& envois) {
-    if (envois.empty()) return 0;
+  // deadline has passed; each one answered leaves the file.
+  void RemettreAvantDeQuitter(const std::vector<unsigned>& envois, const QDeadlineTimer& echeance) {
+    if (envois.empty()) return;
     Dire("Envoi de " + EnvoisTexte(envois.size()) + " en attente au programme d'historique avant de quitter (au plus " +
          std::to_string(Client.Delai) + " ms)");
-    QDeadlineTimer echeance(Client.Delai);
     size_t partis = 0;
-    while (partis < envois.size() && !echeance.hasExpired()) {
+    for (unsigned numero : envois) {
+      if (echeance.hasExpired()) break;
+      const TConserve* c = Entree(numero);
       const int reste = int(std::max<qint64>(1, echeance.remainingTime()));
+      QElapsedTimer depuis;
+      depuis.start();
       QDBusMessage reponse =
-          AppelerPairAttendre(QDBusConnection::sessionBus(), kHistorique, kEnvoyer, Arguments(envois[partis]), reste);
-      std::optional<EHistorique> echec = Echec(reponse, kEnvoyer, "", reste);
-      if (echec && echec->Nature == TEchecHistorique::Injoignable) break;
-      ++partis;
-      if (echec && echec->Nature == TEchecHistorique::SansReponse) break;
+          AppelerPairAttendre(QDBusConnection::sessionBus(), kHistorique, kEnvoyer, Arguments(c->Envoi), reste);
+      std::optional<EHistorique> echec = Echec(reponse, kEnvoyer, "", reste, depuis.elapsed() < qint64(reste) * 9 / 10);
+      if (Suite(echec) != TSuite::Repondu) break;
       if (echec) DireRefus(*echec);
+      Oublier(numero);
+      ++partis;
     }
     if (partis) Dire(EnvoisTexte(partis) + " remis au programme d'historique");
-    return partis;
   }
 };
 
@@ -453,7 +464,7 @@ void TServeurHistorique::Conserver(const std::string& fichier, TAvis avis) {
 void TServeurHistorique::Terminer() { etat_->Terminer(); }
 
 void TServeurHistorique::EnvoyerParametres(const std::string& adresse, const std::string& texte, int mode, TFin fin) {
-  etat_->Ajouter(AppelEnvoi({adresse, texte, mode},
+  etat_->Ajouter(AppelEnvoi(etat_->Garder({adresse, texte, mode}),
                             [fin = std::move(fin)](const EHistorique* echec, const QList<QVariant>&) {
                               if (fin) fin(echec);
                             }));

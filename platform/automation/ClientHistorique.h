@@ -16,19 +16,27 @@
 // A hung program costs one time-out: once a call has gone unanswered, the
 // program counts as hung until it answers a real call (a bus library may
 // answer pings while the program hangs, so a ping proves nothing). The
-// unanswered call is still awaited, unseen, for up to a minute: its late
-// answer shows the program is back, and a poll's (DemandeConnexion) ends a
-// second time with the request it brings. Meanwhile other questions fail at
+// unanswered call is still awaited, unseen (a question for up to a minute, a
+// send as long as the client lives): its late answer shows the program is
+// back, and a poll's (DemandeConnexion) ends a second time with the request
+// it brings. Meanwhile other questions fail at
 // once; once it is no longer awaited, a poll, which nobody waits for, goes
 // out to see whether the program answers again.
 //
-// Nothing handed over (EnvoyerParametres) is lost: a send that cannot go now
-// (the program hangs or has left the bus) is kept, in a file when one is
-// given, and goes first, in order, once the program answers again or at the
-// next start. A send that reached the bus counts as handed over, answered or
-// not: the bus delivers it to the program, so sending it again would record
-// it twice; unless the bus says the program left it without answering,
-// when it is kept. Nothing is called back once the client is gone.
+// Nothing handed over (EnvoyerParametres) is lost, and that outranks
+// nothing twice. A send is written to the file of kept sends (when one is
+// given, EnvoisConserves.h) before it goes on the bus, and leaves it only
+// once the history program has answered it, however late. A send that
+// cannot go now (the program hangs or has left the bus) waits there and goes
+// first, in order, once the program answers again or at the next start. So a
+// send the program has answered never reaches it again; one whose answer
+// never came (the program still had it when this program quit or was
+// killed) may reach it again after a restart.
+//
+// The program has left the bus when the bus says so: an error the bus sends
+// for the call (its no-reply for a program gone, whatever its words) before
+// our own time-out of the call has passed. A send then goes again once the
+// program is back. Nothing is called back once the client is gone.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/automation/EnvoisConserves.h"
 #include "platform/rtl/Exceptions.h"
 
 inline constexpr const char* HISTORIQUE_SERVICE = "com.brenmar.Historique";
@@ -59,20 +68,6 @@ public:
   std::string Methode;
   std::string Detail;
 };
-
-// What EnvoyerParametres hands over: a listing or a write record.
-struct TEnvoiHistorique {
-  std::string Adresse;
-  std::string Texte;
-  int Mode = 0;
-  bool operator==(const TEnvoiHistorique&) const = default;
-};
-
-// The file of kept sends (pure): one send a line, the mode, then the
-// address and the text in double quotes (QuoteText), separated by blanks.
-std::string TexteEnvoisConserves(const std::vector<TEnvoiHistorique>& envois);
-// Nothing when a line is not such a send.
-std::optional<std::vector<TEnvoiHistorique>> LireEnvoisConserves(std::string_view texte);
 
 class TServeurHistorique {
 public:
@@ -99,14 +94,15 @@ public:
   void OuvrirHistorique(const std::string& adresse, int reserve, TFin fin = nullptr);
   void NombreEnAttente(const std::string& adresse, int reserve, TFinNombre fin);
 
-  // Keeps the sends that cannot go in `fichier` (written whole at each
-  // change) and tells `avis` about them; the sends the file holds from an
-  // earlier run go out first. A file that is not such a list is set aside
-  // (".illisible" added to its name), never overwritten.
+  // Keeps every send not yet answered in `fichier` (written whole at each
+  // change, EnvoisConserves.h) and tells `avis` about what is kept and sent
+  // later; the sends the file holds from an earlier run go out first.
   void Conserver(const std::string& fichier, TAvis avis);
-  // At quit: the sends still queued go, the wait lasting at most `Delai` ms
-  // (none when the program hangs); what could not go is kept. Questions
-  // still queued are dropped and no end is called back.
+  // At quit: the answer to the call out is awaited, then the sends still
+  // queued go, the whole wait lasting at most `Delai` ms (none when the
+  // program hangs); each one answered leaves the file, the others stay for
+  // the next start. Questions still queued are dropped and no end is called
+  // back.
   void Terminer();
 
   // Time-out of each call, ms.
@@ -115,7 +111,7 @@ public:
   bool Muet() const;
   // A call is out or waiting to go.
   bool Occupe() const;
-  // Sends kept for later.
+  // Sends not yet answered: in the file, out on the bus or waiting.
   int Conserves() const;
 
 private:

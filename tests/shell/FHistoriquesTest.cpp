@@ -510,6 +510,8 @@ TEST_P(HistoriqueBloque, TheProgramAnswersWhileTheCallIsOut) {
   EXPECT_EQ(script.Envoyer("Version", 1, 5000), ".Version " + VersionCourte());
   // Answered before the history's call ended.
   EXPECT_TRUE(Occupe());
+  // The quit waits one time-out for a send out: not this one.
+  fenetre->FHistorique->Serveur->Delai = 300;
 }
 
 TEST_P(HistoriqueBloque, TheTimeOutIsToldInFrenchAndADrivenRunGoesOn) {
@@ -618,6 +620,54 @@ TEST_F(Historique, ARecordNotedJustBeforeTheQuitStillGoes) {
   EXPECT_FALSE(FileExists(ProgramDataFolder() + "HistoriqueEnAttente.txt"));
 }
 
+TEST_F(Historique, AWriteTheDeviceTookJustBeforeTheQuitIsRecorded) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station0 = Concentrateur()->Station(0);
+  TFGrille* grille = OuvrirGrille(station0);
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  serveur.ViderJournal();
+  TGrille* page = grille->Grilles[1];
+  int ligne = page->Rechercher("NbSonneries", true);
+  ASSERT_GT(ligne, 0);
+  page->EcrireValeur(ligne, "7");
+  page->Ecrire(ligne);
+  // The device has taken the write; its read-back has not come yet.
+  ASSERT_TRUE(AvancerJusqua([&] { return page->RequeteEcriture == nullptr; }));
+  ASSERT_TRUE(Appels("EnvoyerParametres").empty());
+  delete fenetre;
+  fenetre = nullptr;
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair(
+                {"EnvoyerParametres", kConcentrateur, kNumero + "\r\nZRT\r\nZRT-V02 16/12/02 - 76123456\r\n0F806||7 sonneries|",
+                 "1"})}));
+}
+
+TEST_F(Historique, AWriteFromAFormFileWindowTheDeviceTookJustBeforeTheQuitIsRecorded) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station4 = Concentrateur()->Station(4);
+  TKalderForm* fiche = TKalderForm::CreerDepuisFichier(fenetre, dossier + "essai.dfm");
+  ASSERT_NE(fiche, nullptr);
+  PostMessage(fiche->Handle(), WM_OUVRIR, 0, reinterpret_cast<LPARAM>(station4));
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  serveur.ViderJournal();
+  auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
+  ASSERT_NE(delai, nullptr);
+  delai->SetText("45");
+  fiche->Changer(delai);
+  // The device has taken the write; its read-back has not come yet.
+  ASSERT_TRUE(AvancerJusqua([&] { return !fiche->EcriturEnCours(); }));
+  ASSERT_TRUE(Appels("EnvoyerParametres").empty());
+  const std::string attendu = LigneFauxPair(
+      {"EnvoyerParametres", kConcentrateur + ".4", kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||045|", "1"});
+  // The quit closes the device windows first, then the history.
+  delete fiche;
+  delete fenetre;
+  fenetre = nullptr;
+  EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{attendu});
+}
+
 namespace {
 
 // A history program that answers slowly, never answers, or hangs (stopped,
@@ -626,7 +676,7 @@ class HistoriqueQuitte : public Historique, public testing::WithParamInterface<s
 
 }  // namespace
 
-TEST_P(HistoriqueQuitte, EveryRecordReachesTheHistoryOnceAndInOrderAcrossAQuit) {
+TEST_P(HistoriqueQuitte, EveryRecordReachesTheHistoryInOrderAcrossAQuit) {
   Demarrer();
   ConnecterSurDemande();
   TNoeud* station0 = Concentrateur()->Station(0);
@@ -647,8 +697,15 @@ TEST_P(HistoriqueQuitte, EveryRecordReachesTheHistoryOnceAndInOrderAcrossAQuit) 
   Script("");
   serveur.Reprendre();
   Demarrer();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return Appels("EnvoyerParametres").size() >= 5 && !Occupe(); }, 30000));
-  EXPECT_EQ(Appels("EnvoyerParametres"), attendus);
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return Appels("EnvoyerParametres").size() >= 5 && !Occupe() && fenetre->FHistorique->Serveur->Conserves() == 0; },
+      30000));
+  // In order; only the record whose answer had not come by the quit may
+  // come twice, never one that was answered.
+  std::vector<std::string> recus = Appels("EnvoyerParametres");
+  EXPECT_LE(recus.size(), attendus.size() + 1);
+  recus.erase(std::unique(recus.begin(), recus.end()), recus.end());
+  EXPECT_EQ(recus, attendus);
   const std::string memo = fenetre->Memo->Lines().Text();
   EXPECT_NE(memo.find(" pour le programme d'historique partent en premier"), std::string::npos) << memo;
   EXPECT_NE(memo.find(" remis au programme d'historique"), std::string::npos) << memo;

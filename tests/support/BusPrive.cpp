@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "EventLoop.h"
 
@@ -59,9 +60,37 @@ std::string Echapper(const std::string& s) {
 
 }  // namespace
 
-TBusPrive::TBusPrive(bool systeme) : systeme_(systeme) {
-  // Quiet: it tells on stderr that it may not raise its file limit.
-  adresse_ = Lancer({"dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=1"}, pid_, true);
+std::string NomDemon(TDemonBus demon) { return demon == TDemonBus::DBusDaemon ? "dbus-daemon" : "dbus-broker"; }
+
+std::string NomCasDemon(TDemonBus demon) { return demon == TDemonBus::DBusDaemon ? "DBusDaemon" : "DBusBroker"; }
+
+namespace {
+
+// Whether a client gets through to the bus: dbus-broker starts on the first
+// connection, and may fail then.
+bool Repond(const std::string& adresse) {
+  const QString nom = QStringLiteral("verification-bus");
+  bool repond = QDBusConnection::connectToBus(QString::fromStdString(adresse), nom).isConnected();
+  QDBusConnection::disconnectFromBus(nom);
+  return repond;
+}
+
+}  // namespace
+
+TBusPrive::TBusPrive(TDemonBus demon, bool systeme) : systeme_(systeme) {
+  if (demon == TDemonBus::DBusDaemon) {
+    // Quiet: it tells on stderr that it may not raise its file limit.
+    adresse_ = Lancer({"dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=1"}, pid_, true);
+  } else {
+    // Quiet: its launcher tells on stderr what it does.
+    adresse_ = Lancer({KALDER_BUS_BROKER, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus-broker"}, pid_, true);
+    if (adresse_.rfind("impossible: ", 0) == 0 || !Repond(adresse_)) {
+      absent_ = "dbus-broker cannot run here: " +
+                (adresse_.rfind("impossible: ", 0) == 0 ? adresse_.substr(12) : "nothing answers on " + adresse_);
+      Arreter(std::exchange(pid_, -1));
+      return;
+    }
+  }
   setenv("DBUS_SESSION_BUS_ADDRESS", adresse_.c_str(), 1);
   if (systeme) setenv("DBUS_SYSTEM_BUS_ADDRESS", adresse_.c_str(), 1);
 }

@@ -4,26 +4,40 @@
 // the session bus, or for the system bus too: the test's own process and
 // every process it starts then reach it and nothing else. Both are ended
 // when the objects go.
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+// The two bus daemons a desktop may run: each tells a peer that left in its
+// own words.
+enum class TDemonBus { DBusDaemon, DBusBroker };
+std::string NomDemon(TDemonBus demon);
+// The daemon in a test case's name ("DBusBroker").
+std::string NomCasDemon(TDemonBus demon);
+// Names a test case's parameter by its daemon.
+inline void PrintTo(TDemonBus demon, std::ostream* os) { *os << NomDemon(demon); }
+
 class TBusPrive {
 public:
-  // Starts dbus-daemon and points DBUS_SESSION_BUS_ADDRESS (and, with
+  // Starts the daemon and points DBUS_SESSION_BUS_ADDRESS (and, with
   // `systeme`, DBUS_SYSTEM_BUS_ADDRESS) at it. Call it before the process
-  // first uses that bus.
-  explicit TBusPrive(bool systeme = false);
+  // first uses that bus. dbus-broker needs root here (busbroker/BusBroker.cpp);
+  // where it cannot start, Absent() says why and nothing is changed.
+  explicit TBusPrive(bool systeme = false) : TBusPrive(TDemonBus::DBusDaemon, systeme) {}
+  explicit TBusPrive(TDemonBus demon, bool systeme = false);
   ~TBusPrive();
   TBusPrive(const TBusPrive&) = delete;
   TBusPrive& operator=(const TBusPrive&) = delete;
 
   const std::string& Adresse() const { return adresse_; }
   bool Systeme() const { return systeme_; }
+  // Why the daemon does not run; empty when it does.
+  const std::string& Absent() const { return absent_; }
 
 private:
   pid_t pid_ = -1;
-  std::string adresse_;
+  std::string adresse_, absent_;
   bool systeme_;
 };
 

@@ -35,7 +35,7 @@ protected:
     EXPECT_TRUE(ProcessEventsUntil([&] { return fin.Fini; }, delaiMs));
     return fin;
   }
-  static std::string Fichier() { return UserDataFolder() + "/kalder/HistoriqueEnAttente.txt"; }
+  static std::string Fichier() { return ProgramDataFolder() + "HistoriqueEnAttente.txt"; }
   static void EcrireFichier(const std::string& texte) {
     ForceDirectories(ExtractFilePath(Fichier()));
     WriteFileAtomic(Fichier(), texte);
@@ -215,31 +215,51 @@ TEST_F(ClientHistorique, WhatCannotGoAtQuitIsKeptAndGoesFirstOnceAtTheNextStart)
   s->Delai = 60000;  // it does not count as hung before the quit
   s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
   for (const TEnvoiHistorique& e : envois) s->EnvoyerParametres(e.Adresse, e.Texte, e.Mode);
+  // Each one is on disk before it goes, the one out too.
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves(envois));
   ASSERT_TRUE(ProcessEventsUntil([&] { return Recus("EnvoyerParametres") == 1; }));
-  // The quit waits one time-out: the second send goes to the bus, unanswered;
-  // the others are kept.
+  // The quit waits one time-out for the answer to the first: it does not
+  // come, so nothing more goes into a program that may hang, and all four
+  // stay in the file.
   s->Delai = 300;
   s->Terminer();
   s.reset();
-  EXPECT_EQ(avis, (std::vector<std::string>{
-                      "Envoi de 3 envois en attente au programme d'historique avant de quitter (au plus 300 ms)",
-                      "1 envoi remis au programme d'historique",
-                      "2 envois conservés pour le programme d'historique dans \"" + Fichier() +
-                          "\" : ils partiront au prochain démarrage"}));
-  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({envois[2], envois[3]}));
+  EXPECT_EQ(avis, (std::vector<std::string>{"4 envois conservés pour le programme d'historique dans \"" + Fichier() +
+                                            "\" : ils partiront au prochain démarrage"}));
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves(envois));
+  EXPECT_EQ(Recus("EnvoyerParametres"), 1u);
 
-  // It comes back and takes what was on the bus; the next start sends the rest first.
+  // It comes back and answers the first one to nobody; the next start sends
+  // the four first: the one whose answer never came reaches it again.
+  serveur.Script("");
   serveur.Reprendre();
   avis.clear();
   auto suivant = TServeurHistorique::Creer();
   suivant->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
   ASSERT_TRUE(ProcessEventsUntil([&] { return suivant->Conserves() == 0 && !suivant->Occupe(); }));
-  std::vector<std::string> attendus;
+  std::vector<std::string> attendus{LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})};
   for (const TEnvoiHistorique& e : envois)
     attendus.push_back(LigneFauxPair({"EnvoyerParametres", e.Adresse, e.Texte, std::to_string(e.Mode)}));
   EXPECT_EQ(serveur.Journal(), attendus);
-  EXPECT_EQ(avis, (std::vector<std::string>{"2 envois conservés pour le programme d'historique partent en premier",
-                                            "2 envois conservés remis au programme d'historique"}));
+  EXPECT_EQ(avis, (std::vector<std::string>{"4 envois conservés pour le programme d'historique partent en premier",
+                                            "4 envois conservés remis au programme d'historique"}));
+  EXPECT_FALSE(FileExists(Fichier()));
+}
+
+TEST_F(ClientHistorique, AtQuitTheAnswerToTheSendOutIsAwaitedThenWhatIsQueuedGoes) {
+  // A slow program: each send takes it 200 ms.
+  serveur.Script(LigneFauxPair({"EnvoyerParametres", "*", "+200"}) + "\n");
+  auto s = TServeurHistorique::Creer();
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  for (const char* t : {"A", "B", "C"}) s->EnvoyerParametres("0.1", t, 1);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Recus("EnvoyerParametres") == 1; }));
+  s->Delai = 20000;
+  s->Terminer();
+  EXPECT_EQ(avis, (std::vector<std::string>{
+                      "Envoi de 2 envois en attente au programme d'historique avant de quitter (au plus 20000 ms)",
+                      "2 envois remis au programme d'historique"}));
+  EXPECT_EQ(Recus("EnvoyerParametres"), 3u);
+  EXPECT_EQ(s->Conserves(), 0);
   EXPECT_FALSE(FileExists(Fichier()));
 }
 
@@ -258,12 +278,27 @@ TEST_F(ClientHistorique, AQuitWhileTheProgramHangsWaitsForNothingAndKeepsEverySe
                              "\" : ils partiront au prochain démarrage");
 }
 
-TEST(ClientHistoriqueParti, ASendThatFindsNobodyIsKeptUntilTheProgramIsBack) {
-  TBusPrive bus;
-  auto present = std::make_unique<TFauxPair>(bus, HISTORIQUE_SERVICE);
+namespace {
+
+// A history program that leaves the bus, on each bus daemon: each says it
+// its own way.
+class ClientHistoriqueParti : public testing::TestWithParam<TDemonBus> {
+protected:
+  void SetUp() override {
+    bus = std::make_unique<TBusPrive>(GetParam());
+    if (!bus->Absent().empty()) GTEST_SKIP() << bus->Absent();
+  }
+  static std::string Fichier() { return ProgramDataFolder() + "HistoriqueEnAttente.txt"; }
+  std::unique_ptr<TBusPrive> bus;
+};
+
+}  // namespace
+
+TEST_P(ClientHistoriqueParti, ASendThatFindsNobodyIsKeptUntilTheProgramIsBack) {
+  auto present = std::make_unique<TFauxPair>(*bus, HISTORIQUE_SERVICE);
   auto s = TServeurHistorique::Creer();
   ASSERT_NE(s, nullptr);
-  s->Conserver(UserDataFolder() + "/kalder/HistoriqueEnAttente.txt", nullptr);
+  s->Conserver(Fichier(), nullptr);
   present.reset();
   bool fini = false;
   s->EnvoyerParametres("0.1", "A", 1, [&](const EHistorique* e) {
@@ -287,7 +322,7 @@ TEST(ClientHistoriqueParti, ASendThatFindsNobodyIsKeptUntilTheProgramIsBack) {
   EXPECT_EQ(echec, TEchecHistorique::Injoignable);
 
   // Back on the bus: the first answer lets the kept send go, before anything else.
-  TFauxPair revenu(bus, HISTORIQUE_SERVICE);
+  TFauxPair revenu(*bus, HISTORIQUE_SERVICE);
   revenu.Script(LigneFauxPair({"NombreEnAttente", "*", "i:0"}) + "\n");
   ASSERT_TRUE(nombre());
   EXPECT_EQ(echec, std::nullopt);
@@ -296,31 +331,38 @@ TEST(ClientHistoriqueParti, ASendThatFindsNobodyIsKeptUntilTheProgramIsBack) {
                                                         LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})}));
 }
 
-TEST(ClientHistoriqueParti, ASendLeftUnansweredByAProgramThatLeavesTheBusIsKept) {
-  TBusPrive bus;
-  auto pendu = std::make_unique<TFauxPair>(bus, HISTORIQUE_SERVICE);
+TEST_P(ClientHistoriqueParti, ASendLeftUnansweredByAProgramThatLeavesTheBusIsKept) {
+  auto pendu = std::make_unique<TFauxPair>(*bus, HISTORIQUE_SERVICE);
   pendu->Script(LigneFauxPair({"EnvoyerParametres", "*", "#"}) + "\n");
   auto s = TServeurHistorique::Creer();
   ASSERT_NE(s, nullptr);
   s->Delai = 300;
-  s->Conserver(UserDataFolder() + "/kalder/HistoriqueEnAttente.txt", nullptr);
+  std::vector<std::string> avis;
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
   bool fini = false;
   s->EnvoyerParametres("0.1", "A", 1, [&](const EHistorique*) { fini = true; });
   ASSERT_TRUE(ProcessEventsUntil([&] { return fini && s->Muet(); }));
-  EXPECT_EQ(s->Conserves(), 0);  // out to a program that hangs: handed over, so far
+  // Out to a program that hangs, unanswered: in the file.
+  EXPECT_EQ(s->Conserves(), 1);
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({{"0.1", "A", 1}}));
   // It is killed with the send unhandled: the bus says it left without answering.
   pendu.reset();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 1; }));
-  EXPECT_EQ(ReadFileBytes(UserDataFolder() + "/kalder/HistoriqueEnAttente.txt"),
-            TexteEnvoisConserves({{"0.1", "A", 1}}));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !s->Muet(); }));
+  EXPECT_EQ(avis, (std::vector<std::string>{"1 envoi conservé pour le programme d'historique (1 en attente dans \"" +
+                                            Fichier() + "\")"}));
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({{"0.1", "A", 1}}));
 
-  TFauxPair revenu(bus, HISTORIQUE_SERVICE);
+  TFauxPair revenu(*bus, HISTORIQUE_SERVICE);
   bool repondu = false;
   s->NombreEnAttente("0.1", 0, [&](const EHistorique*, int) { repondu = true; });
   ASSERT_TRUE(ProcessEventsUntil([&] { return repondu && s->Conserves() == 0 && !s->Occupe(); }));
   const std::vector<std::string> journal = revenu.Journal();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ChaqueDemon, ClientHistoriqueParti,
+                         testing::Values(TDemonBus::DBusDaemon, TDemonBus::DBusBroker),
+                         [](const testing::TestParamInfo<TDemonBus>& p) { return NomCasDemon(p.param); });
 
 TEST_F(ClientHistorique, AKeptSendTheProgramRefusesIsToldAndNotKeptAgain) {
   EcrireFichier(TexteEnvoisConserves({{"0.1", "A", 1}, {"0.2", "B", 1}}));
@@ -360,47 +402,67 @@ TEST_F(ClientHistorique, AKeptSendTheFileCannotTakeIsToldAndStillGoesOnceTheProg
   EXPECT_EQ(Recus("EnvoyerParametres"), 1u);
 }
 
-TEST_F(ClientHistorique, AFileOfKeptSendsThatCannotBeReadIsSetAsideWhole) {
-  const std::string illisible = "1 \"0.1\" \"A\"\nfin coupée";
-  EcrireFichier(illisible);
+TEST_F(ClientHistorique, AFileOfKeptSendsWithAnUnreadableLineSendsTheOthersAndSetsTheLineAside) {
+  EcrireFichier("1 \"0.1\" \"A\"\nfin coupée");
   auto s = TServeurHistorique::Creer();
   s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
-  EXPECT_EQ(s->Conserves(), 0);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 0 && !s->Occupe(); }));
   EXPECT_EQ(avis, (std::vector<std::string>{
                       "Le fichier des envois conservés pour le programme d'historique \"" + Fichier() +
-                      "\" est illisible (contenu illisible) : il est mis de côté sous \"" + Fichier() + ".illisible\""}));
-  EXPECT_EQ(ReadFileBytes(Fichier() + ".illisible"), illisible);
+                          "\" a 1 ligne illisible : elle est mise de côté sous \"" + Fichier() + ".illisible\"",
+                      "1 envoi conservé pour le programme d'historique part en premier",
+                      "1 envoi conservé remis au programme d'historique"}));
+  EXPECT_EQ(ReadFileBytes(Fichier() + ".illisible"), "fin coupée");
   EXPECT_FALSE(FileExists(Fichier()));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !s->Occupe(); }));
-  EXPECT_EQ(Recus("EnvoyerParametres"), 0u);
-
-  // Damaged again at a later start: the first one set aside stays as it was.
-  EcrireFichier("autre");
-  TServeurHistorique::Creer()->Conserver(Fichier(), nullptr);
-  EXPECT_EQ(ReadFileBytes(Fichier() + ".illisible"), illisible);
-  EXPECT_EQ(ReadFileBytes(Fichier() + ".illisible.2"), "autre");
+  EXPECT_EQ(serveur.Journal(), std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})});
 }
 
-TEST(EnvoisConserves, EachSendIsOneLineAndComesBackAsItWas) {
-  const std::vector<TEnvoiHistorique> envois{
-      {"76123456.2", "0476\r\nZRT\r\nZRT-V02\r\n0F806||7 sonneries|", 1},
-      {"", "tab\there, \"quoted\" back\\slash, \x01, \xE9t\xE9", 0},
-      {"0.1", "", 2},
-  };
-  const std::string texte = TexteEnvoisConserves(envois);
-  EXPECT_EQ(texte.substr(0, texte.find('\n') + 1),
-            "1 \"76123456.2\" \"0476\\r\\nZRT\\r\\nZRT-V02\\r\\n0F806||7 sonneries|\"\n");
-  EXPECT_EQ(LireEnvoisConserves(texte), envois);
-  EXPECT_EQ(LireEnvoisConserves(""), std::vector<TEnvoiHistorique>{});
+TEST_F(ClientHistorique, TwoCopiesOnOneDataFolderEachSendTheirOwnKeptSendsOnceAndRemoveNoneOfTheOthers) {
+  EcrireFichier(TexteEnvoisConserves({{"0.1", "A", 1}}));
+  // The program takes its time over the first copy's kept send; the second
+  // copy starts meanwhile.
+  serveur.Script(LigneFauxPair({"EnvoyerParametres", "0.1", "+1000"}) + "\n");
+  auto premiere = TServeurHistorique::Creer();
+  premiere->Conserver(Fichier(), nullptr);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Recus("EnvoyerParametres") == 1; }));
+  auto seconde = TServeurHistorique::Creer();
+  seconde->Conserver(Fichier(), nullptr);
+  // It has nothing kept: the first copy's file stays as it is.
+  EXPECT_EQ(seconde->Conserves(), 0);
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({{"0.1", "A", 1}}));
+  seconde->EnvoyerParametres("0.2", "B", 1);
+  EXPECT_EQ(ReadFileBytes(Fichier()), TexteEnvoisConserves({{"0.1", "A", 1}}));
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return premiere->Conserves() == 0 && !premiere->Occupe() && seconde->Conserves() == 0 && !seconde->Occupe();
+  }));
+  // Each went from one copy, once; answered, each left its copy's file.
+  EXPECT_EQ(serveur.Journal(), (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"}),
+                                                         LigneFauxPair({"EnvoyerParametres", "0.2", "B", "1"})}));
+  EXPECT_FALSE(FileExists(Fichier()));
+  EXPECT_FALSE(FileExists(ProgramDataFolder() + "HistoriqueEnAttente.2.txt"));
+}
 
-  const char* illisibles[] = {
-      "1 \"0.1\" \"A\"",          // cut short
-      "1 \"0.1\" \"A\n",          // in the middle of a text
-      "1 \"0.1\"\n",              // a text missing
-      "1 \"0.1\" \"A\" \"B\"\n",  // one too many
-      "x \"0.1\" \"A\"\n",        // no mode
-      " \"0.1\" \"A\"\n",
-      "1 \"0.1\" \"A\\q\"\n",     // unknown escape
-  };
-  for (const char* t : illisibles) EXPECT_EQ(LireEnvoisConserves(t), std::nullopt) << t;
+TEST_F(ClientHistorique, NothingIsCalledBackOnceTheClientIsGone) {
+  serveur.Script(LigneFauxPair({"NombreEnAttente", "*", "i:1"}) + "\n");
+  auto s = TServeurHistorique::Creer();
+  ASSERT_NE(s, nullptr);
+  bool rappele = false;
+  s->NombreEnAttente("0.1", 0, [&](const EHistorique*, int) { rappele = true; });
+  s->NombreEnAttente("0.2", 0, [&](const EHistorique*, int) { rappele = true; });
+  s.reset();
+  // Answers come in turn: once a later client's call has ended, the first
+  // one's answer has come too, to nobody.
+  auto apres = TServeurHistorique::Creer();
+  EXPECT_FALSE(Nombre(*apres).Echec);
+  EXPECT_FALSE(rappele);
+}
+
+TEST(ClientHistoriqueAbsent, WithoutAHistoryProgramThereIsNoClient) {
+  TBusPrive bus;
+  EXPECT_EQ(TServeurHistorique::Creer(), nullptr);
+}
+
+TEST(ClientHistoriqueAbsent, WithoutBusThereIsNoClient) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  EXPECT_EQ(TServeurHistorique::Creer(), nullptr);
 }
