@@ -1,9 +1,6 @@
 #include "platform/win/Registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/FileLocks.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
@@ -186,39 +184,6 @@ void Refresh(Hive& h, const std::string& path, Notes& notes) {
   }
 }
 
-// An exclusive lock on "<file>.lock", shared with the other instances of the
-// program; released when closed. Error() gives the system's reason when it
-// could not be taken.
-class FileLock {
-public:
-  explicit FileLock(const std::string& registryFile) {
-    std::string name = registryFile + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      error_ = Reason();
-      return;
-    }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      error_ = Reason();
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  const std::string& Error() const { return error_; }
-
-private:
-  int fd_ = -1;
-  std::string error_;
-};
-
 // Why the folder cannot be made, or "" when it is there.
 std::string MakeFolder(const std::string& folder) {
   std::error_code ec;
@@ -256,7 +221,7 @@ bool Change(HKEY rootKey, F apply) {
     TRegistryProblem problem = Problem(TRegistryProblem::FolderNotMade, path);
     problem.folder = ExtractFilePath(path);
     problem.reason = MakeFolder(problem.folder);
-    std::optional<FileLock> lock;
+    std::optional<TFileLock> lock;
     if (problem.reason.empty()) {
       problem.kind = TRegistryProblem::Unsaved;
       problem.folder.clear();
@@ -400,15 +365,22 @@ TRegValue GetTyped(HKEY rootKey, const Path& path, const std::string& name, TReg
   return *v;
 }
 
-void PutValue(HKEY rootKey, const Path& path, bool readOnly, TRegValue v) {
-  std::string name = v.name;
+// Writes what `make` gives from the value as it is in the file under the lock
+// (null when there is none).
+template <typename F>
+void UpdateValue(HKEY rootKey, const Path& path, bool readOnly, const std::string& name, F make) {
   if (readOnly) throw ERegistryException(RuntimeText(rtRegistryUnwritten, InQuotes(name)));
   Change(rootKey, [&](TRegKey& root) {
     // The current key may have been deleted since it was opened.
     TRegKey* n = FindRegKey(root, path);
     if (!n) throw ERegistryException(RuntimeText(rtRegistryUnwritten, InQuotes(name)));
-    return n->SetValue(std::move(v));
+    return n->SetValue(make(n->FindValue(name)));
   });
+}
+
+void PutValue(HKEY rootKey, const Path& path, bool readOnly, TRegValue v) {
+  std::string name = v.name;
+  UpdateValue(rootKey, path, readOnly, name, [&](const TRegValue*) { return std::move(v); });
 }
 
 TRegValue MakeValue(const std::string& name, TRegDataType type, std::string text, uint32_t number) {
@@ -447,6 +419,16 @@ std::string TRegistry::ReadString(const std::string& name) {
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
   PutValue(RootKey, ValueKey(), readOnly_, MakeValue(name, TRegDataType::rdString, value, 0));
+}
+
+std::string TRegistry::UpdateString(const std::string& name,
+                                    const std::function<std::string(const std::string& current)>& update) {
+  std::string written;
+  UpdateValue(RootKey, ValueKey(), readOnly_, name, [&](const TRegValue* current) {
+    written = update(current && current->type == TRegDataType::rdString ? current->text : std::string());
+    return MakeValue(name, TRegDataType::rdString, written, 0);
+  });
+  return written;
 }
 
 int TRegistry::ReadInteger(const std::string& name) {

@@ -63,6 +63,13 @@ public:
 
   std::string ReadString(const std::string& name);  // "" when missing
   void WriteString(const std::string& name, const std::string& value);
+  // Reads the string and writes what `update` makes of it in one step, under
+  // the lock other instances take, so that what they save meanwhile is kept.
+  // The current text is "" when the value is missing or not a string (which
+  // the string then replaces). `update` runs with the registry locked and
+  // must not use it. Returns the text written.
+  std::string UpdateString(const std::string& name,
+                           const std::function<std::string(const std::string& current)>& update);
   int ReadInteger(const std::string& name);  // raises when missing or not an integer
   void WriteInteger(const std::string& name, int value);
   bool ReadBool(const std::string& name);  // an integer, not 0

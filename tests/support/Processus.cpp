@@ -103,3 +103,24 @@ void TAutreDetenteur::Liberer() {
   pid_ = -1;
   tient_ = false;
 }
+
+TAutreCopie::TAutreCopie(const std::function<void()>& action) {
+  pid_ = fork();
+  if (pid_ != 0) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  int statut = 0;
+  try {
+    action();
+  } catch (...) {
+    statut = 1;
+  }
+  _exit(statut);  // nothing of the test's to tear down twice
+}
+
+bool TAutreCopie::Attendre() {
+  if (pid_ <= 0) return reussi_;
+  int statut = 0;
+  reussi_ = waitpid(pid_, &statut, 0) == pid_ && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+  pid_ = -1;
+  return reussi_;
+}

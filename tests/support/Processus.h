@@ -2,6 +2,7 @@
 // A program the test starts, as a user would from a shell.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,4 +35,23 @@ private:
   pid_t pid_ = -1;
   int fin_ = -1;  // its closing tells the holder to end
   bool tient_ = false;
+};
+
+// Another copy of the program at work on the same files and settings: a
+// child of the test (fork) that runs `action` while the test goes on, and
+// ends with it. The action uses no window: the child has the test's
+// memory, not its own event loop.
+class TAutreCopie {
+public:
+  explicit TAutreCopie(const std::function<void()>& action);
+  ~TAutreCopie() { Attendre(); }
+  TAutreCopie(const TAutreCopie&) = delete;
+  TAutreCopie& operator=(const TAutreCopie&) = delete;
+
+  // Waits for its end: true when the action ran through without an exception.
+  bool Attendre();
+
+private:
+  pid_t pid_ = -1;
+  bool reussi_ = false;
 };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Processus.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/WithoutRootOverride.h"
 
@@ -508,6 +510,36 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(reg.GetValueNames().size(), size_t(2 * kEach));
   EXPECT_EQ(reg.ReadInteger("child" + std::to_string(kEach - 1)), kEach - 1);
+}
+
+// A read and a write in one step: what another instance saved in between is
+// the text changed, not lost.
+TEST_F(RegistryTest, UpdateStringChangesTheValueAsTheFileHoldsIt) {
+  ASSERT_TRUE(reg.OpenKey("Software", true));
+  auto append = [](const std::string& text) { return [text](const std::string& now) { return now + text; }; };
+  EXPECT_EQ(reg.UpdateString("Log", append("a;")), "a;");  // missing: from ""
+  reg.ReadString("Log");                                     // the cache holds "a;"
+  SaveAsAnotherInstance("[Software]\n\"Log\"=\"a;theirs;\"\n\"Count\"=dword:00000002\n");
+  EXPECT_EQ(reg.UpdateString("Log", append("b;")), "a;theirs;b;");
+  EXPECT_EQ(reg.UpdateString("Count", append("c")), "c");  // not a string: replaced
+  EXPECT_EQ(reg.GetDataType("Count"), TRegDataType::rdString);
+
+  TRegistry ro;
+  ASSERT_TRUE(ro.OpenKeyReadOnly("Software"));
+  EXPECT_EQ(ErrorOf([&] { ro.UpdateString("Log", append("d;")); }), "Impossible d'écrire la valeur 'Log' du registre");
+  EXPECT_EQ(reg.ReadString("Log"), "a;theirs;b;");
+
+  constexpr int kEach = 20;
+  auto appendAll = [&](const std::string& prefix) {
+    TRegistry r;
+    r.OpenKey("Software", true);
+    for (int i = 0; i < kEach; ++i) r.UpdateString("Log", append(prefix + std::to_string(i) + ";"));
+  };
+  TAutreCopie child([&] { appendAll("child"); });
+  appendAll("parent");
+  ASSERT_TRUE(child.Attendre());
+  std::string log = reg.ReadString("Log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), ';'), 3 + 2 * kEach) << log;
 }
 
 TEST_F(RegistryTest, DamagedFileLoadsWhatItCan) {
