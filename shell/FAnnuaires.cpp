@@ -7,7 +7,10 @@
 #include "core/Traductions.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileLocks.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Messages.h"
 #include "ui/InputQuerys.h"
@@ -34,6 +37,21 @@ std::string Nom(const std::string& ligne) {
 std::string Numero(const std::string& ligne) {
   size_t egal = ligne.find('=');
   return egal == std::string::npos ? std::string() : ligne.substr(egal + 1);
+}
+
+bool AvantSansCasse(const std::string& a, const std::string& b) { return Minuscules(a) < Minuscules(b); }
+
+// The entries of the phone book file, sorted by name; none when it is missing.
+std::vector<std::string> LireAnnuaire(const std::string& fichier) {
+  std::vector<std::string> entrees;
+  if (std::optional<std::string> octets = ReadFileBytes(fichier)) {
+    TStringList lignes;
+    lignes.SetText(*octets);
+    for (int i = 0; i < lignes.Count(); ++i)
+      if (!lignes[i].empty()) entrees.push_back(lignes[i]);
+    std::stable_sort(entrees.begin(), entrees.end(), AvantSansCasse);
+  }
+  return entrees;
 }
 
 }  // namespace
@@ -74,17 +92,10 @@ TFAnnuaire::TFAnnuaire(TComponent* owner, const std::string& fichier)
     }
   };
   TraduireForme(this);
-  if (std::optional<std::string> octets = ReadFileBytes(NomFichier)) {
-    TStringList lignes;
-    lignes.SetText(*octets);
-    for (int i = 0; i < lignes.Count(); ++i)
-      if (!lignes[i].empty()) Lignes.push_back(lignes[i]);
-    std::stable_sort(Lignes.begin(), Lignes.end(),
-                     [](const std::string& a, const std::string& b) { return Minuscules(a) < Minuscules(b); });
-  }
+  Lignes = LireAnnuaire(NomFichier);
   std::vector<std::string> noms;
   for (const std::string& ligne : Lignes) noms.push_back(Nom(ligne));
-  std::sort(noms.begin(), noms.end(), [](const std::string& a, const std::string& b) { return Minuscules(a) < Minuscules(b); });
+  std::sort(noms.begin(), noms.end(), AvantSansCasse);
   Combo->Items().Assign(noms);
   Combo->SetText(LireRegistre("NumTel"));
   // The last number is offered selected: typing a new one replaces it.
@@ -113,12 +124,21 @@ void TFAnnuaire::btOKClick(TComponent*) {
     MessageDlg("Le nom ne peut contenir de \"=\".", mtError, mbOK);
     return;
   }
-  Lignes.push_back(nom + "=" + Numero);
-  std::string contenu;
-  for (const std::string& ligne : Lignes) contenu += ligne + "\n";
-  ForceDirectories(ExtractFilePath(NomFichier));
-  WriteFileAtomic(NomFichier, contenu);
+  Lignes = AjouterEntreeAnnuaire(NomFichier, nom + "=" + Numero);
   Combo->Items().Add(nom);
+}
+
+std::vector<std::string> AjouterEntreeAnnuaire(const std::string& fichier, const std::string& entree) {
+  ForceDirectories(ExtractFilePath(fichier));
+  TFileLock verrou(fichier);
+  if (!verrou.Error().empty())
+    throw EFileError(RuntimeText(rtFileUnwritable, {fichier, verrou.Error()}), verrou.Error());
+  std::vector<std::string> lignes = LireAnnuaire(fichier);
+  lignes.push_back(entree);
+  std::string contenu;
+  for (const std::string& ligne : lignes) contenu += ligne + "\n";
+  WriteFileAtomic(fichier, contenu);
+  return lignes;
 }
 
 bool DemanderNumero(TComponent* owner, bool annuaire, std::string& numero) {

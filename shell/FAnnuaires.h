@@ -30,12 +30,19 @@ public:
   // What to dial, read by the caller after OK: the number of the chosen
   // name, else the text as typed.
   std::string Numero;
-  // The phone book's lines, sorted.
+  // The phone book's lines, sorted, as the file held them when the dialog
+  // opened (and when an entry was added).
   std::vector<std::string> Lignes;
   std::string NomFichier;
 
   void btOKClick(TComponent* sender);
 };
+
+// Adds `entree` ("name=number") to the phone book `fichier` as it is now,
+// under the file's own lock, so that what another copy of the program added
+// since it was read stays: the file is rewritten whole, its entries sorted
+// by name and the new one last. Returns its lines; raises EFileError.
+std::vector<std::string> AjouterEntreeAnnuaire(const std::string& fichier, const std::string& entree);
 
 // The number to dial with the setting "PrefixeModem": `prefixe` inserted
 // right after the first ":" ("QEL<unit>:<number>"), else in front; an

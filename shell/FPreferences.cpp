@@ -131,6 +131,8 @@ void TFPreference::FormShow(TComponent*) {
     traduite_ = true;
     TraduireForme(this);
   }
+  // As saved now: another copy of the program may have changed them.
+  Relire();
   LBRegion->SetCaption(CodeLangue());
   Pages->SetActivePage(tsStandard);
 }
@@ -145,9 +147,15 @@ void TFPreference::FormClose(TComponent*, TCloseAction&) {
 }
 
 void TFPreference::LirePreferences() {
+  if (!Relire()) Ecrire(true);
+}
+
+bool TFPreference::Relire() {
   TRegistry registre;
-  bool existait = registre.KeyExists(CLE_KALDER);
-  registre.OpenKey(CLE_KALDER, true);
+  if (!registre.OpenKeyReadOnly(CLE_KALDER)) {
+    lus_ = Reglages();
+    return false;
+  }
   // A value of another type (edited by hand) counts as missing.
   auto entier = [&](const char* nom, int& valeur) {
     if (registre.GetDataType(nom) != TRegDataType::rdInteger) return false;
@@ -186,28 +194,50 @@ void TFPreference::LirePreferences() {
   caseACocher("Annuaire", cbAnnuaire);
   caseACocher("Historique", cbHistorique);
   if (texte("PrefixeModem", s)) PrefixeModem->SetText(s);
-
-  if (!existait) EcrirePreferences();
+  lus_ = Reglages();
+  return true;
 }
 
-void TFPreference::EcrirePreferences() {
-  TRegistry registre;
-  registre.OpenKey(CLE_KALDER, true);
-  auto booleen = [&](const char* nom, TCheckBox* box) { registre.WriteInteger(nom, box->Checked() ? 1 : 0); };
-  registre.WriteString("Version", VersionCourte());
-  registre.WriteInteger("TapiEssais", TapiEssais->Value());
-  registre.WriteInteger("TapiAttente", TapiAttente->Value());
-  registre.WriteInteger("Baud", Baud->ItemIndex());
-  registre.WriteString("Simulation", Simulation->GetText());
-  booleen("SauveMotDePasse", cbSauveMotDePasse);
-  booleen("Trace", Trace);
-  booleen("TjVisible", cbTjVisible);
+std::vector<TFPreference::Reglage> TFPreference::Reglages() const {
+  auto booleen = [](const char* nom, TCheckBox* box) { return Reglage{nom, box->Checked() ? 1 : 0}; };
   int device = Device->ItemIndex();
-  registre.WriteString("DeviceID", device >= 0 ? Device->Items()[device] : std::string());
-  booleen("TestAutomation", TestAutomation);
-  booleen("Annuaire", cbAnnuaire);
-  booleen("Historique", cbHistorique);
-  registre.WriteString("PrefixeModem", PrefixeModem->GetText());
+  return {
+      {"TapiEssais", TapiEssais->Value()},
+      {"TapiAttente", TapiAttente->Value()},
+      {"Baud", Baud->ItemIndex()},
+      {"Simulation", Simulation->GetText()},
+      booleen("SauveMotDePasse", cbSauveMotDePasse),
+      booleen("Trace", Trace),
+      booleen("TjVisible", cbTjVisible),
+      {"DeviceID", device >= 0 ? Device->Items()[device] : std::string()},
+      booleen("TestAutomation", TestAutomation),
+      booleen("Annuaire", cbAnnuaire),
+      booleen("Historique", cbHistorique),
+      {"PrefixeModem", PrefixeModem->GetText()},
+  };
+}
+
+void TFPreference::EcrirePreferences() { Ecrire(lus_.empty()); }
+
+void TFPreference::Ecrire(bool toutes) {
+  std::vector<Reglage> reglages = Reglages();
+  TRegistry registre;
+  bool ouvert = false;
+  for (size_t i = 0; i < reglages.size(); ++i) {
+    // Written back as read, a setting would undo what another copy saved since.
+    if (!toutes && reglages[i].second == lus_[i].second) continue;
+    if (!ouvert) {
+      registre.OpenKey(CLE_KALDER, true);
+      registre.WriteString("Version", VersionCourte());
+      ouvert = true;
+    }
+    const char* nom = reglages[i].first;
+    if (const int* entier = std::get_if<int>(&reglages[i].second))
+      registre.WriteInteger(nom, *entier);
+    else
+      registre.WriteString(nom, std::get<std::string>(reglages[i].second));
+  }
+  lus_ = std::move(reglages);
 }
 
 void TFPreference::btOKClick(TComponent*) {

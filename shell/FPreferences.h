@@ -5,6 +5,8 @@
 // (shell/Registres.h: CLE_KALDER) of the current user.
 #include <functional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/forms/ComCtrls.h"
@@ -56,7 +58,10 @@ public:
   // control as it is. When the key did not exist, writes every value at
   // once (the defaults on a first start).
   void LirePreferences();
-  // Writes "Version" and every control's value; Booleans as integers 0/1.
+  // Writes "Version" and the value of each control changed since the
+  // values were last read or written (every one when they never were);
+  // Booleans as integers 0/1. Nothing changed: nothing is written, so what
+  // another copy of the program saved meanwhile stays.
   void EcrirePreferences();
 
   // Turns the lines of an old DOS variable file into those of a definition
@@ -80,7 +85,8 @@ public:
   // folder.
   std::function<std::string()> FichierConfig;
 
-  // Handlers.
+  // Handlers. FormShow loads the settings as saved now (another copy of the
+  // program may have changed them) and shows the "Standard" tab.
   void FormShow(TComponent* sender);
   void btOKClick(TComponent* sender);
   void btAnnulerClick(TComponent* sender);
@@ -90,6 +96,15 @@ public:
   void BTConversionClick(TComponent* sender);
 
 private:
+  // A setting as stored: an integer (a Boolean 0/1, the baud index) or a text.
+  using Reglage = std::pair<const char*, std::variant<int, std::string>>;
+  // Each setting with its control's value, in the order they are written.
+  std::vector<Reglage> Reglages() const;
+  // Loads the controls as LirePreferences does, writing nothing; false when
+  // the key does not exist.
+  bool Relire();
+  // Writes the settings changed since `lus_`, or all of them.
+  void Ecrire(bool toutes);
   void FormClose(TComponent* sender, TCloseAction& action);
   // FichierConfig's file, or the root's default.
   std::string FichierConfiguration() const;
@@ -105,6 +120,9 @@ private:
                              const std::vector<std::string>& lignes, const std::vector<std::string>& items);
   bool traduite_ = false;
   bool relue_ = false;  // "Annuler" has already reloaded the saved values
+  // The settings as last read or written: what the user changed since is
+  // what differs from them. Empty before the first read.
+  std::vector<Reglage> lus_;
 };
 
 // The program's settings dialog, created and owned by the main window.

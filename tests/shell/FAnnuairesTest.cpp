@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Files.h"
 #include "core/Registres.h"
 #include "tests/shell/Repondeur.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/Processus.h"
 #include "tests/support/UserInput.h"
 
 namespace {
@@ -127,6 +129,56 @@ TEST_F(Annuaire, ANewNumberCanBeNamedAndTheFileIsRewrittenSortedWithItLast) {
   EXPECT_EQ(Choisir("0199", true, {egal}), "0199");
   EXPECT_EQ(boites.Textes.size(), 1u);
   EXPECT_EQ(ReadFileBytes(fichier).value_or(""), avant);
+}
+
+// Two copies of the program each ask for a number, both dialogs open on the
+// phone book as it was; each adds an entry.
+TEST_F(Annuaire, AnEntryIsAddedToTheFileAsItIsThenWhicheverCopyIsFirst) {
+  struct Cas {
+    const char* ordre;
+    bool bDabord;
+    std::string fichier;
+  };
+  const Cas cas[] = {
+      {"B then A", true,
+       "agence=QEL0042:0145\nBeta=0311223344\nGarage=0177\nZeta=0299887766\nChantier=0188\n"},
+      {"A then B", false,
+       "agence=QEL0042:0145\nBeta=0311223344\nChantier=0188\nZeta=0299887766\nGarage=0177\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.ordre);
+    SetUp();
+    TFAnnuaire a(nullptr), b(nullptr);
+    auto ajouter = [](TFAnnuaire& f, const std::string& numero, const std::string& nom) {
+      f.Annuaire = true;
+      f.Combo->SetText(numero);
+      Repondeur r({[&](TForm* d) {
+        Premier<TEdit>(d)->SetText(nom);
+        UserClick(Premier<TButton>(d, 0));
+      }});
+      UserClick(f.btOK);
+      EXPECT_EQ(f.Numero, numero);
+    };
+    for (TFAnnuaire* f : c.bDabord ? std::vector{&b, &a} : std::vector{&a, &b}) {
+      if (f == &b)
+        ajouter(b, "0177", "Garage");
+      else
+        ajouter(a, "0188", "Chantier");
+    }
+    EXPECT_EQ(ReadFileBytes(fichier).value_or(""), c.fichier);
+  }
+}
+
+TEST_F(Annuaire, TwoProcessesAddingEntriesAtOnceLoseNone) {
+  constexpr int kChacun = 20;
+  auto ajouterTout = [&](const std::string& nom) {
+    for (int i = 0; i < kChacun; ++i) AjouterEntreeAnnuaire(fichier, nom + std::to_string(i) + "=0" + std::to_string(i));
+  };
+  TAutreCopie enfant([&] { ajouterTout("enfant"); });
+  ajouterTout("parent");
+  ASSERT_TRUE(enfant.Attendre());
+  TFAnnuaire f(nullptr);
+  EXPECT_EQ(f.Lignes.size(), size_t(3 + 2 * kChacun));
 }
 
 TEST(AnnuaireVide, AMissingFileIsAnEmptyPhoneBookAndAnEntryCreatesIt) {

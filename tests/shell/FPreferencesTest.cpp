@@ -254,6 +254,89 @@ TEST(FPreference, OkSavesWhatWasEdited) {
   EXPECT_EQ(Lire(*autre), kAutres);
 }
 
+// ---- Two copies of the program on one settings file ----
+
+namespace {
+
+// A copy of the program: its settings read at its start, as the main window does.
+std::unique_ptr<TFPreference> CopieDemarree() {
+  auto copie = NouveauDialogue();
+  copie->LirePreferences();
+  return copie;
+}
+
+// The user opens the dialog, changes what `changer` does and clicks OK.
+void ChangerEtValider(TFPreference& copie, const std::function<void(TFPreference&)>& changer) {
+  PendantModal pendant([&](TForm*) {
+    changer(copie);
+    UserClick(copie.btOK);
+  });
+  EXPECT_EQ(copie.ShowModal(), mrOk);
+}
+
+std::string FichierReglages() { return ReadFileBytes(RegistryFileName(HKEY_CURRENT_USER)).value_or("(none)"); }
+
+int Entier(const char* nom) {
+  TRegistry registre;
+  registre.OpenKey(CLE_KALDER, false);
+  return registre.ReadInteger(nom);
+}
+
+}  // namespace
+
+TEST(FPreference, EachCopyWritesBackOnlyWhatItsUserChanged) {
+  struct Cas {
+    const char* ordre;
+    bool bDabord;
+  };
+  for (const Cas& c : {Cas{"B then A", true}, Cas{"A then B", false}}) {
+    SCOPED_TRACE(c.ordre);
+    std::filesystem::remove_all(UserConfigFolder());
+    auto a = CopieDemarree();
+    auto b = CopieDemarree();
+    auto parB = [](TFPreference& d) { d.cbSauveMotDePasse->SetChecked(true); };
+    auto parA = [](TFPreference& d) { d.cbAnnuaire->SetChecked(true); };
+    // Both dialogs are open before either OK.
+    PendantModal pendant([&](TForm*) {
+      ChangerEtValider(c.bDabord ? *b : *a, c.bDabord ? parB : parA);
+      (c.bDabord ? parA : parB)(c.bDabord ? *a : *b);
+      UserClick((c.bDabord ? a : b)->btOK);
+    });
+    EXPECT_EQ((c.bDabord ? a : b)->ShowModal(), mrOk);
+    EXPECT_EQ(Entier("SauveMotDePasse"), 1);
+    EXPECT_EQ(Entier("Annuaire"), 1);
+  }
+}
+
+TEST(FPreference, OpeningShowsWhatAnotherCopySavedAndAnUnchangedOkWritesNothing) {
+  auto a = CopieDemarree();
+  auto b = CopieDemarree();
+  ChangerEtValider(*b, [](TFPreference& d) {
+    d.TapiEssais->SetValue(7);
+    d.Simulation->SetText("TQel");
+    d.Device->SetItemIndex(2);
+  });
+  Reglages vus{};
+  std::string apresB;
+  PendantModal pendant([&](TForm*) {
+    vus = Lire(*a);
+    // B saves again while A's dialog is open.
+    ChangerEtValider(*b, [](TFPreference& d) { d.TapiEssais->SetValue(8); });
+    apresB = FichierReglages();
+    a->cbTjVisible->SetChecked(true);
+    a->cbTjVisible->SetChecked(false);  // changed, then back: no change
+    UserClick(a->btOK);
+  });
+  EXPECT_EQ(a->ShowModal(), mrOk);
+  Reglages attendus = kDefauts;
+  attendus.essais = 7;
+  attendus.simulation = "TQel";
+  attendus.device = "Modem Brenmar";
+  EXPECT_EQ(vus, attendus);
+  EXPECT_EQ(FichierReglages(), apresB);
+  EXPECT_EQ(Entier("TapiEssais"), 8);
+}
+
 TEST(FPreference, FourTabsWithTheirCaptions) {
   auto dialogue = NouveauDialogue();
   ASSERT_EQ(dialogue->Pages->PageCount(), 4);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/Files.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Registry.h"
 #include "shell/FJournals.h"
 #include "core/Registres.h"
 #include "tests/shell/Repondeur.h"
@@ -105,6 +107,150 @@ TEST(TFUtilisateur, RemovesAUserByName) {
   f.edNom->SetText("Personne");
   UserClick(f.btSupprimer);
   EXPECT_EQ(boites.Textes.size(), 1u);
+}
+
+// ---- Two copies of the program, each with its editor open on one list ----
+
+namespace {
+
+using Action = std::function<void(TFUtilisateur&)>;
+
+void Renommer(TFUtilisateur& f, const std::string& ancien, const std::string& nouveau) {
+  for (int i = 0; i < f.ValueListEditor->Strings().Count(); ++i)
+    if (f.ValueListEditor->Strings()[i] == std::string(kMasqueMotDePasse) + "=" + ancien)
+      f.ValueListEditor->Strings().Put(i, std::string(kMasqueMotDePasse) + "=" + nouveau);
+}
+
+void Supprimer(TFUtilisateur& f, const std::string& nom) {
+  f.edNom->SetText(nom);
+  UserClick(f.btSupprimer);
+}
+
+std::vector<std::string> NomsStockes() {
+  std::vector<std::string> noms;
+  for (const TUtilisateur& u : AnalyserUtilisateurs(LireRegistre("Utilisateurs"))) noms.push_back(u.Nom);
+  return noms;
+}
+
+std::string MotDePasseStocke(const std::string& nom) {
+  for (const TUtilisateur& u : AnalyserUtilisateurs(LireRegistre("Utilisateurs")))
+    if (u.Nom == nom) return u.MotDePasse;
+  return "(none)";
+}
+
+const std::string kTroisUtilisateurs = Hache("Chef1") + "=Martin\r\n" + Hache("l1") + "=Lenoir\r\n" + Hache("b1") + "=Blanc\r\n";
+
+}  // namespace
+
+TEST(TFUtilisateur, EachEditorStoresOnlyWhatWasChangedInItWhicheverOkComesFirst) {
+  struct Cas {
+    const char* nom;
+    Action b, a;
+    std::vector<std::string> bPuisA, aPuisB;  // the names stored, in each order
+  };
+  const Cas cas[] = {
+      {"both add a user", [](TFUtilisateur& f) { Saisir(f, "Dupont", "Porte7"); },
+       [](TFUtilisateur& f) { Saisir(f, "Durand", "Clef9"); },
+       {"Martin", "Lenoir", "Blanc", "Dupont", "Durand"}, {"Martin", "Lenoir", "Blanc", "Durand", "Dupont"}},
+      {"one removes, the other adds", [](TFUtilisateur& f) { Supprimer(f, "Lenoir"); },
+       [](TFUtilisateur& f) { Saisir(f, "Durand", "Clef9"); },
+       {"Martin", "Blanc", "Durand"}, {"Martin", "Blanc", "Durand"}},
+      {"each removes another user", [](TFUtilisateur& f) { Supprimer(f, "Lenoir"); },
+       [](TFUtilisateur& f) { Supprimer(f, "Blanc"); }, {"Martin"}, {"Martin"}},
+      {"one renames, the other gives the same user a password",
+       [](TFUtilisateur& f) { Renommer(f, "Lenoir", "Lenoir Jean"); },
+       [](TFUtilisateur& f) { Saisir(f, "Lenoir", "Neuf5"); },
+       {"Martin", "Lenoir Jean", "Blanc"}, {"Martin", "Lenoir Jean", "Blanc"}},
+      {"one removes a user the other renames: the rename puts it back",
+       [](TFUtilisateur& f) { Supprimer(f, "Blanc"); }, [](TFUtilisateur& f) { Renommer(f, "Blanc", "Blanche"); },
+       {"Martin", "Lenoir", "Blanche"}, {"Martin", "Lenoir"}},
+      {"both add the same name: the last OK gives its password", [](TFUtilisateur& f) { Saisir(f, "Dupont", "p1"); },
+       [](TFUtilisateur& f) { Saisir(f, "Dupont", "p2"); },
+       {"Martin", "Lenoir", "Blanc", "Dupont"}, {"Martin", "Lenoir", "Blanc", "Dupont"}},
+      {"one changes nothing", [](TFUtilisateur& f) { Saisir(f, "Dupont", "Porte7"); }, [](TFUtilisateur&) {},
+       {"Martin", "Lenoir", "Blanc", "Dupont"}, {"Martin", "Lenoir", "Blanc", "Dupont"}},
+  };
+  for (const Cas& c : cas) {
+    for (bool bDabord : {true, false}) {
+      SCOPED_TRACE(std::string(c.nom) + (bDabord ? ", B then A" : ", A then B"));
+      EcrireRegistre("Utilisateurs", kTroisUtilisateurs);
+      TFUtilisateur a(nullptr), b(nullptr);
+      BoitesNotees boites;
+      for (TFUtilisateur* f : bDabord ? std::vector{&b, &a} : std::vector{&a, &b}) {
+        (f == &a ? c.a : c.b)(*f);
+        UserClick(f->btOK);
+        EXPECT_EQ(f->ModalResult(), mrOk);
+      }
+      EXPECT_EQ(boites.Textes, std::vector<std::string>{});
+      EXPECT_EQ(NomsStockes(), bDabord ? c.bPuisA : c.aPuisB);
+    }
+  }
+  // The password given and the name changed in the two editors both hold.
+  EcrireRegistre("Utilisateurs", kTroisUtilisateurs);
+  TFUtilisateur a(nullptr), b(nullptr);
+  Renommer(b, "Lenoir", "Lenoir Jean");
+  UserClick(b.btOK);
+  Saisir(a, "Lenoir", "Neuf5");
+  UserClick(a.btOK);
+  EXPECT_TRUE(VerifierMotDePasse("Neuf5", MotDePasseStocke("Lenoir Jean")));
+  EXPECT_TRUE(VerifierMotDePasse("Chef1", MotDePasseStocke("Martin")));
+}
+
+TEST(TFUtilisateur, WhatAnotherEditorStoredMeanwhileCannotBeSharedAndAnUnchangedOkWritesNothing) {
+  struct Cas {
+    const char* nom;
+    Action b, a;
+    std::string refus;
+  };
+  const Cas cas[] = {
+      {"the same password for two new users", [](TFUtilisateur& f) { Saisir(f, "Dupont", "Porte7"); },
+       [](TFUtilisateur& f) { Saisir(f, "Durand", "Porte7"); },
+       "Ce mot de passe est déjà celui d'un autre utilisateur."},
+      {"two users renamed alike", [](TFUtilisateur& f) { Renommer(f, "Lenoir", "Dupont"); },
+       [](TFUtilisateur& f) { Renommer(f, "Blanc", "Dupont"); }, "Deux utilisateurs portent le nom Dupont."},
+  };
+  for (const Cas& c : cas) {
+    for (bool bDabord : {true, false}) {
+      SCOPED_TRACE(std::string(c.nom) + (bDabord ? ", B then A" : ", A then B"));
+      EcrireRegistre("Utilisateurs", kTroisUtilisateurs);
+      TFUtilisateur a(nullptr), b(nullptr);
+      TFUtilisateur& premier = bDabord ? b : a;
+      TFUtilisateur& second = bDabord ? a : b;
+      c.b(b);
+      c.a(a);
+      UserClick(premier.btOK);
+      const std::string avant = LireRegistre("Utilisateurs");
+      BoitesNotees boites;
+      UserClick(second.btOK);
+      EXPECT_EQ(boites.Textes, std::vector<std::string>{c.refus});
+      EXPECT_EQ(second.ModalResult(), mrNone);
+      EXPECT_EQ(LireRegistre("Utilisateurs"), avant);
+    }
+  }
+  EcrireRegistre("Utilisateurs", kTroisUtilisateurs);
+  TFUtilisateur a(nullptr), b(nullptr);
+  Saisir(b, "Dupont", "Porte7");
+  UserClick(b.btOK);
+  const std::string apresB = ReadFileBytes(RegistryFileName(HKEY_CURRENT_USER)).value_or("(none)");
+  UserClick(a.btOK);
+  EXPECT_EQ(a.ModalResult(), mrOk);
+  EXPECT_EQ(ReadFileBytes(RegistryFileName(HKEY_CURRENT_USER)).value_or("(none)"), apresB);
+
+  // Without any user stored, an untouched OK does not store an empty list.
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(CLE_KALDER, false));
+  registre.DeleteValue("Utilisateurs");
+  TFUtilisateur vide(nullptr);
+  UserClick(vide.btOK);
+  EXPECT_EQ(vide.ModalResult(), mrOk);
+  EXPECT_FALSE(registre.ValueExists("Utilisateurs"));
+
+  // A list from an older version, passwords in clear, is stored hashed all the same.
+  EcrireRegistre("Utilisateurs", "vieux=Ancien\r\n");
+  TFUtilisateur ancien(nullptr);
+  UserClick(ancien.btOK);
+  EXPECT_TRUE(EstHache(MotDePasseStocke("Ancien")));
+  EXPECT_TRUE(VerifierMotDePasse("vieux", MotDePasseStocke("Ancien")));
 }
 
 TEST(GererUtilisateurs, OnlyTheAdministratorsExactPasswordOpensTheEditor) {
