@@ -270,10 +270,6 @@ std::string TexteUtilisateurs(const std::vector<TUtilisateur>& utilisateurs) {
   return texte;
 }
 
-void EcrireUtilisateurs(const std::vector<TUtilisateur>& utilisateurs) {
-  EcrireRegistre("Utilisateurs", TexteUtilisateurs(utilisateurs));
-}
-
 int TrouverUtilisateur(const std::vector<TUtilisateur>& utilisateurs, const std::string& motDePasse) {
   for (size_t i = 0; i < utilisateurs.size(); ++i)
     if (VerifierMotDePasse(motDePasse, utilisateurs[i].MotDePasse)) return int(i);

@@ -24,7 +24,6 @@ std::vector<TUtilisateur> LireUtilisateurs();
 std::vector<TUtilisateur> AnalyserUtilisateurs(const std::string& texte);
 // Joins the lines with CR LF, the text a grid gives back.
 std::string TexteUtilisateurs(const std::vector<TUtilisateur>& utilisateurs);
-void EcrireUtilisateurs(const std::vector<TUtilisateur>& utilisateurs);
 
 // Iterations of new hashes: a check costs a few milliseconds, and
 // Journaliser checks every user in turn. Each hash records its own count, so
