@@ -265,27 +265,38 @@ void TForm::PlaceOnShow() {
 void TForm::PlaceOnFirstShow() {
   placed_ = true;
   UpdateScrollRange();
-  switch (position_) {
-    case poScreenCenter:
-    case poDesktopCenter:
-      home_ = ScreenWorkArea();
-      CentreOn(*home_, *home_);
-      break;
-    case poMainFormCenter:
-    case poOwnerFormCenter: {
-      TForm* over =
-          position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
-      bool shown = over && over != this && over->Visible();
-      home_ = shown ? ScreenWorkArea(over->FrameBounds()) : ScreenWorkArea();
-      CentreOn(shown ? over->FrameBounds() : *home_, *home_);
-      awaitsOwner_ = !shown && over && over == Owner();
-      break;
-    }
-    default:
-      if (!positionSet_) home_ = ScreenWorkArea();
-      break;
+  home_ = OpeningArea();
+  if (Centred()) {
+    const TForm* over = CentredOver();
+    CentreOn(over ? over->FrameBounds() : *home_, *home_);
+    awaitsOwner_ = !over && position_ == poOwnerFormCenter && dynamic_cast<TForm*>(Owner());
   }
   if (positionSet_) Widget()->move(Left(), Top());
+}
+
+bool TForm::Centred() const {
+  return position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
+         position_ == poOwnerFormCenter;
+}
+
+const TForm* TForm::CentredOver() const {
+  if (position_ != poMainFormCenter && position_ != poOwnerFormCenter) return nullptr;
+  const TForm* over = position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
+  return over && over != this && over->Visible() ? over : nullptr;
+}
+
+std::optional<TRect> TForm::OpeningArea() const {
+  // Centred on a window shown, on that one's monitor; centred on the screen
+  // or left to the window manager, on the monitor in use; placed by the
+  // program, where it is.
+  if (const TForm* over = CentredOver()) return ScreenWorkArea(over->FrameBounds());
+  if (Centred() || !positionSet_) return ScreenWorkArea();
+  return std::nullopt;
+}
+
+TRect TForm::WorkArea() const {
+  std::optional<TRect> opening = placed_ ? std::nullopt : OpeningArea();
+  return opening ? *opening : ScreenWorkArea(FrameBounds());
 }
 
 void TForm::CentreOn(TRect over, TRect area) {

@@ -98,6 +98,9 @@ public:
   // around them; before the window is first framed, the frame is the one
   // the window manager gave the others.
   TRect FrameBounds() const;
+  // The work area of the monitor the window is on; not shown yet and with
+  // no place of its own, of the monitor it will open on.
+  TRect WorkArea() const;
   int ClientWidth() const override;
   int ClientHeight() const override;
   void SetClientWidth(int w) override;
@@ -194,6 +197,9 @@ private:
   void PlaceOnShow();
   void FitOnceFramed();
   void PlaceOnFirstShow();
+  bool Centred() const;
+  const TForm* CentredOver() const;
+  std::optional<TRect> OpeningArea() const;
   void CentreOn(TRect over, TRect area);
   void OntoHomeMonitor();
   void CentreWaitingForms();

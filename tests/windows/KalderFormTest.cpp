@@ -448,6 +448,21 @@ TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowIsSizedToTheMonitorItIsOn) {
   EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
 }
 
+TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowAtADefaultPlaceIsSizedToTheMonitorItOpensOn) {
+  if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
+  // Opened from a window on the second, smaller monitor, as the tree opens it.
+  TForm principale(nullptr);
+  principale.SetBounds(1400, 100, 354, 250);
+  ASSERT_TRUE(ShowAndActivate(&principale));
+  TNoeud* noeud = Connecter();
+  fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
+  fiche->SetPosition(poDefaultPosOnly);
+  fiche->Ouvrir(noeud);
+  Avancer(3000);
+  ASSERT_GT(fiche->ContentExtent().Y, kScreenA.Height());
+  EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
+}
+
 TEST_F(FenetreAppareil, OnTwoScreensTheReadingBoxIsCentredOnItsDeviceWindowOnceThatIsPlaced) {
   if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
   TNoeud* noeud = Connecter();
