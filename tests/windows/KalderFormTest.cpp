@@ -482,7 +482,7 @@ TEST_F(FenetreAppareil, OnTwoScreensTheReadingBoxIsCentredOnItsDeviceWindowOnceT
       ASSERT_TRUE(ShowAndActivate(&principale));
       // As the tree opens it: the box is up while the window takes its node,
       // before the window has a place.
-      fiche = TKalderForm::CreerDepuisFichier(&principale, dossier + "Orve.dfm");
+      fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
       fiche->SetPosition(poDefaultPosOnly);
       fiche->Ouvrir(noeud);
       ASSERT_NE(fiche->Information, nullptr);
