@@ -221,7 +221,7 @@ void TFSuperviseur::Arrange() {
   Superviseur->Show();
   TPlacement p = PlacementArrange({Left(), Top(), ClientWidth(), ClientHeight()}, Superviseur->Width(),
                                   Superviseur->Height(), Superviseur->LargeurVoulue, Superviseur->HauteurVoulue,
-                                  ScreenBounds(FrameBounds()));
+                                  WorkArea());
   int menu = Height() - ClientHeight();
   SetBounds(p.Left, p.Top, p.ClientWidth, p.ClientHeight + menu);
   PlacerLecteur();

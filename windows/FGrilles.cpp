@@ -116,7 +116,7 @@ void TFGrille::Initialiser(TNoeud* noeud) {
   // Wide enough for every page's columns, within the monitor it is on.
   int largeur = 0;
   for (TGrille* g : Grilles) largeur += g->LargeurNaturelle();
-  SetClientWidth(std::max(ClientWidth(), std::min(largeur, ScreenWorkArea(BoundsRect()).Width() - 40)));
+  SetClientWidth(std::max(ClientWidth(), std::min(largeur, WorkArea().Width() - 40)));
   Reorganiser();
   for (size_t i = 0; i < Grilles.size(); ++i) Grilles[i]->SetTabOrder(int(Grilles.size() - 1 - i));
   ConstruireMenusPages();

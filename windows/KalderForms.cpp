@@ -943,7 +943,7 @@ void TKalderForm::GenererFiche() {
   // As large as its contents within the monitor it is on, scrolling beyond.
   SetAutoScroll(true);
   TPoint etendue = ContentExtent();
-  TRect ecran = ScreenWorkArea(BoundsRect());
+  TRect ecran = WorkArea();
   SetClientWidth(std::min(std::max(ClientWidth(), etendue.X + 60), ecran.Width() * 9 / 10));
   SetClientHeight(std::min(etendue.Y + 12, ecran.Height() * 8 / 10));
   // The program folder may be read-only (installed): the user's data folder then.

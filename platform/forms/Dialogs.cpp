@@ -5,7 +5,6 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -68,15 +67,19 @@ QMargins Decoration(const QWidget* w) {
 
 bool Framed(const QWidget* w) { return !Decoration(w).isNull(); }
 
-// A message box centred on a window (on the screen when that window is not
-// shown), once it has its own size: QMessageBox sizes itself to its text and
-// buttons only as it is shown, so a place worked out before then comes from
-// a size the box never has. The box's frame is centred on the window's frame
-// and kept wholly inside the screen's available area.
+// A message box centred on a window (without one shown, on the monitor of
+// the window the user works in), once it has its own size: QMessageBox
+// sizes itself to its text and buttons only as it is shown, so a place
+// worked out before then comes from a size the box never has. The box's
+// frame is centred on the window's frame and kept wholly inside the
+// screen's available area.
 class CentredBox : public QMessageBox {
 public:
   CentredBox(Icon icon, const QString& caption, const QString& text, QWidget* over)
-      : QMessageBox(icon, caption, text), over_(over && over->isVisible() ? over : nullptr) {}
+      : QMessageBox(icon, caption, text), over_(over && over->isVisible() ? over : nullptr) {
+    TRect area = ScreenWorkArea();
+    workArea_ = QRect(area.Left, area.Top, area.Width(), area.Height());
+  }
 
 protected:
   void showEvent(QShowEvent* e) override {
@@ -108,8 +111,7 @@ private:
   // The box's own rectangle (inside its frame) that centres its frame.
   QRect Place(const QMargins& decoration) const {
     QSize frame = size().grownBy(decoration);
-    QScreen* screen = over_ ? over_->screen() : QGuiApplication::primaryScreen();
-    QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), frame);
+    QRect available = over_ && over_->screen() ? over_->screen()->availableGeometry() : workArea_;
     QRect area = over_ ? over_->geometry().marginsAdded(Decoration(over_)) : available;
     QPoint at = area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2);
     at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - frame.width())));
@@ -118,6 +120,8 @@ private:
   }
 
   QPointer<QWidget> over_;
+  // Taken as the box is made, before it is the active window itself.
+  QRect workArea_;
   bool reframed_ = false;
 };
 

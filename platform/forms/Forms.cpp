@@ -33,6 +33,19 @@ std::vector<TForm*>& AllForms() {
   return forms;
 }
 
+// The forms in the order they were last made active, the latest last: the
+// user works in the latest still shown while none of the program's is active
+// (the main window minimised as a window opens from it, the active one just
+// closed).
+std::vector<TForm*>& Activations() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+void Forget(std::vector<TForm*>& forms, const TForm* form) {
+  forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+}
+
 // Where the window's frame is: its client's place less the frame the window
 // manager published. Qt may have noted a frame before the window manager
 // had finished drawing it, and keep it: its own frame position and its
@@ -189,8 +202,8 @@ TForm::~TForm() {
   }
   BeginFreeing();
   DeallocateHWnd(handle_);
-  auto& forms = AllForms();
-  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  Forget(AllForms(), this);
+  Forget(Activations(), this);
   if (Application->MainForm() == this) Application->SetMainForm(nullptr);
   activeControl_ = nullptr;
   menu_ = nullptr;
@@ -236,42 +249,81 @@ void TForm::Show() {
 void TForm::PlaceOnShow() {
   if (!placed_) PlaceOnFirstShow();
   // Wholly on the screen: where the window manager places it, it can at
-  // least fit; where the program does, it is there.
-  TRect fitted = FitOnItsMonitor(Bounds(Left(), Top(), Width(), Height()), ExpectedFrame(this));
+  // least fit; where the program does, it is there. A window opening on the
+  // monitor in use fits that one.
+  TRect bounds = Bounds(Left(), Top(), Width(), Height());
+  TFrameMargins frame = ExpectedFrame(this);
+  TRect fitted = home_ ? FitInArea(bounds, frame, *home_) : FitOnItsMonitor(bounds, frame);
   if (positionSet_)
     SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
   else
     SetBounds(Left(), Top(), fitted.Width(), fitted.Height());
   fitWhenFramed_ = borderStyle_ != bsNone;
+  if (!fitWhenFramed_) home_.reset();
 }
 
 void TForm::PlaceOnFirstShow() {
   placed_ = true;
   UpdateScrollRange();
-  std::optional<TRect> area;
-  switch (position_) {
-    case poScreenCenter:
-    case poDesktopCenter:
-      area = ScreenWorkArea();
-      break;
-    case poMainFormCenter:
-    case poOwnerFormCenter: {
-      TForm* over =
-          position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
-      area = over && over != this && over->Visible() ? over->FrameBounds() : ScreenWorkArea();
-      break;
-    }
-    default:
-      break;
-  }
-  if (area) {
-    // The frame is centred, title bar included: Left and Top are the frame's.
-    positionSet_ = true;
-    TFrameMargins f = ExpectedFrame(this);
-    SetBounds(area->Left + (area->Width() - (f.Left + Width() + f.Right)) / 2,
-              area->Top + (area->Height() - (f.Top + Height() + f.Bottom)) / 2, Width(), Height());
+  home_ = OpeningArea();
+  if (Centred()) {
+    const TForm* over = CentredOver();
+    CentreOn(over ? over->FrameBounds() : *home_, *home_);
+    awaitsOwner_ = !over && position_ == poOwnerFormCenter && dynamic_cast<TForm*>(Owner());
   }
   if (positionSet_) Widget()->move(Left(), Top());
+}
+
+bool TForm::Centred() const {
+  return position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
+         position_ == poOwnerFormCenter;
+}
+
+const TForm* TForm::CentredOver() const {
+  if (position_ != poMainFormCenter && position_ != poOwnerFormCenter) return nullptr;
+  const TForm* over = position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
+  return over && over != this && over->Visible() ? over : nullptr;
+}
+
+std::optional<TRect> TForm::OpeningArea() const {
+  // Centred on a window shown, on that one's monitor; centred on the screen
+  // or left to the window manager, on the monitor in use; placed by the
+  // program, where it is.
+  if (const TForm* over = CentredOver()) return ScreenWorkArea(over->FrameBounds());
+  if (Centred() || !positionSet_) return ScreenWorkArea();
+  return std::nullopt;
+}
+
+TRect TForm::WorkArea() const {
+  std::optional<TRect> opening = placed_ ? std::nullopt : OpeningArea();
+  return opening ? *opening : ScreenWorkArea(FrameBounds());
+}
+
+void TForm::CentreOn(TRect over, TRect area) {
+  // The frame is centred, title bar included: Left and Top are the frame's.
+  TFrameMargins f = ExpectedFrame(this);
+  TRect centred = Bounds(over.Left + (over.Width() - (f.Left + Width() + f.Right)) / 2,
+                         over.Top + (over.Height() - (f.Top + Height() + f.Bottom)) / 2, Width(), Height());
+  TRect fitted = FitInArea(centred, f, area);
+  positionSet_ = true;
+  SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+}
+
+void TForm::OntoHomeMonitor() {
+  // Where the window manager chose another monitor than the one the window
+  // opens on, the window goes to the same place on that one, wholly inside.
+  std::optional<TRect> home = std::exchange(home_, std::nullopt);
+  TRect landed = ScreenWorkArea(FrameBounds());
+  if (!home || landed == *home) return;
+  TRect moved = Bounds(home->Left + Left() - landed.Left, home->Top + Top() - landed.Top, Width(), Height());
+  TRect fitted = FitInArea(moved, ExpectedFrame(this), *home);
+  SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+}
+
+void TForm::CentreWaitingForms() {
+  TRect frame = FrameBounds();
+  for (TForm* f : AllForms())
+    if (f->Owner() == this && f->awaitsOwner_ && f->Visible()) f->CentreOn(frame, ScreenWorkArea(frame));
 }
 
 TModalResult TForm::ShowModal() {
@@ -365,6 +417,10 @@ void TForm::ExposedByPeer() {
 }
 
 void TForm::ActivatedByPeer(bool active) {
+  if (active) {
+    Forget(Activations(), this);
+    Activations().push_back(this);
+  }
   if (active && OnActivate) OnActivate(this);
   if (!active && OnDeactivate) OnDeactivate(this);
 }
@@ -380,6 +436,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   if (left != Left() || top != Top()) positionSet_ = true;
   asked_ = Bounds(left, top, width, height);
   TControl::SetBounds(left, top, width, height);
+  if (placed_ && Visible()) CentreWaitingForms();
 }
 
 TRect TForm::FrameBounds() const {
@@ -412,6 +469,7 @@ void TForm::PlacedByPeer(int left, int top, int width, int height) {
   bool resized = width != Width() || height != Height();
   FollowWidgetGeometry(left, top, width, height);
   FitOnceFramed();
+  CentreWaitingForms();
   if (resized && OnResize && !Freeing()) OnResize(this);
 }
 
@@ -431,6 +489,7 @@ void TForm::FitOnceFramed() {
     SetBounds(asked_.Left, asked_.Top, asked_.Width(), asked_.Height());
   else
     SetBounds(outer.x(), outer.y(), asked_.Width(), asked_.Height());
+  OntoHomeMonitor();
 }
 
 int TForm::ClientWidth() const {
@@ -863,6 +922,11 @@ QScreen* MonitorOf(TRect bounds) {
 }  // namespace
 
 TRect ScreenWorkArea() {
+  TForm* working = ActiveForm();
+  auto& latest = Activations();
+  for (auto it = latest.rbegin(); !working && it != latest.rend(); ++it)
+    if ((*it)->Visible()) working = *it;
+  if (working) return ScreenWorkArea(working->FrameBounds());
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
 }
@@ -870,11 +934,6 @@ TRect ScreenWorkArea() {
 TRect ScreenWorkArea(TRect bounds) {
   QScreen* screen = MonitorOf(bounds);
   return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
-}
-
-TRect ScreenBounds(TRect bounds) {
-  QScreen* screen = MonitorOf(bounds);
-  return screen ? FromQt(screen->geometry()) : kNoScreen;
 }
 
 std::optional<size_t> MonitorHolding(TRect bounds, const std::vector<TRect>& monitors) {

@@ -98,6 +98,9 @@ public:
   // around them; before the window is first framed, the frame is the one
   // the window manager gave the others.
   TRect FrameBounds() const;
+  // The work area of the monitor the window is on; not shown yet and with
+  // no place of its own, of the monitor it will open on.
+  TRect WorkArea() const;
   int ClientWidth() const override;
   int ClientHeight() const override;
   void SetClientWidth(int w) override;
@@ -194,6 +197,12 @@ private:
   void PlaceOnShow();
   void FitOnceFramed();
   void PlaceOnFirstShow();
+  bool Centred() const;
+  const TForm* CentredOver() const;
+  std::optional<TRect> OpeningArea() const;
+  void CentreOn(TRect over, TRect area);
+  void OntoHomeMonitor();
+  void CentreWaitingForms();
   void ApplyGeometry() override;
 
   HWND handle_ = 0;
@@ -217,6 +226,12 @@ private:
   bool fitWhenFramed_ = false;
   // The bounds the program last gave.
   TRect asked_;
+  // On the first showing of a window with no place of its own, the work
+  // area it opens in: that of the monitor of the window the user works in,
+  // or of its owner's for one centred on it. Kept until it is framed.
+  std::optional<TRect> home_;
+  // Centred on an owner not shown yet: centred on it as it is placed.
+  bool awaitsOwner_ = false;
   bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
@@ -318,14 +333,14 @@ T* CreateForm(T*& reference) {
   return reference;
 }
 
-// The part of the primary monitor windows may cover (without the desktop's
-// panels): where a window with no place of its own is centred.
+// The part of the monitor of the window the user works in (the active form,
+// else the one last active, else the primary monitor) that windows may
+// cover, without the desktop's panels: where a window with no place of its
+// own opens, and a box with no window is centred.
 TRect ScreenWorkArea();
 // That part of the monitor that holds a window with these bounds (see
 // MonitorHolding).
 TRect ScreenWorkArea(TRect bounds);
-// The whole of that monitor.
-TRect ScreenBounds(TRect bounds);
 // Which of the monitors (their rectangles, the primary first) holds a window
 // with these bounds: the one that holds most of it, else the nearest to it
 // (a place saved while a monitor now gone was there); the first of equals.

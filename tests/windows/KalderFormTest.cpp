@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Text.h"
 #include "tests/core/InstallationSimulee.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TwoScreens.h"
 #include "tests/support/UserInput.h"
 
@@ -444,6 +446,66 @@ TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowIsSizedToTheMonitorItIsOn) {
   Avancer(3000);
   ASSERT_GT(fiche->ContentExtent().Y, kScreenA.Height());
   EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
+}
+
+TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowAtADefaultPlaceIsSizedToTheMonitorItOpensOn) {
+  if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
+  // Opened from a window on the second, smaller monitor, as the tree opens it.
+  TForm principale(nullptr);
+  principale.SetBounds(1400, 100, 354, 250);
+  ASSERT_TRUE(ShowAndActivate(&principale));
+  TNoeud* noeud = Connecter();
+  fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
+  fiche->SetPosition(poDefaultPosOnly);
+  fiche->Ouvrir(noeud);
+  Avancer(3000);
+  ASSERT_GT(fiche->ContentExtent().Y, kScreenA.Height());
+  EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
+}
+
+TEST_F(FenetreAppareil, OnTwoScreensTheReadingBoxIsCentredOnItsDeviceWindowOnceThatIsPlaced) {
+  if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
+  TNoeud* noeud = Connecter();
+  auto centre = [](TRect r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
+  auto dedans = [](TRect r, TRect ecran) {
+    return r.Left >= ecran.Left && r.Top >= ecran.Top && r.Right <= ecran.Right && r.Bottom <= ecran.Bottom;
+  };
+  const struct {
+    const char* quoi;
+    TRect travail, autre;
+  } bureaux[] = {{"working on the second", kScreenB, kScreenA}, {"working on the first", kScreenA, kScreenB}};
+  for (const auto& b : bureaux) {
+    TForm principale(nullptr);
+    principale.SetBounds(b.travail.Left + 100, b.travail.Top + 100, 354, 250);
+    for (bool sauvee : {false, true}) {
+      SCOPED_TRACE(std::string(b.quoi) + (sauvee ? ", at its saved place on the other" : ", at a default place"));
+      ASSERT_TRUE(ShowAndActivate(&principale));
+      // As the tree opens it: the box is up while the window takes its node,
+      // before the window has a place.
+      fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
+      fiche->SetPosition(poDefaultPosOnly);
+      fiche->Ouvrir(noeud);
+      ASSERT_NE(fiche->Information, nullptr);
+      // Wider than the box, which is then centred on it whole.
+      if (sauvee)
+        fiche->SetBounds(b.autre.Left + 50, b.autre.Top + 40, 500, 400);
+      else
+        fiche->SetBounds(fiche->Left(), fiche->Top(), 500, 400);
+      fiche->Show();
+      TRect boite, cadre;
+      auto centree = [&] {
+        boite = fiche->Information->FrameBounds();
+        cadre = fiche->FrameBounds();
+        return std::abs(centre(boite).X - centre(cadre).X) + std::abs(centre(boite).Y - centre(cadre).Y) <= 2;
+      };
+      EXPECT_TRUE(ProcessEventsUntil(centree)) << "box centred at " << centre(boite).X << "," << centre(boite).Y
+                                               << ", window at " << centre(cadre).X << "," << centre(cadre).Y;
+      EXPECT_TRUE(dedans(cadre, sauvee ? b.autre : b.travail));
+      EXPECT_TRUE(dedans(boite, sauvee ? b.autre : b.travail));
+      delete fiche;
+      fiche = nullptr;
+    }
+  }
 }
 
 namespace {

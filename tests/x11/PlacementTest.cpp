@@ -2,12 +2,14 @@
 // screen size the runner gives (with-window-manager.sh --ecran): every
 // window wholly inside the screen's work area, frame and status bar
 // included; the player below or beside its supervision where the screen
-// has room, else over it and in front; the desktop saved restored where it
+// has room, else over it and in front; a supervision arranged within the
+// work area a desktop's panel leaves; the desktop saved restored where it
 // was left; Ctrl+Tab round every window.
 #include "tests/x11/WindowManager.h"
 #include "tests/x11/ServerFrames.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -258,6 +260,30 @@ TEST_F(PlacementDuLecteur, ThePlayerGoesOverItsSupervisionOnlyWhereTheScreenHasN
   EXPECT_TRUE(ProcessEventsUntil([&] { return s->Active(); }));
   EXPECT_TRUE(Repond());
   EXPECT_TRUE(ProcessEventsUntil([&] { return Devant(s->Lecteur, s); }));
+}
+
+TEST_F(PlacementDuLecteur, ASupervisionIsArrangedWithinTheWorkAreaNotTheWholeScreen) {
+  // A desktop's panel along the right edge of the screen takes its width
+  // off the work area.
+  const int largeurPanneau = 300;
+  QRect ecran = QGuiApplication::primaryScreen()->geometry();
+  QWidget panneau;
+  panneau.setWindowTitle("Panneau");
+  panneau.setGeometry(ecran.right() - largeurPanneau, ecran.top(), largeurPanneau, ecran.height());
+  panneau.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panneau.windowHandle()->isExposed(); }));
+  Executer("xprop -id " + std::to_string(panneau.winId()) + " -f _NET_WM_STRUT 32c -set _NET_WM_STRUT '0, " +
+           std::to_string(largeurPanneau) + ", 0, 0'");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return ZoneDeTravail().width() == ecran.width() - largeurPanneau; }))
+      << "work area " << Texte(ZoneDeTravail());
+  Demarrer();
+  EcrireGroupe(dossier + "groupe.0", 16);
+  TFSuperviseur* s = Rejouer("groupe.0");
+  ASSERT_NE(s, nullptr);
+  // Wider than four fifths of the work area, it is given that much.
+  ASSERT_GT(s->Superviseur->LargeurVoulue, ZoneDeTravail().width());
+  EXPECT_EQ(s->ClientWidth(), ZoneDeTravail().width() * 8 / 10);
+  EXPECT_TRUE(DansLEcran(s));
 }
 
 // The grid's key in the desktop saved for the device.

@@ -1,17 +1,20 @@
 // Windows on two monitors side by side (tests/support/TwoScreens.h): each
 // is kept on the monitor that holds most of it, else on the nearest, not on
-// the primary.
+// the primary; one with no place of its own opens on the monitor of the
+// window the user works in.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/TwoScreens.h"
+#include "tests/support/UserInput.h"
 
 namespace {
 
@@ -27,6 +30,32 @@ TFrameMargins Frame(const TForm& f) {
 std::string Text(TRect r) {
   return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Width()) + "x" +
          std::to_string(r.Height());
+}
+
+QRect Q(TRect r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+std::string Text(QRect r) { return Text(Bounds(r.x(), r.y(), r.width(), r.height())); }
+
+// The user works on one monitor; the other is the other.
+struct Desk {
+  const char* what;
+  TRect working, other;
+};
+const Desk kDesks[] = {{"working on the second", kScreenB, kScreenA}, {"working on the first", kScreenA, kScreenB}};
+
+// The window the user works in: active, in the middle of its monitor.
+std::unique_ptr<TForm> Working(TRect monitor) {
+  auto f = std::make_unique<TForm>(nullptr);
+  f->SetCaption("Kalder Explorer");
+  f->SetBounds(monitor.Left + monitor.Width() / 2 - 200, monitor.Top + 100, 400, 300);
+  EXPECT_TRUE(ShowAndActivate(f.get()));
+  return f;
+}
+
+// Wholly inside the monitor, centred on it (to a pixel) when asked.
+bool On(QRect frame, TRect monitor, bool centred) {
+  QPoint offset = frame.center() - Q(monitor).center();
+  return Q(monitor).contains(frame) && (!centred || offset.manhattanLength() <= 2);
 }
 
 }  // namespace
@@ -103,4 +132,119 @@ TEST(TwoScreens, AMessageBoxCentredOnItsWindowStaysOnThatWindowsMonitor) {
   EXPECT_TRUE(second.contains(seen)) << "box at " << seen.x() << "," << seen.y();
   EXPECT_EQ(seen.center().y(), frameOf().center().y());
   EXPECT_GT(seen.width(), frameOf().width());
+}
+
+TEST(TwoScreens, AWindowWithNoPlaceOfItsOwnOpensOnTheMonitorOfTheWindowItIsOpenedFrom) {
+  if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  struct {
+    const char* what;
+    TPosition position;
+    TRect asked;  // Left and Top unset when empty
+    bool centred;
+    bool openerMinimised;  // as the main window is when a window opens from its tree
+  } cases[] = {
+      {"centred on the screen", poScreenCenter, Bounds(0, 0, 400, 300), true, false},
+      {"at a default place over its file's", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, false},
+      {"at a default place, larger than a monitor", poDefault, Bounds(0, 0, 1200, 790), false, false},
+      {"placed by nobody", poDesigned, TRect{}, false, false},
+      {"at a default place, the opener minimised", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, true},
+  };
+  for (const Desk& d : kDesks) {
+    auto working = Working(d.working);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(d.what) + ", " + c.what);
+      ASSERT_TRUE(ShowAndActivate(working.get()));
+      if (c.openerMinimised) {
+        working->SetWindowState(wsMinimized);
+        // A window manager takes the focus from a minimised window; Qt's
+        // offscreen platform has none to do it.
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !working->Active(); }));
+      }
+      TForm f(working.get());
+      if (c.asked.Width()) f.SetBounds(c.asked.Left, c.asked.Top, c.asked.Width(), c.asked.Height());
+      f.SetPosition(c.position);
+      f.Show();
+      auto frame = [&] { return f.Widget()->frameGeometry(); };
+      EXPECT_TRUE(ProcessEventsUntil([&] { return On(frame(), d.working, c.centred); })) << "at " << Text(frame());
+      ASSERT_TRUE(ProcessEventsUntil([&] { return f.Active(); }));
+      // Opened from it, the next one goes there too.
+      TForm next(&f);
+      next.SetPosition(poScreenCenter);
+      next.Show();
+      EXPECT_TRUE(ProcessEventsUntil([&] { return On(next.Widget()->frameGeometry(), d.working, true); }));
+      working->SetWindowState(wsNormal);
+    }
+  }
+}
+
+TEST(TwoScreens, AWindowPlacedByTheUserOrASavedDeskStaysOnItsMonitor) {
+  if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  for (const Desk& d : kDesks) {
+    SCOPED_TRACE(d.what);
+    auto working = Working(d.working);
+    auto stays = [](const TForm& f, QPoint at) {
+      return ProcessEventsUntil([&] { return f.Widget()->frameGeometry().topLeft() == at; });
+    };
+    // Opened at a default place, then given the place a saved desk holds.
+    TForm saved(working.get());
+    saved.SetPosition(poDefaultPosOnly);
+    saved.SetBounds(d.other.Left + 100, d.other.Top + 50, 400, 300);
+    saved.Show();
+    EXPECT_TRUE(stays(saved, QPoint(d.other.Left + 100, d.other.Top + 50)))
+        << "at " << Text(saved.Widget()->frameGeometry());
+    // Shown again after the user moved it to the other monitor.
+    TForm moved(working.get());
+    moved.SetPosition(poScreenCenter);
+    moved.Show();
+    moved.SetBounds(d.other.Left + 60, d.other.Top + 70, 400, 300);
+    moved.Hide();
+    ASSERT_TRUE(ShowAndActivate(working.get()));
+    moved.Show();
+    EXPECT_TRUE(stays(moved, QPoint(d.other.Left + 60, d.other.Top + 70)))
+        << "at " << Text(moved.Widget()->frameGeometry());
+  }
+}
+
+TEST(TwoScreens, ABoxCentredOnItsOwnerGoesOnTheOwnersMonitorNotTheActiveWindows) {
+  if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  for (const Desk& d : kDesks) {
+    SCOPED_TRACE(d.what);
+    // Near the inner edge of the other monitor: the box, wider, would reach
+    // over to the working one.
+    TForm owner(nullptr);
+    bool right = d.other.Left > 0;
+    owner.SetBounds(right ? d.other.Left + 10 : d.other.Right - 310, 200, 300, 200);
+    owner.Show();
+    auto working = Working(d.working);
+    TForm box(&owner);
+    box.SetPosition(poOwnerFormCenter);
+    box.SetBounds(0, 0, 500, 150);
+    box.Show();
+    auto frame = [&] { return box.Widget()->frameGeometry(); };
+    auto placed = [&] {
+      return Q(d.other).contains(frame()) && frame().center().y() == owner.Widget()->frameGeometry().center().y();
+    };
+    EXPECT_TRUE(ProcessEventsUntil(placed)) << "at " << Text(frame());
+  }
+}
+
+TEST(TwoScreens, AMessageBoxWithoutAWindowIsCentredOnTheActiveWindowsMonitor) {
+  if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  for (const Desk& d : kDesks) {
+    SCOPED_TRACE(d.what);
+    auto working = Working(d.working);
+    QRect seen;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      ProcessEventsUntil([&] {
+        seen = box->frameGeometry();
+        return On(seen, d.working, true);
+      });
+      box->close();
+    });
+    ShowMessage("Valeur refusée");
+    EXPECT_TRUE(On(seen, d.working, true)) << "box at " << Text(seen);
+  }
 }
