@@ -15,8 +15,9 @@ constexpr char32_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
 };
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when there is none.
-size_t SequenceLength(std::string_view s, size_t i) {
+}  // namespace
+
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
   auto at = [&](size_t k) { return i + k < s.size() ? (unsigned char)s[i + k] : 0u; };
   auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
     unsigned b = at(k);
@@ -38,7 +39,6 @@ size_t SequenceLength(std::string_view s, size_t i) {
   return 0;
 }
 
-}  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -68,7 +68,7 @@ bool IsValidUtf8(std::string_view s) {
       i += sizeof word;
     }
     if (i == s.size()) break;
-    size_t n = SequenceLength(s, i);
+    size_t n = Utf8SequenceLength(s, i);
     if (n == 0) return false;
     i += n;
   }
@@ -91,7 +91,7 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
   std::string result;
   result.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    size_t n = SequenceLength(utf8, i);
+    size_t n = Utf8SequenceLength(utf8, i);
     if (n == 0 || n == 4) return false;  // nothing beyond U+FFFF is in the table
     char32_t c = (unsigned char)utf8[i];
     if (n == 2) c = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);

@@ -10,6 +10,8 @@ enum class TTextEncoding { Utf8, Utf8Bom, Windows1252 };
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view s);
+// Length of the valid UTF-8 sequence at s[i], or 0 when there is none.
+size_t Utf8SequenceLength(std::string_view s, size_t i);
 // Appends the UTF-8 bytes of one character (at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t codePoint);
 

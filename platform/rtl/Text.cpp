@@ -5,6 +5,7 @@
 
 #include <QChar>
 
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Numbers.h"
 
 namespace {
@@ -17,45 +18,15 @@ constexpr char32_t kStrayByte = 0x110000;
 // whole sequence stands for itself, above every code point.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
   const unsigned char c = s[i];
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  char32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-  bool whole = length != 0 && i + length <= s.size();
-  for (size_t k = 1; whole && k < length; ++k) {
-    const unsigned char d = s[i + k];
-    whole = (d & 0xC0) == 0x80;
-    code = (code << 6) | (d & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past the last are no text.
-  whole = whole && code >= (length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u) && code <= 0x10FFFF &&
-          (code < 0xD800 || code > 0xDFFF);
-  if (!whole) {
+  const size_t length = Utf8SequenceLength(s, i);
+  if (length == 0) {
     ++i;
     return kStrayByte + c;
   }
+  char32_t code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (s[i + k] & 0x3F);
   i += length;
   return code;
-}
-
-void AppendCodePoint(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 // Every letter that has a capital or a small letter of its own (Unicode's
@@ -85,7 +56,7 @@ std::string MapCase(std::string_view s, Map map) {
     const size_t start = i;
     const char32_t c = NextCodePoint(s, i);
     if (c >= kStrayByte) out.append(s.substr(start, i - start));
-    else AppendCodePoint(out, map(c));
+    else AppendUtf8(out, map(c));
   }
   return out;
 }
