@@ -177,6 +177,8 @@ public:
   void PlacedByPeer(int left, int top, int width, int height);
   void CloseRequestedByPeer();
   void ExposedByPeer();
+  // The window manager has published the frame it draws around the window.
+  void FramedByPeer();
   void ActivatedByPeer(bool active);
   void MenuChanged();
 
@@ -217,6 +219,9 @@ private:
   bool fitWhenFramed_ = false;
   // The bounds the program last gave.
   TRect asked_;
+  // Where the window itself (inside its frame) was when last placed in its
+  // frame.
+  std::optional<TPoint> clientPlaced_;
   bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
