@@ -65,7 +65,12 @@ QMargins Decoration(const QWidget* w) {
   return WindowFrame(w, frame) ? frame : QMargins();
 }
 
-bool Framed(const QWidget* w) { return !Decoration(w).isNull(); }
+// Framed by the window manager: a window manager that draws no frame
+// publishes a zero one, and the window is framed all the same.
+bool Framed(const QWidget* w) {
+  QMargins frame;
+  return WindowFrame(w, frame);
+}
 
 // A message box centred on a window (without one shown, on the monitor of
 // the window the user works in), once it has its own size: QMessageBox
@@ -79,6 +84,7 @@ public:
       : QMessageBox(icon, caption, text), over_(over && over->isVisible() ? over : nullptr) {
     TRect area = ScreenWorkArea();
     workArea_ = QRect(area.Left, area.Top, area.Width(), area.Height());
+    WatchFrameChanges();
   }
 
 protected:
@@ -87,17 +93,29 @@ protected:
     setGeometry(Place(GuessedDecoration()));
   }
 
-  // The first paint comes once the window manager has framed the box: a
-  // frame other than the one guessed moves it once.
+  // The box is placed once more when the window manager has framed it, at
+  // its size then: by its first paint, or when the window manager tells its
+  // frame, whichever comes last.
+  bool event(QEvent* e) override {
+    if (e->type() == FrameChangeEvent()) {
+      PlaceOnceFramed();
+      return true;
+    }
+    return QMessageBox::event(e);
+  }
   void paintEvent(QPaintEvent* e) override {
     QMessageBox::paintEvent(e);
+    PlaceOnceFramed();
+  }
+
+private:
+  void PlaceOnceFramed() {
     if (reframed_ || !Framed(this)) return;
     reframed_ = true;
     QRect place = Place(Decoration(this));
     if (place != geometry()) QTimer::singleShot(0, this, [this, place] { setGeometry(place); });
   }
 
-private:
   // Until the window manager frames the box, its frame is taken to be the
   // one of the window it is shown over, or of another of the program's
   // windows: the same window manager draws them all.

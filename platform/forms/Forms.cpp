@@ -88,6 +88,10 @@ public:
 protected:
   bool event(QEvent* e) override {
     try {
+      if (e->type() == FrameChangeEvent()) {
+        if (!form_->Freeing()) form_->FramedByPeer();
+        return true;
+      }
       return QMainWindow::event(e);
     } catch (...) {
       ReportCurrentException();
@@ -190,6 +194,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
   handle_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
   AllForms().push_back(this);
   ApplyWindowFlags();
+  WatchFrameChanges();
 }
 
 TForm::~TForm() {
@@ -416,6 +421,25 @@ void TForm::ExposedByPeer() {
   FitOnceFramed();
 }
 
+void TForm::FramedByPeer() {
+  if (fitWhenFramed_) {
+    FitOnceFramed();
+    return;
+  }
+  if (!placed_ || !Visible() || WindowState() != wsNormal) return;
+  // Framed anew: a window still where the program put it (not moved since,
+  // by anyone: Qt may have moved its bounds with the frame already) has its
+  // frame go back to the program's place; another follows its frame.
+  QPoint client = Widget()->geometry().topLeft();
+  if (positionSet_ && clientPlaced_ && client == QPoint(clientPlaced_->X, clientPlaced_->Y)) {
+    FollowWidgetGeometry(asked_.Left, asked_.Top, Width(), Height());
+    ApplyGeometry();
+  } else {
+    QPoint frame = FramePosition(Widget());
+    FollowWidgetGeometry(frame.x(), frame.y(), Width(), Height());
+  }
+}
+
 void TForm::ActivatedByPeer(bool active) {
   if (active) {
     Forget(Activations(), this);
@@ -457,7 +481,8 @@ void TForm::ApplyGeometry() {
   // client goes inside the frame the window manager drew.
   QMargins frame;
   if (placed_ && positionSet_ && WindowFrame(w, frame)) {
-    w->setGeometry(Left() + frame.left(), Top() + frame.top(), Width(), Height());
+    clientPlaced_ = TPoint{Left() + frame.left(), Top() + frame.top()};
+    w->setGeometry(clientPlaced_->X, clientPlaced_->Y, Width(), Height());
   } else {
     if (placed_ && positionSet_) w->move(Left(), Top());
     w->resize(Width(), Height());
@@ -474,9 +499,8 @@ void TForm::PlacedByPeer(int left, int top, int width, int height) {
 }
 
 void TForm::FitOnceFramed() {
-  QMargins placed;
   TFrameMargins frame;
-  if (!fitWhenFramed_ || !PlacedFrame(Widget(), placed) || !FrameOf(Widget(), frame)) return;
+  if (!fitWhenFramed_ || !InItsFrame(Widget()) || !FrameOf(Widget(), frame)) return;
   fitWhenFramed_ = false;
   // Placed by the program before the frame was known, the window may have
   // gone where its client, not its frame, was to be, and the window
@@ -490,6 +514,8 @@ void TForm::FitOnceFramed() {
   else
     SetBounds(outer.x(), outer.y(), asked_.Width(), asked_.Height());
   OntoHomeMonitor();
+  QPoint client = Widget()->geometry().topLeft();
+  clientPlaced_ = TPoint{client.x(), client.y()};
 }
 
 int TForm::ClientWidth() const {

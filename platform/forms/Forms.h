@@ -180,6 +180,8 @@ public:
   void PlacedByPeer(int left, int top, int width, int height);
   void CloseRequestedByPeer();
   void ExposedByPeer();
+  // The window manager has published the frame it draws around the window.
+  void FramedByPeer();
   void ActivatedByPeer(bool active);
   void MenuChanged();
 
@@ -232,6 +234,9 @@ private:
   std::optional<TRect> home_;
   // Centred on an owner not shown yet: centred on it as it is placed.
   bool awaitsOwner_ = false;
+  // Where the window itself (inside its frame) was when last placed in its
+  // frame.
+  std::optional<TPoint> clientPlaced_;
   bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;

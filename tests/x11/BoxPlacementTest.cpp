@@ -1,5 +1,5 @@
 // Where message boxes and small dialogs land on a real X server under a
-// real window manager (openbox, see with-window-manager.sh): once framed at
+// real window manager (see with-window-manager.sh): once framed at
 // their real size, centred on the window they are shown over (or on the
 // screen), and never outside the screen.
 #include <gtest/gtest.h>
@@ -23,12 +23,24 @@ namespace {
 
 QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-// Shows a window with its frame's top-left corner at `at`.
-std::unique_ptr<TForm> Window(QPoint at, QSize size) {
+// Where a window's frame goes, from the work area and the frame's size
+// (each window manager draws its own).
+using Place = std::function<QPoint(QRect area, QSize frame)>;
+
+Place At(QPoint at) {
+  return [at](QRect area, QSize) { return area.topLeft() + at; };
+}
+
+// Shows a window of that size (inside its frame) with its frame's top-left
+// corner at the place given, once the frame is known.
+std::unique_ptr<TForm> Window(const Place& place, QSize size) {
   auto f = std::make_unique<TForm>(nullptr);
   f->SetCaption("Fenêtre");
-  f->SetBounds(at.x(), at.y(), size.width(), size.height());
+  f->SetBounds(Available().x() + 100, Available().y() + 100, size.width(), size.height());
   f->Show();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Framed(f->Widget()); }, 10000)) << "window not framed";
+  QPoint at = place(Available(), ServerFrame(f->Widget()).size());
+  f->SetBounds(at.x(), at.y(), size.width(), size.height());
   EXPECT_TRUE(
       ProcessEventsUntil([&] { return Framed(f->Widget()) && ServerFrame(f->Widget()).topLeft() == at; }, 10000))
       << "window not placed at " << at.x() << "," << at.y();
@@ -76,16 +88,18 @@ const std::string kLongText =
 TEST(BoxPlacement, ABoxLandsCentredOnItsWindowAndInsideTheScreen) {
   struct Cas {
     const char* what;
-    QPoint at;       // the window's frame, or nowhere: the box is on the screen
+    Place at;        // the window's frame, or nowhere: the box is on the screen
     QSize size;
     std::string text;
     bool centred;    // false: the screen's edge moves the box in
   };
   const std::vector<Cas> cases = {
-      {"window in the middle", {440, 250}, {400, 300}, "Paramètre non trouvé.", true},
-      {"long text, a box wider than its window", {520, 320}, {240, 120}, kLongText, true},
-      {"window in the bottom right corner", {1000, 640}, {270, 130}, kLongText, false},
-      {"window in the top left corner", {4, 4}, {200, 120}, kLongText, false},
+      {"window in the middle", At({440, 250}), {400, 300}, "Paramètre non trouvé.", true},
+      {"long text, a box wider than its window", At({520, 320}), {240, 120}, kLongText, true},
+      {"window in the bottom right corner",
+       [](QRect area, QSize frame) { return area.bottomRight() + QPoint(1, 1) - QPoint(frame.width(), frame.height()); },
+       {270, 130}, kLongText, false},
+      {"window in the top left corner", At({4, 4}), {200, 120}, kLongText, false},
       {"no window: centred on the screen", {}, {}, "Ligne coupée.", true},
   };
   for (const Cas& c : cases) {
@@ -104,7 +118,7 @@ TEST(BoxPlacement, ABoxLandsCentredOnItsWindowAndInsideTheScreen) {
 }
 
 TEST(BoxPlacement, TheTextPromptLandsCentredOnItsWindow) {
-  std::unique_ptr<TForm> window = Window({300, 200}, {600, 400});
+  std::unique_ptr<TForm> window = Window(At({300, 200}), {600, 400});
   std::string texte = "12";
   QRect dialog = FrameOfModal([&] { DemanderTexte(window.get(), "Rechercher", "Texte à rechercher :", texte); });
   ASSERT_TRUE(dialog.isValid()) << "no dialog seen";
@@ -114,7 +128,7 @@ TEST(BoxPlacement, TheTextPromptLandsCentredOnItsWindow) {
 }
 
 TEST(BoxPlacement, AFormCentredOnTheScreenOrItsOwnerIsCentredTitleBarIncluded) {
-  std::unique_ptr<TForm> owner = Window({200, 150}, {700, 500});
+  std::unique_ptr<TForm> owner = Window(At({200, 150}), {700, 500});
   for (TPosition position : {poScreenCenter, poOwnerFormCenter}) {
     SCOPED_TRACE(position == poScreenCenter ? "screen" : "owner");
     TForm dialog(owner.get());

@@ -1,7 +1,7 @@
 // The frame a window asks of the window manager for its border style and
 // border icons, read back from the X server the way the window manager reads
-// it (_MOTIF_WM_HINTS), and what openbox grants (_NET_WM_ALLOWED_ACTIONS,
-// _NET_FRAME_EXTENTS).
+// it (_MOTIF_WM_HINTS and the size hints), and what the window manager
+// grants (_NET_WM_ALLOWED_ACTIONS, _NET_FRAME_EXTENTS).
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -44,6 +44,18 @@ std::vector<unsigned long> Numbers(const std::string& line) {
   return n;
 }
 
+// The size hints hold the window at one size: no window manager resizes it,
+// whatever actions it lists (icewm lists resizing and maximising all the same).
+bool TailleFixe(TForm* f) {
+  std::string hints = Xprop(f, "WM_NORMAL_HINTS");
+  auto taille = [&](const std::string& label) {
+    size_t at = hints.find(label);
+    return at == std::string::npos ? std::string() : hints.substr(at + label.size(), hints.find('\n', at) - at - label.size());
+  };
+  std::string minimum = taille("minimum size:"), maximum = taille("maximum size:");
+  return !minimum.empty() && minimum == maximum;
+}
+
 // What a user finds on the frame.
 struct Cadre {
   bool titre, fermer, reduire, agrandir, redimensionnable;
@@ -65,7 +77,7 @@ Cadre Lire(TForm* f) {
   c.fermer = c.titre && fonction(0x20);
   c.reduire = c.titre && fonction(0x08) && decoration(0x20);
   c.agrandir = c.titre && fonction(0x10) && decoration(0x40);
-  c.redimensionnable = permis.find("_NET_WM_ACTION_RESIZE") != std::string::npos;
+  c.redimensionnable = permis.find("_NET_WM_ACTION_RESIZE") != std::string::npos && !TailleFixe(f);
   return c;
 }
 
@@ -108,8 +120,12 @@ TEST(WindowFrames, BorderStyleAndBorderIconsGiveTheFrameAsked) {
     SCOPED_TRACE(c.quoi);
     std::unique_ptr<TForm> f(c.creer());
     f->Show();
-    // Managed: the window manager has said what it allows.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Xprop(f.get(), "_NET_WM_ALLOWED_ACTIONS").find('=') != std::string::npos; }, 10000));
+    // Managed: the window manager has said what it allows and, for a window
+    // with a frame, what frame it draws, in either order.
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+      return Xprop(f.get(), "_NET_WM_ALLOWED_ACTIONS").find('=') != std::string::npos &&
+             (!c.attendu.titre || Xprop(f.get(), "_NET_FRAME_EXTENTS").find('=') != std::string::npos);
+    }, 10000));
     Cadre vu = Lire(f.get());
     EXPECT_EQ(vu.titre, c.attendu.titre);
     EXPECT_EQ(vu.fermer, c.attendu.fermer);
@@ -118,6 +134,7 @@ TEST(WindowFrames, BorderStyleAndBorderIconsGiveTheFrameAsked) {
     EXPECT_EQ(vu.redimensionnable, c.attendu.redimensionnable);
     // A frame that cannot be resized cannot be maximised either.
     if (!c.attendu.redimensionnable)
-      EXPECT_EQ(Xprop(f.get(), "_NET_WM_ALLOWED_ACTIONS").find("MAXIMIZE"), std::string::npos);
+      EXPECT_TRUE(Xprop(f.get(), "_NET_WM_ALLOWED_ACTIONS").find("MAXIMIZE") == std::string::npos ||
+                  TailleFixe(f.get()));
   }
 }

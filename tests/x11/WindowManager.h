@@ -1,7 +1,8 @@
 #pragma once
-// The program on a real X server under a real window manager (openbox, see
-// with-window-manager.sh): a user's hand on the window manager's frames, and
-// a fixture that starts the main window on a simulated line.
+// The program on a real X server under a real window manager (any that
+// follows the EWMH, see with-window-manager.sh): a user's hand on the window
+// manager's frames, and a fixture that starts the main window on a
+// simulated line.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "shell/FPrincipales.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/Installation.h"
+#include "tests/x11/ServerFrames.h"
 
 inline const std::string kGrille = "Tableaux des paramètres et variables";
 
@@ -32,11 +34,12 @@ inline void Executer(const std::string& command) {
 // The user's hand on the window manager's frame.
 struct Hand {
   static std::string Id(TForm* f) { return std::to_string(f->Widget()->winId()); }
-  static QRect Frame(TForm* f) { return f->Widget()->frameGeometry(); }
+  // The window's frame on the screen, as the X server has it.
+  static QRect Frame(TForm* f) { return ServerFrame(f->Widget()); }
   // A point of the title bar, left of its buttons.
   static QPoint Title(TForm* f) {
     QRect frame = Frame(f);
-    QRect inside = f->Widget()->geometry();
+    QRect inside = ServerWindow(f->Widget());
     return {frame.left() + std::min(60, frame.width() / 4), frame.top() + (inside.top() - frame.top()) / 2};
   }
   // At a hand's pace: the window manager sees the press, then the motion.
@@ -45,8 +48,23 @@ struct Hand {
     Executer("xdotool" + at(from.x(), from.y()) + " mousedown 1 sleep 0.1" + at(from.x() + 10, from.y() + 10) +
              at(from.x() + by.x() / 2, from.y() + by.y() / 2) + at(from.x() + by.x(), from.y() + by.y()) + " mouseup 1");
   }
-  static void DoubleClick(QPoint at) {
-    Executer("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click --repeat 2 --delay 80 1");
+  // The frame's bottom right corner, where a drag resizes the window: on
+  // the frame's border where it has one, else just outside the frame, where
+  // window managers that draw none (metacity) keep an unseen one.
+  static QPoint Corner(TForm* f) {
+    QRect frame = Frame(f), inside = ServerWindow(f->Widget());
+    return frame.bottom() - inside.bottom() >= 3 ? frame.bottomRight() - QPoint(2, 2) : frame.bottomRight() + QPoint(3, 3);
+  }
+  // The window manager's own actions, asked as the title bar's buttons ask
+  // them (_NET_WM_STATE): a double click on the title does not maximise
+  // under every window manager (fluxbox shades).
+  static void Maximise(TForm* f, bool on) {
+    Executer("wmctrl -i -r " + Id(f) + " -b " + (on ? "add" : "remove") + ",maximized_vert,maximized_horz");
+  }
+  // What the window manager lets the user do with the window
+  // (_NET_WM_ACTION_MINIMIZE...): not every one minimises a dialog.
+  static bool Allows(TForm* f, const std::string& action) {
+    return Read("xprop -id " + Id(f) + " _NET_WM_ALLOWED_ACTIONS").find("_NET_WM_ACTION_" + action) != std::string::npos;
   }
 };
 
@@ -94,18 +112,25 @@ protected:
     return ProcessEventsUntil([&] { return reponses > avant; }, 5000);
   }
 
+  // Framed by the window manager, which has published its frame, and Qt
+  // knows it too.
   static bool Exposed(TForm* f) {
     return ProcessEventsUntil([&] {
       QWidget* w = f->Widget();
-      return w->isVisible() && w->frameGeometry() != w->geometry();  // framed by the window manager
+      return Framed(w) && w->frameGeometry() != w->geometry();
     }, 10000);
   }
 
-  // The form's bounds are the window's, as the window manager left it.
-  static bool Follows(TForm* f) {
-    QWidget* w = f->Widget();
-    return f->Left() == w->x() && f->Top() == w->y() && f->Width() == w->width() && f->Height() == w->height();
+  static std::string Decrire(int x, int y, int w, int h) {
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
   }
+  static std::string Decrire(TForm* f) { return Decrire(f->Left(), f->Top(), f->Width(), f->Height()); }
+  static std::string Decrire(QRect r) { return Decrire(r.x(), r.y(), r.width(), r.height()); }
+
+  // The form's bounds are the window's, as the window manager left it: as
+  // the X server has it (Qt may keep a frame it noted before the window
+  // manager drew another, as when it maximises the window).
+  static bool Follows(TForm* f) { return WhereItsBoundsSay(*f); }
 
   TForm* Ouvrir(const std::string& entree) {
     TTreeNode* n = nullptr;
@@ -141,7 +166,7 @@ protected:
     bool redimensionnable = f->BorderStyle() == bsSizeable || f->BorderStyle() == bsSizeToolWin;
     int largeur = f->Width(), hauteur = f->Height();
     QRect cadre = Hand::Frame(f);
-    Hand::Drag(cadre.bottomRight() - QPoint(2, 2), {90, 60});
+    Hand::Drag(Hand::Corner(f), {90, 60});
     if (redimensionnable) {
       EXPECT_TRUE(ProcessEventsUntil([&] { return f->Width() > largeur && f->Height() > hauteur && Follows(f); }))
           << "not resized: frame " << cadre.x() << "," << cadre.y() << " " << cadre.width() << "x" << cadre.height()
@@ -151,22 +176,25 @@ protected:
     EXPECT_TRUE(Follows(f));
 
     if (f->BorderIcons() & biMaximize && redimensionnable) {
-      Hand::DoubleClick(Hand::Title(f));
-      EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsMaximized && Follows(f); }))
-          << "not maximised";
-      EXPECT_GT(f->Width(), 1000);
+      // The state may come before the size, or after it.
+      Hand::Maximise(f, true);
+      EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsMaximized && f->Width() > 1000 && Follows(f); }))
+          << "not maximised: " << Decrire(f) << " for a frame at " << Decrire(ServerFrame(f->Widget()));
       EXPECT_TRUE(Repond());
-      Hand::DoubleClick(Hand::Title(f));
+      Hand::Maximise(f, false);
       EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsNormal && f->Width() < 1000 && Follows(f); }))
-          << "not restored";
+          << "not restored: " << Decrire(f) << " for a frame at " << Decrire(ServerFrame(f->Widget()))
+          << (f->WindowState() == wsNormal ? "" : ", not in the normal state");
     }
 
-    Executer("xdotool windowminimize " + Hand::Id(f));
-    EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsMinimized; })) << "not minimised";
-    EXPECT_TRUE(Repond());
-    Executer("wmctrl -i -a " + Hand::Id(f));
-    EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsNormal && Exposed(f); })) << "not brought back";
-    EXPECT_TRUE(Repond());
+    if (Hand::Allows(f, "MINIMIZE")) {
+      Executer("xdotool windowminimize " + Hand::Id(f));
+      EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsMinimized; })) << "not minimised";
+      EXPECT_TRUE(Repond());
+      Executer("wmctrl -i -a " + Hand::Id(f));
+      EXPECT_TRUE(ProcessEventsUntil([&] { return f->WindowState() == wsNormal && Exposed(f); })) << "not brought back";
+      EXPECT_TRUE(Repond());
+    }
   }
 
   // Closes it with the title bar's close button, through the window manager.

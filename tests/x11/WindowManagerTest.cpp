@@ -1,9 +1,9 @@
-// Every kind of window on a real X server under a real window manager
-// (openbox, see with-window-manager.sh), handled the way a user handles it:
-// dragged by its title bar, resized by its corner, maximised and restored by
-// a double click on the title, minimised and brought back, closed from the
-// title bar. After each step the window's bounds are the ones on the screen
-// and the program still answers its messages.
+// Every kind of window on a real X server under a real window manager (see
+// with-window-manager.sh), handled the way a user handles it: dragged by its
+// title bar, resized by its corner, maximised and restored as by the title
+// bar's button, minimised (where the window manager allows it) and brought
+// back, closed from the title bar. After each step the window's bounds are
+// the ones on the screen and the program still answers its messages.
 #include "tests/x11/WindowManager.h"
 
 #include <QElapsedTimer>
