@@ -351,17 +351,21 @@ void TFPrincipale::EcrirePosition(TRegistry& registre, TForm* f) {
 
 void TFPrincipale::LirePosition(TRegistry& registre, TForm* f) {
   // Values never written (a window first saved minimised) are left as they are.
-  auto lire = [&](const char* nom, int actuelle) {
-    return registre.ValueExists(nom) && registre.GetDataType(nom) == TRegDataType::rdInteger ? registre.ReadInteger(nom)
-                                                                                            : actuelle;
+  auto ecrite = [&](const char* nom) {
+    return registre.ValueExists(nom) && registre.GetDataType(nom) == TRegDataType::rdInteger;
   };
+  auto lire = [&](const char* nom, int actuelle) { return ecrite(nom) ? registre.ReadInteger(nom) : actuelle; };
   int gauche = lire("Left", f->Left()), haut = lire("Top", f->Top());
   int largeur = f->Width(), hauteur = f->Height();
   if (f->BorderStyle() == bsSizeable || f->BorderStyle() == bsSizeToolWin) {
     largeur = lire("Width", largeur);
     hauteur = lire("Height", hauteur);
   }
-  f->SetBounds(gauche, haut, largeur, hauteur);
+  // The place saved is the window's own, even where its form file puts it.
+  if (ecrite("Left") || ecrite("Top"))
+    f->PlaceAt(gauche, haut, largeur, hauteur);
+  else
+    f->SetBounds(gauche, haut, largeur, hauteur);
   int etat = lire("WindowState", int(f->WindowState()));
   if (etat >= wsNormal && etat <= wsMaximized) f->SetWindowState(TWindowState(etat));
 }

@@ -463,6 +463,11 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   if (placed_ && Visible()) CentreWaitingForms();
 }
 
+void TForm::PlaceAt(int left, int top, int width, int height) {
+  positionSet_ = true;
+  SetBounds(left, top, width, height);
+}
+
 TRect TForm::FrameBounds() const {
   TFrameMargins f = ExpectedFrame(this);
   return Rect(Left(), Top(), Left() + f.Left + Width() + f.Right, Top() + f.Top + Height() + f.Bottom);

@@ -94,6 +94,10 @@ public:
   // the work area of the monitor that holds them, frame included (see
   // FitInArea).
   void SetBounds(int left, int top, int width, int height) override;
+  // Bounds the program gives as the window's own place (a saved desktop):
+  // a place even where Left and Top stay as they were, which a default
+  // position set before would otherwise leave to the window manager.
+  void PlaceAt(int left, int top, int width, int height);
   // The window's bounds on the screen with the window manager's frame
   // around them; before the window is first framed, the frame is the one
   // the window manager gave the others.

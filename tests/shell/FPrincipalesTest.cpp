@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KqdFiles.h"
@@ -22,6 +23,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
 #include "tests/support/ProgrammeEssai.h"
+#include "tests/support/TwoScreens.h"
 #include "ui/FAbouts.h"
 #include "shell/FFlashNecs.h"
 #include "shell/FFlashs.h"
@@ -92,9 +94,11 @@ protected:
     }
   }
 
-  void EnregistrerFenetreEssai() {
-    EnregistrerClasseFiche("TFGrille", [this](TComponent* owner, const std::string&) {
+  // Its form file puts it where `dessin` says.
+  void EnregistrerFenetreEssai(TRect dessin = Bounds(0, 0, 320, 240)) {
+    EnregistrerClasseFiche("TFGrille", [this, dessin](TComponent* owner, const std::string&) {
       auto* f = new FenetreEssai(owner);
+      f->SetBounds(dessin.Left, dessin.Top, dessin.Width(), dessin.Height());
       f->Racine = fenetre->FKalder;
       f->SetBorderStyle(bsSizeable);
       return f;
@@ -510,6 +514,30 @@ TEST_F(Principale, DesktopIsSavedAndRestoredPerDevice) {
   DispatchPostedMessages();
   fenetre->EnregistrerBureau();
   EXPECT_FALSE(registre.KeyExists(fenetre->CleBureau() + "\\Orve"));
+}
+
+TEST_F(Principale, TwoScreensAWindowSavedWhereItsFormFilePutsItOpensThereAgain) {
+  if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
+  // On the second monitor, where its form file puts it too; the main window
+  // is on the first.
+  EnregistrerFenetreEssai(Bounds(kScreenB.Left + 100, 50, 300, 200));
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(fenetre->CleBureau() + "\\Orve\\TFGrille", true));
+  for (auto [nom, valeur] :
+       {std::pair{"Left", kScreenB.Left + 100}, {"Top", 50}, {"Width", 300}, {"Height", 200}, {"WindowState", 0}})
+    registre.WriteInteger(nom, valeur);
+
+  // Connected again: the window the desktop saved opens where it was, not
+  // on the monitor in use as a window with no place of its own.
+  fenetre->Bouton->Click();
+  fenetre->Bouton->Click();
+  Avancer(300);
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  FenetreEssai* f = FenetreEssai::Vivantes()[0];
+  EXPECT_EQ(f->Left(), kScreenB.Left + 100);
+  EXPECT_EQ(f->WorkArea(), kScreenB);
 }
 
 TEST_F(Principale, AWindowNeedingAnAccessCodeOpensOnlyWithIt) {

@@ -354,6 +354,28 @@ TEST_F(WindowManager, TheDesktopSavedOpensWhereTheUserLeftIt) {
       << "left at " << Texte(laissee) << ", opens at " << Texte(Hand::Frame(grille));
 }
 
+TEST_F(WindowManager, AWindowSavedWhereItsFormFilePutsItOpensThereAgain) {
+  Demarrer();
+  // The grid's form file puts it at 0,0, where the main window is: the
+  // window manager would place it elsewhere.
+  fenetre->SetBounds(0, 0, 400, 300);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(fenetre).topLeft() == QPoint(0, 0) && Follows(fenetre); }));
+  TForm* grille = Ouvrir(kGrille);
+  ASSERT_NE(grille, nullptr);
+  ASSERT_TRUE(Exposed(grille));
+  fenetre->EnregistrerBureau();
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(CleGrille(fenetre, grille), false));
+  registre.WriteInteger("Left", 0);
+  registre.WriteInteger("Top", 0);
+
+  grille = Reconnecter(fenetre);
+  ASSERT_NE(grille, nullptr);
+  ASSERT_TRUE(Exposed(grille));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille).topLeft() == QPoint(0, 0) && Follows(grille); }))
+      << "opens at " << Texte(Hand::Frame(grille));
+}
+
 TEST_F(WindowManager, CtrlTabGoesRoundEveryOpenWindow) {
   Demarrer();
   TForm* grille = Ouvrir(kGrille);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <QCoreApplication>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -471,12 +472,29 @@ TEST(Form, AWindowIsPlacedWhereItsPositionSaysElseByTheWindowManager) {
 }  // namespace
 
 TEST(Form, APlaceGivenAfterADefaultPositionIsKept) {
-  TForm f(nullptr);
-  f.SetBounds(10, 10, 320, 240);
-  f.SetPosition(poDefaultPosOnly);
-  f.SetBounds(30, 40, 320, 240);  // a saved place
-  f.Show();
-  EXPECT_EQ(f.Widget()->pos(), QPoint(30, 40));
+  // The form file puts the window at 30,40; then it gets a default position.
+  struct Cas {
+    const char* quoi;
+    std::function<void(TForm&)> ensuite;
+    std::optional<QPoint> ou;  // none: left to the window manager
+  };
+  const Cas cas[] = {
+      {"moved elsewhere", [](TForm& f) { f.SetBounds(50, 60, 320, 240); }, QPoint(50, 60)},
+      {"a place of its own elsewhere", [](TForm& f) { f.PlaceAt(50, 60, 320, 240); }, QPoint(50, 60)},
+      {"a place of its own where its file put it", [](TForm& f) { f.PlaceAt(30, 40, 400, 300); }, QPoint(30, 40)},
+      {"only resized", [](TForm& f) { f.SetBounds(30, 40, 400, 300); }, std::nullopt},
+  };
+  for (const Cas& c : cas) {
+    TForm f(nullptr);
+    f.SetBounds(30, 40, 320, 240);
+    f.SetPosition(poDefaultPosOnly);
+    c.ensuite(f);
+    f.Show();
+    if (c.ou)
+      EXPECT_EQ(f.Widget()->pos(), *c.ou) << c.quoi;
+    else
+      EXPECT_NE(f.Widget()->pos(), QPoint(30, 40)) << c.quoi;
+  }
 }
 
 TEST(WorkArea, AWindowIsMadeSmallerThenMovedWhollyIntoTheArea) {
