@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -85,6 +86,13 @@ public:
     TRect area = ScreenWorkArea();
     workArea_ = QRect(area.Left, area.Top, area.Width(), area.Height());
     WatchFrameChanges();
+    // The box belongs to its window: the window manager keeps it above that
+    // window and, placing it itself, centres it there rather than beside it.
+    if (over_) {
+      winId();
+      over_->winId();
+      windowHandle()->setTransientParent(over_->windowHandle());
+    }
   }
 
 protected:
