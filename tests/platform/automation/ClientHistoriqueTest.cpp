@@ -402,6 +402,25 @@ TEST_F(ClientHistorique, AKeptSendTheFileCannotTakeIsToldAndStillGoesOnceTheProg
   EXPECT_EQ(Recus("EnvoyerParametres"), 1u);
 }
 
+TEST_F(ClientHistorique, AFileOfKeptSendsThatCannotBeReadIsSetAsideWhole) {
+  // A folder where the file should be: nothing of it can be read as sends.
+  ForceDirectories(Fichier() + "/");
+  auto s = TServeurHistorique::Creer();
+  s->Conserver(Fichier(), [&](const std::string& l) { avis.push_back(l); });
+  EXPECT_EQ(s->Conserves(), 0);
+  ASSERT_EQ(avis.size(), 1u);
+  EXPECT_EQ(avis[0].rfind("Le fichier des envois conservés pour le programme d'historique \"" + Fichier() +
+                              "\" est illisible (",
+                          0),
+            0u)
+      << avis[0];
+  EXPECT_TRUE(DirectoryExists(Fichier() + ".illisible"));
+  // Sends still go, kept in a new file meanwhile.
+  s->EnvoyerParametres("0.1", "A", 1);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return s->Conserves() == 0 && !s->Occupe(); }));
+  EXPECT_EQ(serveur.Journal(), std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", "0.1", "A", "1"})});
+}
+
 TEST_F(ClientHistorique, AFileOfKeptSendsWithAnUnreadableLineSendsTheOthersAndSetsTheLineAside) {
   EcrireFichier("1 \"0.1\" \"A\"\nfin coupée");
   auto s = TServeurHistorique::Creer();
