@@ -92,7 +92,6 @@ bool WindowFrame(const QWidget* w, QMargins& frame) {
   return PublishedFrame(w, frame) || PlacedFrame(w, frame);
 }
 
-
 bool InItsFrame(const QWidget* w) {
   xcb_connection_t* connection = Connection();
   xcb_window_t window = NativeWindow(w);
