@@ -319,7 +319,8 @@ private:
   bool shown_;
 };
 
-// Makes the platform's application object: first thing in main, before any
+// Makes the platform's application object, on the platform chosen for the
+// session (platform/win/SessionPlatform.h): first thing in main, before any
 // form. Application->Run frees it (with the forms) when it returns.
 void InitializeApplication(int& argc, char** argv);
 
