@@ -884,6 +884,8 @@ void InitializeApplication(int& argc, char** argv) {
   ApplicationForms();
 }
 
+bool DesktopPlacesWindows() { return QGuiApplication::platformName().startsWith("wayland"); }
+
 void SetUiLanguage(const std::string& code) {
   SetRuntimeLanguage(code);
   static QTranslator* translator = nullptr;
