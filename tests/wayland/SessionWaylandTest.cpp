@@ -1,17 +1,24 @@
 // The program in a Wayland session of its own, as GNOME starts one
-// (with-window-manager.sh --gestionnaire=mutter): with no platform chosen it
-// runs on X11 through the session's Xwayland and places its windows as
-// everywhere else; on Wayland, chosen by the user (--plateforme=wayland), it
-// starts and works, says once that the desktop places the windows, and
-// keeps the places saved before rather than write ones it cannot know.
+// (with-window-manager.sh --gestionnaire=mutter): started with no platform
+// chosen, it runs on X11 through the session's Xwayland and places its
+// windows as everywhere else; on Wayland, chosen by the user
+// (--plateforme=wayland), it starts and works, says once that the desktop
+// places the windows, and keeps the places saved before rather than write
+// ones it cannot know.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "platform/win/Registry.h"
+#include "tests/support/Processus.h"
 #include "tests/x11/WindowManager.h"
 
 namespace {
@@ -34,8 +41,19 @@ protected:
   int AvisBureauPlace() const { return Fois(fenetre->Memo->Lines().Text(), kBureauPlace); }
 };
 
+// The grid's place as the program started by the user has it on the X
+// server, once that window shows there.
+QRect GrilleDuProgramme(pid_t programme) {
+  std::istringstream ids(
+      Read("xdotool search --all --onlyvisible --pid " + std::to_string(programme) + " --name ^Orve-V02"));
+  for (std::string id; std::getline(ids, id);)
+    if (QRect cadre = ServerFrame(id); cadre.isValid()) return cadre;
+  return {};
+}
+
 TEST_F(SessionWayland, TheProgramRunsOnX11ThroughXwaylandAndReopensTheSavedDeskInPlace) {
-  EXPECT_EQ(QGuiApplication::platformName().toStdString(), "xcb") << "the program did not choose X11";
+  // The tests' own application is made as the program's is.
+  EXPECT_EQ(QGuiApplication::platformName().toStdString(), "xcb") << "X11 not chosen";
   Demarrer();
   EXPECT_EQ(AvisBureauPlace(), 0);
   TForm* grille = Ouvrir(kGrille);
@@ -45,12 +63,29 @@ TEST_F(SessionWayland, TheProgramRunsOnX11ThroughXwaylandAndReopensTheSavedDeskI
   ASSERT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille).topLeft() == QPoint(140, 110) && Follows(grille); }))
       << "placed at " << Decrire(Hand::Frame(grille));
   fenetre->EnregistrerBureau();
+  delete fenetre;
+  fenetre = nullptr;
 
-  grille = Reconnecter(fenetre);
-  ASSERT_NE(grille, nullptr);
-  ASSERT_TRUE(Exposed(grille));
-  EXPECT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille).topLeft() == QPoint(140, 110) && Follows(grille); }))
-      << "saved at 140,110, opens at " << Decrire(Hand::Frame(grille));
+  // The program as the user starts it, having chosen no platform: it
+  // connects and reopens the desk saved.
+  unsetenv("QT_QPA_PLATFORM");
+  setenv("KALDER_COM1", "/nonexistent/ttyK1", 1);
+  int sortie = -1;
+  pid_t programme = LancerAvecSortie({KALDER_PROGRAMME, "/DEVICE:COM1"}, sortie, true);
+  ASSERT_GT(programme, 0);
+  QRect cadre;
+  // Should it fail, the program ends with the test.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return (cadre = GrilleDuProgramme(programme)).isValid(); }, 30000))
+      << "its grid never showed on the X server: the program did not run on X11";
+  EXPECT_TRUE(ProcessEventsUntil([&] { return (cadre = GrilleDuProgramme(programme)).topLeft() == QPoint(140, 110); }))
+      << "saved at 140,110, opens at " << Decrire(cadre);
+  kill(programme, SIGTERM);
+  int statut = 0;
+  if (!ProcessEventsUntil([&] { return waitpid(programme, &statut, WNOHANG) == programme; }, 10000)) {
+    kill(programme, SIGKILL);
+    waitpid(programme, &statut, 0);
+  }
+  close(sortie);
 }
 
 class WaylandChoisi : public SessionWayland {
