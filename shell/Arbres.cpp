@@ -19,6 +19,7 @@
 #include "windows/FMotDePasses.h"
 #include "windows/FGraphs.h"
 #include "supervision/FSuperviseurs.h"
+#include "ui/Placement.h"
 #include "windows/FGrilles.h"
 #include "windows/FAscenseurs.h"
 #include "windows/FModules.h"
@@ -339,16 +340,6 @@ std::string TFPrincipale::CleBureau() const {
   return std::string(CLE_KALDER) + "\\Bureau\\" + nom;
 }
 
-void TFPrincipale::EcrirePosition(TRegistry& registre, TForm* f) {
-  TWindowState etat = f->WindowState();
-  registre.WriteInteger("WindowState", int(etat));
-  if (etat != wsNormal) return;
-  registre.WriteInteger("Left", f->Left());
-  registre.WriteInteger("Top", f->Top());
-  registre.WriteInteger("Width", f->Width());
-  registre.WriteInteger("Height", f->Height());
-}
-
 void TFPrincipale::LirePosition(TRegistry& registre, TForm* f) {
   // Values never written (a window first saved minimised) are left as they are.
   auto ecrite = [&](const char* nom) {
@@ -375,8 +366,8 @@ void TFPrincipale::EnregistrerBureau() {
   if (cle.empty()) return;
   TRegistry registre;
   if (!registre.OpenKey(cle + "\\TFPrincipale", true)) return;
-  EcrirePosition(registre, this);
-  if (FTrace && registre.OpenKey(cle + "\\TFTrace", true)) EcrirePosition(registre, FTrace);
+  WriteFormPosition(registre, this);
+  if (FTrace && registre.OpenKey(cle + "\\TFTrace", true)) WriteFormPosition(registre, FTrace);
   TTreeNodes& noeuds = TreeView->Items();
   for (int i = 0; i < noeuds.Count(); ++i) {
     TTreeNode* g = noeuds.Item(i);
@@ -389,7 +380,7 @@ void TFPrincipale::EnregistrerBureau() {
       std::string cleFenetre = cleGroupe + "\\" + fiche->Nom;
       if (fiche->Fenetre) {
         uneOuverte = true;
-        if (registre.OpenKey(cleFenetre, true)) EcrirePosition(registre, fiche->Fenetre);
+        if (registre.OpenKey(cleFenetre, true)) WriteFormPosition(registre, fiche->Fenetre);
       } else {
         registre.DeleteKey(cleFenetre);
       }

@@ -46,6 +46,13 @@ const char* const kNomsTapiLog[] = {
 
 std::string LigneVersion() { return "Kalder version " + VersionCourte(); }
 
+std::string TexteBureauPlace() {
+  return TraduireTexte("TFPrincipale", "MsgBureauPlace",
+                       "Kalder fonctionne ici sur Wayland, qui ne laisse pas un programme placer ses fenêtres : "
+                       "c'est le bureau qui les place, et le bureau enregistré garde les places qu'il avait. "
+                       "Lancé avec QT_QPA_PLATFORM=xcb, Kalder place ses fenêtres lui-même (par Xwayland).");
+}
+
 // State pictures: a closed window, an open window, a device group. Index 0
 // stays empty: a state index of 0 draws nothing.
 void DessinerImages(TImageList* images) {
@@ -227,6 +234,8 @@ void TFPrincipale::FormCreate(TComponent*) {
 
   Devices->SetItemIndex(FPreference->Device->ItemIndex());
   Memo->Lines().Add(LigneVersion());
+  // Said once a run: the user sees why the windows do not open where left.
+  if (DesktopPlacesWindows()) Memo->Lines().Add(TexteBureauPlace());
 
   FKalder->Abonner(Evenements({evNoeudCree}), this,
                    [this](TCustomNoeud* source, TEvenementNoeud e, const std::string& t) {
@@ -388,6 +397,8 @@ void TFPrincipale::Connecter() {
   ViderArbre();
   Memo->Lines().Clear();
   Memo->Lines().Add(LigneVersion());
+  // Said once a run: the user sees why the windows do not open where left.
+  if (DesktopPlacesWindows()) Memo->Lines().Add(TexteBureauPlace());
   FKalder->Device = Devices->Items()[Devices->ItemIndex()];
   FConnexionHistorique = HistoriqueActif();
   // A script waits for its reply: a silent line is given up on. A user

@@ -179,7 +179,6 @@ private:
   void VoirErreurs();
   TFicheArbre* Fiche(TTreeNode* noeud) const;
   void CliquerNoeud(TTreeNode* noeud);
-  static void EcrirePosition(TRegistry& registre, TForm* fenetre);
   static void LirePosition(TRegistry& registre, TForm* fenetre);
   // The window records of the tree, freed with it.
   std::vector<std::unique_ptr<TFicheArbre>> fiches_;

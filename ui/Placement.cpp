@@ -3,18 +3,22 @@
 #include "platform/forms/Forms.h"
 #include "platform/win/Registry.h"
 
+void WriteFormPosition(TRegistry& registre, TForm* form) {
+  TWindowState etat = form->WindowState();
+  registre.WriteInteger("WindowState", int(etat));
+  if (etat != wsNormal) return;
+  if (!DesktopPlacesWindows()) {
+    registre.WriteInteger("Left", form->Left());
+    registre.WriteInteger("Top", form->Top());
+  }
+  registre.WriteInteger("Width", form->Width());
+  registre.WriteInteger("Height", form->Height());
+}
+
 void SaveFormPosition(TForm* form, const std::string& cle) {
   TRegistry registre;
   registre.RootKey = HKEY_CURRENT_USER;
-  if (!registre.OpenKey(cle, true)) return;
-  TWindowState etat = form->WindowState();
-  registre.WriteInteger("WindowState", int(etat));
-  if (etat == wsNormal) {
-    registre.WriteInteger("Left", form->Left());
-    registre.WriteInteger("Top", form->Top());
-    registre.WriteInteger("Width", form->Width());
-    registre.WriteInteger("Height", form->Height());
-  }
+  if (registre.OpenKey(cle, true)) WriteFormPosition(registre, form);
 }
 
 void LoadFormPosition(TForm* form, const std::string& cle) {

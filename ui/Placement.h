@@ -6,11 +6,15 @@
 #include "platform/forms/Dialogs.h"
 
 class TForm;
+class TRegistry;
 
-// Opens the key `cle` of the current user (made when missing) and writes the
-// integer "WindowState"; for a window in its normal state also "Left",
-// "Top", "Width" and "Height", so a maximised window keeps the place it
-// will get back when restored.
+// Writes into the key open in `registre` the integer "WindowState"; for a
+// window in its normal state also "Left", "Top", "Width" and "Height", so a
+// maximised window keeps the place it will get back when restored. Where
+// the desktop places the windows (Wayland) the program cannot know where a
+// window is: the place saved before is kept, only the size is written.
+void WriteFormPosition(TRegistry& registre, TForm* form);
+// The same into the key `cle` of the current user, made when missing.
 void SaveFormPosition(TForm* form, const std::string& cle);
 // When the key exists: the position from "Left" and "Top", the size from
 // "Width" and "Height" only for a sizeable border (a fixed dialog keeps the

@@ -25,6 +25,7 @@
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/GuardedApplication.h"
+#include "platform/win/SessionPlatform.h"
 
 namespace {
 
@@ -877,10 +878,13 @@ QApplication* platformApplication = nullptr;
 
 void InitializeApplication(int& argc, char** argv) {
   if (QCoreApplication::instance()) return;
+  TSessionPlatform platform(argc, argv);
   platformApplication = new TGuardedApplication<QApplication>(argc, argv);
   SetMessageExceptionHandler(&ShowException);
   ApplicationForms();
 }
+
+bool DesktopPlacesWindows() { return QGuiApplication::platformName().startsWith("wayland"); }
 
 void SetUiLanguage(const std::string& code) {
   SetRuntimeLanguage(code);

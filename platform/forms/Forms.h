@@ -319,9 +319,13 @@ private:
   bool shown_;
 };
 
-// Makes the platform's application object: first thing in main, before any
+// Makes the platform's application object, on the platform chosen for the
+// session (platform/win/SessionPlatform.h): first thing in main, before any
 // form. Application->Run frees it (with the forms) when it returns.
 void InitializeApplication(int& argc, char** argv);
+// Whether the desktop, not the program, places the top-level windows: on
+// Wayland, where a window is given no position and reads as at 0,0.
+bool DesktopPlacesWindows();
 
 // The program's language (two upper-case letters) for what the platform
 // shows: the runtime's own texts and Qt's dialogs, with the system's Qt

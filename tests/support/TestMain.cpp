@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win/GuardedApplication.h"
+#include "platform/win/SessionPlatform.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -21,9 +22,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directory(base + "/run");
   std::filesystem::permissions(base + "/run", std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", (base + "/run").c_str(), 1);
+  // Qt's platform is offscreen unless set. Set and empty, as a user who
+  // chose none (the Wayland session's tests), it is the program's choice.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int result;
   {
+    TSessionPlatform platform(argc, argv);
     TGuardedApplication<QApplication> app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     result = RUN_ALL_TESTS();

@@ -286,36 +286,6 @@ TEST_F(PlacementDuLecteur, ASupervisionIsArrangedWithinTheWorkAreaNotTheWholeScr
   EXPECT_TRUE(DansLEcran(s));
 }
 
-// The grid's key in the desktop saved for the device.
-std::string CleGrille(TFPrincipale* f, TForm* grille) {
-  for (int i = 0; i < f->TreeView->Items().Count(); ++i) {
-    TTreeNode* n = f->TreeView->Items().Item(i);
-    auto* fiche = static_cast<TFicheArbre*>(n->Data);
-    if (n->StateIndex() != ETAT_GROUPE && fiche && fiche->Fenetre == grille)
-      return f->CleBureau() + "\\" + CouperNom(n->Parent()->Text()) + "\\" + fiche->Nom;
-  }
-  return "";
-}
-
-// Stops the line and connects again: the desktop saved for the device
-// opens again, and the grid with it.
-TForm* Reconnecter(TFPrincipale* f) {
-  f->BoutonClick(nullptr);
-  EXPECT_TRUE(ProcessEventsUntil([&] { return !f->FKalder->Connecte(); }, 10000));
-  f->BoutonClick(nullptr);
-  EXPECT_TRUE(ProcessEventsUntil([&] { return f->FKalder->Connecte(); }, 20000));
-  TForm* grille = nullptr;
-  ProcessEventsUntil([&] {
-    for (int i = 0; i < f->TreeView->Items().Count() && !grille; ++i)
-      if (auto* fiche = static_cast<TFicheArbre*>(f->TreeView->Items().Item(i)->Data);
-          f->TreeView->Items().Item(i)->StateIndex() != ETAT_GROUPE && fiche && fiche->Fenetre &&
-          fiche->Nom == "TFGrille")
-        grille = fiche->Fenetre;
-    return grille != nullptr;
-  }, 10000);
-  return grille;
-}
-
 TEST_F(Placement, AWindowSavedWhereTheScreenNoLongerReachesOpensInsideIt) {
   Demarrer();
   TForm* grille = OuvrirDepuisArbre(kGrille);

@@ -26,9 +26,9 @@ inline std::string Read(const std::string& command) {
 
 // A window's frame as the X server and the window manager have it: the
 // window's own rectangle grown by the frame extents the window manager
-// published; invalid while the window is not framed yet.
-inline QRect ServerFrame(QWidget* w) {
-  const std::string id = std::to_string(w->winId());
+// published; invalid while the window is not framed yet. Any program's
+// window, by its id.
+inline QRect ServerFrame(const std::string& id) {
   int x, y, width, height, left, right, top, bottom;
   std::string info = Read("xwininfo -id " + id);
   std::string extents = Read("xprop -id " + id + " _NET_FRAME_EXTENTS");
@@ -45,6 +45,7 @@ inline QRect ServerFrame(QWidget* w) {
     return {};
   return QRect(x - left, y - top, width + left + right, height + top + bottom);
 }
+inline QRect ServerFrame(QWidget* w) { return ServerFrame(std::to_string(w->winId())); }
 
 inline bool Framed(QWidget* w) { return w->isVisible() && ServerFrame(w).isValid(); }
 

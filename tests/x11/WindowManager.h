@@ -68,6 +68,36 @@ struct Hand {
   }
 };
 
+// The grid's key in the desktop saved for the device.
+inline std::string CleGrille(TFPrincipale* f, TForm* grille) {
+  for (int i = 0; i < f->TreeView->Items().Count(); ++i) {
+    TTreeNode* n = f->TreeView->Items().Item(i);
+    auto* fiche = static_cast<TFicheArbre*>(n->Data);
+    if (n->StateIndex() != ETAT_GROUPE && fiche && fiche->Fenetre == grille)
+      return f->CleBureau() + "\\" + CouperNom(n->Parent()->Text()) + "\\" + fiche->Nom;
+  }
+  return "";
+}
+
+// Stops the line and connects again: the desktop saved for the device
+// opens again, and the grid with it.
+inline TForm* Reconnecter(TFPrincipale* f) {
+  f->BoutonClick(nullptr);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !f->FKalder->Connecte(); }, 10000));
+  f->BoutonClick(nullptr);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return f->FKalder->Connecte(); }, 20000));
+  TForm* grille = nullptr;
+  ProcessEventsUntil([&] {
+    for (int i = 0; i < f->TreeView->Items().Count() && !grille; ++i)
+      if (auto* fiche = static_cast<TFicheArbre*>(f->TreeView->Items().Item(i)->Data);
+          f->TreeView->Items().Item(i)->StateIndex() != ETAT_GROUPE && fiche && fiche->Fenetre &&
+          fiche->Nom == "TFGrille")
+        grille = fiche->Fenetre;
+    return grille != nullptr;
+  }, 10000);
+  return grille;
+}
+
 class WindowManager : public testing::Test {
 protected:
   WindowManager() {
@@ -94,6 +124,11 @@ protected:
 
   // The simulated device on COM1 is the one named (an Orve board unless said).
   void Demarrer(const std::string& simulation = "Orve-V02 16/01/2003") {
+    Connecter(simulation);
+    ASSERT_TRUE(Exposed(fenetre));
+  }
+  // The main window shown and connected, on whatever platform.
+  void Connecter(const std::string& simulation = "Orve-V02 16/01/2003") {
     TRegistry registre;
     registre.OpenKey(CLE_KALDER, false);
     registre.WriteString("Simulation", simulation);
@@ -102,7 +137,6 @@ protected:
     fenetre->DoCreate();
     fenetre->Show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return fenetre->FKalder->Connecte(); }, 20000));
-    ASSERT_TRUE(Exposed(fenetre));
   }
 
   // The program handles a message posted now.
