@@ -53,6 +53,14 @@ std::string TexteBureauPlace() {
                        "Lancé avec QT_QPA_PLATFORM=xcb, Kalder place ses fenêtres lui-même (par Xwayland).");
 }
 
+// The first lines of the message list, at start and at each connection:
+// the version, and on a desktop that places the windows itself why they do
+// not open where they were left.
+void EcrireEntete(TStrings& lignes) {
+  lignes.Add(LigneVersion());
+  if (DesktopPlacesWindows()) lignes.Add(TexteBureauPlace());
+}
+
 // State pictures: a closed window, an open window, a device group. Index 0
 // stays empty: a state index of 0 draws nothing.
 void DessinerImages(TImageList* images) {
@@ -233,9 +241,7 @@ void TFPrincipale::FormCreate(TComponent*) {
   if (FPreference->TestAutomation->Checked()) ModeAutomation = true;
 
   Devices->SetItemIndex(FPreference->Device->ItemIndex());
-  Memo->Lines().Add(LigneVersion());
-  // Said once a run: the user sees why the windows do not open where left.
-  if (DesktopPlacesWindows()) Memo->Lines().Add(TexteBureauPlace());
+  EcrireEntete(Memo->Lines());
 
   FKalder->Abonner(Evenements({evNoeudCree}), this,
                    [this](TCustomNoeud* source, TEvenementNoeud e, const std::string& t) {
@@ -396,9 +402,7 @@ void TFPrincipale::Connecter() {
 
   ViderArbre();
   Memo->Lines().Clear();
-  Memo->Lines().Add(LigneVersion());
-  // Said once a run: the user sees why the windows do not open where left.
-  if (DesktopPlacesWindows()) Memo->Lines().Add(TexteBureauPlace());
+  EcrireEntete(Memo->Lines());
   FKalder->Device = Devices->Items()[Devices->ItemIndex()];
   FConnexionHistorique = HistoriqueActif();
   // A script waits for its reply: a silent line is given up on. A user
