@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -32,6 +33,27 @@ xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection) {
   return atom;
 }
 
+// The X server and the window manager count in screen pixels; the program
+// in Qt's units (device-independent pixels). On a monitor at a scale other
+// than 1 (QT_SCALE_FACTOR, a high-density screen), a place keeps the
+// monitor's corner and scales from there, as Qt places its windows.
+qreal ScaleOf(const QWidget* w) {
+  const QScreen* screen = w->screen();
+  return screen ? screen->devicePixelRatio() : 1;
+}
+
+QPoint ToUnits(QPoint pixels, const QWidget* w) {
+  const QScreen* screen = w->screen();
+  QPoint corner = screen ? screen->geometry().topLeft() : QPoint();
+  return corner + (pixels - corner) / ScaleOf(w);
+}
+
+QMargins ToUnits(QMargins pixels, const QWidget* w) {
+  qreal scale = ScaleOf(w);
+  return QMargins(qRound(pixels.left() / scale), qRound(pixels.top() / scale), qRound(pixels.right() / scale),
+                  qRound(pixels.bottom() / scale));
+}
+
 // The shown window's native window on the X server, or 0.
 xcb_window_t NativeWindow(const QWidget* w) {
   if (!w->isVisible() || !w->testAttribute(Qt::WA_WState_Created)) return 0;
@@ -52,7 +74,7 @@ bool PublishedFrame(const QWidget* w, QMargins& frame) {
   if (found) {
     const uint32_t* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
     // Left, right, top, bottom.
-    frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    frame = ToUnits(QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])), w);
   }
   std::free(reply);
   return found;
@@ -105,7 +127,7 @@ bool InItsFrame(const QWidget* w) {
           ? xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, tree->root, 0, 0),
                                             nullptr)
           : nullptr;
-  bool placed = at && QPoint(at->dst_x, at->dst_y) == w->geometry().topLeft();
+  bool placed = at && ToUnits(QPoint(at->dst_x, at->dst_y), w) == w->geometry().topLeft();
   std::free(at);
   std::free(tree);
   return placed;

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT] [--gestionnaire=NAME]
+# with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT] [--gestionnaire=NAME] [--echelle=FACTOR]
 # Runs PROGRAM on an X server of its own (Xvfb, 1280x800 unless --ecran says
-# otherwise) under a real window manager (openbox unless --gestionnaire names
+# otherwise; Qt at the scale --echelle gives, as on a high-density screen,
+# QT_SCALE_FACTOR) under a real window manager (openbox unless --gestionnaire names
 # metacity, xfwm4, fluxbox, icewm, or tardif: one that tells its frames only
 # when a test asks, see gestionnaire/), as on a technician's desktop, then
-# stops both. Neither option is passed on. The display is chosen by the
+# stops both. No option of its own is passed on. The display is chosen by the
 # server (-displayfd), so runs never collide.
 set -u
 screen=1280x800
 manager=openbox
+scale=""
 args=()
 for a in "$@"; do
   case $a in
     --ecran=*) screen=${a#--ecran=} ;;
     --gestionnaire=*) manager=${a#--gestionnaire=} ;;
+    --echelle=*) scale=${a#--echelle=} ;;
     *) args+=("$a") ;;
   esac
 done
@@ -83,4 +86,5 @@ for _ in $(seq 200); do
 done
 ready || { echo "with-window-manager: $manager did not start" >&2; cat "$work/$manager.log" >&2; exit 2; }
 
+[ -n "$scale" ] && export QT_SCALE_FACTOR=$scale
 QT_QPA_PLATFORM=xcb "$@"
