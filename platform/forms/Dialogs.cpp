@@ -6,16 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPointer>
-#include <QScreen>
-#include <QTimer>
-#include <QWindow>
 
-#include <algorithm>
 #include <map>
 
 #include "platform/forms/Peers.h"
-#include "platform/forms/WindowFrames.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
@@ -60,95 +54,34 @@ const ButtonInfo kButtons[] = {
     {mbHelp, QMessageBox::Help, mrNone},
 };
 
-// The window manager's frame around a window, as far as it is known.
-QMargins Decoration(const QWidget* w) {
-  QMargins frame;
-  return WindowFrame(w, frame) ? frame : QMargins();
-}
-
-// Framed by the window manager: a window manager that draws no frame
-// publishes a zero one, and the window is framed all the same.
-bool Framed(const QWidget* w) {
-  QMargins frame;
-  return WindowFrame(w, frame);
-}
-
 // A message box centred on a window (without one shown, on the monitor of
 // the window the user works in), once it has its own size: QMessageBox
 // sizes itself to its text and buttons only as it is shown, so a place
-// worked out before then comes from a size the box never has. The box's
-// frame is centred on the window's frame and kept wholly inside the
-// screen's available area.
+// worked out before then comes from a size the box never has.
 class CentredBox : public QMessageBox {
 public:
   CentredBox(Icon icon, const QString& caption, const QString& text, QWidget* over)
-      : QMessageBox(icon, caption, text), over_(over && over->isVisible() ? over : nullptr) {
-    TRect area = ScreenWorkArea();
-    workArea_ = QRect(area.Left, area.Top, area.Width(), area.Height());
-    WatchFrameChanges();
-    // The box belongs to its window: the window manager keeps it above that
-    // window and, placing it itself, centres it there rather than beside it.
-    if (over_) {
-      winId();
-      over_->winId();
-      windowHandle()->setTransientParent(over_->windowHandle());
-    }
-  }
+      : QMessageBox(icon, caption, text), placement_(*this, over) {}
 
 protected:
   void showEvent(QShowEvent* e) override {
     QMessageBox::showEvent(e);
-    setGeometry(Place(GuessedDecoration()));
+    placement_.Shown();
   }
-
-  // The box is placed once more when the window manager has framed it, at
-  // its size then: by its first paint, or when the window manager tells its
-  // frame, whichever comes last.
   bool event(QEvent* e) override {
-    if (e->type() == FrameChangeEvent()) {
-      PlaceOnceFramed();
+    if (FrameChange(e)) {
+      placement_.OnceFramed();
       return true;
     }
     return QMessageBox::event(e);
   }
   void paintEvent(QPaintEvent* e) override {
     QMessageBox::paintEvent(e);
-    PlaceOnceFramed();
+    placement_.OnceFramed();
   }
 
 private:
-  void PlaceOnceFramed() {
-    if (reframed_ || !Framed(this)) return;
-    reframed_ = true;
-    QRect place = Place(Decoration(this));
-    if (place != geometry()) QTimer::singleShot(0, this, [this, place] { setGeometry(place); });
-  }
-
-  // Until the window manager frames the box, its frame is taken to be the
-  // one of the window it is shown over, or of another of the program's
-  // windows: the same window manager draws them all.
-  QMargins GuessedDecoration() const {
-    if (over_ && Framed(over_)) return Decoration(over_);
-    for (const QWidget* w : QApplication::topLevelWidgets())
-      if (w != this && Framed(w)) return Decoration(w);
-    return {};
-  }
-
-  // The box's own rectangle (inside its frame) that centres its frame.
-  QRect Place(const QMargins& decoration) const {
-    QSize frame = size().grownBy(decoration);
-    QRect available = over_ && over_->screen() ? over_->screen()->availableGeometry() : workArea_;
-    QRect area = over_ ? over_->geometry().marginsAdded(Decoration(over_)) : available;
-    QPoint at = area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2);
-    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - frame.width())));
-    at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - frame.height())));
-    return QRect(at + QPoint(decoration.left(), decoration.top()), size());
-  }
-
-  QPointer<QWidget> over_;
-  // Taken as the box is made, before it is the active window itself.
-  QRect workArea_;
-  bool reframed_ = false;
+  TBoxPlacement placement_;
 };
 
 TModalResult ShowBox(const TMessageBoxRequest& request) {

@@ -7,7 +7,6 @@
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -21,7 +20,6 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/Peers.h"
 #include "platform/forms/StdCtrls.h"
-#include "platform/forms/WindowFrames.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/GuardedApplication.h"
@@ -34,27 +32,8 @@ std::vector<TForm*>& AllForms() {
   return forms;
 }
 
-// The forms in the order they were last made active, the latest last: the
-// user works in the latest still shown while none of the program's is active
-// (the main window minimised as a window opens from it, the active one just
-// closed).
-std::vector<TForm*>& Activations() {
-  static std::vector<TForm*> forms;
-  return forms;
-}
-
 void Forget(std::vector<TForm*>& forms, const TForm* form) {
   forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
-}
-
-// Where the window's frame is: its client's place less the frame the window
-// manager published. Qt may have noted a frame before the window manager
-// had finished drawing it, and keep it: its own frame position and its
-// moves by the frame would then be off by that much.
-QPoint FramePosition(const QWidget* w) {
-  QMargins m;
-  if (!WindowFrame(w, m)) return w->pos();
-  return w->geometry().topLeft() - QPoint(m.left(), m.top());
 }
 
 // The window of a form: reports closing, showing and activation to it.
@@ -89,7 +68,7 @@ public:
 protected:
   bool event(QEvent* e) override {
     try {
-      if (e->type() == FrameChangeEvent()) {
+      if (FrameChange(e)) {
         if (!form_->Freeing()) form_->FramedByPeer();
         return true;
       }
@@ -133,49 +112,12 @@ protected:
   }
   void moveEvent(QMoveEvent* e) override {
     QMainWindow::moveEvent(e);
-    if (form_->Freeing() || !isVisible()) return;
-    QPoint frame = FramePosition(this);
-    form_->PlacedByPeer(frame.x(), frame.y(), form_->Width(), form_->Height());
+    if (!form_->Freeing() && isVisible()) form_->MovedByPeer();
   }
 };
 
 FormWindow* WindowOf(const TForm* form) {
   return static_cast<FormWindow*>(form->Widget());
-}
-
-// The frame of the last window seen framed: a window not framed yet will
-// most likely get the same one.
-TFrameMargins& LastFrame() {
-  static TFrameMargins frame;
-  return frame;
-}
-
-// The window manager's frame around the window, once it has one.
-bool FrameOf(const QWidget* w, TFrameMargins& frame) {
-  QMargins m;
-  if (!WindowFrame(w, m)) return false;
-  frame = {m.left(), m.top(), m.right(), m.bottom()};
-  LastFrame() = frame;
-  return true;
-}
-
-// The frame a window has, or will most likely get: that of another framed
-// window of the program until it has its own.
-TFrameMargins ExpectedFrame(const TForm* form) {
-  TFrameMargins frame;
-  if (form->BorderStyle() == bsNone) return frame;
-  if (FrameOf(form->Widget(), frame)) return frame;
-  for (const TForm* other : AllForms())
-    if (other != form && other->BorderStyle() != bsNone && FrameOf(other->Widget(), frame)) return frame;
-  return LastFrame();
-}
-
-// The bounds fitted to the work area of the monitor that holds most of the
-// window, frame and all.
-TRect FitOnItsMonitor(TRect bounds, TFrameMargins frame) {
-  TRect outer = Bounds(bounds.Left, bounds.Top, frame.Left + bounds.Width() + frame.Right,
-                       frame.Top + bounds.Height() + frame.Bottom);
-  return FitInArea(bounds, frame, ScreenWorkArea(outer));
 }
 
 int MenuHeight(const TForm* form) {
@@ -195,7 +137,6 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
   handle_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
   AllForms().push_back(this);
   ApplyWindowFlags();
-  WatchFrameChanges();
 }
 
 TForm::~TForm() {
@@ -209,7 +150,7 @@ TForm::~TForm() {
   BeginFreeing();
   DeallocateHWnd(handle_);
   Forget(AllForms(), this);
-  Forget(Activations(), this);
+  placement_.Gone();
   if (Application->MainForm() == this) Application->SetMainForm(nullptr);
   activeControl_ = nullptr;
   menu_ = nullptr;
@@ -236,7 +177,7 @@ void TForm::DoCreate() {
 }
 
 void TForm::SetVisible(bool visible) {
-  if (visible && !Visible()) PlaceOnShow();
+  if (visible && !Visible()) placement_.Showing();
   TControl::SetVisible(visible);
   if (QWidget* w = Widget()) {
     w->setVisible(visible);
@@ -250,86 +191,6 @@ void TForm::SetVisible(bool visible) {
 void TForm::Show() {
   SetVisible(true);
   BringToFront();
-}
-
-void TForm::PlaceOnShow() {
-  if (!placed_) PlaceOnFirstShow();
-  // Wholly on the screen: where the window manager places it, it can at
-  // least fit; where the program does, it is there. A window opening on the
-  // monitor in use fits that one.
-  TRect bounds = Bounds(Left(), Top(), Width(), Height());
-  TFrameMargins frame = ExpectedFrame(this);
-  TRect fitted = home_ ? FitInArea(bounds, frame, *home_) : FitOnItsMonitor(bounds, frame);
-  if (positionSet_)
-    SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
-  else
-    SetBounds(Left(), Top(), fitted.Width(), fitted.Height());
-  fitWhenFramed_ = borderStyle_ != bsNone;
-  if (!fitWhenFramed_) home_.reset();
-}
-
-void TForm::PlaceOnFirstShow() {
-  placed_ = true;
-  UpdateScrollRange();
-  home_ = OpeningArea();
-  if (Centred()) {
-    const TForm* over = CentredOver();
-    CentreOn(over ? over->FrameBounds() : *home_, *home_);
-    awaitsOwner_ = !over && position_ == poOwnerFormCenter && dynamic_cast<TForm*>(Owner());
-  }
-  if (positionSet_) Widget()->move(Left(), Top());
-}
-
-bool TForm::Centred() const {
-  return position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
-         position_ == poOwnerFormCenter;
-}
-
-const TForm* TForm::CentredOver() const {
-  if (position_ != poMainFormCenter && position_ != poOwnerFormCenter) return nullptr;
-  const TForm* over = position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
-  return over && over != this && over->Visible() ? over : nullptr;
-}
-
-std::optional<TRect> TForm::OpeningArea() const {
-  // Centred on a window shown, on that one's monitor; centred on the screen
-  // or left to the window manager, on the monitor in use; placed by the
-  // program, where it is.
-  if (const TForm* over = CentredOver()) return ScreenWorkArea(over->FrameBounds());
-  if (Centred() || !positionSet_) return ScreenWorkArea();
-  return std::nullopt;
-}
-
-TRect TForm::WorkArea() const {
-  std::optional<TRect> opening = placed_ ? std::nullopt : OpeningArea();
-  return opening ? *opening : ScreenWorkArea(FrameBounds());
-}
-
-void TForm::CentreOn(TRect over, TRect area) {
-  // The frame is centred, title bar included: Left and Top are the frame's.
-  TFrameMargins f = ExpectedFrame(this);
-  TRect centred = Bounds(over.Left + (over.Width() - (f.Left + Width() + f.Right)) / 2,
-                         over.Top + (over.Height() - (f.Top + Height() + f.Bottom)) / 2, Width(), Height());
-  TRect fitted = FitInArea(centred, f, area);
-  positionSet_ = true;
-  SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
-}
-
-void TForm::OntoHomeMonitor() {
-  // Where the window manager chose another monitor than the one the window
-  // opens on, the window goes to the same place on that one, wholly inside.
-  std::optional<TRect> home = std::exchange(home_, std::nullopt);
-  TRect landed = ScreenWorkArea(FrameBounds());
-  if (!home || landed == *home) return;
-  TRect moved = Bounds(home->Left + Left() - landed.Left, home->Top + Top() - landed.Top, Width(), Height());
-  TRect fitted = FitInArea(moved, ExpectedFrame(this), *home);
-  SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
-}
-
-void TForm::CentreWaitingForms() {
-  TRect frame = FrameBounds();
-  for (TForm* f : AllForms())
-    if (f->Owner() == this && f->awaitsOwner_ && f->Visible()) f->CentreOn(frame, ScreenWorkArea(frame));
 }
 
 TModalResult TForm::ShowModal() {
@@ -413,115 +274,67 @@ void TForm::CloseRequestedByPeer() {
 }
 
 void TForm::ShownByPeer(bool shown) {
-  if (shown) FitOnceFramed();
+  if (shown) placement_.Shown();
   if (shown && OnShow) OnShow(this);
   if (!shown && OnHide) OnHide(this);
 }
 
 void TForm::ExposedByPeer() {
-  FitOnceFramed();
+  placement_.Exposed();
 }
 
 void TForm::FramedByPeer() {
-  if (fitWhenFramed_) {
-    FitOnceFramed();
-    return;
-  }
-  if (!placed_ || !Visible() || WindowState() != wsNormal) return;
-  // Framed anew: a window still where the program put it (not moved since,
-  // by anyone: Qt may have moved its bounds with the frame already) has its
-  // frame go back to the program's place; another follows its frame.
-  QPoint client = Widget()->geometry().topLeft();
-  if (positionSet_ && clientPlaced_ && client == QPoint(clientPlaced_->X, clientPlaced_->Y)) {
-    FollowWidgetGeometry(asked_.Left, asked_.Top, Width(), Height());
-    ApplyGeometry();
-  } else {
-    QPoint frame = FramePosition(Widget());
-    FollowWidgetGeometry(frame.x(), frame.y(), Width(), Height());
-  }
+  placement_.Framed();
 }
 
 void TForm::ActivatedByPeer(bool active) {
-  if (active) {
-    Forget(Activations(), this);
-    Activations().push_back(this);
-  }
+  if (active) placement_.Activated();
   if (active && OnActivate) OnActivate(this);
   if (!active && OnDeactivate) OnDeactivate(this);
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
-  if (placed_ && Visible() && WindowState() == wsNormal) {
-    TRect fitted = FitOnItsMonitor(Bounds(left, top, width, height), ExpectedFrame(this));
-    left = fitted.Left;
-    top = fitted.Top;
-    width = fitted.Width();
-    height = fitted.Height();
-  }
-  if (left != Left() || top != Top()) positionSet_ = true;
-  asked_ = Bounds(left, top, width, height);
-  TControl::SetBounds(left, top, width, height);
-  if (placed_ && Visible()) CentreWaitingForms();
+  TRect bounds = placement_.Fitted(Bounds(left, top, width, height));
+  placement_.Asked(bounds, bounds.Left != Left() || bounds.Top != Top());
+  TControl::SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  placement_.BoundsChanged();
 }
 
 void TForm::PlaceAt(int left, int top, int width, int height) {
-  positionSet_ = true;
+  placement_.SetPlaceOwn(true);
   SetBounds(left, top, width, height);
 }
 
 TRect TForm::FrameBounds() const {
-  TFrameMargins f = ExpectedFrame(this);
-  return Rect(Left(), Top(), Left() + f.Left + Width() + f.Right, Top() + f.Top + Height() + f.Bottom);
+  return placement_.FrameBounds();
+}
+
+TRect TForm::WorkArea() const {
+  return placement_.WorkArea();
 }
 
 void TForm::SetPosition(TPosition position) {
   position_ = position;
-  if (position == poDefault || position == poDefaultPosOnly) positionSet_ = false;
+  if (position == poDefault || position == poDefaultPosOnly) placement_.SetPlaceOwn(false);
 }
 
 void TForm::ApplyGeometry() {
   QWidget* w = Widget();
   if (!w) return;
-  // Until the window is first shown its position is only remembered: a
-  // window nobody placed is left to the window manager. Once framed, its
-  // client goes inside the frame the window manager drew.
-  QMargins frame;
-  if (placed_ && positionSet_ && WindowFrame(w, frame)) {
-    clientPlaced_ = TPoint{Left() + frame.left(), Top() + frame.top()};
-    w->setGeometry(clientPlaced_->X, clientPlaced_->Y, Width(), Height());
-  } else {
-    if (placed_ && positionSet_) w->move(Left(), Top());
-    w->resize(Width(), Height());
-  }
+  placement_.ApplyGeometry();
   if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) w->setFixedSize(Width(), Height());
 }
 
 void TForm::PlacedByPeer(int left, int top, int width, int height) {
   bool resized = width != Width() || height != Height();
   FollowWidgetGeometry(left, top, width, height);
-  FitOnceFramed();
-  CentreWaitingForms();
+  placement_.Moved();
   if (resized && OnResize && !Freeing()) OnResize(this);
 }
 
-void TForm::FitOnceFramed() {
-  TFrameMargins frame;
-  if (!fitWhenFramed_ || !InItsFrame(Widget()) || !FrameOf(Widget(), frame)) return;
-  fitWhenFramed_ = false;
-  // Placed by the program before the frame was known, the window may have
-  // gone where its client, not its frame, was to be, and the window
-  // manager may have reported a size asked before the last: from where the
-  // frame is now to the bounds last asked (at the window manager's place
-  // when it placed it).
-  QPoint outer = FramePosition(Widget());
-  FollowWidgetGeometry(outer.x(), outer.y(), Width(), Height());
-  if (positionSet_)
-    SetBounds(asked_.Left, asked_.Top, asked_.Width(), asked_.Height());
-  else
-    SetBounds(outer.x(), outer.y(), asked_.Width(), asked_.Height());
-  OntoHomeMonitor();
-  QPoint client = Widget()->geometry().topLeft();
-  clientPlaced_ = TPoint{client.x(), client.y()};
+void TForm::MovedByPeer() {
+  TPoint frame = placement_.FramePlace();
+  PlacedByPeer(frame.X, frame.Y, Width(), Height());
 }
 
 int TForm::ClientWidth() const {
@@ -884,8 +697,6 @@ void InitializeApplication(int& argc, char** argv) {
   ApplicationForms();
 }
 
-bool DesktopPlacesWindows() { return QGuiApplication::platformName().startsWith("wayland"); }
-
 void SetUiLanguage(const std::string& code) {
   SetRuntimeLanguage(code);
   static QTranslator* translator = nullptr;
@@ -919,76 +730,6 @@ TComponent* ApplicationForms() {
 void FreeForms() {
   delete formsOwner;
   formsOwner = nullptr;
-}
-
-namespace {
-
-TRect FromQt(QRect r) {
-  return Bounds(r.x(), r.y(), r.width(), r.height());
-}
-
-// What is taken for a screen when there is none.
-constexpr TRect kNoScreen{0, 0, 1024, 768};
-
-long long Overlap(TRect a, TRect b) {
-  long long width = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
-  long long height = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
-  return width > 0 && height > 0 ? width * height : 0;
-}
-
-// The square of the distance between two rectangles: 0 where they meet.
-long long Gap(TRect a, TRect b) {
-  long long dx = std::max({0, b.Left - a.Right, a.Left - b.Right});
-  long long dy = std::max({0, b.Top - a.Bottom, a.Top - b.Bottom});
-  return dx * dx + dy * dy;
-}
-
-// The monitor that holds a window with these bounds, or null without any.
-QScreen* MonitorOf(TRect bounds) {
-  QList<QScreen*> screens = QGuiApplication::screens();
-  // The primary first: it wins between equals.
-  if (QScreen* primary = QGuiApplication::primaryScreen(); screens.removeOne(primary)) screens.prepend(primary);
-  std::vector<TRect> monitors;
-  for (const QScreen* s : screens) monitors.push_back(FromQt(s->geometry()));
-  std::optional<size_t> found = MonitorHolding(bounds, monitors);
-  return found ? screens[qsizetype(*found)] : nullptr;
-}
-
-}  // namespace
-
-TRect ScreenWorkArea() {
-  TForm* working = ActiveForm();
-  auto& latest = Activations();
-  for (auto it = latest.rbegin(); !working && it != latest.rend(); ++it)
-    if ((*it)->Visible()) working = *it;
-  if (working) return ScreenWorkArea(working->FrameBounds());
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
-}
-
-TRect ScreenWorkArea(TRect bounds) {
-  QScreen* screen = MonitorOf(bounds);
-  return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
-}
-
-std::optional<size_t> MonitorHolding(TRect bounds, const std::vector<TRect>& monitors) {
-  if (monitors.empty()) return std::nullopt;
-  // How much of the window each holds, then how near it is (a monitor that
-  // holds some of it is at no distance).
-  auto rank = [&](size_t i) { return std::pair(Overlap(bounds, monitors[i]), -Gap(bounds, monitors[i])); };
-  size_t best = 0;
-  for (size_t i = 1; i < monitors.size(); ++i)
-    if (rank(i) > rank(best)) best = i;
-  return best;
-}
-
-TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area) {
-  int width = std::min(bounds.Width(), area.Width() - frame.Left - frame.Right);
-  int height = std::min(bounds.Height(), area.Height() - frame.Top - frame.Bottom);
-  int outerWidth = frame.Left + width + frame.Right, outerHeight = frame.Top + height + frame.Bottom;
-  int left = std::max(area.Left, std::min(bounds.Left, area.Right - outerWidth));
-  int top = std::max(area.Top, std::min(bounds.Top, area.Bottom - outerHeight));
-  return Bounds(left, top, width, height);
 }
 
 int ScreenFormCount() {

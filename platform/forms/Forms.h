@@ -3,13 +3,13 @@
 // modeless or modal, closed with an action their OnClose may change; and the
 // scroll box.
 #include <functional>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/WindowPlacement.h"
 #include "platform/win/Application.h"
 #include "platform/win/Messages.h"
 
@@ -92,7 +92,7 @@ public:
 
   // Once the form is on the screen, bounds the program gives are kept inside
   // the work area of the monitor that holds them, frame included (see
-  // FitInArea).
+  // WindowPlacement.h, where the form's placement lives).
   void SetBounds(int left, int top, int width, int height) override;
   // Bounds the program gives as the window's own place (a saved desktop):
   // a place even where Left and Top stay as they were, which a default
@@ -182,6 +182,8 @@ public:
   void ControlGone(TControl* control);
   void ShownByPeer(bool shown);
   void PlacedByPeer(int left, int top, int width, int height);
+  // Moved on the screen, by the program or the window manager.
+  void MovedByPeer();
   void CloseRequestedByPeer();
   void ExposedByPeer();
   // The window manager has published the frame it draws around the window.
@@ -200,16 +202,8 @@ private:
   const TMethod* LookUpMethod(const std::string& name) const;
   std::vector<std::pair<std::string, TMethod>> methods_;
   void ApplyWindowFlags();
-  void PlaceOnShow();
-  void FitOnceFramed();
-  void PlaceOnFirstShow();
-  bool Centred() const;
-  const TForm* CentredOver() const;
-  std::optional<TRect> OpeningArea() const;
-  void CentreOn(TRect over, TRect area);
-  void OntoHomeMonitor();
-  void CentreWaitingForms();
   void ApplyGeometry() override;
+  friend class TFormPlacement;
 
   HWND handle_ = 0;
   bool modal_ = false;
@@ -220,27 +214,8 @@ private:
   TFormStyle formStyle_ = fsNormal;
   TMainMenu* menu_ = nullptr;
   TWinControl* activeControl_ = nullptr;
-  // Shown at least once: the window is on the screen, where Left and Top
-  // now go at once.
-  bool placed_ = false;
-  // Left or Top given by the program (or its form file) rather than left
-  // to the window manager.
-  bool positionSet_ = false;
-  // Shown but not yet framed by the window manager: once it is, the frame
-  // is brought inside the work area (the window manager may have placed it
-  // partly off the screen, or its frame was not known yet).
-  bool fitWhenFramed_ = false;
-  // The bounds the program last gave.
-  TRect asked_;
-  // On the first showing of a window with no place of its own, the work
-  // area it opens in: that of the monitor of the window the user works in,
-  // or of its owner's for one centred on it. Kept until it is framed.
-  std::optional<TRect> home_;
-  // Centred on an owner not shown yet: centred on it as it is placed.
-  bool awaitsOwner_ = false;
-  // Where the window itself (inside its frame) was when last placed in its
-  // frame.
-  std::optional<TPoint> clientPlaced_;
+  // Where the window opens, is kept and follows its frame.
+  TFormPlacement placement_{*this};
   bool autoScroll_ = false;
   bool created_ = false;
   bool closing_ = false;
@@ -323,9 +298,6 @@ private:
 // session (platform/win/SessionPlatform.h): first thing in main, before any
 // form. Application->Run frees it (with the forms) when it returns.
 void InitializeApplication(int& argc, char** argv);
-// Whether the desktop, not the program, places the top-level windows: on
-// Wayland, where a window is given no position and reads as at 0,0.
-bool DesktopPlacesWindows();
 
 // The program's language (two upper-case letters) for what the platform
 // shows: the runtime's own texts and Qt's dialogs, with the system's Qt
@@ -345,29 +317,6 @@ T* CreateForm(T*& reference) {
   reference->DoCreate();
   return reference;
 }
-
-// The part of the monitor of the window the user works in (the active form,
-// else the one last active, else the primary monitor) that windows may
-// cover, without the desktop's panels: where a window with no place of its
-// own opens, and a box with no window is centred.
-TRect ScreenWorkArea();
-// That part of the monitor that holds a window with these bounds (see
-// MonitorHolding).
-TRect ScreenWorkArea(TRect bounds);
-// Which of the monitors (their rectangles, the primary first) holds a window
-// with these bounds: the one that holds most of it, else the nearest to it
-// (a place saved while a monitor now gone was there); the first of equals.
-// None without monitors.
-std::optional<size_t> MonitorHolding(TRect bounds, const std::vector<TRect>& monitors);
-
-// The widths of a window manager's frame on each side of a window.
-struct TFrameMargins {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-// The bounds (Left, Top, Width, Height as a form has them) that put the
-// window and its frame wholly inside the area: a window larger than the
-// area is made smaller first, then moved in as little as needed.
-TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area);
 
 // Every form that exists, in creation order.
 int ScreenFormCount();

@@ -42,7 +42,7 @@ std::unique_ptr<TForm> Window(const Place& place, QSize size) {
   QPoint at = place(Available(), ServerFrame(f->Widget()).size());
   f->SetBounds(at.x(), at.y(), size.width(), size.height());
   EXPECT_TRUE(
-      ProcessEventsUntil([&] { return Framed(f->Widget()) && ServerFrame(f->Widget()).topLeft() == at; }, 10000))
+      ProcessEventsUntil([&] { return Framed(f->Widget()) && SameToOne(ServerFrame(f->Widget()).topLeft(), at); }, 10000))
       << "window not placed at " << at.x() << "," << at.y();
   return f;
 }

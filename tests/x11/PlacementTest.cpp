@@ -273,7 +273,7 @@ TEST_F(PlacementDuLecteur, ASupervisionIsArrangedWithinTheWorkAreaNotTheWholeScr
   panneau.show();
   ASSERT_TRUE(ProcessEventsUntil([&] { return panneau.windowHandle()->isExposed(); }));
   Executer("xprop -id " + std::to_string(panneau.winId()) + " -f _NET_WM_STRUT 32c -set _NET_WM_STRUT '0, " +
-           std::to_string(largeurPanneau) + ", 0, 0'");
+           std::to_string(Pixels(largeurPanneau)) + ", 0, 0'");
   ASSERT_TRUE(ProcessEventsUntil([&] { return ZoneDeTravail().width() == ecran.width() - largeurPanneau; }))
       << "work area " << Texte(ZoneDeTravail());
   Demarrer();
@@ -315,13 +315,39 @@ TEST_F(WindowManager, TheDesktopSavedOpensWhereTheUserLeftIt) {
   Hand::Drag(Hand::Title(grille), {150, 100});
   ASSERT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille).topLeft() != avant.topLeft() && Follows(grille); }));
   QRect laissee = Hand::Frame(grille);
+  QPoint laisseeAEcran = ServerFramePixels(grille->Widget()).topLeft();
   fenetre->EnregistrerBureau();
 
   grille = Reconnecter(fenetre);
   ASSERT_NE(grille, nullptr);
   ASSERT_TRUE(Exposed(grille));
-  EXPECT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(grille) == laissee; }))
-      << "left at " << Texte(laissee) << ", opens at " << Texte(Hand::Frame(grille));
+  EXPECT_TRUE(ProcessEventsUntil([&] {
+    return Hand::Frame(grille) == laissee && SameToOne(ServerFramePixels(grille->Widget()).topLeft(), laisseeAEcran);
+  })) << "left at " << Texte(laissee) << ", opens at " << Texte(Hand::Frame(grille)) << " (screen pixels "
+      << Texte(ServerFramePixels(grille->Widget())) << ")";
+}
+
+// A place saved in the program's units is the same place on the screen at
+// any scale: its frame lands there to a screen pixel.
+TEST_F(WindowManager, AWindowSavedOpensAtItsPlaceOnTheScreen) {
+  Demarrer();
+  TForm* grille = Ouvrir(kGrille);
+  ASSERT_NE(grille, nullptr);
+  ASSERT_TRUE(Exposed(grille));
+  fenetre->EnregistrerBureau();
+  const QPoint place(140, 110);
+  TRegistry registre;
+  ASSERT_TRUE(registre.OpenKey(CleGrille(fenetre, grille), false));
+  registre.WriteInteger("Left", place.x());
+  registre.WriteInteger("Top", place.y());
+
+  grille = Reconnecter(fenetre);
+  ASSERT_NE(grille, nullptr);
+  ASSERT_TRUE(Exposed(grille));
+  EXPECT_TRUE(ProcessEventsUntil([&] {
+    return SameToOne(ServerFramePixels(grille->Widget()).topLeft(), Pixels(place)) && Follows(grille);
+  })) << "saved at " << place.x() << "," << place.y() << ", its frame on the screen at "
+      << Texte(ServerFramePixels(grille->Widget())) << " (screen pixels, scale " << Scale() << ")";
 }
 
 TEST_F(WindowManager, AWindowSavedWhereItsFormFilePutsItOpensThereAgain) {

@@ -1,12 +1,17 @@
 #pragma once
 // Where a window is as the X server has it, not as Qt last noted it: its
 // frame once the window manager has framed it, and the window itself as the
-// program first mapped it.
+// program first mapped it. The server counts in screen pixels; at a scale
+// other than 1 (with-window-manager.sh --echelle) these are read in the
+// program's units as well, a screen pixel being 1/Scale() of one.
 #include <QGuiApplication>
 #include <QRect>
 #include <QWidget>
 #include <xcb/xcb.h>
 
+#include <QMargins>
+#include <QScreen>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,11 +29,31 @@ inline std::string Read(const std::string& command) {
   return out;
 }
 
-// A window's frame as the X server and the window manager have it: the
-// window's own rectangle grown by the frame extents the window manager
-// published; invalid while the window is not framed yet. Any program's
-// window, by its id.
-inline QRect ServerFrame(const std::string& id) {
+// The screen's scale: screen pixels in one of the program's units.
+inline qreal Scale() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
+
+// Screen pixels in the program's units, to the nearest.
+inline int Units(int pixels) { return qRound(pixels / Scale()); }
+inline QRect Units(QRect pixels) {
+  return QRect(Units(pixels.x()), Units(pixels.y()), Units(pixels.width()), Units(pixels.height()));
+}
+// The program's units in screen pixels, to the nearest.
+inline int Pixels(int units) { return qRound(units * Scale()); }
+inline QPoint Pixels(QPoint units) { return QPoint(Pixels(units.x()), Pixels(units.y())); }
+
+// Two places the same to one step (a screen pixel, or one of the program's
+// units against the screen's edge, where each side of a frame counts to the
+// nearest unit) at a scale other than 1, where a place in one falls between
+// two of the other; exactly the same at a scale of 1.
+inline bool SameToOne(QPoint a, QPoint b) {
+  int tolerance = Scale() == 1 ? 0 : 1;
+  return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+// Any program's window, by its id: its own rectangle and the frame extents
+// the window manager published around it (left, right, top, bottom), in
+// screen pixels; false while it is not framed.
+inline bool ServerPixels(const std::string& id, QRect& window, QMargins& frame) {
   int x, y, width, height, left, right, top, bottom;
   std::string info = Read("xwininfo -id " + id);
   std::string extents = Read("xprop -id " + id + " _NET_FRAME_EXTENTS");
@@ -42,10 +67,33 @@ inline QRect ServerFrame(const std::string& id) {
       sscanf(after(info, "Width:").c_str(), "%d", &width) != 1 ||
       sscanf(after(info, "Height:").c_str(), "%d", &height) != 1 ||
       sscanf(after(extents, "= ").c_str(), "%d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
-    return {};
-  return QRect(x - left, y - top, width + left + right, height + top + bottom);
+    return false;
+  window = QRect(x, y, width, height);
+  frame = QMargins(left, top, right, bottom);
+  return true;
 }
-inline QRect ServerFrame(QWidget* w) { return ServerFrame(std::to_string(w->winId())); }
+
+// A window's frame on the screen, in screen pixels: the window's own
+// rectangle grown by the frame extents the window manager published;
+// invalid while the window is not framed yet.
+inline QRect ServerFramePixels(const std::string& id) {
+  QRect window;
+  QMargins frame;
+  return ServerPixels(id, window, frame) ? window.marginsAdded(frame) : QRect();
+}
+inline std::string WindowId(QWidget* w) { return std::to_string(w->winId()); }
+inline QRect ServerFramePixels(QWidget* w) { return ServerFramePixels(WindowId(w)); }
+
+// The same in the program's units: the window's rectangle and each side of
+// the frame, each to the nearest unit.
+inline QRect ServerFrame(const std::string& id) {
+  QRect window;
+  QMargins frame;
+  if (!ServerPixels(id, window, frame)) return {};
+  return Units(window).marginsAdded(
+      QMargins(Units(frame.left()), Units(frame.top()), Units(frame.right()), Units(frame.bottom())));
+}
+inline QRect ServerFrame(QWidget* w) { return ServerFrame(WindowId(w)); }
 
 inline bool Framed(QWidget* w) { return w->isVisible() && ServerFrame(w).isValid(); }
 
@@ -54,7 +102,7 @@ inline bool Framed(QWidget* w) { return w->isVisible() && ServerFrame(w).isValid
 // the rectangle the program mapped it with (or where the window manager has
 // put it since), before the program has acted on anything the window
 // manager answered: its requests reach the server in order.
-inline QRect ServerWindow(QWidget* w) {
+inline QRect ServerWindowPixels(QWidget* w) {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return {};
@@ -67,11 +115,15 @@ inline QRect ServerWindow(QWidget* w) {
   std::free(g);
   return r;
 }
+inline QRect ServerWindow(QWidget* w) { return Units(ServerWindowPixels(w)); }
 
 // Framed, and on the X server where the form's bounds say (Left and Top are
 // the frame's): the server has caught up with what the program last asked.
+// Read in screen pixels, to one of them at a scale other than 1.
 inline bool WhereItsBoundsSay(TForm& f) {
-  QRect frame = ServerFrame(f.Widget()), window = ServerWindow(f.Widget());
-  return frame.isValid() && frame.topLeft() == QPoint(f.Left(), f.Top()) &&
-         window.size() == QSize(f.Width(), f.Height());
+  QRect window;
+  QMargins frame;
+  if (!ServerPixels(WindowId(f.Widget()), window, frame)) return false;
+  return SameToOne(window.marginsAdded(frame).topLeft(), Pixels(QPoint(f.Left(), f.Top()))) &&
+         SameToOne(QPoint(window.width(), window.height()), Pixels(QPoint(f.Width(), f.Height())));
 }

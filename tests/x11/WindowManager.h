@@ -36,14 +36,17 @@ struct Hand {
   static std::string Id(TForm* f) { return std::to_string(f->Widget()->winId()); }
   // The window's frame on the screen, as the X server has it.
   static QRect Frame(TForm* f) { return ServerFrame(f->Widget()); }
-  // A point of the title bar, left of its buttons.
+  // A point of the title bar, left of its buttons, in screen pixels (as the
+  // hand's points all are).
   static QPoint Title(TForm* f) {
-    QRect frame = Frame(f);
-    QRect inside = ServerWindow(f->Widget());
-    return {frame.left() + std::min(60, frame.width() / 4), frame.top() + (inside.top() - frame.top()) / 2};
+    QRect frame = ServerFramePixels(f->Widget());
+    QRect inside = ServerWindowPixels(f->Widget());
+    return {frame.left() + std::min(Pixels(60), frame.width() / 4), frame.top() + (inside.top() - frame.top()) / 2};
   }
-  // At a hand's pace: the window manager sees the press, then the motion.
+  // At a hand's pace: the window manager sees the press, then the motion,
+  // by that much in the program's units.
   static void Drag(QPoint from, QPoint by) {
+    by = Pixels(by);
     auto at = [](int x, int y) { return " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1"; };
     Executer("xdotool" + at(from.x(), from.y()) + " mousedown 1 sleep 0.1" + at(from.x() + 10, from.y() + 10) +
              at(from.x() + by.x() / 2, from.y() + by.y() / 2) + at(from.x() + by.x(), from.y() + by.y()) + " mouseup 1");
@@ -52,7 +55,7 @@ struct Hand {
   // the frame's border where it has one, else just outside the frame, where
   // window managers that draw none (metacity) keep an unseen one.
   static QPoint Corner(TForm* f) {
-    QRect frame = Frame(f), inside = ServerWindow(f->Widget());
+    QRect frame = ServerFramePixels(f->Widget()), inside = ServerWindowPixels(f->Widget());
     return frame.bottom() - inside.bottom() >= 3 ? frame.bottomRight() - QPoint(2, 2) : frame.bottomRight() + QPoint(3, 3);
   }
   // The window manager's own actions, asked as the title bar's buttons ask

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT] [--gestionnaire=NAME] [--plateforme=NAME]
+# with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT] [--gestionnaire=NAME] [--plateforme=NAME] [--echelle=FACTOR]
 # Runs PROGRAM on an X server of its own (Xvfb, 1280x800 unless --ecran says
-# otherwise) under a real window manager (openbox unless --gestionnaire names
+# otherwise; Qt at the scale --echelle gives, as on a high-density screen,
+# QT_SCALE_FACTOR) under a real window manager (openbox unless --gestionnaire names
 # metacity, xfwm4, fluxbox, icewm, or tardif: one that tells its frames only
 # when a test asks, see gestionnaire/), as on a technician's desktop, then
 # stops both. Qt's platform is xcb there. The display is chosen by the
@@ -19,12 +20,14 @@ set -u
 screen=1280x800
 manager=openbox
 platform=""
+scale=""
 args=()
 for a in "$@"; do
   case $a in
     --ecran=*) screen=${a#--ecran=} ;;
     --gestionnaire=*) manager=${a#--gestionnaire=} ;;
     --plateforme=*) platform=${a#--plateforme=} ;;
+    --echelle=*) scale=${a#--echelle=} ;;
     *) args+=("$a") ;;
   esac
 done
@@ -146,6 +149,7 @@ for _ in $(seq 200); do
 done
 ready || { echo "with-window-manager: $manager did not start" >&2; cat "$work/$manager.log" >&2; exit 2; }
 
+[ -n "$scale" ] && export QT_SCALE_FACTOR=$scale
 # A Wayland session leaves the choice to the program unless one is given.
 [ "$manager" = mutter ] || platform=${platform:-xcb}
 QT_QPA_PLATFORM=$platform "$@"

@@ -1,0 +1,558 @@
+#include "platform/forms/WindowPlacement.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QEvent>
+#include <QMargins>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/forms/Forms.h"
+
+// ----- screen pixels and the program's units
+
+namespace {
+
+// A monitor at a scale other than 1 keeps its corner where it is in screen
+// pixels and scales from there, as Qt places its windows.
+qreal ScaleOf(const QWidget* w) {
+  const QScreen* screen = w->screen();
+  return screen ? screen->devicePixelRatio() : 1;
+}
+
+QPoint ToUnits(QPoint pixels, const QWidget* w) {
+  const QScreen* screen = w->screen();
+  QPoint corner = screen ? screen->geometry().topLeft() : QPoint();
+  return corner + (pixels - corner) / ScaleOf(w);
+}
+
+QMargins ToUnits(QMargins pixels, const QWidget* w) {
+  qreal scale = ScaleOf(w);
+  return QMargins(qRound(pixels.left() / scale), qRound(pixels.top() / scale), qRound(pixels.right() / scale),
+                  qRound(pixels.bottom() / scale));
+}
+
+// ----- the frame the window manager draws
+
+// The application's connection to the X server, or null on any other
+// platform (offscreen among them, which may still answer as an X11
+// application with no connection).
+xcb_connection_t* Connection() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (QGuiApplication::platformName() != "xcb" || !x11) return nullptr;
+  return x11->connection();
+}
+
+xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection) {
+  static const char kName[] = "_NET_FRAME_EXTENTS";
+  static xcb_atom_t atom = [connection] {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(kName)), kName), nullptr);
+    xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+  }();
+  return atom;
+}
+
+// The shown window's native window on the X server, or 0.
+xcb_window_t NativeWindow(const QWidget* w) {
+  if (!w->isVisible() || !w->testAttribute(Qt::WA_WState_Created)) return 0;
+  return xcb_window_t(w->winId());
+}
+
+// The frame the window manager published on the window itself: what it has
+// drawn around it now, whatever Qt last noted; zero where it draws none.
+bool PublishedFrame(const QWidget* w, QMargins& frame) {
+  xcb_connection_t* connection = Connection();
+  xcb_window_t window = NativeWindow(w);
+  if (!connection || !window) return false;
+  xcb_atom_t atom = FrameExtentsAtom(connection);
+  if (atom == XCB_ATOM_NONE) return false;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  bool found = reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16;
+  if (found) {
+    const uint32_t* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    // Left, right, top, bottom, in screen pixels.
+    frame = ToUnits(QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])), w);
+  }
+  std::free(reply);
+  return found;
+}
+
+// The frame as Qt learns it from the window's moves: known once the window
+// manager has framed the window and placed it in its frame.
+bool PlacedFrame(const QWidget* w, QMargins& frame) {
+  if (!w->isVisible()) return false;
+  QRect outer = w->frameGeometry(), inner = w->geometry();
+  frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+  return !frame.isNull();
+}
+
+// The frame around a shown top-level window, once the window manager has
+// framed it: false until then, and on a platform without one. A window
+// manager that draws no frame publishes a zero one: that is a frame.
+bool WindowFrame(const QWidget* w, QMargins& frame) {
+  if (!w->isVisible()) return false;
+  return PublishedFrame(w, frame) || PlacedFrame(w, frame);
+}
+
+// Whether the window manager has taken the shown window into its frame
+// (drawn or not) and Qt knows where it put it; on a platform without one,
+// whether Qt knows a frame.
+bool InItsFrame(const QWidget* w) {
+  xcb_connection_t* connection = Connection();
+  xcb_window_t window = NativeWindow(w);
+  QMargins frame;
+  if (!connection || !window) return PlacedFrame(w, frame);
+  // Reparented, and Qt has heard where the window manager put it: until
+  // then the window's place is the one it had before.
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+  xcb_translate_coordinates_reply_t* at =
+      tree && tree->parent != tree->root
+          ? xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, tree->root, 0, 0),
+                                            nullptr)
+          : nullptr;
+  bool placed = at && ToUnits(QPoint(at->dst_x, at->dst_y), w) == w->geometry().topLeft();
+  std::free(at);
+  std::free(tree);
+  return placed;
+}
+
+QEvent::Type FrameChangeEvent() {
+  static const auto type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+// Turns the window manager's new frame extents on a window into an event
+// for its widget, handled once Qt is done with the X events at hand.
+class FrameWatch : public QAbstractNativeEventFilter {
+public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+    xcb_connection_t* connection = Connection();
+    if (!connection || property->atom != FrameExtentsAtom(connection)) return false;
+    if (QWidget* w = QWidget::find(WId(property->window)); w && w->isWindow())
+      QCoreApplication::postEvent(w, new QEvent(FrameChangeEvent()));
+    return false;
+  }
+};
+
+// Starts watching the window manager's frames (once; nothing happens on a
+// platform without them).
+void WatchFrameChanges() {
+  // Outlives every application of the process; each one is watched once.
+  static FrameWatch watch;
+  static QPointer<QCoreApplication> watched;
+  if (!Connection() || watched == QCoreApplication::instance()) return;
+  watched = QCoreApplication::instance();
+  watched->installNativeEventFilter(&watch);
+}
+
+// Where the window's frame is: its client's place less the frame the window
+// manager published. Qt may have noted a frame before the window manager
+// had finished drawing it, and keep it: its own frame position and its
+// moves by the frame would then be off by that much.
+QPoint FramePosition(const QWidget* w) {
+  QMargins m;
+  if (!WindowFrame(w, m)) return w->pos();
+  return w->geometry().topLeft() - QPoint(m.left(), m.top());
+}
+
+// The frame of the last window seen framed: a window not framed yet will
+// most likely get the same one.
+TFrameMargins& LastFrame() {
+  static TFrameMargins frame;
+  return frame;
+}
+
+// The window manager's frame around the window, once it has one.
+bool FrameOf(const QWidget* w, TFrameMargins& frame) {
+  QMargins m;
+  if (!WindowFrame(w, m)) return false;
+  frame = {m.left(), m.top(), m.right(), m.bottom()};
+  LastFrame() = frame;
+  return true;
+}
+
+// The frame a window has, or will most likely get: that of another framed
+// window of the program until it has its own.
+TFrameMargins ExpectedFrame(const TForm* form) {
+  TFrameMargins frame;
+  if (form->BorderStyle() == bsNone) return frame;
+  if (FrameOf(form->Widget(), frame)) return frame;
+  for (int i = 0; i < ScreenFormCount(); ++i)
+    if (const TForm* other = ScreenForms(i);
+        other != form && other->BorderStyle() != bsNone && FrameOf(other->Widget(), frame))
+      return frame;
+  return LastFrame();
+}
+
+// ----- monitors
+
+TRect FromQt(QRect r) {
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+QRect ToQt(TRect r) {
+  return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// What is taken for a screen when there is none.
+constexpr TRect kNoScreen{0, 0, 1024, 768};
+
+long long Overlap(TRect a, TRect b) {
+  long long width = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+  long long height = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+  return width > 0 && height > 0 ? width * height : 0;
+}
+
+// The square of the distance between two rectangles: 0 where they meet.
+long long Gap(TRect a, TRect b) {
+  long long dx = std::max({0, b.Left - a.Right, a.Left - b.Right});
+  long long dy = std::max({0, b.Top - a.Bottom, a.Top - b.Bottom});
+  return dx * dx + dy * dy;
+}
+
+// The monitor that holds a window with these bounds, or null without any.
+QScreen* MonitorOf(TRect bounds) {
+  QList<QScreen*> screens = QGuiApplication::screens();
+  // The primary first: it wins between equals.
+  if (QScreen* primary = QGuiApplication::primaryScreen(); screens.removeOne(primary)) screens.prepend(primary);
+  std::vector<TRect> monitors;
+  for (const QScreen* s : screens) monitors.push_back(FromQt(s->geometry()));
+  std::optional<size_t> found = MonitorHolding(bounds, monitors);
+  return found ? screens[qsizetype(*found)] : nullptr;
+}
+
+// The forms in the order they were last made active, the latest last: the
+// user works in the latest still shown while none of the program's is active
+// (the main window minimised as a window opens from it, the active one just
+// closed).
+std::vector<TForm*>& Activations() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+// The bounds fitted to the work area of the monitor that holds most of the
+// window, frame and all.
+TRect FitOnItsMonitor(TRect bounds, TFrameMargins frame) {
+  TRect outer = Bounds(bounds.Left, bounds.Top, frame.Left + bounds.Width() + frame.Right,
+                       frame.Top + bounds.Height() + frame.Bottom);
+  return FitInArea(bounds, frame, ScreenWorkArea(outer));
+}
+
+}  // namespace
+
+bool DesktopPlacesWindows() { return QGuiApplication::platformName().startsWith("wayland"); }
+
+TRect ScreenWorkArea() {
+  TForm* working = ActiveForm();
+  auto& latest = Activations();
+  for (auto it = latest.rbegin(); !working && it != latest.rend(); ++it)
+    if ((*it)->Visible()) working = *it;
+  if (working) return ScreenWorkArea(working->FrameBounds());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
+}
+
+TRect ScreenWorkArea(TRect bounds) {
+  QScreen* screen = MonitorOf(bounds);
+  return screen ? FromQt(screen->availableGeometry()) : kNoScreen;
+}
+
+std::optional<size_t> MonitorHolding(TRect bounds, const std::vector<TRect>& monitors) {
+  if (monitors.empty()) return std::nullopt;
+  // How much of the window each holds, then how near it is (a monitor that
+  // holds some of it is at no distance).
+  auto rank = [&](size_t i) { return std::pair(Overlap(bounds, monitors[i]), -Gap(bounds, monitors[i])); };
+  size_t best = 0;
+  for (size_t i = 1; i < monitors.size(); ++i)
+    if (rank(i) > rank(best)) best = i;
+  return best;
+}
+
+TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area) {
+  int width = std::min(bounds.Width(), area.Width() - frame.Left - frame.Right);
+  int height = std::min(bounds.Height(), area.Height() - frame.Top - frame.Bottom);
+  int outerWidth = frame.Left + width + frame.Right, outerHeight = frame.Top + height + frame.Bottom;
+  int left = std::max(area.Left, std::min(bounds.Left, area.Right - outerWidth));
+  int top = std::max(area.Top, std::min(bounds.Top, area.Bottom - outerHeight));
+  return Bounds(left, top, width, height);
+}
+
+bool FrameChange(const QEvent* e) {
+  return e->type() == FrameChangeEvent();
+}
+
+// ----- a form's window
+
+TFormPlacement::TFormPlacement(TForm& form) : form_(form) {
+  WatchFrameChanges();
+}
+
+void TFormPlacement::Showing() {
+  if (!placed_) PlaceOnFirstShow();
+  // Wholly on the screen: where the window manager places it, it can at
+  // least fit; where the program does, it is there. A window opening on the
+  // monitor in use fits that one.
+  TRect bounds = form_.BoundsRect();
+  TFrameMargins frame = ExpectedFrame(&form_);
+  TRect fitted = home_ ? FitInArea(bounds, frame, *home_) : FitOnItsMonitor(bounds, frame);
+  if (positionSet_)
+    form_.SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+  else
+    form_.SetBounds(form_.Left(), form_.Top(), fitted.Width(), fitted.Height());
+  fitWhenFramed_ = form_.BorderStyle() != bsNone;
+  if (!fitWhenFramed_) home_.reset();
+}
+
+void TFormPlacement::PlaceOnFirstShow() {
+  placed_ = true;
+  form_.UpdateScrollRange();
+  home_ = OpeningArea();
+  if (Centred()) {
+    const TForm* over = CentredOver();
+    CentreOn(over ? over->FrameBounds() : *home_, *home_);
+    awaitsOwner_ = !over && form_.Position() == poOwnerFormCenter && dynamic_cast<TForm*>(form_.Owner());
+  }
+  if (positionSet_) form_.Widget()->move(form_.Left(), form_.Top());
+}
+
+bool TFormPlacement::Centred() const {
+  TPosition p = form_.Position();
+  return p == poScreenCenter || p == poDesktopCenter || p == poMainFormCenter || p == poOwnerFormCenter;
+}
+
+const TForm* TFormPlacement::CentredOver() const {
+  TPosition p = form_.Position();
+  if (p != poMainFormCenter && p != poOwnerFormCenter) return nullptr;
+  const TForm* over = p == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(form_.Owner());
+  return over && over != &form_ && over->Visible() ? over : nullptr;
+}
+
+std::optional<TRect> TFormPlacement::OpeningArea() const {
+  // Centred on a window shown, on that one's monitor; centred on the screen
+  // or left to the window manager, on the monitor in use; placed by the
+  // program, where it is.
+  if (const TForm* over = CentredOver()) return ScreenWorkArea(over->FrameBounds());
+  if (Centred() || !positionSet_) return ScreenWorkArea();
+  return std::nullopt;
+}
+
+TRect TFormPlacement::WorkArea() const {
+  std::optional<TRect> opening = placed_ ? std::nullopt : OpeningArea();
+  return opening ? *opening : ScreenWorkArea(FrameBounds());
+}
+
+TRect TFormPlacement::FrameBounds() const {
+  TFrameMargins f = ExpectedFrame(&form_);
+  return Rect(form_.Left(), form_.Top(), form_.Left() + f.Left + form_.Width() + f.Right,
+              form_.Top() + f.Top + form_.Height() + f.Bottom);
+}
+
+void TFormPlacement::CentreOn(TRect over, TRect area) {
+  // The frame is centred, title bar included: Left and Top are the frame's.
+  TFrameMargins f = ExpectedFrame(&form_);
+  int width = form_.Width(), height = form_.Height();
+  TRect centred = Bounds(over.Left + (over.Width() - (f.Left + width + f.Right)) / 2,
+                         over.Top + (over.Height() - (f.Top + height + f.Bottom)) / 2, width, height);
+  TRect fitted = FitInArea(centred, f, area);
+  positionSet_ = true;
+  form_.SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+}
+
+void TFormPlacement::OntoHomeMonitor() {
+  // Where the window manager chose another monitor than the one the window
+  // opens on, the window goes to the same place on that one, wholly inside.
+  std::optional<TRect> home = std::exchange(home_, std::nullopt);
+  TRect landed = ScreenWorkArea(FrameBounds());
+  if (!home || landed == *home) return;
+  TRect moved = Bounds(home->Left + form_.Left() - landed.Left, home->Top + form_.Top() - landed.Top, form_.Width(),
+                       form_.Height());
+  TRect fitted = FitInArea(moved, ExpectedFrame(&form_), *home);
+  form_.SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+}
+
+void TFormPlacement::CentreWaitingForms() {
+  TRect frame = FrameBounds();
+  for (int i = 0; i < ScreenFormCount(); ++i)
+    if (TForm* f = ScreenForms(i); f->Owner() == &form_ && f->placement_.awaitsOwner_ && f->Visible())
+      f->placement_.CentreOn(frame, ScreenWorkArea(frame));
+}
+
+TRect TFormPlacement::Fitted(TRect bounds) const {
+  if (!placed_ || !form_.Visible() || form_.WindowState() != wsNormal) return bounds;
+  return FitOnItsMonitor(bounds, ExpectedFrame(&form_));
+}
+
+void TFormPlacement::Asked(TRect bounds, bool moved) {
+  if (moved) positionSet_ = true;
+  asked_ = bounds;
+}
+
+void TFormPlacement::BoundsChanged() {
+  if (placed_ && form_.Visible()) CentreWaitingForms();
+}
+
+void TFormPlacement::ApplyGeometry() {
+  QWidget* w = form_.Widget();
+  // Until the window is first shown its position is only remembered: a
+  // window nobody placed is left to the window manager. Once framed, its
+  // client goes inside the frame the window manager drew.
+  QMargins frame;
+  if (placed_ && positionSet_ && WindowFrame(w, frame)) {
+    clientPlaced_ = TPoint{form_.Left() + frame.left(), form_.Top() + frame.top()};
+    w->setGeometry(clientPlaced_->X, clientPlaced_->Y, form_.Width(), form_.Height());
+  } else {
+    if (placed_ && positionSet_) w->move(form_.Left(), form_.Top());
+    w->resize(form_.Width(), form_.Height());
+  }
+}
+
+void TFormPlacement::Shown() {
+  FitOnceFramed();
+}
+
+void TFormPlacement::Exposed() {
+  FitOnceFramed();
+}
+
+void TFormPlacement::Framed() {
+  if (fitWhenFramed_) {
+    FitOnceFramed();
+    return;
+  }
+  if (!placed_ || !form_.Visible() || form_.WindowState() != wsNormal) return;
+  // Framed anew: a window still where the program put it (not moved since,
+  // by anyone: Qt may have moved its bounds with the frame already) has its
+  // frame go back to the program's place; another follows its frame.
+  QPoint client = form_.Widget()->geometry().topLeft();
+  if (positionSet_ && clientPlaced_ && client == QPoint(clientPlaced_->X, clientPlaced_->Y)) {
+    form_.FollowWidgetGeometry(asked_.Left, asked_.Top, form_.Width(), form_.Height());
+    form_.ApplyGeometry();
+  } else {
+    QPoint frame = FramePosition(form_.Widget());
+    form_.FollowWidgetGeometry(frame.x(), frame.y(), form_.Width(), form_.Height());
+  }
+}
+
+void TFormPlacement::Moved() {
+  FitOnceFramed();
+  CentreWaitingForms();
+}
+
+void TFormPlacement::FitOnceFramed() {
+  TFrameMargins frame;
+  if (!fitWhenFramed_ || !InItsFrame(form_.Widget()) || !FrameOf(form_.Widget(), frame)) return;
+  fitWhenFramed_ = false;
+  // Placed by the program before the frame was known, the window may have
+  // gone where its client, not its frame, was to be, and the window
+  // manager may have reported a size asked before the last: from where the
+  // frame is now to the bounds last asked (at the window manager's place
+  // when it placed it).
+  QPoint outer = FramePosition(form_.Widget());
+  form_.FollowWidgetGeometry(outer.x(), outer.y(), form_.Width(), form_.Height());
+  if (positionSet_)
+    form_.SetBounds(asked_.Left, asked_.Top, asked_.Width(), asked_.Height());
+  else
+    form_.SetBounds(outer.x(), outer.y(), asked_.Width(), asked_.Height());
+  OntoHomeMonitor();
+  QPoint client = form_.Widget()->geometry().topLeft();
+  clientPlaced_ = TPoint{client.x(), client.y()};
+}
+
+void TFormPlacement::Activated() {
+  Gone();
+  Activations().push_back(&form_);
+}
+
+void TFormPlacement::Gone() {
+  auto& forms = Activations();
+  forms.erase(std::remove(forms.begin(), forms.end(), &form_), forms.end());
+}
+
+TPoint TFormPlacement::FramePlace() const {
+  QPoint frame = FramePosition(form_.Widget());
+  return TPoint{frame.x(), frame.y()};
+}
+
+// ----- message boxes
+
+namespace {
+
+// The window manager's frame around a window, as far as it is known.
+QMargins Decoration(const QWidget* w) {
+  QMargins frame;
+  return WindowFrame(w, frame) ? frame : QMargins();
+}
+
+// Framed by the window manager: a window manager that draws no frame
+// publishes a zero one, and the window is framed all the same.
+bool Framed(const QWidget* w) {
+  QMargins frame;
+  return WindowFrame(w, frame);
+}
+
+// Until the window manager frames the box, its frame is taken to be the one
+// of the window it is shown over, or of another of the program's windows:
+// the same window manager draws them all.
+QMargins GuessedDecoration(const QWidget* box, const QWidget* over) {
+  if (over && Framed(over)) return Decoration(over);
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w != box && Framed(w)) return Decoration(w);
+  return {};
+}
+
+// The box's own rectangle (inside its frame) that centres its frame.
+QRect BoxPlace(const QWidget* box, const QWidget* over, TRect workArea, const QMargins& decoration) {
+  QSize frame = box->size().grownBy(decoration);
+  QRect available = over && over->screen() ? over->screen()->availableGeometry() : ToQt(workArea);
+  QRect area = over ? over->geometry().marginsAdded(Decoration(over)) : available;
+  QPoint at = area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2);
+  at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - frame.width())));
+  at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - frame.height())));
+  return QRect(at + QPoint(decoration.left(), decoration.top()), box->size());
+}
+
+}  // namespace
+
+TBoxPlacement::TBoxPlacement(QWidget& box, QWidget* over)
+    : box_(box), over_(over && over->isVisible() ? over : nullptr), workArea_(ScreenWorkArea()) {
+  WatchFrameChanges();
+  if (!over_) return;
+  // A window freed while the box is up (released from the box's loop)
+  // leaves the box where it is.
+  QObject::connect(over_, &QObject::destroyed, &box_, [this] { over_ = nullptr; });
+  // The box belongs to its window: the window manager keeps it above that
+  // window and, placing it itself, centres it there rather than beside it.
+  box_.winId();
+  over_->winId();
+  box_.windowHandle()->setTransientParent(over_->windowHandle());
+}
+
+void TBoxPlacement::Shown() {
+  box_.setGeometry(BoxPlace(&box_, over_, workArea_, GuessedDecoration(&box_, over_)));
+}
+
+void TBoxPlacement::OnceFramed() {
+  if (reframed_ || !Framed(&box_)) return;
+  reframed_ = true;
+  QRect place = BoxPlace(&box_, over_, workArea_, Decoration(&box_));
+  QWidget* box = &box_;
+  if (place != box->geometry()) QTimer::singleShot(0, box, [box, place] { box->setGeometry(place); });
+}
