@@ -84,7 +84,7 @@ void Finir(TFPrincipale*& fenetre, TFin fin) {
 
 // The write queued while another exchange holds the line (its frame waits),
 // or once its frame has gone.
-TRequete* Ecrire(TFPrincipale* fenetre, TGrille* page, int ligne, const std::string& valeur, TMoment moment) {
+void Ecrire(TFPrincipale* fenetre, TGrille* page, int ligne, const std::string& valeur, TMoment moment) {
   if (moment == TMoment::AvantLaTrame)
     EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre->FKalder->Detenteur != nullptr; }));
   page->EcrireValeur(ligne, valeur);
@@ -95,7 +95,6 @@ TRequete* Ecrire(TFPrincipale* fenetre, TGrille* page, int ligne, const std::str
   } else {
     EXPECT_TRUE(ProcessEventsUntil([&] { return ecriture->Etat == ETAT_ENVOYE; }));
   }
-  return ecriture;
 }
 
 // The simulated remote installation behind the modem line.
