@@ -32,8 +32,8 @@ TKalder::TKalder(TComponent* owner) : TCustomNoeud(owner, nullptr, "Kalder", -1)
   tapi_->OnTapiLog = [this](TComponent* cp, TTapiLogCode log) { SurTapiLog(cp, log); };
   fenetre_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
   timer_ = new TTimer(this);
-  timer_->SetInterval(100);
-  timer_->SetOnTimer([this](TComponent*) { Tick(100); });
+  timer_->SetInterval(TICK_KALDER_MS);
+  timer_->SetOnTimer([this](TComponent*) { Tick(TICK_KALDER_MS); });
   // The serial ports of the machine (less those the settings hide), then the modem lines.
   for (int numero : ComPortNumbers())
     if (!PortExclu(numero)) Peripheriques.Add("COM" + IntToStr(numero));
@@ -74,6 +74,8 @@ void TKalder::Configurer() {
 bool TKalder::Connecter() {
   if (Repertoire.empty()) Configurer();
   if (actif_) return true;
+  // A new line takes exchanges again, whatever was given up before.
+  cloture_ = false;
   if (Device.empty()) return false;
 
   if (StartsText("com", Device)) {
@@ -203,6 +205,7 @@ void TKalder::Arreter() {
   noeudsAjoutes_ = 0;
   connecte_ = false;
   TimeOut1 = timeOut1Normal_;  // a voice probe raises it
+  cloture_ = false;
 }
 
 void TKalder::Raccrocher() { PostMessage(fenetre_, WM_KALDER, KALDER_RACCROCHER, 0); }

@@ -28,6 +28,9 @@ constexpr WPARAM KALDER_CONNECTER = 3;
 constexpr WPARAM KALDER_RACCROCHER = 4;
 constexpr WPARAM KALDER_LIGNE_PERDUE = 5;
 
+// The root's tick, which drives every time-out of the line.
+constexpr int TICK_KALDER_MS = 100;
+
 using TNotifyKalder = std::function<void(TComponent* sender)>;
 using TTapiDialEvent = std::function<void(class TKalder* sender, std::string& numero)>;
 
@@ -45,6 +48,12 @@ public:
   void Arreter();
   // Asks for the call to be hung up, once the current callbacks are over.
   void Raccrocher();
+  // The line is about to be given up (the program quits, the user hangs
+  // up): no exchange starts any more, and a write already begun goes on to
+  // its end or to its first frame that fails, which is not tried again
+  // (EcritureEntamee). Until the line stops.
+  void Clore() { cloture_ = true; }
+  bool EnCloture() const { return cloture_; }
 
   bool EstTapi() const;
   int NumeroPortCom() const;
@@ -150,6 +159,7 @@ private:
   bool connecte_ = false;
   bool actif_ = false;
   bool annule_ = false;
+  bool cloture_ = false;
   // Lines opened so far: a loss notice names the line it was about.
   LPARAM ligne_ = 0;
   // Calls into the tree (answers, ticks) now running: a stop asked from

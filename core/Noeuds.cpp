@@ -7,6 +7,15 @@
 #include "platform/rtl/Text.h"
 #include "platform/win/Timers.h"
 
+namespace {
+// A write one of whose frames went and that has not ended: the device may
+// have taken part of it.
+TRequeteEcriture* Entamee(TRequete* requete) {
+  auto* ecriture = dynamic_cast<TRequeteEcriture*>(requete);
+  return ecriture && (ecriture->Etat == ETAT_ENVOYE || ecriture->Etat == ETAT_A_ENVOYER) ? ecriture : nullptr;
+}
+}  // namespace
+
 TCustomNoeud::TCustomNoeud(TComponent* owner, TCustomNoeud* parent, const std::string& nom, int32_t adresse)
     : TComponent(owner), Parent(parent), Nom(nom), Adresse(adresse) {
   if (parent) {
@@ -96,6 +105,13 @@ int32_t TCustomNoeud::TimeOut2Max() const {
   return m;
 }
 
+TRequeteEcriture* TCustomNoeud::EcritureEntamee() const {
+  if (TRequeteEcriture* ecriture = Entamee(Tete())) return ecriture;
+  for (TCustomNoeud* enfant : Enfants)
+    if (TRequeteEcriture* ecriture = enfant->EcritureEntamee()) return ecriture;
+  return nullptr;
+}
+
 void TCustomNoeud::Abonner(TEvenementsNoeud evenements, void* owner, TNotificationNoeud ecouteur) {
   if (evenements == 0 || (evenements & Evenements({evAucun}))) {
     for (auto it = ecouteurs_.rbegin(); it != ecouteurs_.rend(); ++it)
@@ -149,6 +165,9 @@ bool TCustomNoeud::MonMessageSuivant() {
   if (h >= Requetes.size()) return false;
   TRequete* tete = Requetes[h];
   if (tete->Etat == ETAT_ENVOYE) return false;
+  // The line being given up: only a write already begun goes on, frame by
+  // frame, and no frame is tried again.
+  if (racine_ && racine_->EnCloture() && !(Entamee(tete) && tete->Statut == reAucune)) return false;
   if (tete->Statut == reAucune) EssaisRestants = tete->Essais;
   tete->ReponseDecodee.clear();
   tete->TimeOut1 = std::max(tete->TimeOut1, TimeOut1Max());

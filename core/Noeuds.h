@@ -77,6 +77,10 @@ public:
   bool NomCommencePar(const std::string& prefixe) const;
   int32_t TimeOut1Max() const;
   int32_t TimeOut2Max() const;
+  // A write begun on this node or below (a frame of it gone) that has not
+  // ended; null when there is none. Its Statut tells whether its last frame
+  // failed.
+  TRequeteEcriture* EcritureEntamee() const;
   void Abonner(TEvenementsNoeud evenements, void* owner, TNotificationNoeud ecouteur);
   void Notifier(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);
   TKalder* Racine() const { return racine_; }

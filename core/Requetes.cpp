@@ -8,7 +8,6 @@
 #include "core/Pages.h"
 #include "core/Utils.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/win/Application.h"
 #include "platform/win/Timers.h"
 
 TRequete::TRequete(TComponent* owner, const std::string& commande, TRequeteTerminee onTerminee)
@@ -290,7 +289,9 @@ void TRequeteEcriture::Achever(TCustomNoeud* noeud) {
     }
   }
   Etat = ETAT_TERMINE;
-  if (!Application->Terminated()) Terminee(noeud);
+  // Even while the program quits: the window that asked must learn whether
+  // the device took the write, so that a write taken is recorded.
+  Terminee(noeud);
 }
 
 // Curves

@@ -1,10 +1,13 @@
 #include "shell/FPrincipales.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
 #include "core/Kalder.h"
 #include "core/KqdFiles.h"
+#include "core/Noeuds.h"
+#include "core/Requetes.h"
 #include "core/Simulateurs.h"
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
@@ -165,6 +168,8 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
 
 TFPrincipale::~TFPrincipale() {
   UnregisterHotKey(Handle(), ID_CTRL_TAB);
+  // Ended by a signal, the program comes here without closing the window.
+  CloreLigne();
   // The device windows hold nodes of the root: they go before it.
   for (auto& f : fiches_)
     if (f->Fenetre) {
@@ -281,8 +286,7 @@ void TFPrincipale::FormCreate(TComponent*) {
 }
 
 void TFPrincipale::SignalerReglages(const std::string& message) {
-  Memo->Lines().Add(message);
-  std::fprintf(stderr, "kalder: %s\n", message.c_str());
+  Noter(message);
   // Driven by automation nobody could close a box.
   if (!ModeAutomation) MessageDlgOver(this, message, mtWarning, mbOK);
 }
@@ -298,6 +302,8 @@ void TFPrincipale::DevicesChange(TComponent*) {
 }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {
+  // Before the simulator goes: it may hold the answer.
+  CloreLigne();
   UnregisterHotKey(Handle(), ID_CTRL_TAB);
   delete FPreference;
   FPreference = nullptr;
@@ -437,6 +443,7 @@ void TFPrincipale::Connecter() {
 }
 
 void TFPrincipale::Arreter() {
+  CloreLigne();
   // Nothing on the line (a call never dialled, a connection that failed):
   // no end-of-call report will come, so stop at once.
   if (FKalder->EstTapi() && FKalder->Actif()) {
@@ -498,6 +505,39 @@ void TFPrincipale::SurConnexion(TComponent*) {
   // for (the start option, the button) must not repeat an earlier line.
   if (RepondreConnexion()) EnvoyerReponse("." + (FCommandeEnCours == "Ouvre" ? FCommande : std::string()));
   if (HistoriqueActif()) FHistorique->Connexion(FKalder);
+}
+
+void TFPrincipale::CloreLigne() {
+  if (!FKalder || !FKalder->Actif()) return;
+  FKalder->Clore();
+  TRequeteEcriture* ecriture = FKalder->EcritureEntamee();
+  if (!ecriture) return;
+  const std::string appareil = ecriture->Noeud() ? ecriture->Noeud()->Nom : FKalder->Device;
+  if (ecriture->Statut == reAucune) {
+    // Its time-out is seen at the tick after it has run out.
+    const int delai = ecriture->TimeOut1 + 2 * TICK_KALDER_MS;
+    Noter(Format(TraduireTexte("TFPrincipale", "MsgFinEcriture", "%s : fin de l'écriture en cours attendue (%s ms au plus)"),
+                 {appareil, std::to_string(delai)}));
+    // A command that comes meanwhile waits until the line is given up.
+    const bool enCours = FTraitementEnCours;
+    FTraitementEnCours = true;
+    using Horloge = std::chrono::steady_clock;
+    const Horloge::time_point fin = Horloge::now() + std::chrono::milliseconds(delai);
+    while ((ecriture = FKalder->EcritureEntamee()) && ecriture->Statut == reAucune && Horloge::now() < fin)
+      Application->HandleMessage(int(std::chrono::ceil<std::chrono::milliseconds>(fin - Horloge::now()).count()));
+    FTraitementEnCours = enCours;
+    if (!enCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
+  }
+  // No answer in time: the device may or may not have taken it.
+  if (ecriture)
+    Noter(Format(TraduireTexte("TFPrincipale", "MsgEcritureSansReponse",
+                               "%s n'a pas confirmé l'écriture en cours : elle n'est pas enregistrée comme faite"),
+                 {appareil}));
+}
+
+void TFPrincipale::Noter(const std::string& ligne) {
+  Memo->Lines().Add(ligne);
+  std::fprintf(stderr, "kalder: %s\n", ligne.c_str());
 }
 
 void TFPrincipale::LignePerdue() {

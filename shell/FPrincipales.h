@@ -123,6 +123,12 @@ public:
   void SurConnexion(TComponent* sender);
   // The line went away under the connection: said, windows closed, disconnected.
   void LignePerdue();
+  // The line is given up (the program quits, the user hangs up): nothing
+  // starts on it any more, and a write begun on it ends first, with the
+  // device's answer or the time-out of the frame on the line, so that a
+  // write the device took is recorded. The message list says what is
+  // awaited, and a write left unconfirmed.
+  void CloreLigne();
   void SurTapiDial(TKalder* sender, std::string& numero);
   void SurTapiLog(TComponent* sender, TTapiLogCode code);
   void SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);
@@ -139,6 +145,8 @@ public:
   // A settings file cannot be read or saved, or holds lines not understood:
   // a memo line and stderr, and a warning box unless driven by automation.
   void SignalerReglages(const std::string& message);
+  // A line in the message list and on stderr (read there when hidden).
+  void Noter(const std::string& ligne);
 
   // Automation (shell/KalderServers.cpp). Queues one command line and posts
   // WM_COMMANDE; returns at once.

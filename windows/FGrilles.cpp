@@ -225,6 +225,8 @@ void TFGrille::AfficherDefaut() {
 }
 
 void TFGrille::OublierNoeud() {
+  // Still there: a write it took is recorded before it is forgotten.
+  for (TGrille* g : Grilles) g->NoterEcritureSansRelecture();
   Noeud = nullptr;
   Hints = nullptr;
   for (TGrille* g : Grilles) g->Noeud = nullptr;

@@ -90,9 +90,9 @@ public:
   // A new command came: the values shown so far were read before it, and
   // only a read that ends from now on answers it.
   void OublierLectures() { lues_.clear(); }
-  // The window closes (or the program quits) after the device took a write
-  // whose read-back has not come: its record goes to the history with the
-  // value written.
+  // The window closes, its node goes or the program quits after the device
+  // took a write whose read-back has not come: its record goes to the
+  // history with the value written.
   void NoterEcritureSansRelecture();
 
   TFGrille* Fenetre;
@@ -188,8 +188,9 @@ public:
   void Activite();
   void AfficherDefaut();
   // The node went (a request of the window met its end) or is about to (the
-  // window was closed for good, the nodes go next): nothing of it is
-  // touched any more, by the window or by its pages.
+  // window was closed for good, the nodes go next): a write it took is
+  // recorded, then nothing of it is touched any more, by the window or by
+  // its pages.
   void OublierNoeud();
 
   // Menu actions (also what the menus' OnClick call).

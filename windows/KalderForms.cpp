@@ -446,7 +446,9 @@ void TKalderForm::Scruter() {
 }
 
 void TKalderForm::NoeudDetruit() {
-  // The node is gone: nothing more to poll or write; controls keep their values.
+  // The node is going: a write it took is recorded while it is still there;
+  // then nothing more to poll or write, and controls keep their values.
+  NoterEcritureSansRelecture();
   Noeud = nullptr;
   Liberer(scrutation_);
   for (auto* r : std::set<TRequete*>(ecritures_)) Liberer(r);

@@ -1,13 +1,11 @@
 #include "platform/tapi/Tapi.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <deque>
 #include <map>
 
 #include "platform/tapi/TapiModem.h"
+#include "platform/win/Application.h"
 #include "platform/win/Messages.h"
 
 namespace {
@@ -436,13 +434,4 @@ std::unique_ptr<TCommDevice> TapiOpenCallDevice(int handle) {
   return CommOpenHandle(handle);
 }
 
-void TapiProcessMessages(int maxMs) {
-  // A timer bounds the wait when nothing else happens.
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.start(std::max(1, maxMs));
-  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  // Inside a window procedure the drain that called it still holds messages
-  // no wake-up event stands for.
-  DispatchPostedMessages();
-}
+void TapiProcessMessages(int maxMs) { Application->HandleMessage(maxMs); }

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <csignal>
 
 #include "platform/win/Messages.h"
@@ -52,6 +54,17 @@ void TApplication::ProcessMessages() {
   // procedure, the drain that called it still holds messages no wake-up
   // event stands for.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  DispatchPostedMessages();
+}
+
+void TApplication::HandleMessage(int maxMs) {
+  // A timer bounds the wait when nothing else happens.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(std::max(1, maxMs));
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  // Inside a window procedure the drain that called it still holds messages
+  // no wake-up event stands for.
   DispatchPostedMessages();
 }
 

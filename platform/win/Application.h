@@ -18,6 +18,10 @@ public:
   // Handles the Qt events and window messages pending now, without waiting
   // for more. User-interface thread only.
   void ProcessMessages();
+  // The same, waiting at most maxMs for something to come when nothing is
+  // pending: the building block of the waits that keep the program
+  // responsive. User-interface thread only.
+  void HandleMessage(int maxMs);
   // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C) end the program
   // as its own quit command does, so what it saves at the end is saved.
   // User-interface thread, once, after the Qt application exists.

@@ -274,6 +274,44 @@ TEST_F(Requetes, ReinitOnlyAfterACompleteWrite) {
   }
 }
 
+// The line given up (a quit, a hang-up) while a write of two bytes is on
+// it: its second frame still goes, nothing else starts, and a frame that
+// times out is not tried again. Stopping the line ends that state.
+TEST(LigneClose, OnlyTheWriteBegunGoesOnUntilItEndsOrAFrameFails) {
+  for (bool repond : {true, false}) {
+    std::unique_ptr<FausseRacine> racine(CreerRacine());
+    auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "Plain", 0);
+    racine->AjouterEnfant(noeud);
+    auto* page = new TPage(noeud, "P", 0, 1 * 8, DROIT_R | DROIT_W);
+    noeud->Pages.push_back(page);
+    page->CalculerMasque();
+    Fin fin;
+    auto* ecriture = new TRequeteEcriture(nullptr, noeud, 0, 15, false, fin.rappel());
+    noeud->AjouterRequete(ecriture);
+    auto* lecture = new TRequeteLecture(nullptr, noeud, 0, 7, nullptr);
+    noeud->AjouterRequete(lecture);
+    racine->Clore();
+    EXPECT_EQ(racine->EcritureEntamee(), ecriture);
+    racine->Repondre("\x06");
+    ASSERT_EQ(racine->Trames.size(), 2u) << "the second byte's frame";
+    if (repond) {
+      racine->Repondre("\x06");
+      EXPECT_EQ(fin.appels, 1);
+      EXPECT_EQ(racine->EcritureEntamee(), nullptr);
+    } else {
+      racine->Ticks(6);
+      ASSERT_EQ(racine->EcritureEntamee(), ecriture);
+      EXPECT_EQ(ecriture->Statut, reTimeOut1);
+    }
+    racine->Ticks(6);
+    EXPECT_EQ(racine->Trames.size(), 2u) << (repond ? "answered" : "silent");
+    racine->Arreter();
+    EXPECT_FALSE(racine->EnCloture());
+    LibererRequete(lecture);
+    LibererRequete(ecriture);
+  }
+}
+
 TEST_F(Requetes, ReleaseWhileWaitingFreesAtTheEndWithoutCallback) {
   Fin fin;
   auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel());

@@ -668,6 +668,29 @@ TEST_F(Historique, AWriteFromAFormFileWindowTheDeviceTookJustBeforeTheQuitIsReco
   EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{attendu});
 }
 
+TEST_F(Historique, AWriteFromAFormFileWindowClosedForGoodJustAfterTheDeviceTookItIsRecorded) {
+  Demarrer();
+  ConnecterSurDemande();
+  TNoeud* station4 = Concentrateur()->Station(4);
+  TKalderForm* fiche = TKalderForm::CreerDepuisFichier(fenetre, dossier + "essai.dfm");
+  ASSERT_NE(fiche, nullptr);
+  PostMessage(fiche->Handle(), WM_OUVRIR, 0, reinterpret_cast<LPARAM>(station4));
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  serveur.ViderJournal();
+  auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
+  ASSERT_NE(delai, nullptr);
+  delai->SetText("46");
+  fiche->Changer(delai);
+  ASSERT_TRUE(AvancerJusqua([&] { return !fiche->EcriturEnCours(); }));
+  // Closed for good: the window forgets its node first, then goes.
+  fiche->Release();
+  DispatchPostedMessages();
+  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
+  EXPECT_EQ(Appels("EnvoyerParametres"),
+            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4",
+                                                     kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||046|", "1"})}));
+}
+
 namespace {
 
 // A history program that answers slowly, never answers, or hangs (stopped,

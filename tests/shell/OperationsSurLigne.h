@@ -17,6 +17,7 @@
 
 class OperationsSurLigne : public ProgrammeSurLigne {
 protected:
+  using ProgrammeSurLigne::ProgrammeSurLigne;
   TNoeud* Carte() const {
     TKalder* racine = fenetre->FKalder;
     return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;

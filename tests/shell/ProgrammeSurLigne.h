@@ -22,11 +22,16 @@ protected:
   static constexpr const char* kOrve = "Orve-V02 16/01/2003";
 
   // The device's line is COMn; the modem lines are configured before any
-  // root reads them.
-  explicit ProgrammeSurLigne(int com = 7, const std::vector<TModemLineConfig>& modems = {})
+  // root reads them, and the parameter history is on with `historique`.
+  explicit ProgrammeSurLigne(int com = 7, const std::vector<TModemLineConfig>& modems = {}, bool historique = false)
       : ProgrammeEssai(TComPortTable()), com_(com) {
     reponse = mrOk;
     for (const TModemLineConfig& m : modems) WriteModemLine(m);
+    if (historique) {
+      TRegistry registre;
+      registre.OpenKey(CLE_KALDER, true);
+      registre.WriteInteger("Historique", 1);
+    }
     NouvelAppareil();
     Demarrer({"-Embedding"}, "");
     fenetre->LireResultat();
