@@ -169,6 +169,8 @@ protected:
   void AdjustSizeIfAuto();
   virtual void FontChanged();
   virtual void ColorChanged();
+  // The widget's palette from the control's colour and its font's colour.
+  void ApplyColors();
   // Whether a mouse click on the widget is this control's OnClick (buttons
   // and boxes click through their widget's own signal instead).
   virtual bool ClicksFromMouse() const { return true; }
