@@ -40,6 +40,25 @@ void EnsureFocusTracking() {
   QObject::connect(qApp, &QApplication::focusChanged, qApp, Guarded(&OnFocusChanged));
 }
 
+// The desktop turned light or dark: every control's colours follow.
+class TPaletteWatcher : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->property(kControlProperty).isValid()) ControlOf(w)->ApplyColors();
+    return false;
+  }
+};
+
+void EnsurePaletteTracking() {
+  static bool watching = false;
+  if (watching || !qApp) return;
+  watching = true;
+  qApp->installEventFilter(new TPaletteWatcher(qApp));
+}
+
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = Qt::NoButton) {
   TShiftState s = 0;
   if (m & Qt::ShiftModifier) s |= ssShift;
@@ -229,6 +248,7 @@ bool TControlFilter::Filter(QObject* watched, QEvent* event) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner), peer_(std::make_unique<TControlPeer>()) {
   EnsureFocusTracking();
+  EnsurePaletteTracking();
   font_.OnChange = [this] {
     if (!applyingParentFont_) parentFont_ = false;
     FontChanged();

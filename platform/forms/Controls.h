@@ -151,6 +151,9 @@ public:
   // The widget that draws the control. Platform code only.
   QWidget* Widget() const;
   TControlPeer& Peer() const { return *peer_; }
+  // The widget's palette from the control's colour and its font's colour,
+  // again when the desktop's palette changed. Platform code only.
+  void ApplyColors();
   // Freeing has begun: no more events.
   bool Freeing() const { return freeing_; }
 
@@ -169,8 +172,6 @@ protected:
   void AdjustSizeIfAuto();
   virtual void FontChanged();
   virtual void ColorChanged();
-  // The widget's palette from the control's colour and its font's colour.
-  void ApplyColors();
   // Whether a mouse click on the widget is this control's OnClick (buttons
   // and boxes click through their widget's own signal instead).
   virtual bool ClicksFromMouse() const { return true; }

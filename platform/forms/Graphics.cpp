@@ -196,13 +196,13 @@ QColor ToQColor(TColor color) {
   return QGuiApplication::palette().color(r.group, r.role);
 }
 
-TColorPair ToQColors(TColor back, TColor text) {
-  if (Themed(back) != Themed(text)) return {Classic(back), Classic(text)};
-  return {ToQColor(back), ToQColor(text)};
-}
-
 bool DesignedPair(TColor back, TColor text) {
   return Themed(back) != Themed(text);
+}
+
+TColorPair ToQColors(TColor back, TColor text) {
+  if (DesignedPair(back, text)) return {Classic(back), Classic(text)};
+  return {ToQColor(back), ToQColor(text)};
 }
 
 TColor FromQColor(const QColor& color) {

@@ -14,8 +14,9 @@
 namespace {
 
 // A window in system colours on a dark desktop is the desktop's: its face,
-// an edit's ground and a tree's are the palette's, not the classic white.
-TEST(SystemColours, AreTheDesktopsOnADarkDesktop) {
+// an edit's ground and a tree's are the palette's, not the classic white;
+// and when the desktop turns light, the open window turns with it.
+TEST(SystemColours, AreTheDesktopsOnADarkDesktopAndFollowItsChange) {
   UseDesktopPalette(TDesktopPalette::Dark);
   TForm form(nullptr);
   form.SetBounds(0, 0, 300, 200);
@@ -30,6 +31,12 @@ TEST(SystemColours, AreTheDesktopsOnADarkDesktop) {
   EXPECT_EQ(image.Pixel(250, 150), RGB(0x35, 0x35, 0x35)) << "face";
   EXPECT_EQ(image.Pixel(100, 22), RGB(0x2D, 0x2D, 0x2D)) << "edit";
   EXPECT_EQ(image.Pixel(60, 100), RGB(0x2D, 0x2D, 0x2D)) << "tree";
+
+  UseDesktopPalette(TDesktopPalette::Light);
+  image = GetControlImage(&form);
+  EXPECT_EQ(image.Pixel(250, 150), RGB(0xEF, 0xEF, 0xEF)) << "face";
+  EXPECT_EQ(image.Pixel(100, 22), clWhite) << "edit";
+  EXPECT_EQ(image.Pixel(60, 100), clWhite) << "tree";
 }
 
 class ControlsTest : public testing::Test {
