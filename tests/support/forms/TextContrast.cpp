@@ -90,7 +90,9 @@ double Measure(QWidget* window, const QImage& with, const std::function<void()>&
 // code has its file's controls on top of each other).
 bool Shown(const TControl* control, QWidget* window) {
   QWidget* w = control->Widget();
-  if (!w || !w->isVisibleTo(window) || w->visibleRegion().isEmpty()) return false;
+  // A window the form owns (a box it opens) is another window.
+  if (!w || !window->isAncestorOf(w) || !w->isVisibleTo(window) || w->visibleRegion().isEmpty())
+    return false;
   QWidget* top = window->childAt(w->mapTo(window, w->rect().center()));
   return top && (top == w || w->isAncestorOf(top));
 }
@@ -103,6 +105,15 @@ double MeasureWithoutInk(QWidget* window, const QImage& with, QWidget* w) {
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     none.setColor(role, Qt::transparent);
   return Measure(window, with, [&] { w->setPalette(none); }, [&] { w->setPalette(saved); });
+}
+
+// Its name; an unnamed one (made by code) by its class and where it is.
+std::string NameOf(const TControl* control) {
+  if (!control->Name().empty()) return control->Name();
+  std::string name = ClassNameOf(control);
+  for (const TControl* p = control->Parent(); p; p = p->Parent())
+    if (!p->Name().empty()) return name + " in " + p->Name();
+  return name;
 }
 
 bool RowShown(const TTreeNode* node) {
@@ -127,12 +138,26 @@ double ContrastRatio(int a, int b) {
   return Ratio(rgb(a), rgb(b));
 }
 
+namespace {
+
+// The form's components and theirs (a drawing's parts belong to it).
+void Owned(TComponent& owner, std::vector<TComponent*>& out) {
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    out.push_back(owner.Component(i));
+    Owned(*owner.Component(i), out);
+  }
+}
+
+}  // namespace
+
 std::vector<TTextContrast> TextContrasts(TForm& form) {
   QWidget* window = form.Widget();
   std::vector<TTextContrast> out;
   const QImage with = Render(window);
-  for (int i = 0; i < form.ComponentCount(); ++i) {
-    auto* control = dynamic_cast<TControl*>(form.Component(i));
+  std::vector<TComponent*> components;
+  Owned(form, components);
+  for (TComponent* component : components) {
+    auto* control = dynamic_cast<TControl*>(component);
     if (!control || !Shown(control, window)) continue;
     if (auto* tree = dynamic_cast<TTreeView*>(control)) {
       for (int n = 0; n < tree->Items().Count(); ++n) {
@@ -140,7 +165,7 @@ std::vector<TTextContrast> TextContrasts(TForm& form) {
         const std::string text = node->Text();
         if (text.empty() || !RowShown(node)) continue;
         double c = Measure(window, with, [&] { node->SetText(""); }, [&] { node->SetText(text); });
-        out.push_back({control->Name() + "[" + std::to_string(n) + "]", text, c});
+        out.push_back({control, NameOf(control) + "[" + std::to_string(n) + "]", text, c});
       }
       continue;
     }
@@ -159,7 +184,7 @@ std::vector<TTextContrast> TextContrasts(TForm& form) {
           control->SetAutoSize(autoSize);
         });
     if (c == 1) c = MeasureWithoutInk(window, with, control->Widget());
-    out.push_back({control->Name(), text, c});
+    out.push_back({control, NameOf(control), text, c});
   }
   return out;
 }

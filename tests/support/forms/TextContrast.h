@@ -17,7 +17,10 @@ const char* PaletteName(TDesktopPalette palette);
 // WCAG contrast of two colours (0x00BBGGRR) by relative luminance: 1 to 21.
 double ContrastRatio(int a, int b);
 
+class TControl;
+
 struct TTextContrast {
+  const TControl* source;
   std::string control;  // its name; "name[i]" for the i-th item of a tree
   std::string text;
   double contrast;  // 1 when the text does not show at all
