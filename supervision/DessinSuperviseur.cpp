@@ -93,16 +93,17 @@ void TBevelLabel::PeindreCase(const TRect& case_, const std::string& texte, TCol
                               bool transparent) {
   TCanvas& c = Canvas();
   TRect r = case_;
+  // Ink and ground set together: the canvas resolves them as one pair.
+  c.Font.Assign(Font());
+  c.Font.SetColor(encre);
+  c.Brush.Color = fond;
   if (!transparent) {
     c.Brush.Style = bsSolid;
-    c.Brush.Color = fond;
     c.FillRect(r);
   }
   Cadre(c, r, BevelOuter);
   Cadre(c, r, BevelInner);
   if (texte.empty()) return;
-  c.Font.Assign(Font());
-  c.Font.SetColor(encre);
   c.Brush.Style = bsClear;
   int w = c.TextWidth(texte), h = c.TextHeight(texte);
   c.TextOut(r.Left + (r.Width() - w) / 2, r.Top + (r.Height() - h) / 2, texte);

@@ -34,6 +34,10 @@ namespace {
 constexpr UINT WM_OUVRIR_FICHE = WM_USER + 256;
 constexpr UINT WM_MESSAGE_DIFFERE = WM_USER + 259;
 
+// The names of what can be written, in a red dark enough to read on the
+// button face it was chosen for (5.7:1; pure red gives 3.5:1).
+constexpr TColor kEncreEcriture = 0x0000C0;
+
 std::string Majuscules(std::string s) {
   for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -872,7 +876,7 @@ void TKalderForm::GenererFiche() {
           cb->SetCaption(bin->Noms[i]);
           cb->SetWidth(std::max(cb->Width(), mesure.TextWidth(bin->Noms[i]) + 30));
           cb->SetHint(adresse);
-          cb->Font().SetColor(clRed);
+          cb->Font().SetColor(kEncreEcriture);
           y += cb->Height() + 5;
         } else {
           auto* p = new TPanel(this);
@@ -926,7 +930,7 @@ void TKalderForm::GenererFiche() {
     lb->SetTop(y + 4);
     lb->SetCaption(v->Nom());
     lb->FocusControl = valeur;
-    lb->Font().SetColor(ecrit ? clRed : clNavy);
+    lb->Font().SetColor(ecrit ? kEncreEcriture : clNavy);
     lb->Tag = 1;
     auto* dec = dynamic_cast<TVariableDecimal*>(v);
     if (dec && !Trim(dec->Suffixe).empty()) {

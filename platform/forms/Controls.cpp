@@ -40,6 +40,25 @@ void EnsureFocusTracking() {
   QObject::connect(qApp, &QApplication::focusChanged, qApp, Guarded(&OnFocusChanged));
 }
 
+// The desktop turned light or dark: every control's colours follow.
+class TPaletteWatcher : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->property(kControlProperty).isValid()) ControlOf(w)->ApplyColors();
+    return false;
+  }
+};
+
+void EnsurePaletteTracking() {
+  static bool watching = false;
+  if (watching || !qApp) return;
+  watching = true;
+  qApp->installEventFilter(new TPaletteWatcher(qApp));
+}
+
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = Qt::NoButton) {
   TShiftState s = 0;
   if (m & Qt::ShiftModifier) s |= ssShift;
@@ -229,6 +248,7 @@ bool TControlFilter::Filter(QObject* watched, QEvent* event) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner), peer_(std::make_unique<TControlPeer>()) {
   EnsureFocusTracking();
+  EnsurePaletteTracking();
   font_.OnChange = [this] {
     if (!applyingParentFont_) parentFont_ = false;
     FontChanged();
@@ -260,6 +280,7 @@ void TControl::SetWidget(QWidget* widget) {
   peer_->filter = new TControlFilter(this);
   widget->installEventFilter(peer_->filter);
   widget->setFont(ToQFont(font_));
+  ApplyColors();
   if (!dynamic_cast<TForm*>(this)) widget->hide();
   QSize hint = widget->sizeHint();
   if (width_ == 0 && height_ == 0 && hint.isValid()) {
@@ -400,12 +421,7 @@ void TControl::FontChanged() {
   QWidget* w = peer_->widget;
   if (!w) return;
   w->setFont(ToQFont(font_));
-  QPalette pal = w->palette();
-  QColor text = ToQColor(font_.Color());
-  pal.setColor(QPalette::WindowText, text);
-  pal.setColor(QPalette::Text, text);
-  pal.setColor(QPalette::ButtonText, text);
-  w->setPalette(pal);
+  ApplyColors();
 }
 
 void TControl::SetColor(TColor color) {
@@ -431,12 +447,32 @@ void TControl::ParentColorChanged() {
 }
 
 void TControl::ColorChanged() {
+  ApplyColors();
+}
+
+void TControl::ApplyColors() {
   QWidget* w = peer_->widget;
   if (!w) return;
+  // The control's colour and its font's make one pair: never a background
+  // from one theme and its text from the other.
+  TColorPair own = ToQColors(color_, font_.Color());
   QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, ToQColor(color_));
-  pal.setColor(QPalette::Base, ToQColor(color_));
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+    pal.setColor(role, own.back);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+    pal.setColor(role, own.text);
+  // A button face keeps the theme's, unless its text is a colour of its own.
+  if (DesignedPair(clBtnFace, font_.Color())) {
+    TColorPair face = ToQColors(clBtnFace, font_.Color());
+    pal.setColor(QPalette::Button, face.back);
+    pal.setColor(QPalette::ButtonText, face.text);
+  } else {
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText})
+      pal.setBrush(role, QApplication::palette().brush(role));
+  }
   w->setPalette(pal);
+  // A pair kept as designed shows its own background, not what is behind.
+  if (DesignedPair(color_, font_.Color())) w->setAutoFillBackground(true);
 }
 
 void TControl::SetAlign(TAlign align) {

@@ -151,6 +151,9 @@ public:
   // The widget that draws the control. Platform code only.
   QWidget* Widget() const;
   TControlPeer& Peer() const { return *peer_; }
+  // The widget's palette from the control's colour and its font's colour,
+  // again when the desktop's palette changed. Platform code only.
+  void ApplyColors();
   // Freeing has begun: no more events.
   bool Freeing() const { return freeing_; }
 

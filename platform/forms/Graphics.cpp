@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QFile>
@@ -47,6 +48,43 @@ const TColor kSystemColors[] = {
     RGB(0, 0, 0),        // info text
     RGB(255, 255, 225),  // info background
 };
+
+// The role of the desktop's palette that stands for each system colour, in
+// the same order. A background and the text drawn on it are roles of one
+// palette, so they stay apart whether the desktop is light or dark.
+struct SystemRole {
+  QPalette::ColorGroup group;
+  QPalette::ColorRole role;
+};
+constexpr QPalette::ColorGroup kActive = QPalette::Active;
+const SystemRole kSystemRoles[] = {
+    {kActive, QPalette::Button},           // scroll bar
+    {kActive, QPalette::Window},           // background
+    {kActive, QPalette::Highlight},        // active caption
+    {QPalette::Inactive, QPalette::Highlight},  // inactive caption
+    {kActive, QPalette::Window},           // menu
+    {kActive, QPalette::Base},             // window
+    {kActive, QPalette::Shadow},           // window frame
+    {kActive, QPalette::WindowText},       // menu text
+    {kActive, QPalette::Text},             // window text
+    {kActive, QPalette::HighlightedText},  // caption text
+    {kActive, QPalette::Mid},              // active border
+    {kActive, QPalette::Midlight},         // inactive border
+    {kActive, QPalette::Dark},             // app workspace
+    {kActive, QPalette::Highlight},        // highlight
+    {kActive, QPalette::HighlightedText},  // highlight text
+    {kActive, QPalette::Window},           // button face: the face of dialogs
+    {kActive, QPalette::Dark},             // button shadow
+    {QPalette::Disabled, QPalette::Text},  // grey text
+    {kActive, QPalette::ButtonText},       // button text
+    {QPalette::Inactive, QPalette::HighlightedText},  // inactive caption text
+    {kActive, QPalette::Light},            // button highlight
+    {kActive, QPalette::Shadow},           // 3D dark shadow
+    {kActive, QPalette::Midlight},         // 3D light
+    {kActive, QPalette::ToolTipText},      // info text
+    {kActive, QPalette::ToolTipBase},      // info background
+};
+static_assert(std::size(kSystemRoles) == std::size(kSystemColors));
 
 struct ColorName {
   TColor color;
@@ -134,10 +172,37 @@ std::string ColorToString(TColor color) {
   return name.empty() ? std::to_string(color) : name;
 }
 
-QColor ToQColor(TColor color) {
+namespace {
+
+// A colour of the theme rather than one of its own: a system colour, the
+// default, or none (what is behind shows).
+bool Themed(TColor color) {
+  return (color & clSystemColor) || color == clDefault || color == clNone;
+}
+
+QColor Classic(TColor color) {
   if (color == clNone) return QColor(Qt::transparent);
   TColor rgb = ColorToRGB(color);
   return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+}  // namespace
+
+QColor ToQColor(TColor color) {
+  if (!qApp || !Themed(color) || color == clNone) return Classic(color);
+  unsigned index = color == clDefault ? 5 : unsigned(color) & 0xFF;
+  if (index >= std::size(kSystemRoles)) return Classic(color);
+  const SystemRole& r = kSystemRoles[index];
+  return QGuiApplication::palette().color(r.group, r.role);
+}
+
+bool DesignedPair(TColor back, TColor text) {
+  return Themed(back) != Themed(text);
+}
+
+TColorPair ToQColors(TColor back, TColor text) {
+  if (DesignedPair(back, text)) return {Classic(back), Classic(text)};
+  return {ToQColor(back), ToQColor(text)};
 }
 
 TColor FromQColor(const QColor& color) {
@@ -395,7 +460,7 @@ public:
       p_->setPen(Qt::NoPen);
       return;
     }
-    QPen pen(ToQColor(canvas_.Pen.Color));
+    QPen pen(Color(canvas_.Pen.Color));
     pen.setWidth(canvas_.Pen.Width);
     static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
                                           Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
@@ -409,10 +474,20 @@ public:
     static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
                                             Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
                                             Qt::CrossPattern, Qt::DiagCrossPattern};
-    return QBrush(ToQColor(canvas_.Brush.Color), styles[canvas_.Brush.Style]);
+    return QBrush(Colors().back, styles[canvas_.Brush.Style]);
+  }
+  // The brush is the background the font's text is drawn on: the two are
+  // one pair. Paper is white whatever the desktop: the classic scheme there.
+  TColorPair Colors() const {
+    if (OnPaper()) return {Classic(canvas_.Brush.Color), Classic(canvas_.Font.Color())};
+    return ToQColors(canvas_.Brush.Color, canvas_.Font.Color());
+  }
+  QColor Color(TColor color) const {
+    return OnPaper() ? Classic(color) : ToQColor(color);
   }
 
 private:
+  bool OnPaper() const { return p_->device() && p_->device()->devType() == QInternal::Printer; }
   TCanvas& canvas_;
   QPainter* p_ = nullptr;
   std::optional<QPainter> own_;
@@ -521,7 +596,7 @@ void TCanvas::FillRect(const TRect& r) {
 void TCanvas::FrameRect(const TRect& r) {
   CanvasPainter p(*this);
   if (!p || r.Width() <= 0 || r.Height() <= 0) return;
-  p->setPen(ToQColor(Brush.Color));
+  p->setPen(p.Color(Brush.Color));
   p->setBrush(Qt::NoBrush);
   p->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
@@ -539,7 +614,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   p->setClipRect(box, Qt::IntersectClip);
   if (Brush.Style != bsClear) p->fillRect(box, p.Brush());
   p->setFont(ToQFont(Font));
-  p->setPen(ToQColor(Font.Color()));
+  p->setPen(p.Colors().text);
   p->drawText(x, y + Metrics(*this).ascent(), Q(text));
 }
 
@@ -579,7 +654,7 @@ TColor TCanvas::Pixel(int x, int y) const {
 void TCanvas::SetPixel(int x, int y, TColor color) {
   CanvasPainter p(*this);
   if (!p) return;
-  p->setPen(ToQColor(color));
+  p->setPen(p.Color(color));
   p->drawPoint(x, y);
 }
 

@@ -465,7 +465,7 @@ void TCustomGrid::DrawCell(int c, int r, const TRect& rect, TGridDrawState state
 void TCustomGrid::PaintGrid() {
   auto* p = static_cast<QPainter*>(painter_);
   TRect client = ClientRect();
-  p->fillRect(QRect(0, 0, client.Width(), client.Height()), ToQColor(Color()));
+  p->fillRect(QRect(0, 0, client.Width(), client.Height()), ToQColors(Color(), Font().Color()).back);
   QColor line = ToQColor(clSilver);
   for (int r = 0; r < RowCount(); ++r) {
     for (int c = 0; c < ColCount(); ++c) {
@@ -501,7 +501,7 @@ void TCustomGrid::DrawText(const TRect& r, const std::string& text, TAlignment a
   if (!p) return;
   p->save();
   p->setFont(ToQFont(canvas_.Font));
-  p->setPen(ToQColor(canvas_.Font.Color()));
+  p->setPen(ToQColors(canvas_.Brush.Color, canvas_.Font.Color()).text);
   int flags = alignment == taRightJustify ? Qt::AlignRight
               : alignment == taCenter     ? Qt::AlignHCenter
                                           : Qt::AlignLeft;

@@ -23,7 +23,19 @@ inline QString Q(const std::string& s) {
 inline std::string S(const QString& s) {
   return s.toStdString();
 }
+// The colour to paint with: a system colour is the desktop palette's role
+// for it (the classic scheme without an application).
 QColor ToQColor(TColor color);
+// A background and the text drawn on it. Both themed: both from the
+// desktop's palette. One a colour of its own: the pair as designed, the
+// themed side as the classic scheme has it, so a red text keeps the light
+// face it was chosen for and a white background its black text.
+struct TColorPair {
+  QColor back, text;
+};
+TColorPair ToQColors(TColor back, TColor text);
+// True when the pair is resolved as designed rather than from the palette.
+bool DesignedPair(TColor back, TColor text);
 TColor FromQColor(const QColor& color);
 // The virtual key code of a Qt key (Menus.cpp).
 uint16_t VirtualKeyOf(int qtKey);

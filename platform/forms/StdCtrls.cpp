@@ -286,12 +286,20 @@ void TLabel::AdjustSize() {
 
 void TLabel::FontChanged() {
   TControl::FontChanged();
+  FillBackground();
   Apply();
 }
 
 void TLabel::ColorChanged() {
   TControl::ColorChanged();
-  LabelOf(this)->setAutoFillBackground(!transparent_ && !ParentColor());
+  FillBackground();
+}
+
+void TLabel::FillBackground() {
+  // The parent's colour shows through, unless the label's text keeps the
+  // background it was designed on while the parent follows the desktop.
+  bool own = !ParentColor() || DesignedPair(Color(), Font().Color());
+  LabelOf(this)->setAutoFillBackground(!transparent_ && own);
 }
 
 const TPropertyTable& TLabel::Properties() const {

@@ -46,6 +46,7 @@ protected:
 
 private:
   void Apply();
+  void FillBackground();
   TAlignment alignment_ = taLeftJustify;
   TTextLayout layout_ = tlTop;
   bool wordWrap_ = false;

@@ -33,7 +33,7 @@ object FGraphCapture: TFGraphCapture
     Top = 8
     Width = 100
     Height = 24
-    Color = clRed
+    Color = 192
     Font.Color = clWhite
     Caption = '0'
     BevelOuter = bvLowered

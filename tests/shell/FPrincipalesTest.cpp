@@ -24,6 +24,7 @@
 #include "platform/win/Timers.h"
 #include "tests/support/ProgrammeEssai.h"
 #include "tests/support/TwoScreens.h"
+#include "tests/support/forms/TextContrast.h"
 #include "ui/FAbouts.h"
 #include "shell/FFlashNecs.h"
 #include "shell/FFlashs.h"
@@ -814,3 +815,31 @@ TEST_F(Principale, TheTreeOpensTheFirmwareUpdateForTheDevice) {
   EXPECT_EQ(flash->Noeud(), fiche->Noeud);
   EXPECT_TRUE(flash->Visible());
 }
+
+namespace {
+
+class PrincipaleLisible : public Principale, public testing::WithParamInterface<TDesktopPalette> {};
+
+// Connected, on a dark desktop and a light one: every row of the device
+// tree, the button and the status bar read on what they are drawn on.
+TEST_P(PrincipaleLisible, EveryTextReadsOnItsOwnBackground) {
+  UseDesktopPalette(GetParam());
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  ASSERT_TRUE(fenetre->FKalder->Connecte());
+  ASSERT_TRUE(ShowAndActivate(fenetre));
+  std::vector<TTextContrast> textes = TextContrasts(*fenetre);
+  EXPECT_GE(std::count_if(textes.begin(), textes.end(),
+                          [](const TTextContrast& t) { return t.control.rfind("TreeView[", 0) == 0; }),
+            6);
+  for (const TTextContrast& t : textes)
+    EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bureaux, PrincipaleLisible,
+                         testing::Values(TDesktopPalette::Dark, TDesktopPalette::Light),
+                         [](const testing::TestParamInfo<TDesktopPalette>& info) {
+                           return std::string(PaletteName(info.param));
+                         });
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include "core/SimulateursBus.h"
 #include "supervision/SuperviseurSeries.h"
 #include "tests/core/InstallationSimulee.h"
+#include "tests/support/UserInput.h"
+#include "tests/support/forms/TextContrast.h"
 #include "windows/KalderForms.h"
 
 namespace {
@@ -332,3 +334,31 @@ TEST_F(Supervision, ArrangingAgainFromItsOwnEventRunsOnceMoreNotInside) {
   EXPECT_EQ(profondeurMax, 1);
   EXPECT_FALSE(panneau.Arrangeant());
 }
+
+namespace {
+
+class SupervisionLisible : public Supervision, public testing::WithParamInterface<TDesktopPalette> {};
+
+// The lifts of a bus line drawn on a dark desktop and a light one: each
+// text of the drawing (its labels, floor names, edits) reads on what it is
+// drawn on.
+TEST_P(SupervisionLisible, EveryTextReadsOnItsOwnBackground) {
+  UseDesktopPalette(GetParam());
+  Ouvrir(Connecter("TK208:3"));
+  ASSERT_TRUE(ShowAndActivate(fenetre));
+  std::vector<TTextContrast> textes = TextContrasts(*fenetre);
+  EXPECT_FALSE(textes.empty());
+  for (const TTextContrast& t : textes) {
+    // An unlit indicator is grey on purpose: it reads as off.
+    if (t.source->Font().Color() == clGray) continue;
+    EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bureaux, SupervisionLisible,
+                         testing::Values(TDesktopPalette::Dark, TDesktopPalette::Light),
+                         [](const testing::TestParamInfo<TDesktopPalette>& info) {
+                           return std::string(PaletteName(info.param));
+                         });
+
+}  // namespace

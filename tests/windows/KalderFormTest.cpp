@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Noeud.h"
@@ -21,6 +23,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/TwoScreens.h"
 #include "tests/support/UserInput.h"
+#include "tests/support/forms/TextContrast.h"
 
 namespace {
 
@@ -542,5 +545,84 @@ TEST_F(FenetreAppareil, ATypedValueIsWrittenOnceAndShownBackWhereTheFocusStayed)
   Avancer(1000);
   EXPECT_EQ(Ecritures(), avant + 3);
 }
+
+}  // namespace
+
+namespace {
+
+// The live values of the sample board, in the installation's form-file
+// window and in the window generated for it, on a dark desktop and a light
+// one.
+struct ValeursLisibles : FenetreAppareil,
+                         testing::WithParamInterface<std::tuple<std::string, TDesktopPalette>> {};
+
+TEST_P(ValeursLisibles, EveryTextReadsOnItsOwnBackground) {
+  auto [fichier, palette] = GetParam();
+  UseDesktopPalette(palette);
+  Ouvrir(dossier + fichier);
+  ASSERT_TRUE(ShowAndActivate(fiche));
+  std::vector<TTextContrast> textes = TextContrasts(*fiche);
+  EXPECT_GE(textes.size(), 3u);
+  for (const TTextContrast& t : textes)
+    EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orve, ValeursLisibles,
+    testing::Combine(testing::Values("OrveCabine.dfm", "Orve.dfm"),
+                     testing::Values(TDesktopPalette::Dark, TDesktopPalette::Light)),
+    [](const testing::TestParamInfo<std::tuple<std::string, TDesktopPalette>>& info) {
+      std::string nom = std::filesystem::path(std::get<0>(info.param)).stem().string();
+      return nom + "_" + PaletteName(std::get<1>(info.param));
+    });
+
+// The device kinds of the sample installation: one definition file each.
+std::vector<std::string> SortesAppareils() {
+  std::vector<std::string> sortes;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(KALDER_SOURCE_DIR) + "/data"))
+    if (f.path().extension() == ".kqd" && f.path().stem() != "Kalder")
+      sortes.push_back(f.path().stem().string());
+  std::sort(sortes.begin(), sortes.end());
+  return sortes;
+}
+
+struct FenetreGeneree : testing::TestWithParam<std::string>, InstallationSimulee {
+  ~FenetreGeneree() override { delete fiche; }
+  TKalderForm* fiche = nullptr;
+};
+
+// The window generated for a device of that kind, on a dark desktop and a
+// light one: its values, the names the program colours and its units read
+// on the background each is drawn on.
+TEST_P(FenetreGeneree, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) {
+  racine->Repertoire = dossier;
+  racine->Identifications.Add(GetParam() + "=" + GetParam() + ".kqd");
+  TKalder::TrierIdentifications(racine->Identifications);
+  auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), GetParam(), 1);
+  racine->AjouterEnfant(noeud);
+  for (TDesktopPalette palette : {TDesktopPalette::Dark, TDesktopPalette::Light}) {
+    SCOPED_TRACE(PaletteName(palette));
+    UseDesktopPalette(palette);
+    // A file of its own each time: the window is generated, not read back.
+    fiche = TKalderForm::CreerDepuisFichier(
+        nullptr, dossier + GetParam() + "-" + PaletteName(palette) + ".dfm");
+    fiche->Ouvrir(noeud);
+    ASSERT_TRUE(ShowAndActivate(fiche));
+    std::vector<TTextContrast> textes = TextContrasts(*fiche);
+    // A kind whose memory is all in the boards it carries has nothing to show.
+    EXPECT_EQ(textes.empty(), noeud->NbVariables() == 0);
+    for (const TTextContrast& t : textes)
+      EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+    delete fiche;
+    fiche = nullptr;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installation, FenetreGeneree, testing::ValuesIn(SortesAppareils()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string nom = info.param;
+                           std::replace(nom.begin(), nom.end(), '-', '_');
+                           return nom;
+                         });
 
 }  // namespace

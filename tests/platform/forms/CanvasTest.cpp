@@ -1,10 +1,13 @@
 // Owner drawing: the canvas on a bitmap, and controls that paint through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
+#include "tests/support/forms/TextContrast.h"
 
 namespace {
 
@@ -17,6 +20,40 @@ TEST(Colors, SystemAndNamedColoursResolve) {
   EXPECT_EQ(c, clBtnFace);
   EXPECT_EQ(ColorToString(clNavy), "clNavy");
   EXPECT_EQ(ColorToString(12648447), "12648447");
+}
+
+// What owner drawing paints on a dark desktop: a brush and the font's text
+// on it come from one theme, the desktop's when both are system colours,
+// as designed when either is a colour of its own.
+TEST(Colors, ABrushAndTheTextOnItAreOnePairOnADarkDesktop) {
+  UseDesktopPalette(TDesktopPalette::Dark);
+  const TColor fondSombre = RGB(0x35, 0x35, 0x35), texteSombre = RGB(0xF2, 0xF2, 0xF2);
+  struct Cas {
+    const char* nom;
+    TColor brosse, encre;
+    TColor fond, texte;
+  } cas[] = {
+      {"both the theme's", clBtnFace, clWindowText, fondSombre, texteSombre},
+      {"a ground of its own", clLime, clWindowText, clLime, clBlack},
+      {"an ink of its own", clBtnFace, clBlack, RGB(240, 240, 240), clBlack},
+      {"both its own", clNavy, clWhite, clNavy, clWhite},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TBitmap bmp(80, 30);
+    TCanvas& cv = bmp.Canvas();
+    cv.Brush.Color = c.brosse;
+    cv.Font.SetColor(c.encre);
+    cv.Font.SetHeight(-24);
+    cv.Font.SetStyle(fsBold);
+    cv.FillRect(Rect(0, 0, 80, 30));
+    cv.TextOut(2, 0, "IIII");
+    EXPECT_EQ(bmp.Pixel(79, 29), c.fond);
+    double meilleur = 1;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 80; ++x) meilleur = std::max(meilleur, ContrastRatio(bmp.Pixel(x, y), c.fond));
+    EXPECT_NEAR(meilleur, ContrastRatio(c.texte, c.fond), 0.01);
+  }
 }
 
 TEST(Canvas, DrawsIntoABitmap) {

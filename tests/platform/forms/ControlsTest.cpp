@@ -9,8 +9,35 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "tests/support/UserInput.h"
+#include "tests/support/forms/TextContrast.h"
 
 namespace {
+
+// A window in system colours on a dark desktop is the desktop's: its face,
+// an edit's ground and a tree's are the palette's, not the classic white;
+// and when the desktop turns light, the open window turns with it.
+TEST(SystemColours, AreTheDesktopsOnADarkDesktopAndFollowItsChange) {
+  UseDesktopPalette(TDesktopPalette::Dark);
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 100, 24);
+  auto* tree = new TTreeView(&form);
+  tree->SetParent(&form);
+  tree->SetBounds(10, 50, 100, 100);
+  form.Show();
+  TBitmap image = GetControlImage(&form);
+  EXPECT_EQ(image.Pixel(250, 150), RGB(0x35, 0x35, 0x35)) << "face";
+  EXPECT_EQ(image.Pixel(100, 22), RGB(0x2D, 0x2D, 0x2D)) << "edit";
+  EXPECT_EQ(image.Pixel(60, 100), RGB(0x2D, 0x2D, 0x2D)) << "tree";
+
+  UseDesktopPalette(TDesktopPalette::Light);
+  image = GetControlImage(&form);
+  EXPECT_EQ(image.Pixel(250, 150), RGB(0xEF, 0xEF, 0xEF)) << "face";
+  EXPECT_EQ(image.Pixel(100, 22), clWhite) << "edit";
+  EXPECT_EQ(image.Pixel(60, 100), clWhite) << "tree";
+}
 
 class ControlsTest : public testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
+#include "tests/support/forms/TextContrast.h"
 
 namespace {
 
@@ -131,6 +132,22 @@ TEST_P(ShippedForm, ControlsHaveTheBoundsTheFileGivesThemWhateverTheOrderOfTheir
 TEST_P(ShippedForm, EveryImageHasAPictureThePlatformReads) {
   TFormObject object = LoadFormFile(GetParam());
   ExpectPictures(object.Name, object);
+}
+
+// On a dark desktop and a light one, each text a control shows reads on the
+// background it is drawn on (4.5:1, the least WCAG asks of text).
+TEST_P(ShippedForm, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) {
+  RegisterChartClasses();
+  const TFormObject object = LoadFormFile(GetParam());
+  for (TDesktopPalette palette : {TDesktopPalette::Dark, TDesktopPalette::Light}) {
+    SCOPED_TRACE(PaletteName(palette));
+    UseDesktopPalette(palette);
+    AnyWindow form(object);
+    ReadComponentRes(object, &form);
+    form.Show();
+    for (const TTextContrast& t : TextContrasts(form))
+      EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FormFiles, ShippedForm, testing::ValuesIn(ShippedFormFiles()),

@@ -1,0 +1,32 @@
+#pragma once
+// What a person reads in a window: for each control that shows text, the
+// contrast between its text and its own background as the window draws them,
+// under a desktop palette the test chooses. UI thread; the window shown.
+#include <string>
+#include <vector>
+
+class TForm;
+
+enum class TDesktopPalette { Light, Dark };
+// The application's palette as a desktop gives it: the style's own light
+// one, or one with the colours of GNOME's Adwaita dark. Windows made after
+// this call take it.
+void UseDesktopPalette(TDesktopPalette palette);
+const char* PaletteName(TDesktopPalette palette);
+
+// WCAG contrast of two colours (0x00BBGGRR) by relative luminance: 1 to 21.
+double ContrastRatio(int a, int b);
+
+class TControl;
+
+struct TTextContrast {
+  const TControl* source;
+  std::string control;  // its name; "name[i]" for the i-th item of a tree
+  std::string text;
+  double contrast;  // 1 when the text does not show at all
+};
+// Each text of the form's visible controls, painted with and without that
+// text: the pixels that differ are the text's, each against the background
+// the same pixel has without it; a text's contrast is the best of its
+// pixels (anti-aliased edges are lower).
+std::vector<TTextContrast> TextContrasts(TForm& form);
