@@ -643,24 +643,42 @@ TEST_F(Historique, AWriteTheDeviceTookJustBeforeTheQuitIsRecorded) {
                  "1"})}));
 }
 
-TEST_F(Historique, AWriteFromAFormFileWindowTheDeviceTookJustBeforeTheQuitIsRecorded) {
-  Demarrer();
-  ConnecterSurDemande();
-  TNoeud* station4 = Concentrateur()->Station(4);
-  TKalderForm* fiche = TKalderForm::CreerDepuisFichier(fenetre, dossier + "essai.dfm");
+namespace {
+
+// A form-file window on station 4 of the concentrator, the device having
+// taken the value typed in its DELAIMUET box; its read-back has not come
+// yet, nor any record of the write.
+class HistoriqueFiche : public Historique {
+protected:
+  TKalderForm* EcrireDansFiche(const std::string& valeur) {
+    Demarrer();
+    ConnecterSurDemande();
+    TKalderForm* fiche = TKalderForm::CreerDepuisFichier(fenetre, dossier + "essai.dfm");
+    if (!fiche) return nullptr;
+    PostMessage(fiche->Handle(), WM_OUVRIR, 0, reinterpret_cast<LPARAM>(Concentrateur()->Station(4)));
+    if (!AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); })) return nullptr;
+    serveur.ViderJournal();
+    auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
+    if (!delai) return nullptr;
+    delai->SetText(valeur);
+    fiche->Changer(delai);
+    if (!AvancerJusqua([&] { return !fiche->EcriturEnCours(); }) || !Appels("EnvoyerParametres").empty()) return nullptr;
+    return fiche;
+  }
+  // The record of that write, as the history program receives it.
+  std::string Attendu(const std::string& valeur) {
+    return LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4",
+                          kNumero + "\r\nZRV\r\n" + Concentrateur()->Station(4)->Nom + "\r\n0F807||0" + valeur + "|",
+                          "1"});
+  }
+};
+
+}  // namespace
+
+TEST_F(HistoriqueFiche, AWriteTheDeviceTookJustBeforeTheQuitIsRecorded) {
+  TKalderForm* fiche = EcrireDansFiche("45");
   ASSERT_NE(fiche, nullptr);
-  PostMessage(fiche->Handle(), WM_OUVRIR, 0, reinterpret_cast<LPARAM>(station4));
-  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
-  serveur.ViderJournal();
-  auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
-  ASSERT_NE(delai, nullptr);
-  delai->SetText("45");
-  fiche->Changer(delai);
-  // The device has taken the write; its read-back has not come yet.
-  ASSERT_TRUE(AvancerJusqua([&] { return !fiche->EcriturEnCours(); }));
-  ASSERT_TRUE(Appels("EnvoyerParametres").empty());
-  const std::string attendu = LigneFauxPair(
-      {"EnvoyerParametres", kConcentrateur + ".4", kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||045|", "1"});
+  const std::string attendu = Attendu("45");
   // The quit closes the device windows first, then the history.
   delete fiche;
   delete fenetre;
@@ -668,27 +686,14 @@ TEST_F(Historique, AWriteFromAFormFileWindowTheDeviceTookJustBeforeTheQuitIsReco
   EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{attendu});
 }
 
-TEST_F(Historique, AWriteFromAFormFileWindowClosedForGoodJustAfterTheDeviceTookItIsRecorded) {
-  Demarrer();
-  ConnecterSurDemande();
-  TNoeud* station4 = Concentrateur()->Station(4);
-  TKalderForm* fiche = TKalderForm::CreerDepuisFichier(fenetre, dossier + "essai.dfm");
+TEST_F(HistoriqueFiche, AWriteInAWindowClosedForGoodJustAfterTheDeviceTookItIsRecorded) {
+  TKalderForm* fiche = EcrireDansFiche("46");
   ASSERT_NE(fiche, nullptr);
-  PostMessage(fiche->Handle(), WM_OUVRIR, 0, reinterpret_cast<LPARAM>(station4));
-  ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
-  serveur.ViderJournal();
-  auto* delai = dynamic_cast<TEdit*>(fiche->FindComponent("pDELAIMUET"));
-  ASSERT_NE(delai, nullptr);
-  delai->SetText("46");
-  fiche->Changer(delai);
-  ASSERT_TRUE(AvancerJusqua([&] { return !fiche->EcriturEnCours(); }));
   // Closed for good: the window forgets its node first, then goes.
   fiche->Release();
   DispatchPostedMessages();
   ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));
-  EXPECT_EQ(Appels("EnvoyerParametres"),
-            (std::vector<std::string>{LigneFauxPair({"EnvoyerParametres", kConcentrateur + ".4",
-                                                     kNumero + "\r\nZRV\r\n" + station4->Nom + "\r\n0F807||046|", "1"})}));
+  EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{Attendu("46")});
 }
 
 namespace {
