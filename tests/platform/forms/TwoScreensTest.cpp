@@ -149,30 +149,43 @@ TEST(TwoScreens, AMessageBoxCentredOnItsWindowStaysOnThatWindowsMonitor) {
 
 TEST(TwoScreens, AWindowWithNoPlaceOfItsOwnOpensOnTheMonitorOfTheWindowItIsOpenedFrom) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  // Minimised as the main window is when a window opens from its tree: the
+  // window manager then gives the focus to none, or to another of the
+  // program's windows (on the other monitor).
+  enum Opener { Shown, MinimisedFocusToNone, MinimisedFocusToAnother };
   struct {
     const char* what;
     TPosition position;
     TRect asked;  // Left and Top unset when empty
     bool centred;
-    bool openerMinimised;  // as the main window is when a window opens from its tree
+    Opener opener;
   } cases[] = {
-      {"centred on the screen", poScreenCenter, Bounds(0, 0, 400, 300), true, false},
-      {"at a default place over its file's", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, false},
-      {"at a default place, larger than a monitor", poDefault, Bounds(0, 0, 1200, 790), false, false},
-      {"placed by nobody", poDesigned, TRect{}, false, false},
-      {"at a default place, the opener minimised", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, true},
+      {"centred on the screen", poScreenCenter, Bounds(0, 0, 400, 300), true, Shown},
+      {"at a default place over its file's", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, Shown},
+      {"at a default place, larger than a monitor", poDefault, Bounds(0, 0, 1200, 790), false, Shown},
+      {"placed by nobody", poDesigned, TRect{}, false, Shown},
+      {"at a default place, the opener minimised", poDefaultPosOnly, Bounds(30, 40, 400, 300), false,
+       MinimisedFocusToNone},
+      {"at a default place, the opener minimised, the focus handed to the other monitor", poDefaultPosOnly,
+       Bounds(30, 40, 400, 300), false, MinimisedFocusToAnother},
   };
   for (const Desk& d : Desks()) {
+    // A window of the program on the other monitor, shown before.
+    TForm elsewhere(nullptr);
+    elsewhere.SetCaption("Trace");
+    elsewhere.SetBounds(d.other.Left + 100, d.other.Top + 100, 300, 200);
+    ASSERT_TRUE(ShowAndActivate(&elsewhere));
     auto working = Working(d.working);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(d.what) + ", " + c.what);
       ASSERT_TRUE(ShowAndActivate(working.get()));
-      if (c.openerMinimised) {
+      if (c.opener != Shown) {
         working->SetWindowState(wsMinimized);
         // A window manager takes the focus from a minimised window; Qt's
         // offscreen platform has none to do it.
-        QApplication::setActiveWindow(nullptr);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !working->Active(); }));
+        QWidget* next = c.opener == MinimisedFocusToAnother ? elsewhere.Widget() : nullptr;
+        QApplication::setActiveWindow(next);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !working->Active() && QApplication::activeWindow() == next; }));
       }
       TForm f(working.get());
       if (c.asked.Width()) f.SetBounds(c.asked.Left, c.asked.Top, c.asked.Width(), c.asked.Height());
@@ -188,6 +201,29 @@ TEST(TwoScreens, AWindowWithNoPlaceOfItsOwnOpensOnTheMonitorOfTheWindowItIsOpene
       EXPECT_TRUE(ProcessEventsUntil([&] { return On(next.Widget()->frameGeometry(), d.working, true); }));
       working->SetWindowState(wsNormal);
     }
+  }
+}
+
+TEST(TwoScreens, AWindowTheProgramShowsAsItMinimisesTheOneInUseIsTheOneInUseThen) {
+  if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  for (const Desk& d : Desks()) {
+    SCOPED_TRACE(d.what);
+    auto working = Working(d.working);
+    working->SetWindowState(wsMinimized);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !working->Active(); }));
+    // Shown by the program at its own place on the other monitor, made
+    // active as it asked: the user works there now, and what opens from it
+    // opens there.
+    TForm shown(nullptr);
+    shown.SetBounds(d.other.Left + 100, d.other.Top + 100, 400, 300);
+    ASSERT_TRUE(ShowAndActivate(&shown));
+    TForm next(&shown);
+    next.SetPosition(poScreenCenter);
+    next.Show();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return On(next.Widget()->frameGeometry(), d.other, true); }))
+        << "at " << Text(next.Widget()->frameGeometry());
+    working->SetWindowState(wsNormal);
   }
 }
 
