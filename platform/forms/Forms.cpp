@@ -418,7 +418,10 @@ TWindowState TForm::WindowState() const {
 void TForm::SetWindowState(TWindowState state) {
   QWidget* w = Widget();
   Qt::WindowStates s = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == wsMinimized) s |= Qt::WindowMinimized;
+  if (state == wsMinimized) {
+    s |= Qt::WindowMinimized;
+    placement_.Minimising();
+  }
   if (state == wsMaximized) s |= Qt::WindowMaximized;
   w->setWindowState(s);
 }
@@ -516,6 +519,7 @@ bool TForm::Active() const {
 
 void TForm::SetFocus() {
   QWidget* w = Widget();
+  placement_.ActivationAsked();
   w->activateWindow();
   if (activeControl_ && activeControl_->Widget())
     activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
@@ -526,6 +530,7 @@ void TForm::SetFocus() {
 void TForm::BringToFront() {
   QWidget* w = Widget();
   w->raise();
+  placement_.ActivationAsked();
   w->activateWindow();
 }
 

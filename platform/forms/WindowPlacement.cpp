@@ -240,12 +240,20 @@ QScreen* MonitorOf(TRect bounds) {
 }
 
 // The forms in the order they were last made active, the latest last: the
-// user works in the latest still shown while none of the program's is active
-// (the main window minimised as a window opens from it, the active one just
-// closed).
+// user works in the latest still shown, the main window minimised as a
+// window opens from it among them.
 std::vector<TForm*>& Activations() {
   static std::vector<TForm*> forms;
   return forms;
+}
+
+// The form the program minimised while the user worked in it, until the
+// next form is made active: the window manager then hands the focus to
+// another window of its own choosing (on another monitor, maybe), where the
+// user does not work.
+TForm*& SteppedAside() {
+  static TForm* form = nullptr;
+  return form;
 }
 
 // The bounds fitted to the work area of the monitor that holds most of the
@@ -261,7 +269,7 @@ TRect FitOnItsMonitor(TRect bounds, TFrameMargins frame) {
 bool DesktopPlacesWindows() { return QGuiApplication::platformName().startsWith("wayland"); }
 
 TRect ScreenWorkArea() {
-  TForm* working = ActiveForm();
+  TForm* working = nullptr;
   auto& latest = Activations();
   for (auto it = latest.rbegin(); !working && it != latest.rend(); ++it)
     if ((*it)->Visible()) working = *it;
@@ -478,12 +486,24 @@ void TFormPlacement::FitOnceFramed() {
 
 void TFormPlacement::Activated() {
   Gone();
-  Activations().push_back(&form_);
+  auto& forms = Activations();
+  // Made active by the window manager as the program minimised the form in
+  // use, not by the user nor asked by the program: the user still works
+  // where that one is, and this one goes below it.
+  TForm* aside = std::exchange(SteppedAside(), nullptr);
+  bool handedOn = aside && !activationAsked_ && aside->WindowState() == wsMinimized;
+  activationAsked_ = false;
+  forms.insert(handedOn ? std::find(forms.begin(), forms.end(), aside) : forms.end(), &form_);
 }
 
 void TFormPlacement::Gone() {
   auto& forms = Activations();
   forms.erase(std::remove(forms.begin(), forms.end(), &form_), forms.end());
+  if (SteppedAside() == &form_) SteppedAside() = nullptr;
+}
+
+void TFormPlacement::Minimising() {
+  if (form_.Active()) SteppedAside() = &form_;
 }
 
 TPoint TFormPlacement::FramePlace() const {

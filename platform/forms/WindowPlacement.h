@@ -37,10 +37,12 @@ struct TFrameMargins {
 // area is made smaller first, then moved in as little as needed.
 TRect FitInArea(TRect bounds, TFrameMargins frame, TRect area);
 
-// The part of the monitor of the window the user works in (the active form,
-// else the one last active, else the primary monitor) that windows may
-// cover, without the desktop's panels: where a window with no place of its
-// own opens, and a box with no window is centred.
+// The part of the monitor of the window the user works in (the form last
+// made active and still shown, not counting one the window manager made
+// active as the program minimised the one in use; else the primary
+// monitor) that windows may cover, without the desktop's panels: where a
+// window with no place of its own opens, and a box with no window is
+// centred.
 TRect ScreenWorkArea();
 // That part of the monitor that holds a window with these bounds (see
 // MonitorHolding).
@@ -81,6 +83,10 @@ public:
   // The user works in this form now; it is gone.
   void Activated();
   void Gone();
+  // The program asks the window manager to make the form active; it
+  // minimises it (the form stepping aside for another).
+  void ActivationAsked() { activationAsked_ = true; }
+  void Minimising();
   // Where the window's frame is now, as the window manager has it.
   TPoint FramePlace() const;
 
@@ -116,6 +122,8 @@ private:
   // Where the window itself (inside its frame) was when last placed in its
   // frame.
   std::optional<TPoint> clientPlaced_;
+  // The program asked for the form to be made active, and it is not yet.
+  bool activationAsked_ = false;
 };
 
 // A message box centred on the window it is shown over (null: on the work

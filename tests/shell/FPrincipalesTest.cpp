@@ -521,13 +521,15 @@ TEST_F(Principale, TwoScreensAWindowSavedWhereItsFormFilePutsItOpensThereAgain) 
   if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
   // On the second monitor, where its form file puts it too; the main window
   // is on the first.
-  EnregistrerFenetreEssai(Bounds(kScreenB.Left + 100, 50, 300, 200));
+  const Monitor second = SecondScreen();
+  const int gauche = second.bounds.Left + 100, haut = second.bounds.Top + 50;
+  EnregistrerFenetreEssai(Bounds(gauche, haut, 300, 200));
   Demarrer({"/DEVICE:COM1"});
   Avancer(300);
   TRegistry registre;
   ASSERT_TRUE(registre.OpenKey(fenetre->CleBureau() + "\\Orve\\TFGrille", true));
   for (auto [nom, valeur] :
-       {std::pair{"Left", kScreenB.Left + 100}, {"Top", 50}, {"Width", 300}, {"Height", 200}, {"WindowState", 0}})
+       {std::pair{"Left", gauche}, {"Top", haut}, {"Width", 300}, {"Height", 200}, {"WindowState", 0}})
     registre.WriteInteger(nom, valeur);
 
   // Connected again: the window the desktop saved opens where it was, not
@@ -537,8 +539,9 @@ TEST_F(Principale, TwoScreensAWindowSavedWhereItsFormFilePutsItOpensThereAgain) 
   Avancer(300);
   ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
   FenetreEssai* f = FenetreEssai::Vivantes()[0];
-  EXPECT_EQ(f->Left(), kScreenB.Left + 100);
-  EXPECT_EQ(f->WorkArea(), kScreenB);
+  EXPECT_EQ(f->Left(), gauche);
+  EXPECT_EQ(f->Top(), haut);
+  EXPECT_EQ(f->WorkArea(), second.workArea);
 }
 
 TEST_F(Principale, AWindowNeedingAnAccessCodeOpensOnlyWithIt) {

@@ -427,16 +427,17 @@ TEST_F(Lecteur, OnTwoScreensThePlayerGoesBesideItsWindowOnThatWindowsMonitor) {
   if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
   // Low on the second monitor, no room below it there: the player goes at
   // its right, on that monitor, not over it.
-  Ouvrir(Fichier(Enregistrement(20)), TPoint{1400, 400});
+  const TRect second = SecondScreen().workArea;
+  Ouvrir(Fichier(Enregistrement(20)), TPoint{second.Left + 120, second.Top + 400});
   ASSERT_NE(L(), nullptr);
   Avancer(500);
   ASSERT_EQ(Panneau()->NbAscenseurs(), 1);
   TRect cadre = fenetre->FrameBounds();
-  EXPECT_EQ(cadre.Left, 1400);
-  EXPECT_EQ(cadre.Bottom, kScreenB.Bottom);
+  EXPECT_EQ(cadre.Left, second.Left + 120);
+  EXPECT_EQ(cadre.Bottom, second.Bottom);
   auto aDroite = [&] {
     TRect lecteur = L()->FrameBounds();
-    return lecteur.Left == cadre.Right + 10 && lecteur.Bottom == cadre.Bottom && lecteur.Right <= kScreenB.Right;
+    return lecteur.Left == cadre.Right + 10 && lecteur.Bottom == cadre.Bottom && lecteur.Right <= second.Right;
   };
   EXPECT_TRUE(ProcessEventsUntil(aDroite)) << "player at " << L()->Left() << "," << L()->Top();
 }

@@ -444,26 +444,28 @@ TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowIsSizedToTheMonitorItIsOn) {
   // Restored on the second, smaller monitor before it is filled.
   TNoeud* noeud = Connecter();
   fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
-  fiche->SetBounds(1500, 100, fiche->Width(), fiche->Height());
+  const TRect second = SecondScreen().workArea;
+  fiche->SetBounds(second.Left + 220, second.Top + 100, fiche->Width(), fiche->Height());
   fiche->Ouvrir(noeud);
   Avancer(3000);
-  ASSERT_GT(fiche->ContentExtent().Y, kScreenA.Height());
-  EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
+  ASSERT_GT(fiche->ContentExtent().Y, FirstScreen().workArea.Height());
+  EXPECT_EQ(fiche->ClientHeight(), second.Height() * 8 / 10);
 }
 
 TEST_F(FenetreAppareil, OnTwoScreensAGeneratedWindowAtADefaultPlaceIsSizedToTheMonitorItOpensOn) {
   if (!OnTwoScreens()) GTEST_SKIP() << "needs two screens: run as two_screens.*";
   // Opened from a window on the second, smaller monitor, as the tree opens it.
+  const TRect second = SecondScreen().workArea;
   TForm principale(nullptr);
-  principale.SetBounds(1400, 100, 354, 250);
+  principale.SetBounds(second.Left + 120, second.Top + 100, 354, 250);
   ASSERT_TRUE(ShowAndActivate(&principale));
   TNoeud* noeud = Connecter();
   fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Orve.dfm");
   fiche->SetPosition(poDefaultPosOnly);
   fiche->Ouvrir(noeud);
   Avancer(3000);
-  ASSERT_GT(fiche->ContentExtent().Y, kScreenA.Height());
-  EXPECT_EQ(fiche->ClientHeight(), kScreenB.Height() * 8 / 10);
+  ASSERT_GT(fiche->ContentExtent().Y, FirstScreen().workArea.Height());
+  EXPECT_EQ(fiche->ClientHeight(), second.Height() * 8 / 10);
 }
 
 TEST_F(FenetreAppareil, OnTwoScreensTheReadingBoxIsCentredOnItsDeviceWindowOnceThatIsPlaced) {
@@ -476,7 +478,8 @@ TEST_F(FenetreAppareil, OnTwoScreensTheReadingBoxIsCentredOnItsDeviceWindowOnceT
   const struct {
     const char* quoi;
     TRect travail, autre;
-  } bureaux[] = {{"working on the second", kScreenB, kScreenA}, {"working on the first", kScreenA, kScreenB}};
+  } bureaux[] = {{"working on the second", SecondScreen().workArea, FirstScreen().workArea},
+                 {"working on the first", FirstScreen().workArea, SecondScreen().workArea}};
   for (const auto& b : bureaux) {
     TForm principale(nullptr);
     principale.SetBounds(b.travail.Left + 100, b.travail.Top + 100, 354, 250);

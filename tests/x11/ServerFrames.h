@@ -3,7 +3,9 @@
 // frame once the window manager has framed it, and the window itself as the
 // program first mapped it. The server counts in screen pixels; at a scale
 // other than 1 (with-window-manager.sh --echelle) these are read in the
-// program's units as well, a screen pixel being 1/Scale() of one.
+// program's units as well, a screen pixel being 1/Scale() of one, each
+// monitor keeping its corner where it is in screen pixels (as Qt lays them
+// out).
 #include <QGuiApplication>
 #include <QRect>
 #include <QWidget>
@@ -32,14 +34,34 @@ inline std::string Read(const std::string& command) {
 // The screen's scale: screen pixels in one of the program's units.
 inline qreal Scale() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
 
-// Screen pixels in the program's units, to the nearest.
+// Screen pixels in the program's units, to the nearest: a length.
 inline int Units(int pixels) { return qRound(pixels / Scale()); }
-inline QRect Units(QRect pixels) {
-  return QRect(Units(pixels.x()), Units(pixels.y()), Units(pixels.width()), Units(pixels.height()));
-}
-// The program's units in screen pixels, to the nearest.
+// The program's units in screen pixels, to the nearest: a length, or a move.
 inline int Pixels(int units) { return qRound(units * Scale()); }
 inline QPoint Pixels(QPoint units) { return QPoint(Pixels(units.x()), Pixels(units.y())); }
+
+// A monitor's corner in either; the monitor whose place in screen pixels
+// (pixels) or in the program's units holds a point, else the primary.
+inline QPoint Corner(QPoint at, bool pixels) {
+  for (const QScreen* s : QGuiApplication::screens()) {
+    QRect units = s->geometry();
+    if ((pixels ? QRect(units.topLeft(), units.size() * s->devicePixelRatio()) : units).contains(at))
+      return units.topLeft();
+  }
+  return QGuiApplication::primaryScreen()->geometry().topLeft();
+}
+// A place in screen pixels in the program's units, to the nearest, and back.
+inline QPoint UnitsAt(QPoint pixels) {
+  QPoint corner = Corner(pixels, true), from = pixels - corner;
+  return corner + QPoint(Units(from.x()), Units(from.y()));
+}
+inline QPoint PixelsAt(QPoint units) {
+  QPoint corner = Corner(units, false);
+  return corner + Pixels(units - corner);
+}
+inline QRect Units(QRect pixels) {
+  return QRect(UnitsAt(pixels.topLeft()), QSize(Units(pixels.width()), Units(pixels.height())));
+}
 
 // Two places the same to one step (a screen pixel, or one of the program's
 // units against the screen's edge, where each side of a frame counts to the
@@ -124,6 +146,6 @@ inline bool WhereItsBoundsSay(TForm& f) {
   QRect window;
   QMargins frame;
   if (!ServerPixels(WindowId(f.Widget()), window, frame)) return false;
-  return SameToOne(window.marginsAdded(frame).topLeft(), Pixels(QPoint(f.Left(), f.Top()))) &&
+  return SameToOne(window.marginsAdded(frame).topLeft(), PixelsAt(QPoint(f.Left(), f.Top()))) &&
          SameToOne(QPoint(window.width(), window.height()), Pixels(QPoint(f.Width(), f.Height())));
 }

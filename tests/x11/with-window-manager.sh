@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT] [--gestionnaire=NAME] [--plateforme=NAME] [--echelle=FACTOR]
+# with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT] [--moniteurs=WxH,WxH...] [--gestionnaire=NAME]
+#                        [--plateforme=NAME] [--echelle=FACTOR]
 # Runs PROGRAM on an X server of its own (Xvfb, 1280x800 unless --ecran says
-# otherwise; Qt at the scale --echelle gives, as on a high-density screen,
-# QT_SCALE_FACTOR) under a real window manager (openbox unless --gestionnaire names
-# metacity, xfwm4, fluxbox, icewm, or tardif: one that tells its frames only
-# when a test asks, see gestionnaire/), as on a technician's desktop, then
+# otherwise; with --moniteurs, monitors of those sizes side by side from the
+# left, each a RandR monitor of the one screen, as a desk with two monitors
+# has them; Qt at the scale --echelle gives, as on a high-density screen,
+# QT_SCALE_FACTOR) under a real window manager (openbox unless --gestionnaire
+# names metacity, xfwm4, fluxbox, icewm, or tardif: one that tells its frames
+# only when a test asks, see gestionnaire/), as on a technician's desktop, then
 # stops both. Qt's platform is xcb there. The display is chosen by the
 # server (-displayfd), so runs never collide.
 # --gestionnaire=mutter: a Wayland session of its own instead, as GNOME
@@ -21,6 +24,7 @@ screen=1280x800
 manager=openbox
 platform=""
 scale=""
+monitors=""
 args=()
 for a in "$@"; do
   case $a in
@@ -28,6 +32,7 @@ for a in "$@"; do
     --gestionnaire=*) manager=${a#--gestionnaire=} ;;
     --plateforme=*) platform=${a#--plateforme=} ;;
     --echelle=*) scale=${a#--echelle=} ;;
+    --moniteurs=*) monitors=${a#--moniteurs=} ;;
     *) args+=("$a") ;;
   esac
 done
@@ -54,6 +59,7 @@ without_session() {
   KALDER_SANS_WAYLAND=$reason QT_QPA_PLATFORM=offscreen exec "$@"
 }
 tools=(Xvfb "${start[0]}" xprop)
+[ -n "$monitors" ] && tools+=(xrandr)
 [ "$manager" = mutter ] && tools=(dbus-run-session mutter Xwayland xprop)
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null && continue
@@ -88,6 +94,15 @@ finish() {
 }
 trap finish EXIT
 
+# The screen that holds the monitors side by side.
+if [ -n "$monitors" ]; then
+  width=0 height=0
+  for m in ${monitors//,/ }; do
+    width=$((width + ${m%x*}))
+    height=$((height > ${m#*x} ? height : ${m#*x}))
+  done
+  screen=${width}x$height
+fi
 if [ "$manager" != mutter ]; then
   Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
@@ -98,6 +113,18 @@ if [ "$manager" != mutter ]; then
   done
   [ -s "$work/display" ] || { echo "with-window-manager: Xvfb gave no display" >&2; exit 2; }
   export DISPLAY=":$(head -n1 "$work/display")"
+  # One RandR monitor each, the first holding the server's only output (else
+  # that output would count as one more, the whole screen); Qt and the
+  # window manager (through Xinerama) see them as monitors. The server keeps
+  # them: it never resets (-noreset).
+  x=0 output=screen
+  for m in ${monitors//,/ }; do
+    w=${m%x*} h=${m#*x}
+    # At 96 dots per inch.
+    xrandr --setmonitor "kalder$x" "$w/$((w * 254 / 960))x$h/$((h * 254 / 960))+$x+0" $output >/dev/null ||
+      { echo "with-window-manager: no RandR monitor $m at $x,0" >&2; exit 2; }
+    x=$((x + w)) output=none
+  done
 else
   # Mutter's Xwayland puts its sockets in /tmp/.X11-unix only when that
   # folder is as the system makes it at boot (everyone's, sticky); a fresh

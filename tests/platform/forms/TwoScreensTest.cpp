@@ -1,7 +1,8 @@
-// Windows on two monitors side by side (tests/support/TwoScreens.h): each
-// is kept on the monitor that holds most of it, else on the nearest, not on
-// the primary; one with no place of its own opens on the monitor of the
-// window the user works in.
+// Windows on two monitors side by side (tests/support/TwoScreens.h), at
+// each scale: each is kept on the monitor that holds most of it, else on the
+// nearest, not on the primary; one with no place of its own opens on the
+// monitor of the window the user works in. Places are given from the
+// monitors Qt reports.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
@@ -36,12 +38,15 @@ QRect Q(TRect r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 std::string Text(QRect r) { return Text(Bounds(r.x(), r.y(), r.width(), r.height())); }
 
-// The user works on one monitor; the other is the other.
+// The user works on one monitor; the other is the other. Work areas.
 struct Desk {
   const char* what;
   TRect working, other;
 };
-const Desk kDesks[] = {{"working on the second", kScreenB, kScreenA}, {"working on the first", kScreenA, kScreenB}};
+std::vector<Desk> Desks() {
+  TRect first = FirstScreen().workArea, second = SecondScreen().workArea;
+  return {{"working on the second", second, first}, {"working on the first", first, second}};
+}
 
 // The window the user works in: active, in the middle of its monitor.
 std::unique_ptr<TForm> Working(TRect monitor) {
@@ -62,20 +67,26 @@ bool On(QRect frame, TRect monitor, bool centred) {
 
 TEST(TwoScreens, AWindowIsFittedToTheMonitorThatHoldsMostOfItElseToTheNearest) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
-  struct {
+  const Monitor a = FirstScreen(), b = SecondScreen();
+  const struct {
     const char* what;
     TRect asked;
     bool movedOnceShown;  // else placed before it is shown (a saved place)
     TRect monitor;
   } cases[] = {
-      {"placed on the second", Bounds(1500, 100, 400, 300), false, kScreenB},
-      {"moved onto the second", Bounds(1500, 100, 400, 300), true, kScreenB},
-      {"wider than a monitor, mostly on the second", Bounds(1400, 100, 1500, 300), false, kScreenB},
-      {"moved there wider than a monitor", Bounds(1400, 100, 1500, 300), true, kScreenB},
-      {"saved right of and below the second", Bounds(2600, 900, 400, 300), false, kScreenB},
-      {"saved below the second, beside the first", Bounds(1500, 790, 400, 300), false, kScreenB},
-      {"saved left of the first", Bounds(-900, 100, 400, 300), false, kScreenA},
-      {"across both, mostly on the first", Bounds(1000, 100, 400, 300), false, kScreenA},
+      {"placed on the second", Bounds(b.bounds.Left + 220, b.bounds.Top + 100, 400, 300), false, b.workArea},
+      {"moved onto the second", Bounds(b.bounds.Left + 220, b.bounds.Top + 100, 400, 300), true, b.workArea},
+      {"wider than a monitor, mostly on the second", Bounds(b.bounds.Left + 120, b.bounds.Top + 100, 1500, 300), false,
+       b.workArea},
+      {"moved there wider than a monitor", Bounds(b.bounds.Left + 120, b.bounds.Top + 100, 1500, 300), true,
+       b.workArea},
+      {"saved right of and below the second", Bounds(b.bounds.Right + 296, b.bounds.Bottom + 132, 400, 300), false,
+       b.workArea},
+      {"saved below the second, beside the first", Bounds(b.bounds.Left + 220, a.bounds.Bottom - 10, 400, 300), false,
+       b.workArea},
+      {"saved left of the first", Bounds(a.bounds.Left - 900, a.bounds.Top + 100, 400, 300), false, a.workArea},
+      {"over the first's inner edge, mostly on the first", Bounds(a.bounds.Right - 280, a.bounds.Top + 100, 400, 300),
+       false, a.workArea},
   };
   for (const auto& c : cases) {
     TForm f(nullptr);
@@ -95,8 +106,9 @@ TEST(TwoScreens, AWindowIsFittedToTheMonitorThatHoldsMostOfItElseToTheNearest) {
 
 TEST(TwoScreens, AWindowCentredOnItsOwnerStaysOnTheOwnersMonitor) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  const TRect second = SecondScreen().workArea;
   TForm owner(nullptr);
-  owner.SetBounds(1400, 200, 600, 400);
+  owner.SetBounds(second.Left + 120, second.Top + 200, 600, 400);
   owner.Show();
   TForm box(&owner);
   box.SetPosition(poOwnerFormCenter);
@@ -104,19 +116,20 @@ TEST(TwoScreens, AWindowCentredOnItsOwnerStaysOnTheOwnersMonitor) {
   box.Show();
   auto centred = [&] { return box.Widget()->frameGeometry().center() == owner.Widget()->frameGeometry().center(); };
   EXPECT_TRUE(ProcessEventsUntil(centred)) << Text(box.BoundsRect()) << " over " << Text(owner.BoundsRect());
-  EXPECT_EQ(owner.Left(), 1400);
-  EXPECT_EQ(owner.Top(), 200);
+  EXPECT_EQ(owner.Left(), second.Left + 120);
+  EXPECT_EQ(owner.Top(), second.Top + 200);
 }
 
 TEST(TwoScreens, AMessageBoxCentredOnItsWindowStaysOnThatWindowsMonitor) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
-  // Against the second's right edge: a box wider than it is moved in there.
+  // Placed over the second's right edge, kept against it: a box wider than
+  // the window is moved in there.
+  const QRect second = Q(SecondScreen().workArea);
   TForm window(nullptr);
-  window.SetBounds(2000, 300, 300, 200);
+  window.SetBounds(second.right() - 250, second.top() + 300, 300, 200);
   window.Show();
   auto frameOf = [&] { return window.Widget()->frameGeometry(); };
-  ASSERT_TRUE(ProcessEventsUntil([&] { return frameOf().right() == kScreenB.Right - 1; }));
-  const QRect second(kScreenB.Left, kScreenB.Top, kScreenB.Width(), kScreenB.Height());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frameOf().right() == second.right(); }));
   QRect seen;
   QTimer::singleShot(0, [&] {
     QWidget* box = QApplication::activeModalWidget();
@@ -136,30 +149,43 @@ TEST(TwoScreens, AMessageBoxCentredOnItsWindowStaysOnThatWindowsMonitor) {
 
 TEST(TwoScreens, AWindowWithNoPlaceOfItsOwnOpensOnTheMonitorOfTheWindowItIsOpenedFrom) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  // Minimised as the main window is when a window opens from its tree: the
+  // window manager then gives the focus to none, or to another of the
+  // program's windows (on the other monitor).
+  enum Opener { Shown, MinimisedFocusToNone, MinimisedFocusToAnother };
   struct {
     const char* what;
     TPosition position;
     TRect asked;  // Left and Top unset when empty
     bool centred;
-    bool openerMinimised;  // as the main window is when a window opens from its tree
+    Opener opener;
   } cases[] = {
-      {"centred on the screen", poScreenCenter, Bounds(0, 0, 400, 300), true, false},
-      {"at a default place over its file's", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, false},
-      {"at a default place, larger than a monitor", poDefault, Bounds(0, 0, 1200, 790), false, false},
-      {"placed by nobody", poDesigned, TRect{}, false, false},
-      {"at a default place, the opener minimised", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, true},
+      {"centred on the screen", poScreenCenter, Bounds(0, 0, 400, 300), true, Shown},
+      {"at a default place over its file's", poDefaultPosOnly, Bounds(30, 40, 400, 300), false, Shown},
+      {"at a default place, larger than a monitor", poDefault, Bounds(0, 0, 1200, 790), false, Shown},
+      {"placed by nobody", poDesigned, TRect{}, false, Shown},
+      {"at a default place, the opener minimised", poDefaultPosOnly, Bounds(30, 40, 400, 300), false,
+       MinimisedFocusToNone},
+      {"at a default place, the opener minimised, the focus handed to the other monitor", poDefaultPosOnly,
+       Bounds(30, 40, 400, 300), false, MinimisedFocusToAnother},
   };
-  for (const Desk& d : kDesks) {
+  for (const Desk& d : Desks()) {
+    // A window of the program on the other monitor, shown before.
+    TForm elsewhere(nullptr);
+    elsewhere.SetCaption("Trace");
+    elsewhere.SetBounds(d.other.Left + 100, d.other.Top + 100, 300, 200);
+    ASSERT_TRUE(ShowAndActivate(&elsewhere));
     auto working = Working(d.working);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(d.what) + ", " + c.what);
       ASSERT_TRUE(ShowAndActivate(working.get()));
-      if (c.openerMinimised) {
+      if (c.opener != Shown) {
         working->SetWindowState(wsMinimized);
         // A window manager takes the focus from a minimised window; Qt's
         // offscreen platform has none to do it.
-        QApplication::setActiveWindow(nullptr);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !working->Active(); }));
+        QWidget* next = c.opener == MinimisedFocusToAnother ? elsewhere.Widget() : nullptr;
+        QApplication::setActiveWindow(next);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !working->Active() && QApplication::activeWindow() == next; }));
       }
       TForm f(working.get());
       if (c.asked.Width()) f.SetBounds(c.asked.Left, c.asked.Top, c.asked.Width(), c.asked.Height());
@@ -178,9 +204,32 @@ TEST(TwoScreens, AWindowWithNoPlaceOfItsOwnOpensOnTheMonitorOfTheWindowItIsOpene
   }
 }
 
+TEST(TwoScreens, AWindowTheProgramShowsAsItMinimisesTheOneInUseIsTheOneInUseThen) {
+  if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
+  for (const Desk& d : Desks()) {
+    SCOPED_TRACE(d.what);
+    auto working = Working(d.working);
+    working->SetWindowState(wsMinimized);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !working->Active(); }));
+    // Shown by the program at its own place on the other monitor, made
+    // active as it asked: the user works there now, and what opens from it
+    // opens there.
+    TForm shown(nullptr);
+    shown.SetBounds(d.other.Left + 100, d.other.Top + 100, 400, 300);
+    ASSERT_TRUE(ShowAndActivate(&shown));
+    TForm next(&shown);
+    next.SetPosition(poScreenCenter);
+    next.Show();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return On(next.Widget()->frameGeometry(), d.other, true); }))
+        << "at " << Text(next.Widget()->frameGeometry());
+    working->SetWindowState(wsNormal);
+  }
+}
+
 TEST(TwoScreens, AWindowPlacedByTheUserOrASavedDeskStaysOnItsMonitor) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
-  for (const Desk& d : kDesks) {
+  for (const Desk& d : Desks()) {
     SCOPED_TRACE(d.what);
     auto working = Working(d.working);
     auto stays = [](const TForm& f, QPoint at) {
@@ -208,13 +257,13 @@ TEST(TwoScreens, AWindowPlacedByTheUserOrASavedDeskStaysOnItsMonitor) {
 
 TEST(TwoScreens, ABoxCentredOnItsOwnerGoesOnTheOwnersMonitorNotTheActiveWindows) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
-  for (const Desk& d : kDesks) {
+  for (const Desk& d : Desks()) {
     SCOPED_TRACE(d.what);
     // Near the inner edge of the other monitor: the box, wider, would reach
     // over to the working one.
     TForm owner(nullptr);
-    bool right = d.other.Left > 0;
-    owner.SetBounds(right ? d.other.Left + 10 : d.other.Right - 310, 200, 300, 200);
+    bool right = d.other.Left > d.working.Left;
+    owner.SetBounds(right ? d.other.Left + 10 : d.other.Right - 310, d.other.Top + 200, 300, 200);
     owner.Show();
     auto working = Working(d.working);
     TForm box(&owner);
@@ -231,7 +280,7 @@ TEST(TwoScreens, ABoxCentredOnItsOwnerGoesOnTheOwnersMonitorNotTheActiveWindows)
 
 TEST(TwoScreens, AMessageBoxWithoutAWindowIsCentredOnTheActiveWindowsMonitor) {
   if (!OnTwoScreens()) GTEST_SKIP() << kOneScreen;
-  for (const Desk& d : kDesks) {
+  for (const Desk& d : Desks()) {
     SCOPED_TRACE(d.what);
     auto working = Working(d.working);
     QRect seen;
