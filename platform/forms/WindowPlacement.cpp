@@ -108,14 +108,27 @@ bool WindowFrame(const QWidget* w, QMargins& frame) {
   return PublishedFrame(w, frame) || PlacedFrame(w, frame);
 }
 
+// Whether the window is mapped on the screen: a window manager maps a
+// window once it has placed it, and may frame it well before (metacity
+// frames it where the program asked, then places it beside the window the
+// user works in when it does not give it the focus).
+bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+  bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
 // Whether the window manager has taken the shown window into its frame
-// (drawn or not) and Qt knows where it put it; on a platform without one,
-// whether Qt knows a frame.
+// (drawn or not), placed and mapped it, and Qt knows where it put it; on a
+// platform without one, whether Qt knows a frame.
 bool InItsFrame(const QWidget* w) {
   xcb_connection_t* connection = Connection();
   xcb_window_t window = NativeWindow(w);
   QMargins frame;
   if (!connection || !window) return PlacedFrame(w, frame);
+  if (!Viewable(connection, window)) return false;
   // Reparented, and Qt has heard where the window manager put it: until
   // then the window's place is the one it had before.
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
