@@ -450,12 +450,15 @@ void TFormPlacement::Framed() {
     FitOnceFramed();
     return;
   }
-  if (!placed_ || !form_.Visible() || form_.WindowState() != wsNormal) return;
+  if (!placed_ || !form_.Visible() || form_.WindowState() == wsMinimized) return;
   // Framed anew: a window still where the program put it (not moved since,
   // by anyone: Qt may have moved its bounds with the frame already) has its
-  // frame go back to the program's place; another follows its frame.
+  // frame go back to the program's place; another follows its frame, a
+  // maximised one too (its frame loses its borders, maybe after Qt heard
+  // of the move).
   QPoint client = form_.Widget()->geometry().topLeft();
-  if (positionSet_ && clientPlaced_ && client == QPoint(clientPlaced_->X, clientPlaced_->Y)) {
+  if (form_.WindowState() == wsNormal && positionSet_ && clientPlaced_ &&
+      client == QPoint(clientPlaced_->X, clientPlaced_->Y)) {
     form_.FollowWidgetGeometry(asked_.Left, asked_.Top, form_.Width(), form_.Height());
     form_.ApplyGeometry();
   } else {
