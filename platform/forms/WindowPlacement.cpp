@@ -120,6 +120,14 @@ bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
   return viewable;
 }
 
+// Whether the shown window is mapped: placed by the window manager where
+// there is one.
+bool Viewable(const QWidget* w) {
+  xcb_connection_t* connection = Connection();
+  xcb_window_t window = NativeWindow(w);
+  return connection && window ? Viewable(connection, window) : w->isVisible();
+}
+
 // Whether the window manager has taken the shown window into its frame
 // (drawn or not), placed and mapped it, and Qt knows where it put it; on a
 // platform without one, whether Qt knows a frame.
@@ -431,6 +439,14 @@ void TFormPlacement::ApplyGeometry() {
   if (placed_ && positionSet_ && WindowFrame(w, frame)) {
     clientPlaced_ = TPoint{form_.Left() + frame.left(), form_.Top() + frame.top()};
     w->setGeometry(clientPlaced_->X, clientPlaced_->Y, form_.Width(), form_.Height());
+    // Placed in its frame once the window manager has placed it: that is
+    // where it fits. A fit left waiting (no event may come once the window
+    // manager catches up with a place Qt took at once) would take it back
+    // there later, from wherever the user has dragged it since.
+    if (Viewable(w)) {
+      fitWhenFramed_ = false;
+      home_.reset();
+    }
   } else {
     if (placed_ && positionSet_) w->move(form_.Left(), form_.Top());
     w->resize(form_.Width(), form_.Height());
