@@ -108,14 +108,35 @@ bool WindowFrame(const QWidget* w, QMargins& frame) {
   return PublishedFrame(w, frame) || PlacedFrame(w, frame);
 }
 
+// Whether the window is mapped on the screen: a window manager maps a
+// window once it has placed it, and may frame it well before (metacity
+// frames it where the program asked, then places it beside the window the
+// user works in when it does not give it the focus).
+bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+  bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
+// Whether the shown window is mapped: placed by the window manager where
+// there is one.
+bool Viewable(const QWidget* w) {
+  xcb_connection_t* connection = Connection();
+  xcb_window_t window = NativeWindow(w);
+  return connection && window ? Viewable(connection, window) : w->isVisible();
+}
+
 // Whether the window manager has taken the shown window into its frame
-// (drawn or not) and Qt knows where it put it; on a platform without one,
-// whether Qt knows a frame.
+// (drawn or not), placed and mapped it, and Qt knows where it put it; on a
+// platform without one, whether Qt knows a frame.
 bool InItsFrame(const QWidget* w) {
   xcb_connection_t* connection = Connection();
   xcb_window_t window = NativeWindow(w);
   QMargins frame;
   if (!connection || !window) return PlacedFrame(w, frame);
+  if (!Viewable(connection, window)) return false;
   // Reparented, and Qt has heard where the window manager put it: until
   // then the window's place is the one it had before.
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
@@ -426,6 +447,14 @@ void TFormPlacement::ApplyGeometry() {
   if (placed_ && positionSet_ && WindowFrame(w, frame)) {
     clientPlaced_ = TPoint{form_.Left() + frame.left(), form_.Top() + frame.top()};
     w->setGeometry(clientPlaced_->X, clientPlaced_->Y, form_.Width(), form_.Height());
+    // Placed in its frame once the window manager has placed it: that is
+    // where it fits. A fit left waiting (no event may come once the window
+    // manager catches up with a place Qt took at once) would take it back
+    // there later, from wherever the user has dragged it since.
+    if (Viewable(w)) {
+      fitWhenFramed_ = false;
+      home_.reset();
+    }
   } else {
     if (placed_ && positionSet_) w->move(form_.Left(), form_.Top());
     w->resize(form_.Width(), form_.Height());
@@ -445,12 +474,15 @@ void TFormPlacement::Framed() {
     FitOnceFramed();
     return;
   }
-  if (!placed_ || !form_.Visible() || form_.WindowState() != wsNormal) return;
+  if (!placed_ || !form_.Visible() || form_.WindowState() == wsMinimized) return;
   // Framed anew: a window still where the program put it (not moved since,
   // by anyone: Qt may have moved its bounds with the frame already) has its
-  // frame go back to the program's place; another follows its frame.
+  // frame go back to the program's place; another follows its frame, a
+  // maximised one too (its frame loses its borders, maybe after Qt heard
+  // of the move).
   QPoint client = form_.Widget()->geometry().topLeft();
-  if (positionSet_ && clientPlaced_ && client == QPoint(clientPlaced_->X, clientPlaced_->Y)) {
+  if (form_.WindowState() == wsNormal && positionSet_ && clientPlaced_ &&
+      client == QPoint(clientPlaced_->X, clientPlaced_->Y)) {
     form_.FollowWidgetGeometry(asked_.Left, asked_.Top, form_.Width(), form_.Height());
     form_.ApplyGeometry();
   } else {

@@ -197,7 +197,8 @@ protected:
     QRect avant = Hand::Frame(f);
     Hand::Drag(Hand::Title(f), {70, 50});
     EXPECT_TRUE(ProcessEventsUntil([&] { return Hand::Frame(f).topLeft() != avant.topLeft() && Follows(f); }))
-        << "not moved from " << avant.x() << "," << avant.y();
+        << "not moved from " << Decrire(avant) << ": " << Decrire(f) << " for a frame at "
+        << Decrire(ServerFrame(f->Widget()));
     EXPECT_TRUE(Repond());
 
     bool redimensionnable = f->BorderStyle() == bsSizeable || f->BorderStyle() == bsSizeToolWin;
@@ -205,12 +206,21 @@ protected:
     QRect cadre = Hand::Frame(f);
     Hand::Drag(Hand::Corner(f), {90, 60});
     if (redimensionnable) {
-      EXPECT_TRUE(ProcessEventsUntil([&] { return f->Width() > largeur && f->Height() > hauteur && Follows(f); }))
-          << "not resized: frame " << cadre.x() << "," << cadre.y() << " " << cadre.width() << "x" << cadre.height()
-          << " now " << f->Width() << "x" << f->Height();
+      // Until the window manager has had the drag's last step the window
+      // is part way, and more of its moves are on their way.
+      QPoint attendue(cadre.width() + 90, cadre.height() + 60);
+      EXPECT_TRUE(ProcessEventsUntil([&] {
+        QRect now = Hand::Frame(f);
+        return SameToOne(QPoint(now.width(), now.height()), attendue) && f->Width() > largeur &&
+               f->Height() > hauteur && Follows(f);
+      })) << "not resized: frame " << Decrire(cadre) << " now " << Decrire(f) << " for a frame at "
+          << Decrire(ServerFrame(f->Widget()));
     }
     EXPECT_TRUE(Repond());
-    EXPECT_TRUE(Follows(f));
+    // The window manager may still be at work on a window it does not let
+    // the hand resize: the bounds catch up with where it leaves it.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Follows(f); }))
+        << Decrire(f) << " for a frame at " << Decrire(ServerFrame(f->Widget()));
 
     if (f->BorderIcons() & biMaximize && redimensionnable) {
       // The state may come before the size, or after it.
