@@ -120,12 +120,12 @@ bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
   return viewable;
 }
 
-// Whether the shown window is mapped: placed by the window manager where
-// there is one.
+// Whether the shown window is mapped by the X server: placed by the window
+// manager. Never known elsewhere.
 bool Viewable(const QWidget* w) {
   xcb_connection_t* connection = Connection();
   xcb_window_t window = NativeWindow(w);
-  return connection && window ? Viewable(connection, window) : w->isVisible();
+  return connection && window && Viewable(connection, window);
 }
 
 // Whether the window manager has taken the shown window into its frame
@@ -448,12 +448,13 @@ void TFormPlacement::ApplyGeometry() {
     clientPlaced_ = TPoint{form_.Left() + frame.left(), form_.Top() + frame.top()};
     w->setGeometry(clientPlaced_->X, clientPlaced_->Y, form_.Width(), form_.Height());
     // Placed in its frame once the window manager has placed it: that is
-    // where it fits. A fit left waiting (no event may come once the window
-    // manager catches up with a place Qt took at once) would take it back
-    // there later, from wherever the user has dragged it since.
-    if (Viewable(w)) {
+    // where it fits, on the monitor it opens on. A fit left waiting (no
+    // event may come once the window manager catches up with a place Qt
+    // took at once) would take it back there later, from wherever the user
+    // has dragged it since.
+    if (Viewable(w) && fitWhenFramed_) {
       fitWhenFramed_ = false;
-      home_.reset();
+      OntoHomeMonitor();
     }
   } else {
     if (placed_ && positionSet_) w->move(form_.Left(), form_.Top());
