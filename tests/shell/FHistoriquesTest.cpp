@@ -49,21 +49,12 @@ class Historique : public ProgrammeEssai {
 protected:
   Historique() : ProgrammeEssai(PortCom1()) {
     reponse = mrOk;
-    EcrireRegistre("Simulation", "TModemQuorvane");
-    TRegistry registre;
-    registre.OpenKey(CLE_KALDER, true);
-    registre.WriteInteger("Historique", 1);
+    UniteSurModemAvecHistorique();
   }
   // The window goes while the bus and its fake server are still there.
   ~Historique() override {
     delete fenetre;
     fenetre = nullptr;
-  }
-
-  static TComPortTable PortCom1() {
-    TComPortTable ports;
-    ports.Build({}, {{1, "/nonexistent/ttyK1"}});
-    return ports;
   }
 
   // `script`: the server's answers besides "nothing pending, no request".

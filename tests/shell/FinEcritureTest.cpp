@@ -102,10 +102,7 @@ class FinEcritureSimulee : public ProgrammeEssai, public testing::WithParamInter
 protected:
   FinEcritureSimulee() : ProgrammeEssai(PortCom1()) {
     reponse = mrOk;
-    EcrireRegistre("Simulation", "TModemQuorvane");
-    TRegistry registre;
-    registre.OpenKey(CLE_KALDER, true);
-    registre.WriteInteger("Historique", 1);
+    UniteSurModemAvecHistorique();
     historique.Script(ScriptHistorique());
     fenetre = new TFPrincipale(nullptr);
     fenetre->DoCreate();
@@ -116,11 +113,6 @@ protected:
   ~FinEcritureSimulee() override {
     delete fenetre;
     fenetre = nullptr;
-  }
-  static TComPortTable PortCom1() {
-    TComPortTable ports;
-    ports.Build({}, {{1, "/nonexistent/ttyK1"}});
-    return ports;
   }
 
   // Connected as a script connects, the grid of the concentrator open and

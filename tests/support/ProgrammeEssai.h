@@ -47,6 +47,21 @@ protected:
     return ports;
   }
 
+  // COM1 alone, which cannot be opened.
+  static TComPortTable PortCom1() {
+    TComPortTable ports;
+    ports.Build({}, {{1, "/nonexistent/ttyK1"}});
+    return ports;
+  }
+
+  // The remote installation simulated behind the modem, the history on.
+  static void UniteSurModemAvecHistorique() {
+    EcrireRegistre("Simulation", "TModemQuorvane");
+    TRegistry registre;
+    registre.OpenKey(CLE_KALDER, true);
+    registre.WriteInteger("Historique", 1);
+  }
+
   TFPrincipale* Demarrer(std::vector<std::string> arguments, const std::string& simulation) {
     ArgumentsProgramme = std::move(arguments);
     EcrireRegistre("Simulation", simulation);
