@@ -840,9 +840,6 @@ TEST_P(PrincipaleLisible, EveryTextReadsOnItsOwnBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bureaux, PrincipaleLisible,
-                         testing::Values(TDesktopPalette::Dark, TDesktopPalette::Light),
-                         [](const testing::TestParamInfo<TDesktopPalette>& info) {
-                           return std::string(PaletteName(info.param));
-                         });
+                         testing::ValuesIn(kBothPalettes), PaletteTestName);
 
 }  // namespace

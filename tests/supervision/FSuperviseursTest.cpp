@@ -356,9 +356,6 @@ TEST_P(SupervisionLisible, EveryTextReadsOnItsOwnBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bureaux, SupervisionLisible,
-                         testing::Values(TDesktopPalette::Dark, TDesktopPalette::Light),
-                         [](const testing::TestParamInfo<TDesktopPalette>& info) {
-                           return std::string(PaletteName(info.param));
-                         });
+                         testing::ValuesIn(kBothPalettes), PaletteTestName);
 
 }  // namespace

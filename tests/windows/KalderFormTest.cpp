@@ -573,7 +573,7 @@ TEST_P(ValeursLisibles, EveryTextReadsOnItsOwnBackground) {
 INSTANTIATE_TEST_SUITE_P(
     Orve, ValeursLisibles,
     testing::Combine(testing::Values("OrveCabine.dfm", "Orve.dfm"),
-                     testing::Values(TDesktopPalette::Dark, TDesktopPalette::Light)),
+                     testing::ValuesIn(kBothPalettes)),
     [](const testing::TestParamInfo<std::tuple<std::string, TDesktopPalette>>& info) {
       std::string nom = std::filesystem::path(std::get<0>(info.param)).stem().string();
       return nom + "_" + PaletteName(std::get<1>(info.param));
@@ -603,7 +603,7 @@ TEST_P(FenetreGeneree, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) 
   TKalder::TrierIdentifications(racine->Identifications);
   auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), GetParam(), 1);
   racine->AjouterEnfant(noeud);
-  for (TDesktopPalette palette : {TDesktopPalette::Dark, TDesktopPalette::Light}) {
+  for (TDesktopPalette palette : kBothPalettes) {
     SCOPED_TRACE(PaletteName(palette));
     UseDesktopPalette(palette);
     // A file of its own each time: the window is generated, not read back.

@@ -139,7 +139,7 @@ TEST_P(ShippedForm, EveryImageHasAPictureThePlatformReads) {
 TEST_P(ShippedForm, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) {
   RegisterChartClasses();
   const TFormObject object = LoadFormFile(GetParam());
-  for (TDesktopPalette palette : {TDesktopPalette::Dark, TDesktopPalette::Light}) {
+  for (TDesktopPalette palette : kBothPalettes) {
     SCOPED_TRACE(PaletteName(palette));
     UseDesktopPalette(palette);
     AnyWindow form(object);

@@ -2,6 +2,8 @@
 // What a person reads in a window: for each control that shows text, the
 // contrast between its text and its own background as the window draws them,
 // under a desktop palette the test chooses. UI thread; the window shown.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,12 @@ enum class TDesktopPalette { Light, Dark };
 // this call take it.
 void UseDesktopPalette(TDesktopPalette palette);
 const char* PaletteName(TDesktopPalette palette);
+// The two desktops every window must read under.
+inline constexpr TDesktopPalette kBothPalettes[] = {TDesktopPalette::Dark, TDesktopPalette::Light};
+// A test's name for the palette it runs under.
+inline std::string PaletteTestName(const testing::TestParamInfo<TDesktopPalette>& info) {
+  return PaletteName(info.param);
+}
 
 // WCAG contrast of two colours (0x00BBGGRR) by relative luminance: 1 to 21.
 double ContrastRatio(int a, int b);
