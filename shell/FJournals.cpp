@@ -3,6 +3,7 @@
 #include "core/Traductions.h"
 #include "platform/forms/FormLoader.h"
 #include "ui/TraductionsFormes.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
@@ -72,7 +73,10 @@ void TFJournal::btImportClick(TComponent*) {
     std::string raison;
     std::optional<std::string> octets = ReadFileBytes(OpenDialog->FileName, &raison);
     if (!octets) throw EFileError(RuntimeText(rtFileUnreadable, {OpenDialog->FileName, raison}), raison);
-    ValueListEditor->Strings().SetText(*octets);
+    // A picture chosen by mistake must not take the place of the record of
+    // who did what on site.
+    if (!IsPlainText(*octets)) throw EFileError(RuntimeText(rtFileNotText, OpenDialog->FileName), "");
+    ValueListEditor->Strings().SetText(DecodeText(std::move(*octets)).Text);
     EcrireRegistre("Journal", TexteGrille("\r"));
     return;
   }

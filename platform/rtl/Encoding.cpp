@@ -114,6 +114,15 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
   return true;
 }
 
+bool IsPlainText(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return false;
+  if (IsValidUtf8(bytes)) return true;
+  for (unsigned char c : bytes)
+    if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return false;
+  return true;
+}
+
 TDecodedText DecodeText(std::string&& bytes) {
   if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
     bytes.erase(0, kBom.size());

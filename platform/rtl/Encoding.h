@@ -28,6 +28,12 @@ struct TDecodedText {
   TTextEncoding Encoding = TTextEncoding::Utf8;
 };
 
+// True when `bytes` are text a person could have written: no NUL nor other
+// control character than tab, line ends, form feed and the DOS end-of-file
+// mark, and in an encoding the program reads (UTF-8, or Windows-1252 without
+// the five bytes it leaves undefined). A picture or a program is not.
+bool IsPlainText(std::string_view bytes);
+
 // A byte order mark means UTF-8 with a mark (the rest is kept as it is);
 // otherwise valid UTF-8 (pure ASCII included) is UTF-8, anything else is
 // taken as Windows-1252.

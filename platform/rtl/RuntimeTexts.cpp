@@ -37,6 +37,7 @@ const TTextPair kTexts[] = {
     {"Impossible de créer le fichier \"%s\" : %s", "Cannot create file \"%s\": %s"},
     {"Impossible de remplacer le fichier \"%s\" : %s", "Cannot replace file \"%s\": %s"},
     {"Le fichier \"%s\" est déjà écrit et fermé", "File \"%s\" is already written and closed"},
+    {"Le fichier \"%s\" n'est pas un fichier texte", "File \"%s\" is not a text file"},
     {"Le format '%s' est incorrect ou incompatible avec l'argument",
      "Format '%s' invalid or incompatible with argument"},
     {"Impossible de lire la valeur %s du registre", "Failed to get data for %s"},

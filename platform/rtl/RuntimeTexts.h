@@ -36,6 +36,7 @@ enum TRuntimeText {
   rtFileNotCreated, // %s: the file, %s: the reason
   rtFileNotReplaced,// %s: the file, %s: the reason
   rtFileEnded,      // %s: the file (written and closed already)
+  rtFileNotText,    // %s: the file
   rtBadFormat,      // %s: the format
   rtRegistryUnread,    // %s: the value's name, quoted
   rtRegistryUnwritten, // %s: the value's name, quoted

@@ -344,6 +344,28 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
   EXPECT_EQ(Lignes(j.ValueListEditor), std::vector<std::string>{"03/04/26, 08:15=Ouverture Durand"});
   EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r");
 
+  // A file that is not text (a picture chosen by mistake) is refused by name,
+  // the journal kept; a journal written in Windows-1252 is read as such.
+  {
+    std::vector<std::string> erreurs;
+    TMessageExceptionHandler ancienRapport =
+        SetMessageExceptionHandler([&](const std::exception& e) { erreurs.push_back(e.what()); });
+    std::ofstream(dossier + "photo.txt", std::ios::binary) << std::string("BM6\0\0\0\x36\0\0\0(\0", 12);
+    choisi = dossier + "photo.txt";
+    UserClick(j.btImport);
+    ASSERT_EQ(erreurs.size(), 1u);
+    EXPECT_NE(erreurs[0].find(choisi), std::string::npos) << erreurs[0];
+    EXPECT_EQ(Lignes(j.ValueListEditor), std::vector<std::string>{"03/04/26, 08:15=Ouverture Durand"});
+    EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r");
+    SetMessageExceptionHandler(ancienRapport);
+
+    std::ofstream(dossier + "ancien.txt", std::ios::binary) << "03/04/26, 08:15=Ouverture Durand\r\n"
+                                                               "03/04/26, 08:16=Ecriture r\xE9glage\r\n";
+    choisi = dossier + "ancien.txt";
+    UserClick(j.btImport);
+    EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r03/04/26, 08:16=Ecriture r\u00E9glage\r");
+  }
+
   // Without a file chosen, the grid takes the journal again and is written back.
   confirme = false;
   EcrireRegistre("Journal", "03/04/26, 08:15=Ouverture Durand\r03/04/26, 08:20=Ecriture Durand\r");

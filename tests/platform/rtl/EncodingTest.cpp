@@ -65,6 +65,26 @@ TEST(Encoding, Utf8Validation) {
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
+TEST(Encoding, PlainTextIsTextAPersonWrote) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view bytes;
+    bool text;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"01/02/26, 10:00=Ecriture Martin\r\n", true},
+      {"a\tb\fc\x1A", true},                       // tab, form feed, DOS end of file
+      {"\xEF\xBB\xBFk=\xC3\xA9t\xC3\xA9", true},        // UTF-8 with its mark
+      {"k=\xE9t\xE9 \x80", true},                     // Windows-1252
+      {"BM6\0\0\0"sv, false},                       // a bitmap's header
+      {"a\x01b", false},                             // another control character
+      {"\x1B[0m", false},
+      {"\xE9t\xE9\x81", false},                      // not UTF-8, undefined in Windows-1252
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainText(c.bytes), c.text) << testing::PrintToString(c.bytes);
+}
+
 TEST(Encoding, DecodeTellsTheEncoding) {
   struct Case {
     std::string_view bytes;
