@@ -53,6 +53,14 @@ std::string SansBlancAffichage(const std::string& s) { return !s.empty() && s[0]
 
 bool EstBouton(TControl* c) { return dynamic_cast<TButton*>(c) != nullptr; }
 
+// A text box the user has typed in: it no longer holds the text it was last
+// given. One that holds it still is the device's to refresh and has nothing
+// to write.
+bool Saisi(TControl* c, const TLiaison& l) {
+  bool texte = dynamic_cast<TEdit*>(c) || dynamic_cast<TComboBox*>(c);
+  return texte && SansBlancAffichage(c->Text()) != l.Affiche;
+}
+
 // A component name the form file reader takes: letters, digits and "_".
 std::string NomComposant(const std::string& s) {
   std::string r;
@@ -509,13 +517,14 @@ void TKalderForm::Afficher(TControl* control) {
     if (OnAfficheChecked) OnAfficheChecked(control, e);
     return e;
   };
+  // A box with the focus keeps what the user is typing, and only that.
   if (auto* e = dynamic_cast<TEdit*>(control)) {
-    if (relue || !e->Focused()) {
+    if (relue || !e->Focused() || !Saisi(e, *l)) {
       l->Affiche = TexteValeur(control, l);
       e->SetText(" " + l->Affiche);
     }
   } else if (auto* cb = dynamic_cast<TComboBox*>(control)) {
-    if (relue || ActiveControl() != cb) {
+    if (relue || ActiveControl() != cb || !Saisi(cb, *l)) {
       l->Affiche = TexteValeur(control, l);
       if (cb->Style() == csDropDownList && cb->Items().Count() > 0) cb->SetItemIndex(cb->Items().IndexOf(l->Affiche));
       else cb->SetText(" " + l->Affiche);
@@ -696,7 +705,7 @@ void TKalderForm::Changer(TControl* control) {
       if (!l->Variable) return;
       // Text not changed since it was shown: nothing to write.
       bool texte = dynamic_cast<TEdit*>(control) || dynamic_cast<TComboBox*>(control);
-      if (texte && SansBlancAffichage(control->Text()) == l->Affiche) return;
+      if (texte && !Saisi(control, *l)) return;
       premier = l->Variable->BitAdresse;
       dernier = premier + l->Variable->NbBits() - 1;
       derniereEcrite_ = l->Variable;

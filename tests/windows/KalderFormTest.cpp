@@ -549,6 +549,46 @@ TEST_F(FenetreAppareil, ATypedValueIsWrittenOnceAndShownBackWhereTheFocusStayed)
   EXPECT_EQ(Ecritures(), avant + 3);
 }
 
+// The box that has the focus as the window opens (the first control of a
+// form file) shows the device's value like every other and follows the
+// device until the user types; then what is typed stays.
+TEST_F(FenetreAppareil, TheBoxWithTheFocusShowsTheDevicesValueUntilTheUserTypes) {
+  TNoeud* noeud = Connecter();
+  const int32_t octet = (8 - simu->Page2Premier) / 8;  // byte 0001
+  for (std::string classe : {"TEdit", "TComboBox"}) {
+    SCOPED_TRACE(classe);
+    simu->Page2[size_t(octet)] = char(4);
+    WriteFileAtomic(dossier + classe + ".dfm",
+                    "object Focus: TForm\n"
+                    "  object Principal: " + classe + "\n    Hint = '0001'\n  end\n"
+                    "  object Niveaux: TEdit\n    Top = 30\n    Hint = '0000'\n  end\n"
+                    "end\n");
+    fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + classe + ".dfm");
+    fiche->Ouvrir(noeud);
+    auto* principal = Controle<TWinControl>("Principal");
+    ASSERT_TRUE(ShowAndActivate(fiche));
+    ASSERT_TRUE(UserFocus(principal));
+    Avancer(1000);
+    EXPECT_EQ(Trim(principal->Text()), "004");
+
+    simu->Page2[size_t(octet)] = char(5);
+    Avancer(1000);
+    EXPECT_EQ(noeud->LireTexte("NiveauPrincipal"), "005");
+    EXPECT_EQ(Trim(principal->Text()), "005");
+    EXPECT_TRUE(principal->Focused());
+
+    UserType(principal, "1");
+    const std::string tape = principal->Text();
+    simu->Page2[size_t(octet)] = char(6);
+    Avancer(1000);
+    EXPECT_EQ(noeud->LireTexte("NiveauPrincipal"), "006");
+    EXPECT_EQ(principal->Text(), tape);
+    EXPECT_EQ(Trim(Controle<TEdit>("Niveaux")->Text()), noeud->LireTexte("NbNiveaux"));
+    delete fiche;
+    fiche = nullptr;
+  }
+}
+
 }  // namespace
 
 namespace {
