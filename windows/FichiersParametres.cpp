@@ -46,16 +46,17 @@ size_t PremiereLigneUtile(const std::vector<std::string>& lignes) {
 
 struct TLigneLue {
   std::vector<std::string> Champs;
-  int Numero;  // as message 134 counts: index after the leading ";" lines, + 2
+  // The line as an editor shows it, so that a technician lands on it: every
+  // line of the file counted from 1, header and comments included.
+  int Numero;
 };
 
 // The lines after the header, each split; those that do not split go to
 // `erreurs` as message 134.
 std::vector<TLigneLue> Analyser(const std::vector<std::string>& lignes, std::string& erreurs) {
   std::vector<TLigneLue> lues;
-  size_t debut = PremiereLigneUtile(lignes);
-  for (size_t i = debut; i < lignes.size(); ++i) {
-    TLigneLue l{{}, int(i - debut) + 2};
+  for (size_t i = PremiereLigneUtile(lignes); i < lignes.size(); ++i) {
+    TLigneLue l{{}, int(i) + 1};
     if (!Decouper(lignes[i], l.Champs)) {
       erreurs += Format(MessageTraduit(134), {int64_t(l.Numero)}) + "\r";
       continue;

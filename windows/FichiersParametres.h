@@ -42,7 +42,8 @@ std::string TexteFichierParametres(TNoeud& noeud, TPage& page, bool binaire);
 // name or a failed write raises EFichierParametres with the reason.
 void SauverFichierParametres(const std::string& nomFichier, TNoeud& noeud, TPage& page, bool binaire);
 
-// The file's lines, decoded to the program's text, without line ends.
+// The file's lines (ended by LF or CR LF), decoded to the program's text,
+// without line ends: line n of an editor is element n - 1.
 std::vector<std::string> LignesFichierParametres(const std::string& octets);
 // Reads the file's lines; EFichierParametres when it cannot be read.
 std::vector<std::string> ChargerFichierParametres(const std::string& nomFichier);
@@ -93,9 +94,10 @@ public:
   std::vector<TRangee> Rangees;
 };
 
-// Applies the file's lines (header lines starting with ";" skipped) to the
-// page. Every line is checked first: when one does not split into four
-// fields, the result lists message 134 for each such line and nothing is
+// Applies the file's lines (all of them, from the file's first; the leading
+// ";" lines skipped) to the page. Every line is checked first: when one does
+// not split into four fields, the result lists message 134 for each such
+// line, numbered as an editor numbers the file's lines, and nothing is
 // applied. When a value is refused while applying, the page's edit buffer is
 // put back from its read buffer, nothing stays edited and the result holds
 // the reason. Empty result: the file was applied whole.

@@ -197,7 +197,7 @@ TEST_F(FichierParametres, ReadingAFileIntoThePage) {
        {12, 0x2C, 0x01, 0xAA, 0x01, 0x00, 0x01, 0x7F}},
       {"a wrong field count: its number, nothing applied",
        {"0100|Seuil|40|D8", "0101|VitesseNominale|9|D16|x", "0106|Mode|Arrêt"},
-       "Erreur! fichier incorrect (ligne 3)\rErreur! fichier incorrect (ligne 4)",
+       "Erreur! fichier incorrect (ligne 4)\rErreur! fichier incorrect (ligne 5)",
        avant},
       {"a line above the last match is skipped",
        {"0106|Mode|Arrêt|H8", "0100|Seuil|40|D8"},
@@ -213,7 +213,7 @@ TEST_F(FichierParametres, ReadingAFileIntoThePage) {
        {12, 9, 0, 0xAA, 0x05, 0x00, 0x01, 0x7F}},
       {"a refused value resets the whole page",
        {"0100|Seuil|40|D8", "0101|VitesseNominale|abc|D16"},
-       "Erreur! fichier incorrect (ligne 3)\r",
+       "Erreur! fichier incorrect (ligne 4)\r",
        avant},
       {"header only", {}, "", avant},
   };
@@ -229,6 +229,56 @@ TEST_F(FichierParametres, ReadingAFileIntoThePage) {
       EXPECT_EQ(erreurs, c.erreurs);
     EXPECT_EQ(page->Edition, std::string(c.edition.begin(), c.edition.end()));
     EXPECT_EQ(noeud->Modifie, page->Edition != page->Lecture);
+  }
+}
+
+// The number in message 134 is the line an editor shows for the file's
+// bytes: every line counted from 1, header, comments and blank lines
+// included, whatever the line ends.
+TEST_F(FichierParametres, AFaultyLineIsReportedWithTheLineAnEditorShows) {
+  const std::string entete = ";MOD (A) (PARAMETRES)\n;#Version 2\n";
+  const std::string bonne = "0100|Seuil|12|D8\n";
+  struct Cas {
+    const char* nom;
+    std::string octets;
+    std::string erreurs;
+  } cas[] = {
+      {"right after the header", entete + "0100|Seuil\n", "Erreur! fichier incorrect (ligne 3)"},
+      {"the 4th line", entete + bonne + "0106|Mode|Arrêt\n", "Erreur! fichier incorrect (ligne 4)"},
+      {"lines 11 and 13",
+       entete + bonne + bonne + bonne + bonne + bonne + bonne + bonne + bonne + "x\n" + bonne + "y\n",
+       "Erreur! fichier incorrect (ligne 11)\rErreur! fichier incorrect (ligne 13)"},
+      {"after comment lines", ";MOD (A) (PARAMETRES)\n;#Version 2\n; relevé du 3 mars\n;\n" + bonne + "x\n",
+       "Erreur! fichier incorrect (ligne 6)"},
+      // A blank line or a comment below the values is a line like any other.
+      {"after a blank line", entete + bonne + "\n" + "x\n",
+       "Erreur! fichier incorrect (ligne 4)\rErreur! fichier incorrect (ligne 5)"},
+      {"after a comment among the values", entete + bonne + "; fin\n" + bonne + "x\n",
+       "Erreur! fichier incorrect (ligne 4)\rErreur! fichier incorrect (ligne 6)"},
+      {"CR LF line ends, no end on the last line",
+       ";MOD (A) (PARAMETRES)\r\n;#Version 2\r\n; note\r\n0100|Seuil|12|D8\r\n\r\nx",
+       "Erreur! fichier incorrect (ligne 5)\rErreur! fichier incorrect (ligne 6)"},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + entete + bonne + "x\r\n",
+       "Erreur! fichier incorrect (ligne 4)"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::vector<std::string> lignes = LignesFichierParametres(c.octets);
+    ASSERT_EQ(PageDuFichier(*noeud, lignes), page);
+    TRangeesPage rangees(*noeud, *page);
+    EXPECT_EQ(LireFichier(rangees, lignes), c.erreurs);
+  }
+  // A value refused: its line, then the reason.
+  TRangeesPage rangees(*noeud, *page);
+  std::string erreurs = LireFichier(rangees, LignesFichierParametres(entete + "; note\r\n" + bonne +
+                                                                      "0101|VitesseNominale|abc|D16\r\n"));
+  EXPECT_EQ(erreurs.substr(0, erreurs.find('\r')), "Erreur! fichier incorrect (ligne 5)");
+  // A file whose header is not one: its first line.
+  try {
+    PageDuFichier(*noeud, LignesFichierParametres("0100|Seuil|12|D8\r\n"));
+    ADD_FAILURE() << "no header";
+  } catch (const EFichierParametres& e) {
+    EXPECT_EQ(e.Message(), "Erreur! fichier incorrect (ligne 1)");
   }
 }
 
