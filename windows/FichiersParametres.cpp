@@ -198,6 +198,16 @@ int TRangeesPage::Chercher(const std::string& adresse, const std::string& type, 
   return -1;
 }
 
+bool TRangeesPage::Tient(int rangee, const std::string& valeur) const {
+  const TRangee& r = Rangees.at(size_t(rangee));
+  if (r.EstBit()) return Trim(valeur) == LireValeur(rangee);
+  try {
+    return Noeud.Vaut(r.Adresse, valeur);
+  } catch (const Exception&) {
+    return false;  // a refused text means no value: the device cannot hold it
+  }
+}
+
 void AnnulerEdition(TNoeud& noeud, TPage& page) {
   page.Edition = page.Lecture;
   noeud.Modifie = false;
@@ -238,7 +248,7 @@ std::string VerifierFichier(TRangeesPage& rangees, const std::vector<std::string
     depuis = r;
     std::string lue = !c[1].empty() && c[1][0] == '+' ? rangees.Noeud.LireAffichage(rangees.Rangees[size_t(r)].Adresse)
                                                        : rangees.LireValeur(r);
-    if (lue != c[2])
+    if (lue != c[2] && !rangees.Tient(r, c[2]))
       erreurs += Format(MessageTraduit(135), {c[0], c[1], c[2], rangees.LireValeur(r)}) + "\r";
   }
   return SansCRFinal(erreurs);

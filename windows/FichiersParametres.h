@@ -88,6 +88,11 @@ public:
   // Bit lines match by bit address, since the listing writes bit 0 without
   // ".0" while the grid's bit-0 row carries it.
   int Chercher(const std::string& adresse, const std::string& type, int depuis) const;
+  // Whether the row holds what a file's value means: a bit row "0" or "1"
+  // (blanks aside), any other row through its variable's conversion of the
+  // text (grouping of a telephone number, case of hex digits, a label...).
+  // A text the variable refuses is held by no row. Nothing is written.
+  bool Tient(int rangee, const std::string& valeur) const;
 
   TNoeud& Noeud;
   TPage& Page;
@@ -104,7 +109,9 @@ public:
 std::string LireFichier(TRangeesPage& rangees, const std::vector<std::string>& lignes);
 
 // After the page was written and read back: message 135 for each line whose
-// value differs from the one read, one per line. Empty: no difference.
+// row does not hold what its value means (`TRangeesPage::Tient`), one per
+// line, with the value as the file writes it and as the device shows it.
+// Empty: no difference.
 std::string VerifierFichier(TRangeesPage& rangees, const std::vector<std::string>& lignes);
 
 // Puts the page's edit buffer back from its read buffer and clears the node's

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/Pages.h"
 #include "core/Utils.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Text.h"
 #include "tests/core/FausseRacine.h"
 
 namespace {
@@ -26,19 +29,32 @@ const char* kDefinition =
     "[Pages]\n"
     "Variables=0000,001F,R\n"
     "Parametres=0100,0107,R+W\n"
+    "Divers=0200,0210,R+W\n"
     "[Variables]\n"
     "0100=Seuil,8,D\n"
     "0101=VitesseNominale,16,D(### km/h)\n"
     "0104=Relais,4,B(Pompe,,Porte,Lampe)\n"
     "0106=Mode,8,H(@Modes)\n"
+    "0200=Telephone,64,T\n"
+    "0208=Code,16,H(##-##)\n"
+    "020A=Libelle,32,S\n"
+    "020E=Niveau,8,D(-## mm)\n"
+    "020F=Ecart,4,D(-#)\n"
     "[@Modes]\n"
     "00=Arrêt\n"
     "01=Marche\n";
 
+// A node that does not serve some bytes (a board gone missing).
+struct NoeudPartiel : TNoeud {
+  using TNoeud::TNoeud;
+  bool AdresseDisponible(int32_t bit) override { return !Absents.count(bit / 8); }
+  std::set<int32_t> Absents;
+};
+
 struct FichierParametres : testing::Test {
   std::unique_ptr<FausseRacine> racine{CreerRacine()};
   std::string dossier = UserDataFolder() + "/parametres/";
-  TNoeud* noeud = nullptr;
+  NoeudPartiel* noeud = nullptr;
   TPage* page = nullptr;
 
   void SetUp() override {
@@ -47,7 +63,7 @@ struct FichierParametres : testing::Test {
     WriteFileAtomic(dossier + "module.kqd", kDefinition);
     racine->Identifications.Add("MOD=module.kqd");
     TKalder::TrierIdentifications(racine->Identifications);
-    noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "MOD (A)", 0);
+    noeud = CreerNoeud<NoeudPartiel>(racine.get(), racine.get(), "MOD (A)", 0);
     racine->AjouterEnfant(noeud);
     page = noeud->Page(1);
     // Values as read from the device.
@@ -291,6 +307,77 @@ TEST_F(FichierParametres, ComparisonListsEachDifference) {
             "Erreur! adresse 0100, paramètre Seuil, ecrit : 40, relu 012\r"
             "Erreur! adresse 0104, paramètre +Relais, ecrit : 0000, relu 0101\r"
             "Erreur! adresse 0104.1, paramètre  Porte, ecrit : 1, relu 0");
+}
+
+// The device holds what was written when it holds what the text means, as
+// the variable converts it: the report names only real differences, and
+// keeps the text as the file writes it.
+TEST_F(FichierParametres, ComparisonGoesThroughTheVariablesConversion) {
+  TPage* divers = noeud->Page(2);
+  const uint8_t octets[] = {0x04, 0x76, 0x98, 0x76, 0x54, 0xFF, 0xFF, 0xFF,  // 0476987654
+                            0xCD, 0xAB,                                      // AB-CD
+                            'A',  'B',  0,    0,                             // AB
+                            0xFB,                                            // -05 mm
+                            0x5D,  // -3 in the low 4 bits, the high ones no variable's
+                            0x7F};
+  for (int i = 0; i < 17; ++i) divers->SetOctet((0x200 + i) * 8, octets[i]);
+  noeud->Modifie = false;
+  const std::string difference = "Erreur! adresse %s, paramètre %s, ecrit : %s, relu %s";
+  struct Cas {
+    TPage* page;
+    std::string ligne;
+    std::string relu;  // empty: no difference
+  } cas[] = {
+      {divers, "0200|Telephone|04.76.98.76.54|T64", ""},
+      {divers, "0200|Telephone|04 76 98 76 54|T64", ""},
+      {divers, "0200|Telephone|  0476987654|T64", ""},
+      {divers, "0200|Telephone|04.76.98.76.55|T64", "0476987654"},
+      {divers, "0200|Telephone|04.76.98.76.5x|T64", "0476987654"},  // refused: not a number
+      {divers, "0200|Telephone|04.76.98.76.54.99.99.99.9|T64", "0476987654"},  // refused: too long
+      {divers, "0208|Code|ab-cd|H16", ""},
+      {divers, "0208|Code|abcd|H16", ""},
+      {divers, "0208|Code| AB-CD|H16", ""},
+      {divers, "0208|Code|ab-ce|H16", "AB-CD"},
+      {divers, "020A|Libelle|AB|S32", ""},
+      {divers, "020A|Libelle|ab|S32", "AB"},  // a string's case is its value
+      {divers, "020E|Niveau| -5 mm|D8", ""},
+      {divers, "020E|Niveau|-5mm|D8", ""},
+      {divers, "020E|Niveau|-6 mm|D8", "-05 mm"},
+      {divers, "020F|Ecart|-03|D4", ""},  // stored as 4 bits of 0xFD
+      {divers, "020F|Ecart|3|D4", "-3"},
+      {divers, "0210||7f|H8", ""},
+      {divers, "0210||7e|H8", "7F"},
+      {page, "0100|Seuil| 12|D8", ""},
+      {page, "0100|Seuil|13|D8", "012"},
+      {page, "0101|VitesseNominale|300KM/H|D16", ""},
+      {page, "0106|Mode|marche|H8", ""},
+      {page, "0106|Mode|01|H8", ""},
+      {page, "0106|Mode|Arrêt|H8", "Marche"},
+      {page, "0104|+Relais|lampe bit2|B4", ""},  // "+": shown by names, reported raw
+      {page, "0104|+Relais|Lampe|B4", "0101"},
+      {page, "0104|-Relais|101|B4", ""},
+      {page, "0104|-Relais|0100|B4", "0101"},
+      {page, "0104| Lampe| 1|B1", ""},
+      {page, "0104.1| Porte|1|B1", "0"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.ligne);
+    std::string lu = c.page->Lecture;
+    TRangeesPage rangees(*noeud, *c.page);
+    std::string erreurs = VerifierFichier(rangees, {";MOD (A) (" + c.page->Nom + ")", ";#Version 2", c.ligne});
+    std::vector<std::string> champs = SplitString(c.ligne, '|');
+    std::string attendu = c.relu.empty() ? ""
+                                         : Format(difference, {champs[0], champs[1], TrimRight(champs[2]), c.relu});
+    EXPECT_EQ(erreurs, attendu);
+    EXPECT_EQ(c.page->Edition, lu);  // nothing written, nothing edited
+    EXPECT_FALSE(noeud->Modifie);
+  }
+  // An address the node no longer serves holds nothing, whatever bytes were
+  // last read there.
+  TRangeesPage rangees(*noeud, *divers);
+  noeud->Absents.insert(0x208);
+  EXPECT_EQ(VerifierFichier(rangees, {";MOD (A) (DIVERS)", ";#Version 2", "0208|Code|AB-CD|H16"}),
+            "Erreur! adresse 0208, paramètre Code, ecrit : AB-CD, relu ");
 }
 
 TEST_F(FichierParametres, LinesOfAnyEndingAndEncoding) {
