@@ -224,6 +224,7 @@ std::string TNoeud::LireTexte(const std::string& cle) { return VariableOuAdresse
 std::string TNoeud::LireAffichage(const std::string& cle) { return VariableOuAdresse(cle)->GetAffichage(); }
 std::string TNoeud::LireBuffer(const std::string& cle) { return VariableOuAdresse(cle)->GetBuffer(); }
 void TNoeud::EcrireTexte(const std::string& cle, const std::string& texte) { VariableOuAdresse(cle)->SetTexte(texte); }
+bool TNoeud::Vaut(const std::string& cle, const std::string& texte) { return VariableOuAdresse(cle)->Vaut(texte); }
 void TNoeud::EcrireBuffer(const std::string& cle, const std::string& buffer) {
   VariableOuAdresse(cle)->SetBuffer(buffer);
 }

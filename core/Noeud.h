@@ -39,6 +39,9 @@ public:
   std::string LireAffichage(const std::string& cle);
   std::string LireBuffer(const std::string& cle);
   void EcrireTexte(const std::string& cle, const std::string& texte);
+  // TVariable::Vaut of the variable named or, for an address, the default
+  // variable: whether the device's value read is what the text means.
+  bool Vaut(const std::string& cle, const std::string& texte);
   void EcrireBuffer(const std::string& cle, const std::string& buffer);
 
   int NbPages() const { return int(Pages.size()); }

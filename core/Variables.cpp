@@ -162,6 +162,18 @@ void TVariable::SetTexte(const std::string& texte) {
   Stocker(TexteVersBuffer(texte));
 }
 
+bool TVariable::Vaut(const std::string& texte) const {
+  if (!Page) throw EVariableSansPage(AdresseTexte());
+  std::string buffer = TexteVersBuffer(texte);
+  if (int32_t(buffer.size()) < NbOctets()) throw EErreurBuffer(AdresseTexte());
+  if (Noeud && !Noeud->AdresseDisponible(BitAdresse)) return false;
+  // Compared as GetBuffer gives the bits: those of the variable, the rest 0
+  // (and none at all when the variable cannot be read).
+  std::string voulu(size_t(NbOctets()), '\0');
+  for (int32_t i = 0; i < NbBits(); ++i) CopierBit(buffer, i, voulu, i);
+  return voulu == GetBuffer();
+}
+
 void TVariable::Stocker(const std::string& buffer) {
   if (int32_t(buffer.size()) < NbOctets()) throw EErreurBuffer(AdresseTexte());
   // Only now that nothing can be refused: a refused value must not hold back

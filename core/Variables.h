@@ -39,6 +39,11 @@ public:
   void SetBuffer(const std::string& buffer);
   std::string GetTexte() const;
   void SetTexte(const std::string& texte);
+  // Whether the variable holds what the text means: the bits SetTexte would
+  // store for it are those last read. False when the variable cannot be read
+  // or its address is not served; a refused text raises as SetTexte does.
+  // Nothing is written.
+  bool Vaut(const std::string& texte) const;
   std::string GetAffichage() const;
   bool EstNulle() const;
   std::string AdresseTexte() const;

@@ -46,16 +46,17 @@ size_t PremiereLigneUtile(const std::vector<std::string>& lignes) {
 
 struct TLigneLue {
   std::vector<std::string> Champs;
-  int Numero;  // as message 134 counts: index after the leading ";" lines, + 2
+  // The line as an editor shows it, so that a technician lands on it: every
+  // line of the file counted from 1, header and comments included.
+  int Numero;
 };
 
 // The lines after the header, each split; those that do not split go to
 // `erreurs` as message 134.
 std::vector<TLigneLue> Analyser(const std::vector<std::string>& lignes, std::string& erreurs) {
   std::vector<TLigneLue> lues;
-  size_t debut = PremiereLigneUtile(lignes);
-  for (size_t i = debut; i < lignes.size(); ++i) {
-    TLigneLue l{{}, int(i - debut) + 2};
+  for (size_t i = PremiereLigneUtile(lignes); i < lignes.size(); ++i) {
+    TLigneLue l{{}, int(i) + 1};
     if (!Decouper(lignes[i], l.Champs)) {
       erreurs += Format(MessageTraduit(134), {int64_t(l.Numero)}) + "\r";
       continue;
@@ -197,6 +198,16 @@ int TRangeesPage::Chercher(const std::string& adresse, const std::string& type, 
   return -1;
 }
 
+bool TRangeesPage::Tient(int rangee, const std::string& valeur) const {
+  const TRangee& r = Rangees.at(size_t(rangee));
+  if (r.EstBit()) return Trim(valeur) == LireValeur(rangee);
+  try {
+    return Noeud.Vaut(r.Adresse, valeur);
+  } catch (const Exception&) {
+    return false;  // a refused text means no value: the device cannot hold it
+  }
+}
+
 void AnnulerEdition(TNoeud& noeud, TPage& page) {
   page.Edition = page.Lecture;
   noeud.Modifie = false;
@@ -237,7 +248,7 @@ std::string VerifierFichier(TRangeesPage& rangees, const std::vector<std::string
     depuis = r;
     std::string lue = !c[1].empty() && c[1][0] == '+' ? rangees.Noeud.LireAffichage(rangees.Rangees[size_t(r)].Adresse)
                                                        : rangees.LireValeur(r);
-    if (lue != c[2])
+    if (lue != c[2] && !rangees.Tient(r, c[2]))
       erreurs += Format(MessageTraduit(135), {c[0], c[1], c[2], rangees.LireValeur(r)}) + "\r";
   }
   return SansCRFinal(erreurs);

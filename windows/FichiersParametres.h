@@ -42,7 +42,8 @@ std::string TexteFichierParametres(TNoeud& noeud, TPage& page, bool binaire);
 // name or a failed write raises EFichierParametres with the reason.
 void SauverFichierParametres(const std::string& nomFichier, TNoeud& noeud, TPage& page, bool binaire);
 
-// The file's lines, decoded to the program's text, without line ends.
+// The file's lines (ended by LF or CR LF), decoded to the program's text,
+// without line ends: line n of an editor is element n - 1.
 std::vector<std::string> LignesFichierParametres(const std::string& octets);
 // Reads the file's lines; EFichierParametres when it cannot be read.
 std::vector<std::string> ChargerFichierParametres(const std::string& nomFichier);
@@ -87,22 +88,30 @@ public:
   // Bit lines match by bit address, since the listing writes bit 0 without
   // ".0" while the grid's bit-0 row carries it.
   int Chercher(const std::string& adresse, const std::string& type, int depuis) const;
+  // Whether the row holds what a file's value means: a bit row "0" or "1"
+  // (blanks aside), any other row through its variable's conversion of the
+  // text (grouping of a telephone number, case of hex digits, a label...).
+  // A text the variable refuses is held by no row. Nothing is written.
+  bool Tient(int rangee, const std::string& valeur) const;
 
   TNoeud& Noeud;
   TPage& Page;
   std::vector<TRangee> Rangees;
 };
 
-// Applies the file's lines (header lines starting with ";" skipped) to the
-// page. Every line is checked first: when one does not split into four
-// fields, the result lists message 134 for each such line and nothing is
+// Applies the file's lines (all of them, from the file's first; the leading
+// ";" lines skipped) to the page. Every line is checked first: when one does
+// not split into four fields, the result lists message 134 for each such
+// line, numbered as an editor numbers the file's lines, and nothing is
 // applied. When a value is refused while applying, the page's edit buffer is
 // put back from its read buffer, nothing stays edited and the result holds
 // the reason. Empty result: the file was applied whole.
 std::string LireFichier(TRangeesPage& rangees, const std::vector<std::string>& lignes);
 
 // After the page was written and read back: message 135 for each line whose
-// value differs from the one read, one per line. Empty: no difference.
+// row does not hold what its value means (`TRangeesPage::Tient`), one per
+// line, with the value as the file writes it and as the device shows it.
+// Empty: no difference.
 std::string VerifierFichier(TRangeesPage& rangees, const std::vector<std::string>& lignes);
 
 // Puts the page's edit buffer back from its read buffer and clears the node's

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Noeud.h"
@@ -92,6 +94,18 @@ struct Transfert : testing::Test, InstallationSimulee {
     return -1;
   }
   size_t Index(int32_t bit) const { return size_t((bit - page->PremierBit) / 8); }
+  // The file's line of a variable, by its name field as written.
+  size_t LigneDe(const std::string& nom) const {
+    for (size_t i = 2; i < fichier.size(); ++i)
+      if (Trim(Champs(fichier[i])[1]) == nom) return i;
+    ADD_FAILURE() << nom << " is not in the file";
+    return 0;
+  }
+  // The same line with another value, as a technician would type it.
+  std::string Valeur(const std::string& nom, const std::string& valeur) const {
+    auto c = Champs(fichier[LigneDe(nom)]);
+    return c[0] + "|" + c[1] + "|" + valeur + "|" + c[3];
+  }
 
   TSimu* simu = nullptr;
   TNoeud* noeud = nullptr;
@@ -181,6 +195,27 @@ TEST_F(Transfert, AMalformedFileIsReportedAndNothingIsWritten) {
   EXPECT_EQ(Ecritures(), 0);
   EXPECT_EQ(Octets(), avant);
   EXPECT_EQ(page->Edition, page->Lecture);
+}
+
+// The tester's case: a telephone number typed with grouping dots is what the
+// device holds once written; only what it does not hold is reported, with
+// the value as the file writes it.
+TEST_F(Transfert, TheReportNamesOnlyTheValuesTheDeviceDoesNotHold) {
+  const std::pair<std::string, std::string> tapees[] = {
+      {"Telephone", "04.76.98.76.54"}, {"Code", "ab-cd"}, {"ModeService", "pompiers"}, {"CorrectionNiveau", " -5mm"}};
+  for (const auto& [nom, valeur] : tapees) fichier[LigneDe(nom)] = Valeur(nom, valeur);
+  TFGrilleTransfert t(nullptr, TRangeesPage(*noeud, *page), fichier, false);
+  // The device changes one byte of "Code" between the write and the read-back.
+  t.OnChangement = [this](TFGrilleTransfert* f) {
+    if (f->Etat == TFGrilleTransfert::epRelecture) Poser(0x0A * 8, 0xAC);
+  };
+  EXPECT_EQ(Executer(t), mrTransfertAbandon);
+  EXPECT_EQ(t.Tag, etDifferences);
+  EXPECT_EQ(t.Erreurs, "Erreur! adresse 0009, paramètre Code, ecrit : ab-cd, relu AC-CD");
+  const std::pair<int32_t, uint8_t> tenus[] = {{0x18, 0x04}, {0x19, 0x76}, {0x1A, 0x98}, {0x1B, 0x76},
+                                               {0x1C, 0x54}, {0x1D, 0xFF}, {0x1E, 0xFF}, {0x1F, 0xFF},
+                                               {0x09, 0xCD}, {0x07, 0x01}, {0x08, 0xFB}};
+  for (auto [octet, valeur] : tenus) EXPECT_EQ(Lire(octet * 8), valeur) << "byte " << octet;
 }
 
 TEST_F(Transfert, ADisconnectUnderTheTransferEndsItWithoutTouchingTheNode) {

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/Pages.h"
 #include "core/Utils.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Text.h"
 #include "tests/core/FausseRacine.h"
 
 namespace {
@@ -26,19 +29,32 @@ const char* kDefinition =
     "[Pages]\n"
     "Variables=0000,001F,R\n"
     "Parametres=0100,0107,R+W\n"
+    "Divers=0200,0210,R+W\n"
     "[Variables]\n"
     "0100=Seuil,8,D\n"
     "0101=VitesseNominale,16,D(### km/h)\n"
     "0104=Relais,4,B(Pompe,,Porte,Lampe)\n"
     "0106=Mode,8,H(@Modes)\n"
+    "0200=Telephone,64,T\n"
+    "0208=Code,16,H(##-##)\n"
+    "020A=Libelle,32,S\n"
+    "020E=Niveau,8,D(-## mm)\n"
+    "020F=Ecart,4,D(-#)\n"
     "[@Modes]\n"
     "00=Arrêt\n"
     "01=Marche\n";
 
+// A node that does not serve some bytes (a board gone missing).
+struct NoeudPartiel : TNoeud {
+  using TNoeud::TNoeud;
+  bool AdresseDisponible(int32_t bit) override { return !Absents.count(bit / 8); }
+  std::set<int32_t> Absents;
+};
+
 struct FichierParametres : testing::Test {
   std::unique_ptr<FausseRacine> racine{CreerRacine()};
   std::string dossier = UserDataFolder() + "/parametres/";
-  TNoeud* noeud = nullptr;
+  NoeudPartiel* noeud = nullptr;
   TPage* page = nullptr;
 
   void SetUp() override {
@@ -47,7 +63,7 @@ struct FichierParametres : testing::Test {
     WriteFileAtomic(dossier + "module.kqd", kDefinition);
     racine->Identifications.Add("MOD=module.kqd");
     TKalder::TrierIdentifications(racine->Identifications);
-    noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "MOD (A)", 0);
+    noeud = CreerNoeud<NoeudPartiel>(racine.get(), racine.get(), "MOD (A)", 0);
     racine->AjouterEnfant(noeud);
     page = noeud->Page(1);
     // Values as read from the device.
@@ -197,7 +213,7 @@ TEST_F(FichierParametres, ReadingAFileIntoThePage) {
        {12, 0x2C, 0x01, 0xAA, 0x01, 0x00, 0x01, 0x7F}},
       {"a wrong field count: its number, nothing applied",
        {"0100|Seuil|40|D8", "0101|VitesseNominale|9|D16|x", "0106|Mode|Arrêt"},
-       "Erreur! fichier incorrect (ligne 3)\rErreur! fichier incorrect (ligne 4)",
+       "Erreur! fichier incorrect (ligne 4)\rErreur! fichier incorrect (ligne 5)",
        avant},
       {"a line above the last match is skipped",
        {"0106|Mode|Arrêt|H8", "0100|Seuil|40|D8"},
@@ -213,7 +229,7 @@ TEST_F(FichierParametres, ReadingAFileIntoThePage) {
        {12, 9, 0, 0xAA, 0x05, 0x00, 0x01, 0x7F}},
       {"a refused value resets the whole page",
        {"0100|Seuil|40|D8", "0101|VitesseNominale|abc|D16"},
-       "Erreur! fichier incorrect (ligne 3)\r",
+       "Erreur! fichier incorrect (ligne 4)\r",
        avant},
       {"header only", {}, "", avant},
   };
@@ -232,6 +248,56 @@ TEST_F(FichierParametres, ReadingAFileIntoThePage) {
   }
 }
 
+// The number in message 134 is the line an editor shows for the file's
+// bytes: every line counted from 1, header, comments and blank lines
+// included, whatever the line ends.
+TEST_F(FichierParametres, AFaultyLineIsReportedWithTheLineAnEditorShows) {
+  const std::string entete = ";MOD (A) (PARAMETRES)\n;#Version 2\n";
+  const std::string bonne = "0100|Seuil|12|D8\n";
+  struct Cas {
+    const char* nom;
+    std::string octets;
+    std::string erreurs;
+  } cas[] = {
+      {"right after the header", entete + "0100|Seuil\n", "Erreur! fichier incorrect (ligne 3)"},
+      {"the 4th line", entete + bonne + "0106|Mode|Arrêt\n", "Erreur! fichier incorrect (ligne 4)"},
+      {"lines 11 and 13",
+       entete + bonne + bonne + bonne + bonne + bonne + bonne + bonne + bonne + "x\n" + bonne + "y\n",
+       "Erreur! fichier incorrect (ligne 11)\rErreur! fichier incorrect (ligne 13)"},
+      {"after comment lines", ";MOD (A) (PARAMETRES)\n;#Version 2\n; relevé du 3 mars\n;\n" + bonne + "x\n",
+       "Erreur! fichier incorrect (ligne 6)"},
+      // A blank line or a comment below the values is a line like any other.
+      {"after a blank line", entete + bonne + "\n" + "x\n",
+       "Erreur! fichier incorrect (ligne 4)\rErreur! fichier incorrect (ligne 5)"},
+      {"after a comment among the values", entete + bonne + "; fin\n" + bonne + "x\n",
+       "Erreur! fichier incorrect (ligne 4)\rErreur! fichier incorrect (ligne 6)"},
+      {"CR LF line ends, no end on the last line",
+       ";MOD (A) (PARAMETRES)\r\n;#Version 2\r\n; note\r\n0100|Seuil|12|D8\r\n\r\nx",
+       "Erreur! fichier incorrect (ligne 5)\rErreur! fichier incorrect (ligne 6)"},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + entete + bonne + "x\r\n",
+       "Erreur! fichier incorrect (ligne 4)"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::vector<std::string> lignes = LignesFichierParametres(c.octets);
+    ASSERT_EQ(PageDuFichier(*noeud, lignes), page);
+    TRangeesPage rangees(*noeud, *page);
+    EXPECT_EQ(LireFichier(rangees, lignes), c.erreurs);
+  }
+  // A value refused: its line, then the reason.
+  TRangeesPage rangees(*noeud, *page);
+  std::string erreurs = LireFichier(rangees, LignesFichierParametres(entete + "; note\r\n" + bonne +
+                                                                      "0101|VitesseNominale|abc|D16\r\n"));
+  EXPECT_EQ(erreurs.substr(0, erreurs.find('\r')), "Erreur! fichier incorrect (ligne 5)");
+  // A file whose header is not one: its first line.
+  try {
+    PageDuFichier(*noeud, LignesFichierParametres("0100|Seuil|12|D8\r\n"));
+    ADD_FAILURE() << "no header";
+  } catch (const EFichierParametres& e) {
+    EXPECT_EQ(e.Message(), "Erreur! fichier incorrect (ligne 1)");
+  }
+}
+
 TEST_F(FichierParametres, ComparisonListsEachDifference) {
   TRangeesPage rangees(*noeud, *page);
   std::string erreurs = VerifierFichier(
@@ -241,6 +307,77 @@ TEST_F(FichierParametres, ComparisonListsEachDifference) {
             "Erreur! adresse 0100, paramètre Seuil, ecrit : 40, relu 012\r"
             "Erreur! adresse 0104, paramètre +Relais, ecrit : 0000, relu 0101\r"
             "Erreur! adresse 0104.1, paramètre  Porte, ecrit : 1, relu 0");
+}
+
+// The device holds what was written when it holds what the text means, as
+// the variable converts it: the report names only real differences, and
+// keeps the text as the file writes it.
+TEST_F(FichierParametres, ComparisonGoesThroughTheVariablesConversion) {
+  TPage* divers = noeud->Page(2);
+  const uint8_t octets[] = {0x04, 0x76, 0x98, 0x76, 0x54, 0xFF, 0xFF, 0xFF,  // 0476987654
+                            0xCD, 0xAB,                                      // AB-CD
+                            'A',  'B',  0,    0,                             // AB
+                            0xFB,                                            // -05 mm
+                            0x5D,  // -3 in the low 4 bits, the high ones no variable's
+                            0x7F};
+  for (int i = 0; i < 17; ++i) divers->SetOctet((0x200 + i) * 8, octets[i]);
+  noeud->Modifie = false;
+  const std::string difference = "Erreur! adresse %s, paramètre %s, ecrit : %s, relu %s";
+  struct Cas {
+    TPage* page;
+    std::string ligne;
+    std::string relu;  // empty: no difference
+  } cas[] = {
+      {divers, "0200|Telephone|04.76.98.76.54|T64", ""},
+      {divers, "0200|Telephone|04 76 98 76 54|T64", ""},
+      {divers, "0200|Telephone|  0476987654|T64", ""},
+      {divers, "0200|Telephone|04.76.98.76.55|T64", "0476987654"},
+      {divers, "0200|Telephone|04.76.98.76.5x|T64", "0476987654"},  // refused: not a number
+      {divers, "0200|Telephone|04.76.98.76.54.99.99.99.9|T64", "0476987654"},  // refused: too long
+      {divers, "0208|Code|ab-cd|H16", ""},
+      {divers, "0208|Code|abcd|H16", ""},
+      {divers, "0208|Code| AB-CD|H16", ""},
+      {divers, "0208|Code|ab-ce|H16", "AB-CD"},
+      {divers, "020A|Libelle|AB|S32", ""},
+      {divers, "020A|Libelle|ab|S32", "AB"},  // a string's case is its value
+      {divers, "020E|Niveau| -5 mm|D8", ""},
+      {divers, "020E|Niveau|-5mm|D8", ""},
+      {divers, "020E|Niveau|-6 mm|D8", "-05 mm"},
+      {divers, "020F|Ecart|-03|D4", ""},  // stored as 4 bits of 0xFD
+      {divers, "020F|Ecart|3|D4", "-3"},
+      {divers, "0210||7f|H8", ""},
+      {divers, "0210||7e|H8", "7F"},
+      {page, "0100|Seuil| 12|D8", ""},
+      {page, "0100|Seuil|13|D8", "012"},
+      {page, "0101|VitesseNominale|300KM/H|D16", ""},
+      {page, "0106|Mode|marche|H8", ""},
+      {page, "0106|Mode|01|H8", ""},
+      {page, "0106|Mode|Arrêt|H8", "Marche"},
+      {page, "0104|+Relais|lampe bit2|B4", ""},  // "+": shown by names, reported raw
+      {page, "0104|+Relais|Lampe|B4", "0101"},
+      {page, "0104|-Relais|101|B4", ""},
+      {page, "0104|-Relais|0100|B4", "0101"},
+      {page, "0104| Lampe| 1|B1", ""},
+      {page, "0104.1| Porte|1|B1", "0"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.ligne);
+    std::string lu = c.page->Lecture;
+    TRangeesPage rangees(*noeud, *c.page);
+    std::string erreurs = VerifierFichier(rangees, {";MOD (A) (" + c.page->Nom + ")", ";#Version 2", c.ligne});
+    std::vector<std::string> champs = SplitString(c.ligne, '|');
+    std::string attendu = c.relu.empty() ? ""
+                                         : Format(difference, {champs[0], champs[1], TrimRight(champs[2]), c.relu});
+    EXPECT_EQ(erreurs, attendu);
+    EXPECT_EQ(c.page->Edition, lu);  // nothing written, nothing edited
+    EXPECT_FALSE(noeud->Modifie);
+  }
+  // An address the node no longer serves holds nothing, whatever bytes were
+  // last read there.
+  TRangeesPage rangees(*noeud, *divers);
+  noeud->Absents.insert(0x208);
+  EXPECT_EQ(VerifierFichier(rangees, {";MOD (A) (DIVERS)", ";#Version 2", "0208|Code|AB-CD|H16"}),
+            "Erreur! adresse 0208, paramètre Code, ecrit : AB-CD, relu ");
 }
 
 TEST_F(FichierParametres, LinesOfAnyEndingAndEncoding) {
