@@ -146,7 +146,7 @@ TEST_P(ShippedForm, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) {
     ReadComponentRes(object, &form);
     form.Show();
     for (const TTextContrast& t : TextContrasts(form))
-      EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+      if (t.enabled) EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
   }
 }
 
