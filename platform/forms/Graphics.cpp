@@ -209,6 +209,18 @@ TColorPair ToQColors(TColor back, TColor text, QPalette::ColorGroup group) {
   return {ToQColor(back, group), ToQColor(text, group)};
 }
 
+QPalette DesktopPalette() {
+  const QPalette desktop = QGuiApplication::palette();
+  QPalette all;
+  for (int group = 0; group < QPalette::NColorGroups; ++group)
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      auto g = QPalette::ColorGroup(group);
+      auto r = QPalette::ColorRole(role);
+      if (r != QPalette::NoRole) all.setBrush(g, r, desktop.brush(g, r));
+    }
+  return all;
+}
+
 TColor FromQColor(const QColor& color) {
   return RGB(color.red(), color.green(), color.blue());
 }

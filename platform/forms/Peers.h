@@ -37,6 +37,10 @@ struct TColorPair {
   QColor back, text;
 };
 TColorPair ToQColors(TColor back, TColor text, QPalette::ColorGroup group = QPalette::Active);
+// The desktop's palette with every role of every state set, so that nothing
+// of a parent's own colours shows through (a menu bar in a window of its own
+// colour).
+QPalette DesktopPalette();
 // True when the pair is resolved as designed rather than from the palette.
 bool DesignedPair(TColor back, TColor text);
 TColor FromQColor(const QColor& color);

@@ -12,6 +12,7 @@
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/forms/TextContrast.h"
@@ -52,6 +53,34 @@ TEST(SystemColours, AreTheDesktopsOnADarkDesktopAndFollowItsChange) {
   EXPECT_EQ(image.Pixel(250, 150), RGB(0xEF, 0xEF, 0xEF)) << "face";
   EXPECT_EQ(image.Pixel(100, 22), clWhite) << "edit";
   EXPECT_EQ(image.Pixel(60, 100), clWhite) << "tree";
+}
+
+// A menu bar is the desktop's: in a window of its own grey, its items are
+// the desktop's text on the desktop's ground, dark or light, and turn with
+// the desktop while the window is open.
+TEST(SystemColours, AMenuBarIsTheDesktopsWhateverItsWindowsColour) {
+  UseDesktopPalette(TDesktopPalette::Dark);
+  TForm form(nullptr);
+  form.SetColor(clGray);
+  auto* menu = new TMainMenu(&form);
+  for (const char* caption : {"Fichier", "Voir"}) {
+    auto* item = new TMenuItem(&form);
+    item->SetCaption(caption);
+    menu->Items()->Add(item);
+  }
+  form.SetMenu(menu);
+  form.Show();
+  for (TDesktopPalette palette : kBothPalettes) {
+    SCOPED_TRACE(PaletteName(palette));
+    UseDesktopPalette(palette);
+    std::vector<TTextContrast> texts = TextContrasts(form);
+    ASSERT_EQ(texts.size(), 2u);
+    for (const TTextContrast& t : texts) {
+      EXPECT_TRUE(t.enabled);
+      EXPECT_GE(t.contrast, 4.5) << t.text;
+      EXPECT_TRUE(InkIs(t.ink, QApplication::palette().color(QPalette::WindowText))) << t.text;
+    }
+  }
 }
 
 // Each kind of control that shows a text and can be disabled, as a window

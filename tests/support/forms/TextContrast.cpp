@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -11,6 +13,7 @@
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 
 namespace {
@@ -111,7 +114,8 @@ bool Shown(const TControl* control, QWidget* window) {
 }
 
 // The text drawn in no colour at all, for a control whose text cannot be
-// taken out (a spin edit always shows a number).
+// taken out (a spin edit always shows a number) or whose other texts would
+// move without it (the items of a menu bar).
 Reading MeasureWithoutInk(QWidget* window, const QImage& with, QWidget* w, const QRect& area) {
   const QPalette saved = w->palette();
   QPalette none = saved;
@@ -162,6 +166,23 @@ void Owned(TComponent& owner, std::vector<TComponent*>& out) {
   for (int i = 0; i < owner.ComponentCount(); ++i) {
     out.push_back(owner.Component(i));
     Owned(*owner.Component(i), out);
+  }
+}
+
+// Each item of the form's menu bar, in its place on the bar.
+void MenuBarContrasts(TForm& form, const QImage& with, std::vector<TTextContrast>& out) {
+  QWidget* window = form.Widget();
+  auto* bar = qobject_cast<QMenuBar*>(qobject_cast<QMainWindow*>(window)->menuWidget());
+  if (!form.Menu() || !bar || !bar->isVisibleTo(window)) return;
+  TMenuItem* items = form.Menu()->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    TMenuItem* item = items->Items(i);
+    if (!item->Visible() || PlainCaption(item->Caption()).empty()) continue;
+    QRect area = bar->actionGeometry(item->Action()).translated(bar->mapTo(window, QPoint()));
+    Reading r = MeasureWithoutInk(window, with, bar, area);
+    out.push_back({&form, item->Name().empty() ? "menu " + item->Caption() : item->Name(),
+                   item->Caption(), r.contrast, ColorOf(r.ink),
+                   item->Enabled() && bar->isEnabled()});
   }
 }
 
@@ -217,5 +238,6 @@ std::vector<TTextContrast> TextContrasts(TForm& form) {
     if (r.contrast == 1) r = MeasureWithoutInk(window, with, control->Widget(), with.rect());
     add(NameOf(control), text, r);
   }
+  MenuBarContrasts(form, with, out);
   return out;
 }
