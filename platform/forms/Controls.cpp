@@ -453,22 +453,27 @@ void TControl::ColorChanged() {
 void TControl::ApplyColors() {
   QWidget* w = peer_->widget;
   if (!w) return;
-  // The control's colour and its font's make one pair: never a background
-  // from one theme and its text from the other.
-  TColorPair own = ToQColors(color_, font_.Color());
   QPalette pal = w->palette();
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-    pal.setColor(role, own.back);
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-    pal.setColor(role, own.text);
-  // A button face keeps the theme's, unless its text is a colour of its own.
-  if (DesignedPair(clBtnFace, font_.Color())) {
-    TColorPair face = ToQColors(clBtnFace, font_.Color());
-    pal.setColor(QPalette::Button, face.back);
-    pal.setColor(QPalette::ButtonText, face.text);
-  } else {
-    for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText})
-      pal.setBrush(role, QApplication::palette().brush(role));
+  const QPalette desktop = QApplication::palette();
+  // Each state its own colours: a disabled control shows the desktop's
+  // greyed look, not the pair it has when it can be used.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    // The control's colour and its font's make one pair: never a background
+    // from one theme and its text from the other.
+    TColorPair own = ToQColors(color_, font_.Color(), group);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+      pal.setColor(group, role, own.back);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+      pal.setColor(group, role, own.text);
+    // A button face keeps the theme's, unless its text is a colour of its own.
+    if (DesignedPair(clBtnFace, font_.Color())) {
+      TColorPair face = ToQColors(clBtnFace, font_.Color(), group);
+      pal.setColor(group, QPalette::Button, face.back);
+      pal.setColor(group, QPalette::ButtonText, face.text);
+    } else {
+      for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText})
+        pal.setBrush(group, role, desktop.brush(group, role));
+    }
   }
   w->setPalette(pal);
   // A pair kept as designed shows its own background, not what is behind.

@@ -153,7 +153,7 @@ public:
   TControlPeer& Peer() const { return *peer_; }
   // The widget's palette from the control's colour and its font's colour,
   // again when the desktop's palette changed. Platform code only.
-  void ApplyColors();
+  virtual void ApplyColors();
   // Freeing has begun: no more events.
   bool Freeing() const { return freeing_; }
 

@@ -137,7 +137,7 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
     std::string caption = PlainCaption(Text());
     if (!caption.empty()) {
       p.setFont(ToQFont(Font()));
-      p.setPen(ToQColors(Color(), Font().Color()).text);
+      p.setPen(Widget()->palette().color(QPalette::WindowText));
       static const Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
       p.drawText(r.adjusted(2, 0, -2, 0), int(h[alignment_] | Qt::AlignVCenter), Q(caption));
     }

@@ -457,10 +457,16 @@ void TForm::MenuChanged() {
     for (int i = 0; i < menu_->Items()->Count(); ++i)
       bar->addAction(menu_->Items()->Items(i)->Action());
     w->setMenuBar(bar);
+    ApplyColors();
   }
   // The client area keeps its size; the window grows by the menu.
   int after = MenuHeight(this);
   if (after != before) SetBounds(Left(), Top(), Width(), Height() + after - before);
+}
+
+void TForm::ApplyColors() {
+  TWinControl::ApplyColors();
+  if (QWidget* bar = WindowOf(this)->menuWidget()) bar->setPalette(DesktopPalette());
 }
 
 QWidget* TForm::ClientWidget() const {

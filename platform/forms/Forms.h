@@ -160,6 +160,9 @@ public:
 
   QWidget* ClientWidget() const override;
   const TPropertyTable& Properties() const override;
+  // The menu bar is the desktop's: its colours and its text's are the
+  // desktop's pair, whatever the window's own colour.
+  void ApplyColors() override;
 
   // Event handlers a form file may name ("OnClick = BoutonClick"): the form
   // class defines its methods by name before its file is read; setting an

@@ -188,21 +188,37 @@ QColor Classic(TColor color) {
 
 }  // namespace
 
-QColor ToQColor(TColor color) {
+QColor ToQColor(TColor color, QPalette::ColorGroup group) {
   if (!qApp || !Themed(color) || color == clNone) return Classic(color);
   unsigned index = color == clDefault ? 5 : unsigned(color) & 0xFF;
   if (index >= std::size(kSystemRoles)) return Classic(color);
   const SystemRole& r = kSystemRoles[index];
-  return QGuiApplication::palette().color(r.group, r.role);
+  // A colour that is itself a state's (grey text, inactive caption) keeps it.
+  return QGuiApplication::palette().color(r.group == kActive ? group : r.group, r.role);
 }
 
 bool DesignedPair(TColor back, TColor text) {
   return Themed(back) != Themed(text);
 }
 
-TColorPair ToQColors(TColor back, TColor text) {
+TColorPair ToQColors(TColor back, TColor text, QPalette::ColorGroup group) {
+  // A pair not wholly the desktop's has no greyed text of the desktop's.
+  if (group == QPalette::Disabled && !(Themed(back) && Themed(text)))
+    return {Classic(back), Classic(clGrayText)};
   if (DesignedPair(back, text)) return {Classic(back), Classic(text)};
-  return {ToQColor(back), ToQColor(text)};
+  return {ToQColor(back, group), ToQColor(text, group)};
+}
+
+QPalette DesktopPalette() {
+  const QPalette desktop = QGuiApplication::palette();
+  QPalette all;
+  for (int group = 0; group < QPalette::NColorGroups; ++group)
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      auto g = QPalette::ColorGroup(group);
+      auto r = QPalette::ColorRole(role);
+      if (r != QPalette::NoRole) all.setBrush(g, r, desktop.brush(g, r));
+    }
+  return all;
 }
 
 TColor FromQColor(const QColor& color) {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QObject>
+#include <QPalette>
 #include <QPainter>
 #include <QPointer>
 #include <QString>
@@ -23,17 +24,23 @@ inline QString Q(const std::string& s) {
 inline std::string S(const QString& s) {
   return s.toStdString();
 }
-// The colour to paint with: a system colour is the desktop palette's role
-// for it (the classic scheme without an application).
-QColor ToQColor(TColor color);
+// The colour to paint with in a state (enabled, in a window that is active
+// or not; disabled): a system colour is the desktop palette's role for it in
+// that state (the classic scheme without an application).
+QColor ToQColor(TColor color, QPalette::ColorGroup group = QPalette::Active);
 // A background and the text drawn on it. Both themed: both from the
 // desktop's palette. One a colour of its own: the pair as designed, the
 // themed side as the classic scheme has it, so a red text keeps the light
-// face it was chosen for and a white background its black text.
+// face it was chosen for and a white background its black text. Disabled,
+// a pair with a colour of its own takes the classic grey text.
 struct TColorPair {
   QColor back, text;
 };
-TColorPair ToQColors(TColor back, TColor text);
+TColorPair ToQColors(TColor back, TColor text, QPalette::ColorGroup group = QPalette::Active);
+// The desktop's palette with every role of every state set, so that nothing
+// of a parent's own colours shows through (a menu bar in a window of its own
+// colour).
+QPalette DesktopPalette();
 // True when the pair is resolved as designed rather than from the palette.
 bool DesignedPair(TColor back, TColor text);
 TColor FromQColor(const QColor& color);

@@ -836,7 +836,7 @@ TEST_P(PrincipaleLisible, EveryTextReadsOnItsOwnBackground) {
                           [](const TTextContrast& t) { return t.control.rfind("TreeView[", 0) == 0; }),
             6);
   for (const TTextContrast& t : textes)
-    EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+    if (t.enabled) EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bureaux, PrincipaleLisible,

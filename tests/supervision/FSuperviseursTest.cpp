@@ -350,7 +350,7 @@ TEST_P(SupervisionLisible, EveryTextReadsOnItsOwnBackground) {
   EXPECT_FALSE(textes.empty());
   for (const TTextContrast& t : textes) {
     // An unlit indicator is grey on purpose: it reads as off.
-    if (t.source->Font().Color() == clGray) continue;
+    if (!t.enabled || t.source->Font().Color() == clGray) continue;
     EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
   }
 }

@@ -607,7 +607,7 @@ TEST_P(ValeursLisibles, EveryTextReadsOnItsOwnBackground) {
   std::vector<TTextContrast> textes = TextContrasts(*fiche);
   EXPECT_GE(textes.size(), 3u);
   for (const TTextContrast& t : textes)
-    EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+    if (t.enabled) EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -655,7 +655,7 @@ TEST_P(FenetreGeneree, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) 
     // A kind whose memory is all in the boards it carries has nothing to show.
     EXPECT_EQ(textes.empty(), noeud->NbVariables() == 0);
     for (const TTextContrast& t : textes)
-      EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+      if (t.enabled) EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
     delete fiche;
     fiche = nullptr;
   }

@@ -1,17 +1,33 @@
-// What the controls hold: lines and items with their objects, tree nodes,
+// What the controls hold and how they look: the desktop's colours, a
+// disabled control greyed; lines and items with their objects, tree nodes,
 // pages, a labeled edit's label, hints.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPalette>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/forms/TextContrast.h"
 
 namespace {
+
+// The colour a text is drawn in, give or take the anti-aliasing of its
+// best-covered pixel.
+testing::AssertionResult InkIs(TColor ink, const QColor& expected) {
+  for (int shift : {0, 8, 16})
+    if (std::abs((ink >> shift & 255) - (int(expected.rgb()) >> (16 - shift) & 255)) > 24)
+      return testing::AssertionFailure() << "ink " << std::hex << ink << " instead of "
+                                         << expected.name().toStdString();
+  return testing::AssertionSuccess();
+}
 
 // A window in system colours on a dark desktop is the desktop's: its face,
 // an edit's ground and a tree's are the palette's, not the classic white;
@@ -38,6 +54,157 @@ TEST(SystemColours, AreTheDesktopsOnADarkDesktopAndFollowItsChange) {
   EXPECT_EQ(image.Pixel(100, 22), clWhite) << "edit";
   EXPECT_EQ(image.Pixel(60, 100), clWhite) << "tree";
 }
+
+// A menu bar is the desktop's: in a window of its own grey, its items are
+// the desktop's text on the desktop's ground, dark or light, and turn with
+// the desktop while the window is open.
+TEST(SystemColours, AMenuBarIsTheDesktopsWhateverItsWindowsColour) {
+  UseDesktopPalette(TDesktopPalette::Dark);
+  TForm form(nullptr);
+  form.SetColor(clGray);
+  auto* menu = new TMainMenu(&form);
+  for (const char* caption : {"Fichier", "Voir"}) {
+    auto* item = new TMenuItem(&form);
+    item->SetCaption(caption);
+    menu->Items()->Add(item);
+  }
+  form.SetMenu(menu);
+  form.Show();
+  for (TDesktopPalette palette : kBothPalettes) {
+    SCOPED_TRACE(PaletteName(palette));
+    UseDesktopPalette(palette);
+    std::vector<TTextContrast> texts = TextContrasts(form);
+    ASSERT_EQ(texts.size(), 2u);
+    for (const TTextContrast& t : texts) {
+      EXPECT_TRUE(t.enabled);
+      EXPECT_GE(t.contrast, 4.5) << t.text;
+      EXPECT_TRUE(InkIs(t.ink, QApplication::palette().color(QPalette::WindowText))) << t.text;
+    }
+  }
+}
+
+// Each kind of control that shows a text and can be disabled, as a window
+// makes it.
+struct ControlKind {
+  const char* name;
+  std::function<TControl*(TForm&)> make;
+};
+
+template <class T>
+T* Place(TForm& form, const std::string& text) {
+  auto* c = new T(&form);
+  c->SetParent(&form);
+  c->SetBounds(10, 10, 160, 60);
+  if (!text.empty()) c->SetText(text);
+  return c;
+}
+
+const ControlKind kControlKinds[] = {
+    {"button", [](TForm& f) { return Place<TButton>(f, "Programmer"); }},
+    {"bitmap button", [](TForm& f) { return Place<TBitBtn>(f, "Abandon"); }},
+    {"speed button", [](TForm& f) { return Place<TSpeedButton>(f, "Lecture"); }},
+    {"label", [](TForm& f) { return Place<TLabel>(f, "Fichier programme"); }},
+    {"edit", [](TForm& f) { return Place<TEdit>(f, "orve.hex"); }},
+    {"memo", [](TForm& f) { return Place<TMemo>(f, "Appel en cours"); }},
+    {"check box", [](TForm& f) { return Place<TCheckBox>(f, "Actif"); }},
+    {"radio button", [](TForm& f) { return Place<TRadioButton>(f, "COM1"); }},
+    {"combo box", [](TForm& f) { return Place<TComboBox>(f, "COM1"); }},
+    {"drop-down list",
+     [](TForm& f) {
+       auto* c = Place<TComboBox>(f, "");
+       c->SetStyle(csDropDownList);
+       c->Items().Add("9600 bauds");
+       c->SetItemIndex(0);
+       return c;
+     }},
+    {"list box",
+     [](TForm& f) {
+       auto* c = Place<TListBox>(f, "");
+       c->Items().Add("COM1");
+       return c;
+     }},
+    {"tree",
+     [](TForm& f) {
+       auto* c = Place<TTreeView>(f, "");
+       c->Items().Add(nullptr, "Orve");
+       return c;
+     }},
+    {"spin edit",
+     [](TForm& f) {
+       auto* c = Place<TSpinEdit>(f, "");
+       c->SetMaxValue(100);
+       c->SetValue(42);
+       return c;
+     }},
+    {"panel", [](TForm& f) { return Place<TPanel>(f, "Panneau"); }},
+    {"group box", [](TForm& f) { return Place<TGroupBox>(f, "Port"); }},
+};
+
+// The text of the control as the window draws it, with the control enabled
+// or not.
+TTextContrast TextOf(TControl* control, bool enabled) {
+  control->SetEnabled(enabled);
+  TForm& form = *GetParentForm(control);
+  form.Show();
+  std::vector<TTextContrast> texts = TextContrasts(form);
+  EXPECT_EQ(texts.size(), 1u);
+  return texts.empty() ? TTextContrast{} : texts.front();
+}
+
+class DisabledLook : public testing::TestWithParam<TDesktopPalette> {};
+
+// In system colours, an enabled control's text is the desktop's and reads;
+// a disabled one's is the desktop's greyed text, so a control nobody may use
+// never looks usable.
+TEST_P(DisabledLook, AControlInTheDesktopsColoursTakesItsDisabledText) {
+  UseDesktopPalette(GetParam());
+  const QPalette desktop = QApplication::palette();
+  for (const ControlKind& kind : kControlKinds) {
+    SCOPED_TRACE(kind.name);
+    TForm form(nullptr);
+    TControl* control = kind.make(form);
+    TTextContrast enabled = TextOf(control, true);
+    EXPECT_TRUE(enabled.enabled);
+    EXPECT_TRUE(InkIs(enabled.ink, desktop.color(QPalette::Active, QPalette::Text)));
+    EXPECT_GE(enabled.contrast, 4.5);
+    TTextContrast disabled = TextOf(control, false);
+    EXPECT_FALSE(disabled.enabled);
+    EXPECT_TRUE(InkIs(disabled.ink, desktop.color(QPalette::Disabled, QPalette::Text)));
+    EXPECT_LT(disabled.contrast, enabled.contrast - 1);
+  }
+}
+
+// Colours of its own, from a form file: enabled, the pair as designed
+// whatever the desktop; disabled, the classic grey text on its own ground.
+TEST_P(DisabledLook, AControlInColoursOfItsOwnTakesTheClassicGreyText) {
+  UseDesktopPalette(GetParam());
+  struct OwnColours {
+    const char* kind;
+    TColor color, font;
+  } cases[] = {
+      {"label", clBtnFace, clMaroon},
+      {"button", clBtnFace, clBlue},
+      {"edit", clYellow, clBlack},
+      {"panel", clNavy, clWhite},
+  };
+  for (const OwnColours& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto kind = std::find_if(std::begin(kControlKinds), std::end(kControlKinds),
+                             [&](const ControlKind& k) { return k.name == std::string(c.kind); });
+    TForm form(nullptr);
+    TControl* control = kind->make(form);
+    control->SetColor(c.color);
+    control->Font().SetColor(c.font);
+    TTextContrast enabled = TextOf(control, true);
+    EXPECT_TRUE(InkIs(enabled.ink, QColor(GetRValue(c.font), GetGValue(c.font), GetBValue(c.font))));
+    EXPECT_GE(enabled.contrast, 4.5);
+    TTextContrast disabled = TextOf(control, false);
+    EXPECT_TRUE(InkIs(disabled.ink, QColor(109, 109, 109)));
+    EXPECT_LT(disabled.contrast, enabled.contrast - 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bureaux, DisabledLook, testing::ValuesIn(kBothPalettes), PaletteTestName);
 
 class ControlsTest : public testing::Test {
 protected:

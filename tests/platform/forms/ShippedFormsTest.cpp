@@ -134,8 +134,9 @@ TEST_P(ShippedForm, EveryImageHasAPictureThePlatformReads) {
   ExpectPictures(object.Name, object);
 }
 
-// On a dark desktop and a light one, each text a control shows reads on the
-// background it is drawn on (4.5:1, the least WCAG asks of text).
+// On a dark desktop and a light one, each text an enabled control shows, and
+// each item of the menu bar, reads on the background it is drawn on (4.5:1,
+// the least WCAG asks of text).
 TEST_P(ShippedForm, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) {
   RegisterChartClasses();
   const TFormObject object = LoadFormFile(GetParam());
@@ -146,7 +147,7 @@ TEST_P(ShippedForm, EveryTextReadsOnItsOwnBackgroundOnADarkAndALightDesktop) {
     ReadComponentRes(object, &form);
     form.Show();
     for (const TTextContrast& t : TextContrasts(form))
-      EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
+      if (t.enabled) EXPECT_GE(t.contrast, 4.5) << t.control << " \"" << t.text << "\"";
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -11,6 +13,8 @@
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
 
 namespace {
 
@@ -63,27 +67,39 @@ QImage Render(QWidget* window) {
   return image;
 }
 
-// The best contrast of the pixels that differ between the window with the
-// text and without it; 1 when none differs.
-double TextAgainstBackground(const QImage& with, const QImage& without) {
-  double best = 1;
-  for (int y = 0; y < with.height(); ++y) {
+struct Reading {
+  double contrast = 1;
+  QRgb ink = 0;
+};
+
+// The best contrast of the pixels in `area` that differ between the window
+// with the text and without it, and the text's colour there; 1 when none
+// differs.
+Reading TextAgainstBackground(const QImage& with, const QImage& without, const QRect& area) {
+  Reading best;
+  const QRect r = area & with.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
     auto* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
     auto* b = reinterpret_cast<const QRgb*>(without.constScanLine(y));
-    for (int x = 0; x < with.width(); ++x)
-      if (a[x] != b[x]) best = std::max(best, Ratio(a[x], b[x]));
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (a[x] != b[x] && Ratio(a[x], b[x]) > best.contrast) best = {Ratio(a[x], b[x]), a[x]};
   }
   return best;
 }
 
 // The window painted with the text taken out by `clear` and put back by
 // `restore`.
-double Measure(QWidget* window, const QImage& with, const std::function<void()>& clear,
-               const std::function<void()>& restore) {
+Reading Measure(QWidget* window, const QImage& with, const std::function<void()>& clear,
+                const std::function<void()>& restore, const QRect& area) {
   clear();
   QImage without = Render(window);
   restore();
-  return TextAgainstBackground(with, without);
+  return TextAgainstBackground(with, without, area);
+}
+
+Reading Measure(QWidget* window, const QImage& with, const std::function<void()>& clear,
+                const std::function<void()>& restore) {
+  return Measure(window, with, clear, restore, with.rect());
 }
 
 // Shown and not under another control (a window that lays itself out in
@@ -98,13 +114,18 @@ bool Shown(const TControl* control, QWidget* window) {
 }
 
 // The text drawn in no colour at all, for a control whose text cannot be
-// taken out (a spin edit always shows a number).
-double MeasureWithoutInk(QWidget* window, const QImage& with, QWidget* w) {
+// taken out (a spin edit always shows a number) or whose other texts would
+// move without it (the items of a menu bar).
+Reading MeasureWithoutInk(QWidget* window, const QImage& with, QWidget* w, const QRect& area) {
   const QPalette saved = w->palette();
   QPalette none = saved;
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     none.setColor(role, Qt::transparent);
-  return Measure(window, with, [&] { w->setPalette(none); }, [&] { w->setPalette(saved); });
+  return Measure(window, with, [&] { w->setPalette(none); }, [&] { w->setPalette(saved); }, area);
+}
+
+TColor ColorOf(QRgb c) {
+  return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
 // Its name; an unnamed one (made by code) by its class and where it is.
@@ -148,6 +169,23 @@ void Owned(TComponent& owner, std::vector<TComponent*>& out) {
   }
 }
 
+// Each item of the form's menu bar, in its place on the bar.
+void MenuBarContrasts(TForm& form, const QImage& with, std::vector<TTextContrast>& out) {
+  QWidget* window = form.Widget();
+  auto* bar = qobject_cast<QMenuBar*>(qobject_cast<QMainWindow*>(window)->menuWidget());
+  if (!form.Menu() || !bar || !bar->isVisibleTo(window)) return;
+  TMenuItem* items = form.Menu()->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    TMenuItem* item = items->Items(i);
+    if (!item->Visible() || PlainCaption(item->Caption()).empty()) continue;
+    QRect area = bar->actionGeometry(item->Action()).translated(bar->mapTo(window, QPoint()));
+    Reading r = MeasureWithoutInk(window, with, bar, area);
+    out.push_back({&form, item->Name().empty() ? "menu " + item->Caption() : item->Name(),
+                   item->Caption(), r.contrast, ColorOf(r.ink),
+                   item->Enabled() && bar->isEnabled()});
+  }
+}
+
 }  // namespace
 
 std::vector<TTextContrast> TextContrasts(TForm& form) {
@@ -159,13 +197,27 @@ std::vector<TTextContrast> TextContrasts(TForm& form) {
   for (TComponent* component : components) {
     auto* control = dynamic_cast<TControl*>(component);
     if (!control || !Shown(control, window)) continue;
+    const bool enabled = control->Widget()->isEnabled();
+    auto add = [&](const std::string& name, const std::string& text, Reading r) {
+      out.push_back({control, name, text, r.contrast, ColorOf(r.ink), enabled});
+    };
     if (auto* tree = dynamic_cast<TTreeView*>(control)) {
       for (int n = 0; n < tree->Items().Count(); ++n) {
         TTreeNode* node = tree->Items().Item(n);
         const std::string text = node->Text();
         if (text.empty() || !RowShown(node)) continue;
-        double c = Measure(window, with, [&] { node->SetText(""); }, [&] { node->SetText(text); });
-        out.push_back({control, NameOf(control) + "[" + std::to_string(n) + "]", text, c});
+        add(NameOf(control) + "[" + std::to_string(n) + "]", text,
+            Measure(window, with, [&] { node->SetText(""); }, [&] { node->SetText(text); }));
+      }
+      continue;
+    }
+    if (auto* list = dynamic_cast<TListBox*>(control)) {
+      TStrings& items = list->Items();
+      for (int n = 0; n < items.Count(); ++n) {
+        const std::string text = items[n];
+        if (text.empty()) continue;
+        add(NameOf(control) + "[" + std::to_string(n) + "]", text,
+            Measure(window, with, [&] { items.Put(n, ""); }, [&] { items.Put(n, text); }));
       }
       continue;
     }
@@ -173,7 +225,7 @@ std::vector<TTextContrast> TextContrasts(TForm& form) {
     if (text.find_first_not_of(' ') == std::string::npos) continue;
     // Its bounds stay while the text is out: the background is its own.
     const bool autoSize = control->AutoSize();
-    double c = Measure(
+    Reading r = Measure(
         window, with,
         [&] {
           control->SetAutoSize(false);
@@ -183,8 +235,9 @@ std::vector<TTextContrast> TextContrasts(TForm& form) {
           control->SetText(text);
           control->SetAutoSize(autoSize);
         });
-    if (c == 1) c = MeasureWithoutInk(window, with, control->Widget());
-    out.push_back({control, NameOf(control), text, c});
+    if (r.contrast == 1) r = MeasureWithoutInk(window, with, control->Widget(), with.rect());
+    add(NameOf(control), text, r);
   }
+  MenuBarContrasts(form, with, out);
   return out;
 }

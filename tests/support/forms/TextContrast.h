@@ -28,13 +28,17 @@ double ContrastRatio(int a, int b);
 class TControl;
 
 struct TTextContrast {
-  const TControl* source;
-  std::string control;  // its name; "name[i]" for the i-th item of a tree
+  const TControl* source;  // the form for an item of its menu bar
+  std::string control;  // its name; "name[i]" for the i-th item of a tree or a list
   std::string text;
   double contrast;  // 1 when the text does not show at all
+  int ink;  // the text's colour (0x00BBGGRR) at its pixel of that contrast
+  // A disabled control's text is greyed on purpose: the least a text must
+  // read at is not asked of it.
+  bool enabled;
 };
-// Each text of the form's visible controls, painted with and without that
-// text: the pixels that differ are the text's, each against the background
-// the same pixel has without it; a text's contrast is the best of its
-// pixels (anti-aliased edges are lower).
+// Each text of the form's visible controls and of its menu bar, painted
+// with and without that text: the pixels that differ are the text's, each
+// against the background the same pixel has without it; a text's contrast is
+// the best of its pixels (anti-aliased edges are lower).
 std::vector<TTextContrast> TextContrasts(TForm& form);
