@@ -130,6 +130,19 @@ TEST_F(AutomationSurLigne, ItemsThatBringAValueOfTheirOwnAreRefused) {
   EXPECT_EQ(appareil->Octet(0), avant);  // nothing written
 }
 
+// A write sends whole bytes: writing one bit ("Gong", bit 1 of Options at
+// 0006) or a 4-bit variable (Temporisation, at 0020) first reads the byte,
+// so that its other bits go back to the device as the device has them.
+TEST_F(AutomationSurLigne, AWriteOfABitOrAShortVariableKeepsTheRestOfItsByte) {
+  appareil->SetOctet(6, 0x80);
+  appareil->SetOctet(0x20, 0x50);
+  Ouvrir();
+  EXPECT_EQ(Derniere(Envoyer("EcritParametres 0,Gong:1")), ".EcritParametres Gong=1");
+  EXPECT_EQ(appareil->Octet(6), 0x82);
+  EXPECT_EQ(Derniere(Envoyer("EcritParametres 0,Temporisation:3")), ".EcritParametres Temporisation=3");
+  EXPECT_EQ(appareil->Octet(0x20), 0x53);
+}
+
 TEST_F(AutomationSurLigne, AValueIsAnsweredOnlyFromAReadMadeForTheCommand) {
   Ouvrir();
   appareil->RetardMs = 20;
