@@ -77,6 +77,7 @@ const MessageIntegre kMessages[] = {
     {166, "'%s' : un caractère ne peut pas être écrit dans l'appareil"},
     {167, "'%s' : un numéro de téléphone ne comprend que des chiffres (et \" .-/()\" pour les grouper)"},
     {168, "'%s' : %d chiffres au plus"},
+    {169, "'%s' : un bit ne vaut que 0 ou 1"},
     {200, "Erreurs dans le fichier %s, section %s : §%s"},
     {250, "Aucune donnée reçue : les courbes affichées sont conservées."},
     {251, "Impossible de lire le fichier %s :§%s"},

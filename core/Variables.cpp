@@ -60,6 +60,7 @@ enum TRefus {
   refCaractereImpossible = 166,
   refPasUnNumero = 167,
   refTropDeChiffres = 168,
+  refPasUnBit = 169,
 };
 [[noreturn]] void Refuser(const std::string& texte, TRefus refus, const std::vector<FormatArg>& details = {}) {
   if (refus == refVide) throw EErreurValeur(MessageTraduit(refVide));
@@ -635,4 +636,10 @@ TVariable* CreerVariable(TNoeud* noeud, const std::string& ligne) {
     case 'T': return new TVariableTelephone(noeud, ligne);
     default: throw ECreationVariable("Base erronée");
   }
+}
+
+bool TexteVersBit(const std::string& texte) {
+  const std::string t = Trim(texte);
+  if (t == "0" || t == "1") return t == "1";
+  Refuser(texte, t.empty() ? refVide : refPasUnBit);
 }

@@ -163,3 +163,8 @@ public:
 // first letter of the third comma-separated part). Raises ECreationVariable
 // "Base erronée" for any other letter, and what the kind's constructor raises.
 TVariable* CreerVariable(TNoeud* noeud, const std::string& ligne);
+
+// One bit from a text typed or read from a file: "0" or "1", blanks around
+// it left out. Any other text raises EErreurValeur naming it ("Aucune valeur
+// saisie" for a blank one): a bit is never guessed from a text.
+bool TexteVersBit(const std::string& texte);

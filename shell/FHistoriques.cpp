@@ -84,7 +84,7 @@ std::vector<std::string> AppliquerTexteRestauration(TNoeud* noeud, const std::st
         int32_t bit = TexteVersAdresse(cle);
         for (TPage* page : noeud->Pages)
           if (!fait && page->Contient(bit, 1)) {
-            page->SetBit(bit, valeur != "0");
+            page->SetBit(bit, TexteVersBit(valeur));
             fait = true;
           }
       } else if (TVariable* v = noeud->TrouverVariable(cle)) {

@@ -61,9 +61,9 @@ std::string TexteEcriture(const std::string& numero, const std::string& typeNoeu
 int ProgressionLecture(int32_t courant, int32_t debut, int32_t fin);
 // Applies a restore text to the node's edit buffers: lines split at "|",
 // field 1 a variable name or address, field 3 the value; an address with
-// "." sets that bit (to 1 unless the value is "0"). Lines whose field 1
-// names nothing, or whose value the variable refuses, are skipped; their
-// field 1 is returned.
+// "." sets that bit to its value, "0" or "1". Lines whose field 1 names
+// nothing, or whose value the variable (or the bit) refuses, are skipped;
+// their field 1 is returned.
 std::vector<std::string> AppliquerTexteRestauration(TNoeud* noeud, const std::string& texte);
 // The node's first page the node may write, or null.
 TPage* PageEcrivable(TNoeud* noeud);

@@ -209,6 +209,10 @@ void TFGrille::CommandeEcritParametres() {
     TGrille* trouvee = TrouverParametre(nom, kEcrit, ligne);
     if (!trouvee) return;
     if (deuxPoints != std::string::npos) {
+      // The write sends the row's bytes whole: the bits around a bit or a
+      // short variable go as the edit buffer holds them, so they must have
+      // been read for this command first.
+      if (!trouvee->ValeurFraiche(ligne)) return AttendreLecture(trouvee);
       std::string valeur = Trim(item.substr(deuxPoints + 1));
       try {
         trouvee->EcrireValeur(ligne, valeur);

@@ -176,7 +176,7 @@ void TRangeesPage::EcrireValeur(int rangee, const std::string& valeur) {
   if (v ? !v->Modifiable() : !r.EstBit() && !Page.Modifiable()) return;
   if (r.EstBit()) {
     int32_t bit = TexteVersAdresse(r.Adresse);
-    if (TPage* page = PageDuBit(Noeud, bit)) page->SetBit(bit, valeur != "0");
+    if (TPage* page = PageDuBit(Noeud, bit)) page->SetBit(bit, TexteVersBit(valeur));
     return;
   }
   Noeud.EcrireTexte(r.Adresse, valeur);

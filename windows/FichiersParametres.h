@@ -81,8 +81,9 @@ public:
   // The row's value: a bit from the read buffer, else the raw text for a
   // free byte or a binary variable, the display text otherwise.
   std::string LireValeur(int rangee) const;
-  // A bit row sets its bit (value <> "0") in the edit buffer; any other row
-  // goes through the node's text conversion (which may raise).
+  // A bit row sets its bit ("0" or "1", anything else raises) in the edit
+  // buffer; any other row goes through the node's text conversion (which
+  // may raise).
   void EcrireValeur(int rangee, const std::string& valeur);
   // The row of the line's address and type from `depuis` on; -1 when none.
   // Bit lines match by bit address, since the listing writes bit 0 without

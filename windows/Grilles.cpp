@@ -300,7 +300,7 @@ void TGrille::EcrireValeur(int ligne, const std::string& texte) {
   DerniereAdresse = adresse;
   ecrite_ = false;
   if (Marqueur(ligne) == ' ')
-    Page->SetBit(TexteVersAdresse(adresse), texte != "0");
+    Page->SetBit(TexteVersAdresse(adresse), TexteVersBit(texte));
   else
     Noeud->EcrireTexte(adresse, texte);
 }

@@ -68,6 +68,9 @@ std::string NomComposant(const std::string& s) {
   return r;
 }
 
+// A bit bound with "=0" is shown checked while clear, and written so.
+bool CocheSiClair(const TLiaison* l) { return l->Valeur == "0"; }
+
 std::string Message(int numero, const char* defaut) {
   std::string m = MessageTraduit(numero);
   return m.empty() ? defaut : m;
@@ -486,7 +489,7 @@ bool TKalderForm::Etat(TLiaison* l) const {
   bool etat;
   if (dynamic_cast<TVariableBinaire*>(l->Variable)) {
     etat = l->Variable->Page && l->Variable->Page->GetBit(TexteVersAdresse(l->Adresse));
-    if (l->Valeur == "0") etat = !etat;
+    if (CocheSiClair(l)) etat = !etat;
   } else {
     etat = l->Variable->GetTexte() == l->Valeur;
   }
@@ -646,7 +649,7 @@ bool TKalderForm::Reprendre(TControl* control) {
   auto coche = [&](bool etat) {
     if (OnValideChecked) OnValideChecked(control, etat);
     if (dynamic_cast<TVariableBinaire*>(l->Variable)) {
-      if (l->Variable->Page) l->Variable->Page->SetBit(TexteVersAdresse(l->Adresse), etat);
+      if (l->Variable->Page) l->Variable->Page->SetBit(TexteVersAdresse(l->Adresse), etat != CocheSiClair(l));
     } else {
       l->Variable->SetTexte(l->Valeur);
     }

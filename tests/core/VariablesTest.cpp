@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 #include "core/KalderExceptions.h"
@@ -475,6 +476,45 @@ TEST_F(VariableTest, RefusalsSayWhatIsWrong) {
     std::unique_ptr<TVariable> v(Creer(&noeud, c.ligne));
     EXPECT_EQ(Refus([&] { v->TexteVersBuffer(c.texte); }), std::make_pair(Nom<EErreurValeur>(), c.message))
         << c.ligne << " [" << c.texte << "]";
+  }
+}
+
+// One bit takes "0" or "1" and nothing else: a text that is neither is
+// refused, never read as a set bit.
+TEST(TexteVersBit, ZeroOrOneAndNothingElse) {
+  const std::string refuse = Nom<EErreurValeur>();
+  struct Cas {
+    std::string texte;
+    std::optional<bool> bit;  // none: refused with `message`
+    std::string message;
+  } cas[] = {
+      {"0", false, ""},
+      {"1", true, ""},
+      {" 1 ", true, ""},
+      {"\t0\r", false, ""},
+      {"", {}, "Aucune valeur saisie"},
+      {"   ", {}, "Aucune valeur saisie"},
+      {"abc", {}, "'abc' : un bit ne vaut que 0 ou 1"},
+      {"2", {}, "'2' : un bit ne vaut que 0 ou 1"},
+      {" 2 ", {}, "'2' : un bit ne vaut que 0 ou 1"},
+      {"01", {}, "'01' : un bit ne vaut que 0 ou 1"},
+      {"10", {}, "'10' : un bit ne vaut que 0 ou 1"},
+      {"1.0", {}, "'1.0' : un bit ne vaut que 0 ou 1"},
+      {"-1", {}, "'-1' : un bit ne vaut que 0 ou 1"},
+      {"+1", {}, "'+1' : un bit ne vaut que 0 ou 1"},
+      {"1 0", {}, "'1 0' : un bit ne vaut que 0 ou 1"},
+      {"O", {}, "'O' : un bit ne vaut que 0 ou 1"},
+      {"oui", {}, "'oui' : un bit ne vaut que 0 ou 1"},
+  };
+  for (const Cas& c : cas) {
+    bool bit = false;
+    auto refus = Refus([&] { bit = TexteVersBit(c.texte); });
+    if (c.bit) {
+      EXPECT_EQ(refus.first, "") << "[" << c.texte << "] " << refus.second;
+      EXPECT_EQ(bit, *c.bit) << "[" << c.texte << "]";
+    } else {
+      EXPECT_EQ(refus, std::make_pair(refuse, c.message)) << "[" << c.texte << "]";
+    }
   }
 }
 

@@ -130,6 +130,33 @@ TEST_F(AutomationSurLigne, ItemsThatBringAValueOfTheirOwnAreRefused) {
   EXPECT_EQ(appareil->Octet(0), avant);  // nothing written
 }
 
+// A bit ("Gong", bit 1 of Options at 0006) takes "0" or "1": another text
+// is answered with the reason and a failure, and the device keeps its byte.
+TEST_F(AutomationSurLigne, ABitTakesZeroOrOneAndAnotherTextFailsTheCommand) {
+  appareil->SetOctet(6, 0x80);
+  Ouvrir();
+  for (const std::string texte : {"abc", "2"})
+    EXPECT_EQ(Envoyer("EcritParametres 0,Gong:" + texte),
+              ";'" + texte + "' : un bit ne vaut que 0 ou 1\r!EcritParametres");
+  EXPECT_EQ(appareil->Octet(6), 0x80);
+  EXPECT_EQ(Derniere(Envoyer("EcritParametres 0,Gong: 1")), ".EcritParametres Gong=1");
+  EXPECT_EQ(appareil->Octet(6), 0x82);
+  EXPECT_TRUE(boites.empty()) << boites.front();
+}
+
+// A write sends whole bytes: writing one bit ("Gong", bit 1 of Options at
+// 0006) or a 4-bit variable (Temporisation, at 0020) first reads the byte,
+// so that its other bits go back to the device as the device has them.
+TEST_F(AutomationSurLigne, AWriteOfABitOrAShortVariableKeepsTheRestOfItsByte) {
+  appareil->SetOctet(6, 0x80);
+  appareil->SetOctet(0x20, 0x50);
+  Ouvrir();
+  EXPECT_EQ(Derniere(Envoyer("EcritParametres 0,Gong:1")), ".EcritParametres Gong=1");
+  EXPECT_EQ(appareil->Octet(6), 0x82);
+  EXPECT_EQ(Derniere(Envoyer("EcritParametres 0,Temporisation:3")), ".EcritParametres Temporisation=3");
+  EXPECT_EQ(appareil->Octet(0x20), 0x53);
+}
+
 TEST_F(AutomationSurLigne, AValueIsAnsweredOnlyFromAReadMadeForTheCommand) {
   Ouvrir();
   appareil->RetardMs = 20;

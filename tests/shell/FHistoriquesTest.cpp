@@ -164,6 +164,22 @@ TEST(TextesHistorique, ListingWriteRecordAndModemPrefix) {
   for (const Cas& c : cas) EXPECT_EQ(RetirerPrefixeModem(c.numero, c.prefixe), c.attendu) << c.numero;
 }
 
+// A restored bit takes "0" or "1"; a line with any other value is left out
+// and named among the ignored ones, the other lines applied.
+TEST(TextesHistorique, ARestoredBitTakesZeroOrOneAndABadOneIsLeftOut) {
+  TNoeud noeud(nullptr, nullptr, "TEST", 0);
+  TPage* page = new TPage(&noeud, "P", TexteVersAdresse("0020"), TexteVersAdresse("002F"), DROIT_R | DROIT_W);
+  noeud.Pages.push_back(page);
+  new TVariableDecimal(&noeud, "0021=Seuil,8,D");
+  const std::vector<std::string> ignorees = AppliquerTexteRestauration(
+      &noeud,
+      "0020.1|A|1\r\n0020.2|B|abc\r\n0020.3|C|2\r\n0020.4|D| 1 \r\n0020.5|E|\r\n0020.6|F|1.0\r\n"
+      "0020.7|G|0\r\nSeuil||7\r\n");
+  EXPECT_EQ(ignorees, (std::vector<std::string>{"0020.2", "0020.3", "0020.5", "0020.6"}));
+  EXPECT_EQ(uint8_t(page->Edition[0]), 0x12);  // bits 1 and 4 only
+  EXPECT_EQ(uint8_t(page->Edition[1]), 7);
+}
+
 TEST(TextesHistorique, ProgressStaysWithinBoundsAndAOneAddressRangeIsNoDivisionByZero) {
   struct Cas {
     int32_t courant, debut, fin, attendu;

@@ -16,6 +16,7 @@
 
 #include "core/Noeud.h"
 #include "core/Pages.h"
+#include "core/Utils.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
@@ -177,6 +178,57 @@ TEST_F(FenetreGrille, AnEditIsWrittenAndReadBack) {
   EXPECT_EQ(StrToIntDef(noeud->LireTexte("NbNiveaux"), -1), StrToIntDef(nouveau, -2));
   EXPECT_EQ(g->Cells(2, r), noeud->LireAffichage("NbNiveaux"));
   EXPECT_FALSE(noeud->Modifie);
+}
+
+// A bit row takes "0" or "1": any other text is refused with a box naming
+// it, nothing is written and the cell shows the device's bit again.
+TEST_F(FenetreGrille, ABitRowTakesZeroOrOneAndRefusesAnyOtherText) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  int o = Ligne(p, "Options");
+  p->Developper(o);
+  const int r = o + 1;
+  ASSERT_EQ(g->Cells(1, r), " Anti-nuisance");
+  const int32_t bit = TexteVersAdresse(g->Cells(0, r));
+  auto appareil = [&] { return uint8_t(simu->Page2.at(size_t((bit - simu->Page2Premier) / 8))); };
+  auto saisir = [&](const std::string& texte) {
+    messages.clear();
+    trames.clear();
+    ASSERT_TRUE(g->FocusCell(2, r));
+    ASSERT_TRUE(g->ShowEditor());
+    ASSERT_EQ(g->Editor(), p->EditeurTexte);
+    p->EditeurTexte->Edit()->SetText(texte);
+    char enter = '\r';
+    p->EditeurTexte->InplaceKeyPress(enter);
+    Avancer(2000);
+  };
+  const uint8_t octet = appareil();
+  const std::string montre = (octet & 1) ? "1" : "0";
+  ASSERT_EQ(g->Cells(2, r), montre);
+  struct Cas {
+    std::string texte, message;
+  } refus[] = {
+      {"abc", "'abc' : un bit ne vaut que 0 ou 1"},
+      {"2", "'2' : un bit ne vaut que 0 ou 1"},
+      {"01", "'01' : un bit ne vaut que 0 ou 1"},
+      {"", "Aucune valeur saisie"},
+  };
+  for (const Cas& c : refus) {
+    saisir(c.texte);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message}) << "[" << c.texte << "]";
+    EXPECT_EQ(Ecritures(), 0) << "[" << c.texte << "]";
+    EXPECT_EQ(appareil(), octet) << "[" << c.texte << "]";
+    EXPECT_EQ(g->Cells(2, r), montre) << "[" << c.texte << "]";
+    EXPECT_FALSE(noeud->Modifie) << "[" << c.texte << "]";
+  }
+  // The other value, blanks around it, is the bit's new value; the rest of
+  // the byte stays as the device has it.
+  saisir(" " + std::string(octet & 1 ? "0" : "1") + " ");
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_GT(Ecritures(), 0);
+  EXPECT_EQ(appareil(), uint8_t(octet ^ 1));
+  EXPECT_EQ(g->Cells(2, r), (octet & 1) ? "0" : "1");
 }
 
 TEST_F(FenetreGrille, BinaryVariablesOpenIntoTheirNamedBitsAndClose) {
@@ -368,13 +420,27 @@ TEST_F(FenetreGrille, AWriteIsNotAnsweredFromAReadThatEndsBeforeItIsSent) {
 TEST_F(FenetreGrille, ARefusedValueIsAnsweredAndLeavesNothingEdited) {
   automation = true;
   Ouvrir();
-  trames.clear();
-  auto r = Commande("EcritParametres 1,NbNiveaux:abc");
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_EQ(r[0][0], ';');
-  EXPECT_EQ(r[1], "!EcritParametres");
-  EXPECT_FALSE(noeud->Modifie);
-  EXPECT_EQ(Ecritures(), 0);
+  const int32_t bit = TexteVersAdresse("0006.1");  // Gong, a bit of Options
+  auto appareil = [&] { return uint8_t(simu->Page2.at(size_t((bit - simu->Page2Premier) / 8))); };
+  const uint8_t octet = appareil();
+  struct Cas {
+    std::string item, raison;  // raison: "" for any
+  } cas[] = {
+      {"NbNiveaux:abc", ""},
+      {"Gong:abc", "'abc' : un bit ne vaut que 0 ou 1"},
+      {"Gong:2", "'2' : un bit ne vaut que 0 ou 1"},
+  };
+  for (const Cas& c : cas) {
+    trames.clear();
+    auto r = Commande("EcritParametres 1," + c.item);
+    ASSERT_EQ(r.size(), 2u) << c.item;
+    EXPECT_EQ(r[0][0], ';') << c.item;
+    if (!c.raison.empty()) EXPECT_EQ(r[0], ";" + c.raison);
+    EXPECT_EQ(r[1], "!EcritParametres") << c.item;
+    EXPECT_FALSE(noeud->Modifie) << c.item;
+    EXPECT_EQ(Ecritures(), 0) << c.item;
+    EXPECT_EQ(appareil(), octet) << c.item;
+  }
 }
 
 TEST_F(FenetreGrille, AFailedReadAnswersThePendingCommandsKeyword) {

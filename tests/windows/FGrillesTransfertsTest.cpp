@@ -13,6 +13,7 @@
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Utils.h"
+#include "core/Variables.h"
 #include "platform/rtl/Text.h"
 #include "tests/core/InstallationSimulee.h"
 
@@ -216,6 +217,34 @@ TEST_F(Transfert, TheReportNamesOnlyTheValuesTheDeviceDoesNotHold) {
                                                {0x1C, 0x54}, {0x1D, 0xFF}, {0x1E, 0xFF}, {0x1F, 0xFF},
                                                {0x09, 0xCD}, {0x07, 0x01}, {0x08, 0xFB}};
   for (auto [octet, valeur] : tenus) EXPECT_EQ(Lire(octet * 8), valeur) << "byte " << octet;
+}
+
+// A hand-edited bit line: a text other than "0" or "1" is the transfer's
+// error line, and nothing reaches the device.
+TEST_F(Transfert, ABitLineWithAnotherTextIsReportedAndNothingIsWritten) {
+  size_t ligneBit = 0;
+  for (size_t i = 2; i < fichier.size() && ligneBit == 0; ++i) {
+    auto c = Champs(fichier[i]);
+    TVariable* v = c.size() == 4 && Trim(c[3]) == "B1" ? noeud->TrouverVariable(Trim(c[0])) : nullptr;
+    if (v && v->Modifiable()) ligneBit = i;
+  }
+  ASSERT_GT(ligneBit, 0u);
+  for (const std::string valeur : {"abc", "2", ""}) {
+    SCOPED_TRACE("[" + valeur + "]");
+    std::vector<std::string> mauvais = fichier;
+    auto c = Champs(mauvais[ligneBit]);
+    mauvais[ligneBit] = c[0] + "|" + c[1] + "|" + valeur + "|" + c[3];
+    trames.clear();
+    TFGrilleTransfert t(nullptr, TRangeesPage(*noeud, *page), mauvais, false);
+    EXPECT_EQ(Executer(t), mrTransfertAbandon);
+    EXPECT_EQ(t.Tag, etFichier);
+    EXPECT_EQ(t.Erreurs, "Erreur! fichier incorrect (ligne " + std::to_string(ligneBit + 1) + ")\r" +
+                             (valeur.empty() ? "Aucune valeur saisie" : "'" + valeur + "' : un bit ne vaut que 0 ou 1"));
+    EXPECT_EQ(Ecritures(), 0);
+    EXPECT_EQ(Octets(), avant);
+    EXPECT_EQ(page->Edition, page->Lecture);
+    EXPECT_FALSE(noeud->Modifie);
+  }
 }
 
 TEST_F(Transfert, ADisconnectUnderTheTransferEndsItWithoutTouchingTheNode) {

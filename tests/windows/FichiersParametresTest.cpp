@@ -219,8 +219,8 @@ TEST_F(FichierParametres, ReadingAFileIntoThePage) {
        {"0106|Mode|Arrêt|H8", "0100|Seuil|40|D8"},
        "",
        {12, 0x2C, 0x01, 0xAA, 0x05, 0x00, 0x00, 0x7F}},
-      {"empty values: an ordinary line is not applied, a bit line sets its bit",
-       {"0100|Seuil||D8", "0104.1| Porte||B1"},
+      {"an ordinary line with an empty value is not applied",
+       {"0100|Seuil||D8", "0104.1| Porte|1|B1"},
        "",
        {12, 0x2C, 0x01, 0xAA, 0x07, 0x00, 0x01, 0x7F}},
       {"unknown address or type is ignored",
@@ -295,6 +295,41 @@ TEST_F(FichierParametres, AFaultyLineIsReportedWithTheLineAnEditorShows) {
     ADD_FAILURE() << "no header";
   } catch (const EFichierParametres& e) {
     EXPECT_EQ(e.Message(), "Erreur! fichier incorrect (ligne 1)");
+  }
+}
+
+// A bit line's value is "0" or "1": any other text is refused as a value
+// the variable refuses, the reason naming it, and nothing is applied.
+TEST_F(FichierParametres, ABitLineTakesZeroOrOneAndNothingElse) {
+  const std::string avant(page->Lecture);
+  struct Cas {
+    std::string valeur;
+    std::string raison;    // "" when taken
+    uint8_t octet = 0x05;  // byte 0104 afterwards
+  } cas[] = {
+      {"1", "", 0x07},
+      {"  0", "", 0x05},
+      {"abc", "'abc' : un bit ne vaut que 0 ou 1"},
+      {"2", "'2' : un bit ne vaut que 0 ou 1"},
+      {"1.0", "'1.0' : un bit ne vaut que 0 ou 1"},
+      {"", "Aucune valeur saisie"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE("[" + c.valeur + "]");
+    page->Edition = page->Lecture;
+    noeud->Modifie = false;
+    TRangeesPage rangees(*noeud, *page);
+    std::string erreurs = LireFichier(rangees, Lignes({"0100|Seuil|40|D8", "0104.1| Porte|" + c.valeur + "|B1"}));
+    if (c.raison.empty()) {
+      EXPECT_EQ(erreurs, "");
+      EXPECT_EQ(uint8_t(page->Edition[4]), c.octet);
+      EXPECT_EQ(uint8_t(page->Edition[0]), 40);
+    } else {
+      // The line's error (the bit's line is the file's 4th), then the reason.
+      EXPECT_EQ(erreurs, "Erreur! fichier incorrect (ligne 4)\r" + c.raison);
+      EXPECT_EQ(page->Edition, avant);
+      EXPECT_FALSE(noeud->Modifie);
+    }
   }
 }
 

@@ -210,6 +210,39 @@ TEST_F(FenetreAppareil, TwoCheckBoxesOnOneByteWriteOneFrame) {
   EXPECT_EQ(options->Page->GetBit(options->BitAdresse + 1), !g);
 }
 
+// A box bound with "=0" is checked while its bit is clear, and writes it
+// that way: ticking it clears the bit, and a click on another box of the
+// same byte writes its bit back as the device has it.
+TEST_F(FenetreAppareil, ABoxBoundToAClearBitWritesItsBitThatWay) {
+  Ouvrir(dossier + "Orve.dfm");
+  std::string texte = *ReadFileBytes(dossier + "Orve.dfm");
+  size_t p = texte.find("Hint = '0006.1'");
+  ASSERT_NE(p, std::string::npos);
+  texte.replace(p, 15, "Hint = '0006.1=0'");
+  WriteFileAtomic(dossier + "Inverse.dfm", texte);
+  delete fiche;
+  fiche = TKalderForm::CreerDepuisFichier(nullptr, dossier + "Inverse.dfm");
+  fiche->Ouvrir(racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr);
+  Avancer(3000);
+  auto* parking = Controle<TCheckBox>("OPTIONS7");
+  auto* gong = Controle<TCheckBox>("OPTIONS1");
+  ASSERT_TRUE(parking && gong);
+  auto* options = fiche->Noeud->TrouverVariable("Options");
+  auto bit = [&](int k) { return options->Page->GetBit(options->BitAdresse + k); };
+  const bool g = bit(1);
+  EXPECT_EQ(gong->Checked(), !g);
+  parking->SetChecked(!parking->Checked());
+  Avancer(1000);
+  EXPECT_GT(Ecritures(), 0);
+  EXPECT_EQ(bit(1), g);
+  EXPECT_EQ(gong->Checked(), !g);
+  gong->SetChecked(g);  // the user ticks or unticks it
+  Avancer(1000);
+  EXPECT_EQ(bit(1), !g);
+  EXPECT_EQ(gong->Checked(), g);
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(FenetreAppareil, AnEditWritesOnlyANewAcceptedValue) {
   Ouvrir(dossier + "Orve.dfm");
   auto* niveaux = Controle<TEdit>("pNBNIVEAUX");
