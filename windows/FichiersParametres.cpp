@@ -200,8 +200,8 @@ int TRangeesPage::Chercher(const std::string& adresse, const std::string& type, 
 
 bool TRangeesPage::Tient(int rangee, const std::string& valeur) const {
   const TRangee& r = Rangees.at(size_t(rangee));
-  if (r.EstBit()) return Trim(valeur) == LireValeur(rangee);
   try {
+    if (r.EstBit()) return TexteVersBit(valeur) == (LireValeur(rangee) == "1");
     return Noeud.Vaut(r.Adresse, valeur);
   } catch (const Exception&) {
     return false;  // a refused text means no value: the device cannot hold it

@@ -297,12 +297,13 @@ std::string TGrille::LireValeur(int ligne) {
 
 void TGrille::EcrireValeur(int ligne, const std::string& texte) {
   std::string adresse = Adresse(ligne);
-  DerniereAdresse = adresse;
-  ecrite_ = false;
   if (Marqueur(ligne) == ' ')
     Page->SetBit(TexteVersAdresse(adresse), TexteVersBit(texte));
   else
     Noeud->EcrireTexte(adresse, texte);
+  // Only a value taken is a write for the history: a refused one changed nothing.
+  DerniereAdresse = adresse;
+  ecrite_ = false;
 }
 
 void TGrille::Ecrire(int ligne) {
@@ -469,9 +470,13 @@ int TGrille::Rechercher(const std::string& texte, bool exact) {
       if (c != ' ' && c != '+' && c != '-') r += c;
     return r;
   };
+  // The text asked for is cleaned as the cells are: a name written with its
+  // hyphen or blank ("Anti-nuisance") is found.
+  const std::string cherche = nettoyer(texte);
+  if (cherche.empty()) return 0;
   auto pareil = [&](std::string cellule, bool prefixe) {
-    if (prefixe) cellule = cellule.substr(0, texte.size());
-    return CompareText(cellule, texte) == 0;
+    if (prefixe) cellule = cellule.substr(0, cherche.size());
+    return CompareText(cellule, cherche) == 0;
   };
   for (int passe = 0; passe < (exact ? 1 : 2); ++passe) {
     bool prefixe = passe == 1;

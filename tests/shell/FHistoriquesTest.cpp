@@ -278,11 +278,16 @@ TEST_F(Historique, AGridSendsItsListingOnOpeningAndEachWriteAndTheMenuValidates)
   EXPECT_EQ(std::vector<std::string>(items.begin() + fermer - 6, items.begin() + fermer),
             (std::vector<std::string>{"", "miHOuvrir", "miHVerifier", "miHValider", "miHRecuperer", ""}));
 
-  // A value edited in the grid: written, read back, then recorded.
+  // A value refused is no write: the reads that follow record nothing.
   serveur.ViderJournal();
   TGrille* page = grille->Grilles[1];
   int ligne = page->Rechercher("NbSonneries", true);
   ASSERT_GT(ligne, 0);
+  EXPECT_ANY_THROW(page->EcrireValeur(ligne, "abc"));
+  Avancer(3000);
+  EXPECT_EQ(Appels("EnvoyerParametres"), std::vector<std::string>{});
+
+  // A value edited in the grid: written, read back, then recorded.
   page->EcrireValeur(ligne, "7");
   page->Ecrire(ligne);
   ASSERT_TRUE(AvancerJusqua([&] { return !Appels("EnvoyerParametres").empty(); }));

@@ -258,6 +258,20 @@ TEST_F(FenetreGrille, BinaryVariablesOpenIntoTheirNamedBitsAndClose) {
   EXPECT_EQ(g->Cells(0, o + 1), "0007");
   EXPECT_EQ(p->Rechercher("gong", true), o);
   EXPECT_EQ(g->Row(), o + 2);
+  // A name with a hyphen or a blank is found as it is written.
+  const struct {
+    const char* nom;
+    bool exact;
+    int rang;  // of the bit under "Options"; 0: not found
+  } noms[] = {{"Anti-nuisance", true, 1}, {"synthese vocale", true, 3}, {"Double acces", false, 4},
+              {"Anti-nuis", false, 1}, {"Anti-nuis", true, 0}, {"+", false, 0}};
+  for (const auto& n : noms) {
+    SCOPED_TRACE(n.nom);
+    p->Reduire(o);
+    EXPECT_EQ(p->Rechercher(n.nom, n.exact), n.rang ? o : 0);
+    if (n.rang) EXPECT_EQ(g->Row(), o + n.rang);
+  }
+  p->Reduire(o);
   EXPECT_EQ(p->Rechercher("0009", true), Ligne(p, "Code"));
   EXPECT_EQ(p->Rechercher("Tempo", false), Ligne(p, "Temporisation"));
   EXPECT_EQ(p->Rechercher("Inconnue", false), 0);
