@@ -9,12 +9,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/forms/Forms.h"
 
@@ -52,15 +55,16 @@ xcb_connection_t* Connection() {
   return x11->connection();
 }
 
+xcb_atom_t AtomNamed(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+  xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
 xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection) {
-  static const char kName[] = "_NET_FRAME_EXTENTS";
-  static xcb_atom_t atom = [connection] {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(kName)), kName), nullptr);
-    xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-  }();
+  static xcb_atom_t atom = AtomNamed(connection, "_NET_FRAME_EXTENTS");
   return atom;
 }
 
@@ -172,6 +176,96 @@ public:
     return false;
   }
 };
+
+// ----- the windows of the program that are none of its own
+
+// Reads a property of 32-bit values: its first value, if it has one of that
+// type.
+std::optional<uint32_t> FirstValue(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  std::optional<uint32_t> value;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+  std::free(reply);
+  return value;
+}
+
+// A window at the top of a screen of the X server, with what is asked of it.
+struct TTopLevel {
+  xcb_window_t window;
+  xcb_get_window_attributes_cookie_t attributes;
+  xcb_get_property_cookie_t pid, leader;
+};
+
+// Every window at the top of the server's screens but Qt's own, each asked
+// at once: one wait for the whole desktop.
+std::vector<TTopLevel> AskTopLevels(xcb_connection_t* connection) {
+  static xcb_atom_t pid = AtomNamed(connection, "_NET_WM_PID"), leader = AtomNamed(connection, "WM_CLIENT_LEADER");
+  std::set<xcb_window_t> qtWindows;
+  for (const QWindow* w : QGuiApplication::allWindows())
+    if (w->handle()) qtWindows.insert(xcb_window_t(w->winId()));
+  std::vector<TTopLevel> asked;
+  for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem; xcb_screen_next(&screen)) {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, screen.data->root), nullptr);
+    if (!tree) continue;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+      if (!qtWindows.count(children[i]))
+        asked.push_back({children[i], xcb_get_window_attributes(connection, children[i]),
+                         xcb_get_property(connection, 0, children[i], pid, XCB_ATOM_CARDINAL, 0, 1),
+                         xcb_get_property(connection, 0, children[i], leader, XCB_ATOM_WINDOW, 0, 1)});
+    std::free(tree);
+  }
+  return asked;
+}
+
+// A window of the process that is no Qt window and that nothing maps: Qt's
+// client leader and selection owner (made on Qt's connection), and the
+// client leader of GTK, which Qt's GTK platform theme starts (made on a
+// connection of its own, carrying the process id and leading itself; GTK's
+// dialogs lead no client). Reads all that was asked of it.
+bool Helper(xcb_connection_t* connection, const TTopLevel& asked) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  bool qts = (asked.window & ~setup->resource_id_mask) == setup->resource_id_base;
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(connection, asked.attributes, nullptr);
+  bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED && !attributes->override_redirect;
+  std::free(attributes);
+  std::optional<uint32_t> pid = FirstValue(connection, asked.pid), leader = FirstValue(connection, asked.leader);
+  bool oursLeadingItself = pid == uint32_t(getpid()) && leader == asked.window;
+  return unmapped && (qts || oursLeadingItself);
+}
+
+// Out of the window manager's hands (override-redirect) and wholly left of
+// and above the screen, where it shows nothing even mapped.
+void OffTheScreen(xcb_connection_t* connection, xcb_window_t window) {
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+  if (!geometry) return;
+  // Taken from the window manager first: while it manages the window, a
+  // move is only a request to it.
+  uint32_t overrideRedirect = 1;
+  xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+  int border = geometry->border_width;
+  uint32_t place[] = {uint32_t(-(geometry->width + 2 * border)), uint32_t(-(geometry->height + 2 * border))};
+  xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+  std::free(geometry);
+}
+
+// The windows of the program that are none of its own are plain top-level
+// windows, titled and classed after it: a tool that maps the program's
+// windows by its process id or name (xdotool search ... windowmap, as
+// minimised windows are brought back with it) would have the window
+// manager frame them and list them among the program's (GTK's leader is
+// 10 x 10). They never show, mapped or not. Qt makes some as it needs them
+// (its client leader with its first window): looked for each time a form
+// is shown. Nothing happens off X11.
+void KeepHelperWindowsOffTheScreen() {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return;
+  for (const TTopLevel& t : AskTopLevels(connection))
+    if (Helper(connection, t)) OffTheScreen(connection, t.window);
+  xcb_flush(connection);
+}
 
 // Starts watching the window manager's frames (once; nothing happens on a
 // platform without them).
@@ -463,6 +557,7 @@ void TFormPlacement::ApplyGeometry() {
 }
 
 void TFormPlacement::Shown() {
+  KeepHelperWindowsOffTheScreen();
   FitOnceFramed();
 }
 

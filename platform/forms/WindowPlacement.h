@@ -13,6 +13,11 @@
 // read here and converted once, whatever the scale (QT_SCALE_FACTOR, a
 // high-density screen); nothing else sees a screen pixel.
 //
+// On X11 the windows of the program that are none of its own (the client
+// leaders of Qt and of GTK under Qt's GTK platform theme, Qt's selection
+// owner) are kept off the screen and out of the window manager's hands:
+// mapped by another program, they would be framed and listed as its own.
+//
 // User-interface thread only.
 #include <cstddef>
 #include <optional>

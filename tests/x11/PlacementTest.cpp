@@ -35,18 +35,9 @@ std::string Texte(QRect r) {
          std::to_string(r.height());
 }
 
-// The program's windows from the bottom of the stack to the top, as the
-// window manager has them.
-std::vector<std::string> Empilement() {
-  std::vector<std::string> ids;
-  std::string s = Read("xprop -root _NET_CLIENT_LIST_STACKING");
-  for (size_t i = s.find("0x"); i != std::string::npos; i = s.find("0x", i + 1))
-    ids.push_back(std::to_string(std::stoul(s.substr(i), nullptr, 16)));
-  return ids;
-}
-
 bool Devant(TForm* dessus, TForm* dessous) {
-  std::vector<std::string> pile = Empilement();
+  // From the bottom of the stack to the top.
+  std::vector<std::string> pile = FenetresDuGestionnaire("_NET_CLIENT_LIST_STACKING");
   auto rang = [&](TForm* f) { return std::find(pile.begin(), pile.end(), Hand::Id(f)) - pile.begin(); };
   return rang(dessus) < long(pile.size()) && rang(dessus) > rang(dessous);
 }

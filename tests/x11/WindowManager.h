@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Registres.h"
 #include "core/Traductions.h"
@@ -70,6 +71,16 @@ struct Hand {
     return Read("xprop -id " + Id(f) + " _NET_WM_ALLOWED_ACTIONS").find("_NET_WM_ACTION_" + action) != std::string::npos;
   }
 };
+
+// The windows the window manager keeps in a list of the root window
+// (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING), by their ids in decimal.
+inline std::vector<std::string> FenetresDuGestionnaire(const std::string& liste) {
+  std::vector<std::string> ids;
+  std::string s = Read("xprop -root " + liste);
+  for (size_t i = s.find("0x"); i != std::string::npos; i = s.find("0x", i + 1))
+    ids.push_back(std::to_string(std::stoul(s.substr(i), nullptr, 16)));
+  return ids;
+}
 
 // The grid's key in the desktop saved for the device.
 inline std::string CleGrille(TFPrincipale* f, TForm* grille) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # with-window-manager.sh PROGRAM [ARGS...] [--ecran=WIDTHxHEIGHT] [--moniteurs=WxH,WxH...] [--gestionnaire=NAME]
-#                        [--plateforme=NAME] [--echelle=FACTOR]
+#                        [--plateforme=NAME] [--echelle=FACTOR] [--sombre]
 # Runs PROGRAM on an X server of its own (Xvfb, 1280x800 unless --ecran says
 # otherwise; with --moniteurs, monitors of those sizes side by side from the
 # left, each a RandR monitor of the one screen, as a desk with two monitors
@@ -18,6 +18,9 @@
 # (QT_QPA_PLATFORM set empty: a user who chose none). Where mutter cannot
 # run here, PROGRAM runs without it, KALDER_SANS_WAYLAND saying why.
 # --plateforme: the platform the user chose for Qt (QT_QPA_PLATFORM).
+# --sombre: a dark desktop as GNOME's, Qt's GTK platform theme with
+# Adwaita's dark variant (QT_QPA_PLATFORMTHEME=gtk3, GTK_THEME): GTK runs
+# under the program.
 # No option is passed on.
 set -u
 screen=1280x800
@@ -25,6 +28,7 @@ manager=openbox
 platform=""
 scale=""
 monitors=""
+dark=""
 args=()
 for a in "$@"; do
   case $a in
@@ -33,6 +37,7 @@ for a in "$@"; do
     --plateforme=*) platform=${a#--plateforme=} ;;
     --echelle=*) scale=${a#--echelle=} ;;
     --moniteurs=*) monitors=${a#--moniteurs=} ;;
+    --sombre) dark=1 ;;
     *) args+=("$a") ;;
   esac
 done
@@ -177,6 +182,7 @@ done
 ready || { echo "with-window-manager: $manager did not start" >&2; cat "$work/$manager.log" >&2; exit 2; }
 
 [ -n "$scale" ] && export QT_SCALE_FACTOR=$scale
+[ -n "$dark" ] && export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
 # A Wayland session leaves the choice to the program unless one is given.
 [ "$manager" = mutter ] || platform=${platform:-xcb}
 QT_QPA_PLATFORM=$platform "$@"

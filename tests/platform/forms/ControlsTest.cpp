@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QWidget>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -332,6 +333,39 @@ TEST_F(ControlsTest, LabeledEditKeepsItsLabelAbove) {
   EXPECT_EQ(SetComponentProperty(edit, "EditLabel.Caption", TFormValue::String("Cabine")),
             psSet);
   EXPECT_EQ(label->Caption(), "Cabine");
+}
+
+// The widgets shown as windows of their own that are no form's.
+int StrayWindows() {
+  int stray = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    bool form = false;
+    for (int i = 0; i < ScreenFormCount(); ++i) form |= ScreenForms(i)->Widget() == w;
+    if (w->isVisible() && !form) ++stray;
+  }
+  return stray;
+}
+
+// A control made before its parent (a supervision's panel, its lifts) or
+// taken out of it, and shown meanwhile, never shows as a window of its own:
+// its widget shows inside its form once it has one.
+TEST_F(ControlsTest, AControlWithoutAParentIsNeverAWindowOfItsOwn) {
+  form.Show();
+  auto* panel = new TPanel(&form);
+  auto* edit = new TLabeledEdit(&form);
+  edit->EditLabel()->SetCaption("Vitesse");
+  for (TControl* c : {static_cast<TControl*>(panel), static_cast<TControl*>(edit)}) {
+    c->Hide();
+    c->Show();
+  }
+  EXPECT_EQ(StrayWindows(), 0) << "made before its parent";
+  panel->SetParent(&form);
+  edit->SetParent(panel);
+  EXPECT_TRUE(edit->Widget()->isVisible() && edit->EditLabel()->Widget()->isVisible());
+  panel->SetParent(nullptr);
+  panel->Hide();
+  panel->Show();
+  EXPECT_EQ(StrayWindows(), 0) << "taken out of its parent";
 }
 
 TEST_F(ControlsTest, SpinEditKeepsItsValueInRange) {
