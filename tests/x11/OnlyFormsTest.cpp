@@ -50,16 +50,7 @@ bool PriseParLeGestionnaire(const std::string& id) {
 
 }  // namespace
 
-class OnlyForms : public WindowManager {
-protected:
-  OnlyForms() {
-    // As a technician has it: the main window steps aside for a device window.
-    TRegistry registre;
-    registre.OpenKey(CLE_KALDER, false);
-    registre.WriteInteger("TjVisible", 0);
-  }
-  ~OnlyForms() override { DefinirCodeAcces(""); }
-};
+class OnlyForms : public PrincipaleEcartee {};
 
 TEST_F(OnlyForms, AreShownOrFramedOnceTheMainWindowIsBroughtBack) {
   Demarrer("TLorim:3");

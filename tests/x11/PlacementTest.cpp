@@ -42,16 +42,8 @@ bool Devant(TForm* dessus, TForm* dessous) {
   return rang(dessus) < long(pile.size()) && rang(dessus) > rang(dessous);
 }
 
-class Placement : public WindowManager {
+class Placement : public PrincipaleEcartee {
 protected:
-  Placement() {
-    // As a technician has it: the main window steps aside for a device window.
-    TRegistry registre;
-    registre.OpenKey(CLE_KALDER, false);
-    registre.WriteInteger("TjVisible", 0);
-  }
-  ~Placement() override { DefinirCodeAcces(""); }
-
   TForm* OuvrirDepuisArbre(const std::string& entree) {
     DefinirCodeAcces("0000");  // the sample modules' code
     TForm* f = Ouvrir(entree);

@@ -25,6 +25,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/Installation.h"
 #include "tests/x11/ServerFrames.h"
+#include "windows/FMotDePasses.h"
 
 inline const std::string kGrille = "Tableaux des paramètres et variables";
 
@@ -270,5 +271,16 @@ protected:
   HWND repondeur = 0;
   int reponses = 0;
   TMessageBoxHook precedent;
+};
+
+// As a technician has it: the main window steps aside for a device window.
+class PrincipaleEcartee : public WindowManager {
+protected:
+  PrincipaleEcartee() {
+    TRegistry registre;
+    registre.OpenKey(CLE_KALDER, false);
+    registre.WriteInteger("TjVisible", 0);
+  }
+  ~PrincipaleEcartee() override { DefinirCodeAcces(""); }
 };
 
