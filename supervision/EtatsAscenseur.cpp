@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <type_traits>
 
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -52,7 +53,7 @@ constexpr Drapeau kDrapeaux[] = {&TEtatAscenseur::NiveauJaune,   &TEtatAscenseur
                                  &TEtatAscenseur::FlecheJaune,   &TEtatAscenseur::Marche1,
                                  &TEtatAscenseur::Marche2,       &TEtatAscenseur::Fleche1,
                                  &TEtatAscenseur::Fleche2};
-constexpr size_t kNbIndicateurs = std::size(TEtatAscenseur{}.Indicateurs);
+constexpr size_t kNbIndicateurs = std::extent_v<decltype(TEtatAscenseur::Indicateurs)>;
 constexpr size_t kOctetsDrapeaux = (std::size(kDrapeaux) + kNbIndicateurs + 7) / 8;
 // Floor, fault and start count, then the state index.
 constexpr size_t kOctetsNombres = 4 + 4 + 4 + 1;
