@@ -263,9 +263,14 @@ TEST_F(PlacementDuLecteur, ASupervisionIsArrangedWithinTheWorkAreaNotTheWholeScr
   EcrireGroupe(dossier + "groupe.0", 16);
   TFSuperviseur* s = Rejouer("groupe.0");
   ASSERT_NE(s, nullptr);
-  // Wider than four fifths of the work area, it is given that much.
+  // Wider than four fifths of the work area, it is given that much: on the
+  // screen, and in its bounds once the window manager's answers are all in
+  // (metacity may first report the size and place it had before).
   ASSERT_GT(s->Superviseur->LargeurVoulue, ZoneDeTravail().width());
-  EXPECT_EQ(s->ClientWidth(), ZoneDeTravail().width() * 8 / 10);
+  const int largeur = ZoneDeTravail().width() * 8 / 10;
+  EXPECT_TRUE(ProcessEventsUntil([&] { return s->ClientWidth() == largeur && WhereItsBoundsSay(*s); }))
+      << "client width " << s->ClientWidth() << " for " << largeur << ", bounds " << Bornes(s) << " framed at "
+      << Texte(ServerFrame(s->Widget()));
   EXPECT_TRUE(DansLEcran(s));
 }
 
