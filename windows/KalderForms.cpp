@@ -53,13 +53,10 @@ std::string SansBlancAffichage(const std::string& s) { return !s.empty() && s[0]
 
 bool EstBouton(TControl* c) { return dynamic_cast<TButton*>(c) != nullptr; }
 
-// A text box the user has typed in: it no longer holds the text it was last
-// given. One that holds it still is the device's to refresh and has nothing
-// to write.
-bool Saisi(TControl* c, const TLiaison& l) {
-  bool texte = dynamic_cast<TEdit*>(c) || dynamic_cast<TComboBox*>(c);
-  return texte && SansBlancAffichage(c->Text()) != l.Affiche;
-}
+// A text box (edit or combo box) the user has typed in: it no longer holds
+// the text it was last given. One that holds it still is the device's to
+// refresh and has nothing to write.
+bool Saisi(TControl* c, const TLiaison& l) { return SansBlancAffichage(c->Text()) != l.Affiche; }
 
 // A component name the form file reader takes: letters, digits and "_".
 std::string NomComposant(const std::string& s) {
