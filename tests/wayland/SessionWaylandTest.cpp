@@ -123,6 +123,16 @@ TEST_F(WaylandChoisi, TheProgramStartsStaysUpAndSaysOnceThatTheDesktopPlacesTheW
   EXPECT_EQ(AvisBureauPlace(), 1) << fenetre->Memo->Lines().Text();
 }
 
+// Where the compositor draws no title bar (mutter), Qt's Wayland client
+// draws it, and only with its GL buffer integration loaded: the windows keep
+// theirs, to be moved and closed as everywhere else.
+TEST_F(WaylandChoisi, TheWindowsHaveATitleBar) {
+  TForm* grille = OuvrirLaGrille();
+  ASSERT_NE(grille, nullptr);
+  for (TForm* f : {static_cast<TForm*>(fenetre), grille})
+    EXPECT_GT(f->Widget()->windowHandle()->frameMargins().top(), 0) << f->Name() << " has no title bar";
+}
+
 TEST_F(WaylandChoisi, SavingTheDeskKeepsThePlacesSavedBeforeAndWritesTheSize) {
   TForm* grille = OuvrirLaGrille();
   ASSERT_NE(grille, nullptr);
