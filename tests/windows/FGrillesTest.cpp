@@ -488,6 +488,8 @@ TEST_F(FenetreGrille, ARefusedValueIsAnsweredAndLeavesNothingEdited) {
       {"NbNiveaux:abc", ""},
       {"Gong:abc", "'abc' : un bit ne vaut que 0 ou 1"},
       {"Gong:2", "'2' : un bit ne vaut que 0 ou 1"},
+      {"Code:1G2", "'1G2' : « G » n'est pas un chiffre hexadécimal (0 à 9, A à F)"},  // never 00-12
+      {"TempsPorte:12.34", "'12.34' : la valeur se règle par pas de 0.1"},
   };
   for (const Cas& c : cas) {
     trames.clear();
