@@ -32,6 +32,14 @@ std::string LigneNormalisee(const std::string& brute) {
   return Trim(brute.substr(0, egal)) + "=" + Trim(brute.substr(egal + 1));
 }
 
+// A value as a listing writes it: its display, but a cleared telephone
+// number, shown empty, is written as its filler "FF": in a parameter file an
+// empty value is no value, and loading it would not clear the number.
+std::string ValeurListee(const TVariable& v) {
+  std::string valeur = v.GetAffichage();
+  return valeur.empty() && dynamic_cast<const TVariableTelephone*>(&v) ? "FF" : valeur;
+}
+
 struct ErreurLigne {
   std::string ligne;
   std::string message;
@@ -285,7 +293,7 @@ void TNoeud::Lister(TStringList& liste, int32_t debut, int32_t fin, bool develop
           ligne(v->BitAdresse, "+" + v->Nom(), v->GetAffichage(), type);
         }
       } else {
-        ligne(v->BitAdresse, v->Nom(), v->GetAffichage(), type);
+        ligne(v->BitAdresse, v->Nom(), ValeurListee(*v), type);
       }
     }
     curseur = v->BitAdresse + v->NbBits();

@@ -35,19 +35,9 @@ TPage* PageDe(const TNoeud* noeud, int32_t bit) {
 
 size_t Compter(const std::string& texte, char c) { return size_t(std::count(texte.begin(), texte.end(), c)); }
 
-// The hexadecimal digits of a text, in upper case; everything else dropped.
 // What may group the digits of a telephone number.
 constexpr std::string_view kSeparateursTelephone = " \t.-/()";
 constexpr size_t npos = std::string_view::npos;
-
-std::string ChiffresHexa(const std::string& texte) {
-  std::string chiffres;
-  for (char c : texte) {
-    char m = (c >= 'a' && c <= 'f') ? char(c - 'a' + 'A') : c;
-    if (ValeurHexa(m) >= 0) chiffres += m;
-  }
-  return chiffres;
-}
 
 // A refused value: what was typed, and why, in the user's words.
 enum TRefus {
@@ -61,12 +51,35 @@ enum TRefus {
   refPasUnNumero = 167,
   refTropDeChiffres = 168,
   refPasUnBit = 169,
+  refPasHexa = 170,
+  refTropDeDecimales = 171,
+  refHorsDeLaListe = 172,
 };
 [[noreturn]] void Refuser(const std::string& texte, TRefus refus, const std::vector<FormatArg>& details = {}) {
   if (refus == refVide) throw EErreurValeur(MessageTraduit(refVide));
   std::vector<FormatArg> arguments{Trim(texte)};
   arguments.insert(arguments.end(), details.begin(), details.end());
   throw EErreurValeur(Format(MessageTraduit(refus), arguments));
+}
+
+// The character of a UTF-8 text that starts at byte i, whole.
+std::string CaractereEn(const std::string& texte, size_t i) {
+  size_t fin = i + 1;
+  while (fin < texte.size() && (uint8_t(texte[fin]) & 0xC0) == 0x80) ++fin;
+  return texte.substr(i, fin - i);
+}
+
+// The hexadecimal digits of a typed text, in upper case: digits of either
+// case, grouped by the characters of `separateurs`. Any other character is
+// refused (`refus`, naming the text, then that character): dropped, it
+// would leave another value to write.
+std::string ChiffresSaisis(const std::string& texte, std::string_view separateurs, TRefus refus) {
+  std::string chiffres;
+  for (size_t i = 0; i < texte.size(); ++i) {
+    if (int v = ValeurHexaSansCasse(texte[i]); v >= 0) chiffres += ChiffreHexa(v);
+    else if (separateurs.find(texte[i]) == npos) Refuser(texte, refus, {CaractereEn(texte, i)});
+  }
+  return chiffres;
 }
 
 // A number of the variable's width written with its decimals: -32768 with
@@ -340,7 +353,11 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   // Digits only, and at least one: "4.5e3" is no 4.5 and "-" no 0.
   if ((entiers + fraction).empty() || (entiers + fraction).find_first_not_of("0123456789") != std::string::npos)
     throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // what was typed
-  fraction.resize(size_t(NbDecimales), '0');  // cut, never rounded, or padded
+  // A digit beyond the picture's decimals would be cut and another value
+  // written: only zeros may go ("12.30" is 12.3).
+  if (fraction.find_first_not_of('0', size_t(NbDecimales)) != npos)
+    Refuser(texte, refTropDeDecimales, {AvecDecimales(1, NbDecimales)});
+  fraction.resize(size_t(NbDecimales), '0');
 
   // Read digit by digit: a value too big for the width is refused, never wrapped.
   int64_t valeur = 0;
@@ -417,8 +434,13 @@ std::string TVariableHexa::TexteVersBuffer(const std::string& texte) const {
     std::string valeur = Liste->ValeurDe(t);
     if (!valeur.empty()) t = valeur;
   }
-  std::string chiffres = ChiffresHexa(t);
   if (t.empty()) Refuser(texte, refVide);
+  // Blanks and the picture's own characters (the "-" of ##-##) group the
+  // digits, as the display writes them.
+  std::string separateurs = " \t";
+  for (char c : ImageHexa)
+    if (c != '#') separateurs += c;
+  std::string chiffres = ChiffresSaisis(t, separateurs, refPasHexa);
   if (chiffres.empty()) throw EErreurValeur(RuntimeText(rtInvalidHexadecimal, t));
   if (chiffres.size() % 2) chiffres.insert(0, "0");
   auto horsLimites = [&] { Refuser(texte, refHorsLimites, {std::string("0"), MaximumHexa(NbBits())}); };
@@ -581,22 +603,17 @@ std::string TVariableTelephone::BufferVersTexte(const std::string& buffer) const
   if (int32_t(buffer.size()) < NbOctets()) throw EErreurBuffer(AdresseTexte());
   std::string texte;
   for (int32_t i = 0; i < NbOctets(); ++i) texte += IntToHex(uint8_t(buffer[size_t(i)]), 2);
-  // Cut to the picture's digits, but only filler: a number cut short would
-  // dial another.
-  size_t chiffres = texte.find_last_not_of('F') + 1;
-  texte.resize(std::min(texte.size(), std::max(chiffres, size_t(NbChiffres))));
-  while (texte.size() >= 3 && texte.back() == 'F') texte.pop_back();
+  // The filler goes, all of it: a cleared number is empty, "5" is 5. Digits
+  // beyond the picture stay: a number cut short would dial another.
+  texte.erase(texte.find_last_not_of('F') + 1);
   return texte;
 }
 
 std::string TVariableTelephone::TexteVersBuffer(const std::string& texte) const {
   // Digits may be grouped as numbers are written; anything else would be
   // dropped and another number dialled, so it is refused.
-  for (char c : texte)
-    if (ValeurHexaSansCasse(c) < 0 && kSeparateursTelephone.find(c) == npos)
-      Refuser(texte, refPasUnNumero);
+  std::string chiffres = ChiffresSaisis(texte, kSeparateursTelephone, refPasUnNumero);
   // "F" fills the unused nibbles; a full number still ends with a filler byte.
-  std::string chiffres = ChiffresHexa(texte);
   chiffres += chiffres.size() % 2 ? "F" : "FF";
   std::string buffer;
   for (size_t i = 0; i < chiffres.size(); i += 2)
@@ -642,4 +659,24 @@ bool TexteVersBit(const std::string& texte) {
   const std::string t = Trim(texte);
   if (t == "0" || t == "1") return t == "1";
   Refuser(texte, t.empty() ? refVide : refPasUnBit);
+}
+
+TListe* ListeDeValeurs(const TVariable* variable) {
+  if (auto* d = dynamic_cast<const TVariableDecimal*>(variable)) return d->Liste;
+  if (auto* h = dynamic_cast<const TVariableHexa*>(variable)) return h->Liste;
+  return nullptr;
+}
+
+void ExigerValeurDeLaListe(const TVariable& variable, const std::string& texte) {
+  const TListe* liste = ListeDeValeurs(&variable);
+  if (!liste) return;
+  const std::string voulu = variable.TexteVersBuffer(texte);
+  for (int i = 0; i < liste->Count(); ++i) {
+    try {
+      if (variable.TexteVersBuffer(liste->Names(i)) == voulu) return;
+    } catch (const Exception&) {
+      // A line the variable cannot hold offers nothing to choose.
+    }
+  }
+  Refuser(texte, refHorsDeLaListe);
 }

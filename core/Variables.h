@@ -168,3 +168,15 @@ TVariable* CreerVariable(TNoeud* noeud, const std::string& ligne);
 // it left out. Any other text raises EErreurValeur naming it ("Aucune valeur
 // saisie" for a blank one): a bit is never guessed from a text.
 bool TexteVersBit(const std::string& texte);
+
+// The value list a decimal or hexadecimal variable shows its labels from;
+// null for any other variable or one without a list.
+TListe* ListeDeValeurs(const TVariable* variable);
+
+// A text chosen for a variable with a value list, as the grid's list editor
+// takes it: one of the list's labels or the value of one of its lines, as
+// the variable reads it ("001" is "1"). Any other text raises EErreurValeur
+// naming it, or what the variable raises for it. Parameter files and
+// scripts keep taking any value the variable holds: a saved file may hold
+// one read from a device.
+void ExigerValeurDeLaListe(const TVariable& variable, const std::string& texte);

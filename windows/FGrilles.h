@@ -130,7 +130,10 @@ private:
   void FinLecture(TCustomNoeud* noeud, TRequete* requete);
   void FinEcriture(TCustomNoeud* noeud, TRequete* requete);
   TCellEditor* ChoisirEditeur(int col, int ligne);
-  void ValiderCellule(std::string& texte, int ligne, bool& accepte);
+  // A text typed in a value cell is written (a list editor's only when the
+  // list has it); a refused one is said in a box and the cell shows the
+  // device's value again.
+  void ValiderCellule(TCellEditor* editeur, std::string& texte, int ligne, bool& accepte);
   void BulleCellule(int col, int ligne, std::string& bulle);
   void DoubleClic(int col, int ligne);
   void ToucheEnfoncee(uint16_t& key, TShiftState shift);

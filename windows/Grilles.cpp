@@ -118,8 +118,8 @@ void TGrille::Construire() {
   EditeurTexte = new TEditCellEditor(this);
   EditeurListe = new TComboCellEditor(this);
   for (TMetaCellEditor* e : {static_cast<TMetaCellEditor*>(EditeurTexte), static_cast<TMetaCellEditor*>(EditeurListe)})
-    e->OnValideText = [this](TCellEditor*, int, int ligne, std::string& texte, bool& accepte) {
-      ValiderCellule(texte, ligne, accepte);
+    e->OnValideText = [this](TCellEditor* editeur, int, int ligne, std::string& texte, bool& accepte) {
+      ValiderCellule(editeur, texte, ligne, accepte);
     };
   Grille->OnGetEditor = [this](TComponent*, int c, int r) { return ChoisirEditeur(c, r); };
   Grille->OnGetCellHint = [this](TComponent*, int c, int r, std::string& bulle) { BulleCellule(c, r, bulle); };
@@ -363,18 +363,19 @@ TCellEditor* TGrille::ChoisirEditeur(int col, int ligne) {
   if (!v) return Page->Modifiable() ? EditeurTexte : nullptr;
   if (Marqueur(ligne) == ' ') return v->Modifiable() ? EditeurTexte : nullptr;
   if (!v->Modifiable()) return nullptr;
-  TListe* liste = nullptr;
-  if (auto* d = dynamic_cast<TVariableDecimal*>(v)) liste = d->Liste;
-  else if (auto* h = dynamic_cast<TVariableHexa*>(v); h && !dynamic_cast<TVariableBinaire*>(v)) liste = h->Liste;
+  TListe* liste = ListeDeValeurs(v);
   if (!liste) return EditeurTexte;
   EditeurListe->Items().Clear();
   for (const auto& l : liste->Libelles()) EditeurListe->Items().Add(l);
   return EditeurListe;
 }
 
-void TGrille::ValiderCellule(std::string& texte, int ligne, bool& accepte) {
+void TGrille::ValiderCellule(TCellEditor* editeur, std::string& texte, int ligne, bool& accepte) {
   accepte = true;
   try {
+    // The list editor offers the list's values: one outside it is refused.
+    if (TVariable* v = editeur == EditeurListe && Noeud ? Noeud->TrouverVariable(Adresse(ligne)) : nullptr)
+      ExigerValeurDeLaListe(*v, texte);
     EcrireValeur(ligne, texte);
   } catch (const Exception& e) {
     // A text the variable refuses: nothing is written and the edit buffer

@@ -301,7 +301,11 @@ TEST_F(VariableTest, BytesToText) {
       {"0020=A,16,S", Octets({0xE9, 0x00}), "é", "é"},
       {"0020=A,32,T", Octets({0x01, 0x23, 0x45, 0xFF}), "012345", "012345"},
       {"0020=A,32,T", Octets({0x01, 0x23, 0x45, 0x6F}), "0123456", "0123456"},
-      {"0020=A,32,T", Octets({0xFF, 0xFF, 0xFF, 0xFF}), "FF", "FF"},
+      // The filler is no digit: a cleared number is empty, a one-digit one that digit.
+      {"0020=A,32,T", Octets({0xFF, 0xFF, 0xFF, 0xFF}), "", ""},
+      {"0020=A,32,T", Octets({0x5F, 0xFF, 0xFF, 0xFF}), "5", "5"},
+      {"0020=A,32,T(################)", Octets({0x12, 0xFF, 0xFF, 0xFF}), "12", "12"},
+      {"0020=A,32,T", Octets({0x1F, 0x2F, 0xFF, 0xFF}), "1F2", "1F2"},
       // Digits beyond the picture are shown unless they are filler.
       {"0020=A,32,T(######)", Octets({0x01, 0x23, 0xFF, 0xFF}), "0123", "0123"},
       {"0020=A,32,T(####)", Octets({0x01, 0x23, 0x45, 0x67}), "01234567", "01234567"},
@@ -334,7 +338,8 @@ TEST_F(VariableTest, TextToBytes) {
     std::string octets;
     std::string exception = {};
   } cas[] = {
-      {"0020=A,16,D(V -##.# bar)", "4.56 bar", Octets({0x2D, 0x00})},
+      {"0020=A,16,D(V -##.# bar)", "4.50 bar", Octets({0x2D, 0x00})},
+      {"0020=A,16,D(V -##.# bar)", "4.56 bar", "", refuse},
       {"0020=A,16,D(V -##.# bar)", "5", Octets({0x32, 0x00})},
       {"0020=A,16,D(V -##.# bar)", "V04.5 bar", Octets({0x2D, 0x00})},  // as displayed
       {"0020=A,16,D(V -##.# bar)", "v 4.5BAR", Octets({0x2D, 0x00})},
@@ -344,14 +349,15 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,16,D(V -##.# bar)", "12r", "", conversion},  // not the whole suffix
       {"0020=A,16,D(V -##.# bar)", "bar", "", conversion},
       {"0020=A,16,D(V -##.# bar)", "  ", "", refuse},
-      // A fraction is cut to the picture's digits, but only digits are cut.
+      // A fraction is padded to the picture's digits, and only digits are read.
       {"0020=A,16,D(V -##.# bar)", "4.5e3", "", conversion},
       {"0020=A,16,D(V -##.# bar)", "4.5.6", "", conversion},
       {"0020=A,16,D(V -##.# bar)", "4,5", "", conversion},  // the decimal mark is a point
       {"0020=A,16,D(V -##.# bar)", "-", "", conversion},
       {"0020=A,16,D(V -##.# bar)", ".", "", conversion},
       {"0020=A,16,D(V -##.# bar)", "-.", "", conversion},
-      {"0020=A,16,D(V -##.# bar)", "-0.05", Octets({0x00, 0x00})},
+      {"0020=A,16,D(V -##.# bar)", "-0.00", Octets({0x00, 0x00})},
+      {"0020=A,16,D(V -##.# bar)", "-0.05", "", refuse},
       {"0020=A,16,D(V -##.# bar)", "V-4.5", Octets({0xD3, 0xFF})},
       {"0020=A,16,D(.##)", ".5", Octets({0x32, 0x00})},
       {"0020=A,8,D", "255", Octets({0xFF})},
@@ -378,7 +384,7 @@ TEST_F(VariableTest, TextToBytes) {
       {"0020=A,8,D(@ETATS)", "12", Octets({0x0C})},
       {"0020=A,8,D(@ETATS)", "ARRET", Octets({0x04})},
       {"0020=A,8,D(@ETATS)", "Inconnu", "", conversion},
-      {"0020=A,12,H", "0x1G2", Octets({0x12, 0x00})},
+      {"0020=A,12,H", "0x1G2", "", refuse},  // never the digits 012
       {"0020=A,12,H", "ABC", Octets({0xBC, 0x0A})},
       {"0020=A,12,H", "F234", "", refuse},  // the top digit would be lost
       {"0020=A,20,H", "FFFFF", Octets({0xFF, 0xFF, 0x0F})},
@@ -462,7 +468,8 @@ TEST_F(VariableTest, RefusalsSayWhatIsWrong) {
       {"0020=A,8,D", "  ", "Aucune valeur saisie"},
       {"0020=A,12,H", "F234", "'F234' n'est pas compris entre 0 et FFF"},
       {"0020=A,6,H", "40", "'40' n'est pas compris entre 0 et 3F"},
-      {"0020=A,8,H", "xyz", "'xyz' n'est pas une valeur hexadécimale correcte"},
+      {"0020=A,8,H", "xyz", "'xyz' : « x » n'est pas un chiffre hexadécimal (0 à 9, A à F)"},
+      {"0020=A,16,H(##-##)", " - ", "'-' n'est pas une valeur hexadécimale correcte"},
       {"0020=A,4,B(Marche,,Defaut,Porte)", "11010", "'11010' : la valeur n'a que 4 bits"},
       {"0020=A,4,B(Marche,,Defaut,Porte)", "marche x", "'marche x' : « x » ne nomme aucun bit de la valeur"},
       {"0020=A,2,B(Porte,Pompe)", "po", "'po' : « po » peut nommer plusieurs bits de la valeur"},
@@ -475,6 +482,103 @@ TEST_F(VariableTest, RefusalsSayWhatIsWrong) {
   for (const Cas& c : cas) {
     std::unique_ptr<TVariable> v(Creer(&noeud, c.ligne));
     EXPECT_EQ(Refus([&] { v->TexteVersBuffer(c.texte); }), std::make_pair(Nom<EErreurValeur>(), c.message))
+        << c.ligne << " [" << c.texte << "]";
+  }
+}
+
+// Each conversion writes the value typed, or refuses the text by name: a
+// character that is no digit is never dropped, nor a decimal digit the
+// picture has no place for.
+TEST_F(VariableTest, EachConversionWritesTheValueTypedOrRefusesIt) {
+  const std::string pasHexa = "n'est pas un chiffre hexadécimal (0 à 9, A à F)";
+  struct Cas {
+    const char* ligne;
+    std::string texte;
+    std::string octets = {};   // when taken
+    std::string message = {};  // when refused
+  } cas[] = {
+      // Hexadecimal: digits of either case, grouped by blanks or the picture's own characters.
+      {"0020=A,16,H(##-##)", "12-34", Octets({0x34, 0x12})},
+      {"0020=A,16,H(##-##)", "ab-Cd", Octets({0xCD, 0xAB})},
+      {"0020=A,16,H(##-##)", " 12 34 ", Octets({0x34, 0x12})},
+      {"0020=A,16,H(##-##)", "12\t34", Octets({0x34, 0x12})},
+      {"0020=A,16,H(##-##)", "1-2-3", Octets({0x23, 0x01})},
+      {"0020=A,32,H(## ## ## ##)", "5A 52 4B 01", Octets({0x01, 0x4B, 0x52, 0x5A})},
+      {"0020=A,8,H(Ox####)", "Ox00AB", Octets({0xAB})},
+      {"0020=A,16,H(##-##)", "1G2", "", "'1G2' : « G » " + pasHexa},
+      {"0020=A,8,H", "G1", "", "'G1' : « G » " + pasHexa},
+      {"0020=A,8,H", "0x12", "", "'0x12' : « x » " + pasHexa},
+      {"0020=A,8,H", "12h", "", "'12h' : « h » " + pasHexa},
+      {"0020=A,8,H", "1-2", "", "'1-2' : « - » " + pasHexa},  // not this picture's
+      {"0020=A,8,H", "1é", "", "'1é' : « é » " + pasHexa},
+      {"0020=A,8,H(@PORTES)", "Ferme", "", "'Ferme' : « r » " + pasHexa},  // no label: never FE
+      {"0020=A,8,H", "--", "", "'--' : « - » " + pasHexa},
+      // Decimal with decimals: zeros beyond the picture's decimals go, any other digit is refused.
+      {"0020=A,16,D(###.# s)", "12.3", Octets({0x7B, 0x00})},
+      {"0020=A,16,D(###.# s)", "12.30", Octets({0x7B, 0x00})},
+      {"0020=A,16,D(###.# s)", "012.300 s", Octets({0x7B, 0x00})},
+      {"0020=A,16,D(###.# s)", "12", Octets({0x78, 0x00})},
+      {"0020=A,16,D(###.# s)", "12.34", "", "'12.34' : la valeur se règle par pas de 0.1"},
+      {"0020=A,16,D(###.# s)", "12.301 s", "", "'12.301 s' : la valeur se règle par pas de 0.1"},
+      {"0020=A,8,D(#.##)", "1.5", Octets({150})},
+      {"0020=A,8,D(#.##)", "1.005", "", "'1.005' : la valeur se règle par pas de 0.01"},
+      {"0020=A,16,D(-##.#)", "-0.05", "", "'-0.05' : la valeur se règle par pas de 0.1"},
+      // Decimal without decimals: a whole number, zeros after the point allowed.
+      {"0020=A,8,D(## niv.)", "7", Octets({7})},
+      {"0020=A,8,D(## niv.)", "7.0", Octets({7})},
+      {"0020=A,8,D(## niv.)", "7.", Octets({7})},
+      {"0020=A,8,D(## niv.)", "7.5", "", "'7.5' : la valeur se règle par pas de 1"},
+      {"0020=A,16,D(### h)", "1.5", "", "'1.5' : la valeur se règle par pas de 1"},
+      {"0020=A,16,D(### h)", ".5 h", "", "'.5 h' : la valeur se règle par pas de 1"},
+      // Telephone: what the display shows for a number, and its filler, both stand for it.
+      {"0020=A,32,T", "5", Octets({0x5F, 0xFF, 0xFF, 0xFF})},
+      {"0020=A,32,T", "5F", Octets({0x5F, 0xFF, 0xFF, 0xFF})},
+      {"0020=A,32,T", "", Octets({0xFF, 0xFF, 0xFF, 0xFF})},
+      {"0020=A,32,T", "FF", Octets({0xFF, 0xFF, 0xFF, 0xFF})},
+      {"0020=A,32,T", "5G", "",
+       "'5G' : un numéro de téléphone ne comprend que des chiffres (et \" .-/()\" pour les grouper)"},
+  };
+  for (const Cas& c : cas) {
+    std::unique_ptr<TVariable> v(Creer(&noeud, c.ligne));
+    std::string octets;
+    auto refus = Refus([&] { octets = v->TexteVersBuffer(c.texte); });
+    if (c.message.empty()) {
+      EXPECT_EQ(refus.second, "") << c.ligne << " [" << c.texte << "]";
+      EXPECT_EQ(octets, c.octets) << c.ligne << " [" << c.texte << "]";
+    } else {
+      EXPECT_EQ(refus, std::make_pair(Nom<EErreurValeur>(), c.message)) << c.ligne << " [" << c.texte << "]";
+    }
+  }
+}
+
+// The grid's list editor takes a label of the list or a value one of its
+// lines gives, as the variable reads it; anything else is refused by name.
+TEST_F(VariableTest, AValueFromTheListIsALabelOrAValueOfTheList) {
+  const std::string horsListe = "ne fait pas partie de la liste des valeurs";
+  struct Cas {
+    const char* ligne;
+    std::string texte;
+    std::string exception = {}, message = {};  // "" when taken
+  } cas[] = {
+      {"0020=A,8,D(@ETATS)", "Marche"},
+      {"0020=A,8,D(@ETATS)", " arret "},
+      {"0020=A,8,D(@ETATS)", "3"},
+      {"0020=A,8,D(@ETATS)", "003"},
+      {"0020=A,8,D(@ETATS)", "9", Nom<EErreurValeur>(), "'9' " + horsListe},
+      {"0020=A,8,D(@ETATS)", "0", Nom<EErreurValeur>(), "'0' " + horsListe},
+      {"0020=A,8,D(@ETATS)", "3.5", Nom<EErreurValeur>(), "'3.5' : la valeur se règle par pas de 1"},
+      {"0020=A,8,D(@ETATS)", "Marche arriere", Nom<EConvertError>(),
+       "'Marche arriere' n'est pas une valeur entière correcte"},
+      {"0020=A,8,D(@ETATS)", "", Nom<EErreurValeur>(), "Aucune valeur saisie"},
+      {"0020=A,8,H(@PORTES)", "fermé"},
+      {"0020=A,8,H(@PORTES)", "2"},
+      {"0020=A,8,H(@PORTES)", "03", Nom<EErreurValeur>(), "'03' " + horsListe},
+      // Without a list, any value the variable holds.
+      {"0020=A,8,D", "9"},
+  };
+  for (const Cas& c : cas) {
+    std::unique_ptr<TVariable> v(Creer(&noeud, c.ligne));
+    EXPECT_EQ(Refus([&] { ExigerValeurDeLaListe(*v, c.texte); }), std::make_pair(c.exception, c.message))
         << c.ligne << " [" << c.texte << "]";
   }
 }

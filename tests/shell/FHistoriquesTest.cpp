@@ -180,6 +180,21 @@ TEST(TextesHistorique, ARestoredBitTakesZeroOrOneAndABadOneIsLeftOut) {
   EXPECT_EQ(uint8_t(page->Edition[1]), 7);
 }
 
+// A restored value goes through its variable's conversion: one the variable
+// would have to change is left out and named, never written cut short.
+TEST(TextesHistorique, ARestoredValueIsTakenAsWrittenOrLeftOut) {
+  TNoeud noeud(nullptr, nullptr, "TEST", 0);
+  TPage* page = new TPage(&noeud, "P", TexteVersAdresse("0020"), TexteVersAdresse("002F"), DROIT_R | DROIT_W);
+  noeud.Pages.push_back(page);
+  new TVariableDecimal(&noeud, "0020=Seuil,8,D");
+  new TVariableDecimal(&noeud, "0021=Temps,16,D(###.# s)");
+  new TVariableHexa(&noeud, "0023=Code,16,H(##-##)");
+  const std::vector<std::string> ignorees = AppliquerTexteRestauration(
+      &noeud, "Seuil||7.5\r\nTemps||12.34\r\nCode||1G2\r\nTemps||12.30 s\r\nCode||ab-cd\r\n");
+  EXPECT_EQ(ignorees, (std::vector<std::string>{"Seuil", "Temps", "Code"}));
+  EXPECT_EQ(page->Edition.substr(0, 5), std::string("\x00\x7B\x00\xCD\xAB", 5));
+}
+
 TEST(TextesHistorique, ProgressStaysWithinBoundsAndAOneAddressRangeIsNoDivisionByZero) {
   struct Cas {
     int32_t courant, debut, fin, attendu;

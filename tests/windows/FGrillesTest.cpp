@@ -231,6 +231,51 @@ TEST_F(FenetreGrille, ABitRowTakesZeroOrOneAndRefusesAnyOtherText) {
   EXPECT_EQ(g->Cells(2, r), (octet & 1) ? "0" : "1");
 }
 
+// The list editor offers the list's values: a value it does not hold is
+// refused with a box naming it and nothing is written. A script may still
+// write it: a saved file may hold a value read from a device.
+TEST_F(FenetreGrille, TheListEditorRefusesAValueOutsideTheList) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  const int r = Ligne(p, "ModeService");  // 00 to 03
+  ASSERT_GT(r, 0);
+  const int32_t octet = TexteVersAdresse("0007");
+  auto appareil = [&] { return uint8_t(simu->Page2.at(size_t((octet - simu->Page2Premier) / 8))); };
+  auto choisir = [&](const std::string& texte) {
+    messages.clear();
+    trames.clear();
+    ASSERT_TRUE(g->FocusCell(2, r));
+    ASSERT_TRUE(g->ShowEditor());
+    ASSERT_EQ(g->Editor(), p->EditeurListe);
+    p->EditeurListe->Combo()->SetText(texte);
+    char enter = '\r';
+    p->EditeurListe->InplaceKeyPress(enter);
+    Avancer(2000);
+  };
+  const uint8_t avant = appareil();
+  ASSERT_LE(avant, 3);
+  const std::string montre = g->Cells(2, r);
+  for (const std::string texte : {"09", "4", "FF"}) {
+    choisir(texte);
+    EXPECT_EQ(messages, std::vector<std::string>{"'" + texte + "' ne fait pas partie de la liste des valeurs"});
+    EXPECT_EQ(Ecritures(), 0) << texte;
+    EXPECT_EQ(appareil(), avant) << texte;
+    EXPECT_EQ(g->Cells(2, r), montre) << texte;
+    EXPECT_FALSE(noeud->Modifie) << texte;
+  }
+  // A label and a value of the list are written.
+  const uint8_t autre = avant == 1 ? 2 : 1;
+  choisir(autre == 1 ? "pompiers" : "2");
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(appareil(), autre);
+  EXPECT_EQ(g->Cells(2, r), autre == 1 ? "Pompiers" : "Inspection");
+
+  automation = true;
+  EXPECT_EQ(Commande("EcritParametres 1,ModeService:09").back(), ".EcritParametres ModeService=09");
+  EXPECT_EQ(appareil(), 0x09);
+}
+
 TEST_F(FenetreGrille, BinaryVariablesOpenIntoTheirNamedBitsAndClose) {
   Ouvrir();
   TGrille* p = Parametres();
@@ -443,6 +488,8 @@ TEST_F(FenetreGrille, ARefusedValueIsAnsweredAndLeavesNothingEdited) {
       {"NbNiveaux:abc", ""},
       {"Gong:abc", "'abc' : un bit ne vaut que 0 ou 1"},
       {"Gong:2", "'2' : un bit ne vaut que 0 ou 1"},
+      {"Code:1G2", "'1G2' : « G » n'est pas un chiffre hexadécimal (0 à 9, A à F)"},  // never 00-12
+      {"TempsPorte:12.34", "'12.34' : la valeur se règle par pas de 0.1"},
   };
   for (const Cas& c : cas) {
     trames.clear();

@@ -172,6 +172,29 @@ TEST_F(FenetreModule, ShowsTheIdentityClockAndLogsOfTheDevice) {
   EXPECT_EQ(f->SgEve->Cells(0, 1), "sam. 12/12/2026 14:32:18");
 }
 
+// The test cycle is a whole number of hours: "1.5" is refused with the
+// reason, never written as 1.
+TEST_F(FenetreModule, TheTestCycleIsWrittenAsTypedOrRefused) {
+  auto* f = Ouvrir<TFBix>(kBix);
+  auto* cycle = dynamic_cast<TEdit*>(f->FindComponent("pCycleTest"));
+  ASSERT_NE(cycle, nullptr);
+  const std::string avant = cycle->Text();
+  trames.clear();
+  cycle->SetText("1.5");
+  cycle->OnExit(cycle);
+  Avancer(1000);
+  EXPECT_EQ(messages, std::vector<std::string>{"'1.5' : la valeur se règle par pas de 1"});
+  EXPECT_TRUE(Ecritures().empty());
+  EXPECT_EQ(cycle->Text(), avant);
+  messages.clear();
+  cycle->SetText("12.0");
+  cycle->OnExit(cycle);
+  Avancer(1000);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(Ecritures().size(), 1u);
+  EXPECT_EQ(f->Noeud->LireTexte("CycleTest"), "012");
+}
+
 TEST_F(FenetreModule, ALogReadWithoutAnswerKeepsWhatWasShownAndSaysSo) {
   auto* f = Ouvrir<TFBix>(kBix);
   f->btActualiserClick();

@@ -178,6 +178,37 @@ TEST_F(FichierParametres, RoundTripWithTheBitOptionFindsNoDifference) {
   }
 }
 
+// A telephone number shows without its filler; a file writes a cleared one
+// as "FF" all the same (an empty value is no value), and every number reads
+// back as the device holds it.
+TEST_F(FichierParametres, ATelephoneNumberWrittenToAFileReadsBackUnchanged) {
+  TPage* divers = noeud->Page(2);
+  struct Cas {
+    std::vector<uint8_t> octets;
+    std::string affichage, ecrit;
+  } cas[] = {
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "", "FF"},
+      {{0x5F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "5", "5"},
+      {{0x04, 0x76, 0x98, 0x76, 0x54, 0xFF, 0xFF, 0xFF}, "0476987654", "0476987654"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.ecrit);
+    for (size_t i = 0; i < c.octets.size(); ++i) divers->SetOctet((0x200 + int32_t(i)) * 8, c.octets[i]);
+    noeud->Modifie = false;
+    EXPECT_EQ(noeud->LireAffichage("Telephone"), c.affichage);
+    auto lignes = LignesFichierParametres(TexteFichierParametres(*noeud, *divers, false));
+    ASSERT_GE(lignes.size(), 3u);
+    EXPECT_EQ(Trim(SplitString(lignes[2], '|').at(2)), c.ecrit);
+    std::string lu = divers->Lecture;
+    for (int i = 0; i < 8; ++i) divers->SetOctet((0x200 + i) * 8, 0x12);
+    TRangeesPage rangees(*noeud, *divers);
+    EXPECT_EQ(LireFichier(rangees, lignes), "");
+    EXPECT_EQ(divers->Edition, lu);
+    divers->Lecture = divers->Edition;
+    EXPECT_EQ(VerifierFichier(rangees, lignes), "");
+  }
+}
+
 // A read-only page holds free bytes only here: saved, it goes back unrefused
 // and changes nothing.
 TEST_F(FichierParametres, ReadOnlyPageSavedGoesBackUnchanged) {

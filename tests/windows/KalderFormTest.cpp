@@ -261,6 +261,7 @@ TEST_F(FenetreAppareil, AnEditWritesOnlyANewAcceptedValue) {
   } refus[] = {
       {"abc", "'abc' n'est pas une valeur entière correcte"},
       {"999", "'999' n'est pas compris entre 0 et 255"},
+      {"7.5", "'7.5' : la valeur se règle par pas de 1"},  // never 07
   };
   for (const Refus& r : refus) {
     messages.clear();
