@@ -903,7 +903,14 @@ TEST_F(Principale, AnUpdateUnderWayClosesFromTheTreeOnlyOnceAskedAndStoppingTell
   flash->btProgrammerClick(nullptr);
   ASSERT_TRUE(flash->EnCours());
 
+  // Another window of the device brought up (a search, a script) leaves it
+  // be, and asks nothing.
   boites.clear();
+  EXPECT_NE(fenetre->OuvrirFiche(fiche->Noeud, ClasseFiche("TFGrille"), true), nullptr);
+  EXPECT_TRUE(boites.empty());
+  EXPECT_EQ(fiche->Fenetre, flash);
+  EXPECT_TRUE(flash->EnCours());
+
   reponse = mrNo;
   Cliquer(entree);
   EXPECT_EQ(boites.size(), 1u);
