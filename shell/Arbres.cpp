@@ -188,6 +188,10 @@ void TFPrincipale::TreeViewClick(TComponent*) {
     noeud->SetStateIndex(ETAT_FERMEE);
     Application->ProcessMessages();
     if (fiche->Fenetre) fiche->Fenetre->Close();
+    // A window may ask first (an update under way) and stay; the line may
+    // have gone, and the tree with it, while it asked.
+    bool toujours = std::any_of(fiches_.begin(), fiches_.end(), [&](const auto& f) { return f.get() == fiche; });
+    if (toujours && fiche->Fenetre) noeud->SetStateIndex(ETAT_OUVERTE);
     return;
   }
   // A window class not built yet: the entry stays, and opens nothing.
@@ -238,7 +242,8 @@ void TFPrincipale::FermerFenetres(const std::string& raison) {
     if (fiche->Fenetre) {
       // A grid command still waiting gets its reply before its window goes.
       if (auto* grille = dynamic_cast<TFGrille*>(fiche->Fenetre)) grille->EchecCommande();
-      if (auto* flash = dynamic_cast<TFFlash*>(fiche->Fenetre); flash && !raison.empty()) flash->Interrompre(raison);
+      // An update cut short is told, never closed in silence.
+      if (auto* flash = dynamic_cast<TFFlash*>(fiche->Fenetre)) flash->Interrompre(raison);
       // The box above let messages through: the window may have gone with them.
       if (!fiche->Fenetre) continue;
       fiche->Fenetre->Close();

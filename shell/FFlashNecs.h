@@ -49,6 +49,8 @@ public:
 
   int PortCom() const { return etat_->PortCom; }
   uint8_t Etat() const { return etat_->Etat.load(); }
+  // A run is erasing or programming the board (or preparing to).
+  bool EnCours() const { return Etat() == flEffacement || Etat() == flProgrammation; }
   const TStringList& Log() const { return log_; }
   // $XDG_DATA_HOME/kalder/Flashlog.txt
   static std::string FichierLog();

@@ -6,6 +6,7 @@
 #include "core/Requetes.h"
 #include "core/Traductions.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Timers.h"
@@ -33,6 +34,7 @@ TFFlash::TFFlash(TComponent* owner) : TForm(owner) {
   DefineMethod("btParcourirClick", TNotifyEvent([this](TComponent* s) { btParcourirClick(s); }));
   DefineMethod("btProgrammerClick", TNotifyEvent([this](TComponent* s) { btProgrammerClick(s); }));
   DefineMethod("btAbandonClick", TNotifyEvent([this](TComponent* s) { btAbandonClick(s); }));
+  DefineMethod("edFichierChange", TNotifyEvent([this](TComponent* s) { edFichierChange(s); }));
   LoadFormFromResource("FFlash.dfm", this);
   edFichier = FormComponent<TEdit>(this, "edFichier");
   btParcourir = FormComponent<TButton>(this, "btParcourir");
@@ -44,6 +46,7 @@ TFFlash::TFFlash(TComponent* owner) : TForm(owner) {
   lbReussi = FormComponent<TLabel>(this, "lbReussi");
   OpenDialog = FormComponent<TOpenDialog>(this, "OpenDialog");
   TraduireForme(this);
+  OnCloseQuery = [this](TComponent*, bool& fermer) { FormCloseQuery(fermer); };
 
   requete_ = new TRequete(this, "", [this](TCustomNoeud* n, TRequete* r) { Programmer(n, r); });
   requete_->TimeOut1 = 2000;
@@ -83,10 +86,27 @@ void TFFlash::WndProc(TMessage& message) {
 void TFFlash::btParcourirClick(TComponent*) {
   if (!OpenDialog->Execute()) return;
   edFichier->SetText(OpenDialog->FileName);
-  btProgrammer->SetEnabled(true);
+  edFichierChange(edFichier);
+}
+
+void TFFlash::edFichierChange(TComponent*) {
+  btProgrammer->SetEnabled(etat_ == 0 && FileExists(edFichier->Text()));
 }
 
 void TFFlash::btAbandonClick(TComponent*) { Close(); }
+
+void TFFlash::FormCloseQuery(bool& fermer) {
+  if (!EnCours()) return;
+  std::string question = TraduireTexte(
+      "TFFlash", "MsgAbandonner",
+      "La mise à jour est en cours : le programme de l'appareil est effacé et le nouveau n'est écrit qu'en "
+      "partie.\nSi vous abandonnez, l'appareil reste sans programme complet et ne fonctionne plus jusqu'à une "
+      "nouvelle programmation.\n\nAbandonner la mise à jour ?");
+  // The update goes on while the question is up, and may end meanwhile.
+  TReleaseHold attente(this);
+  fermer = CenteredMessageDlg(question, mtConfirmation, mbYes | mbNo, this, 0) == mrYes;
+  if (fermer) Interrompre(TraduireTexte("TFFlash", "MsgAbandon", "mise à jour abandonnée"));
+}
 
 void TFFlash::btProgrammerClick(TComponent*) {
   btProgrammer->SetEnabled(false);
@@ -245,7 +265,8 @@ void TFFlash::Interrompre(const std::string& raison) {
   noeud_ = nullptr;
   // The reason joins the error's first line, before what it means for the device.
   std::string message = MessageErreur();
-  message.insert(std::min(message.find('\n'), message.size()), " (" + raison + ")");
+  std::string pourquoi = !raison.empty() ? raison : TraduireTexte("TFFlash", "MsgLiaisonFermee", "liaison fermée");
+  message.insert(std::min(message.find('\n'), message.size()), " (" + pourquoi + ")");
   TReleaseHold attente(this);
   CenteredMessageDlg(message, mtError, mbOK, this, 0);
 }

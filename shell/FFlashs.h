@@ -16,6 +16,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "shell/FichiersSam.h"
+#include "windows/TravailEnCours.h"
 
 class TCustomNoeud;
 class TRequete;
@@ -32,7 +33,10 @@ constexpr int FLASH_DEBUT = 100, FLASH_PRET = 150, FLASH_BLOC = 200, FLASH_DONNE
 // data started; "" before (or before anything was sent).
 std::string TexteTempsRestant(int64_t restants, int64_t envoyes, int64_t ecouleMs);
 
-class TFFlash : public TForm {
+// An update under way is work the program never cuts short by itself: the
+// user's own close (Abandon, Esc, the title bar) asks first, and once
+// confirmed says what the device is left with.
+class TFFlash : public TForm, public TTravailEnCours {
 public:
   explicit TFFlash(TComponent* owner);
   // Releases the request: an exchange still running ends without it.
@@ -43,15 +47,19 @@ public:
   void btParcourirClick(TComponent* sender);
   void btProgrammerClick(TComponent* sender);
   void btAbandonClick(TComponent* sender);
+  // "Programmer" is offered for a file that exists, whether chosen with
+  // "..." or typed, and never while an update is under way.
+  void edFichierChange(TComponent* sender);
   // The completion handler, also called directly to start.
   void Programmer(TCustomNoeud* noeud, TRequete* requete);
-  // The line to the device is gone (`raison` says how, for the user). An
-  // update under way stops there with the programming error and that reason:
-  // the device may hold part of the new program only. The caller closes the
-  // window.
+  // The line to the device is gone (`raison` says how, for the user; empty:
+  // the line was closed), or the user abandoned. An update under way stops
+  // there with the programming error and that reason: the device may hold
+  // part of the new program only. The caller closes the window.
   void Interrompre(const std::string& raison);
   // Frames of an update have left and its end is not known yet.
   bool EnCours() const { return etat_ >= FLASH_PRET && etat_ <= FLASH_FIN; }
+  bool TravailNonEnregistre() const override { return EnCours(); }
 
   TEdit* edFichier;
   TButton* btParcourir;
@@ -73,6 +81,7 @@ private:
   bool Accepte(const std::string& reponse) const;
   void Progression();
   void Terminer(const std::string& message, TMsgDlgType type);
+  void FormCloseQuery(bool& fermer);
 
   TCustomNoeud* noeud_ = nullptr;
   TRequete* requete_ = nullptr;

@@ -23,6 +23,7 @@
 #include "shell/FAnnuaires.h"
 #include "shell/FHistoriques.h"
 #include "shell/FFlashNecs.h"
+#include "shell/FFlashs.h"
 #include "ui/FMemos.h"
 #include "shell/FPreferences.h"
 #include "shell/FUtilisateurs.h"
@@ -164,6 +165,7 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
     if (FTrace && !FTrace->Visible()) FTrace->Show();
   };
   OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
+  OnCloseQuery = [this](TComponent* s, bool& fermer) { FormCloseQuery(s, fermer); };
 }
 
 TFPrincipale::~TFPrincipale() {
@@ -299,6 +301,25 @@ bool TFPrincipale::RepondreConnexion() const {
 
 void TFPrincipale::DevicesChange(TComponent*) {
   miFlashJov50->SetEnabled(Devices->Text().compare(0, 3, "COM") == 0);
+}
+
+bool TFPrincipale::MiseAJourEnCours() const {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* flash = dynamic_cast<TFFlash*>(Component(i));
+    auto* flashNec = dynamic_cast<TFFlashNec*>(Component(i));
+    if ((flash && flash->EnCours()) || (flashNec && flashNec->EnCours())) return true;
+  }
+  return false;
+}
+
+void TFPrincipale::FormCloseQuery(TComponent*, bool& fermer) {
+  if (ModeAutomation || !MiseAJourEnCours()) return;
+  std::string question = TraduireTexte(
+      "TFPrincipale", "MsgQuitterMiseAJour",
+      "Une mise à jour de programme est en cours : si vous quittez Kalder maintenant, elle s'arrête et la carte "
+      "reste sans programme complet. Elle ne fonctionnera plus jusqu'à une nouvelle programmation.\n\nQuitter "
+      "Kalder ?");
+  fermer = MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {

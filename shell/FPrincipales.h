@@ -117,6 +117,11 @@ public:
 
   void FormCreate(TComponent* sender);
   void FormClose(TComponent* sender, TCloseAction& action);
+  // Quitting while a board is being reprogrammed leaves it without a whole
+  // program: the user is asked first (a script is not).
+  void FormCloseQuery(TComponent* sender, bool& fermer);
+  // A firmware update or a board flashing run of this program is under way.
+  bool MiseAJourEnCours() const;
   // Connect, or stop the connection.
   void BoutonClick(TComponent* sender);
   void DevicesChange(TComponent* sender);

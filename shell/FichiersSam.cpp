@@ -241,8 +241,13 @@ void LireTexteSam(std::string_view texte, uint16_t& options, std::string& equipe
         if (somme % 256 != 0) throw Exception("Erreur CRC!");
         break;
       }
+      case ';':
+        break;  // a keep range: what the file was made with, nothing to send
       default:
-        break;
+        // A data line whose tag was damaged would be passed over, and the
+        // rest of its block decoded wrong, since the key runs on through
+        // the block's bytes.
+        throw Exception(LigneIllisible(n + 1));
     }
   }
   fermer();

@@ -61,7 +61,10 @@ std::string LigneBloc(const TBlocSam& bloc);
 std::string TexteSam(uint16_t options, const std::string& equipement, const TPlagesSam& plages,
                      const TBlocsSam& blocs);
 // Reads the text of a SAM file. Raises "Erreur CRC!" for a data line whose
-// checksum fails and "Pas de données" when it holds no block.
+// checksum fails, "Pas de données" when it holds no block, and names the
+// line that cannot be read: one that begins with no tag of the format
+// (blank lines are passed over). A file cut after a whole line reads as a
+// shorter one: the format has no end mark to tell it by.
 void LireTexteSam(std::string_view texte, uint16_t& options, std::string& equipement, TBlocsSam& blocs);
 
 // The file edges. The file is written whole or not at all.

@@ -16,6 +16,7 @@ object FFlash: TFFlash
     Top = 24
     Width = 344
     Height = 21
+    OnChange = edFichierChange
   end
   object btParcourir: TButton
     Left = 358

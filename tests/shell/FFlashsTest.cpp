@@ -10,6 +10,7 @@
 #include "platform/forms/Dialogs.h"
 #include "shell/TramesFlash.h"
 #include "tests/core/InstallationSimulee.h"
+#include "tests/support/UserInput.h"
 
 namespace {
 
@@ -136,17 +137,130 @@ TEST_F(MiseAJour, TheEquipmentOfTheFileIsShownAndConfirmedBeforeAnythingIsErased
   EXPECT_TRUE(fenetre->btProgrammer->Enabled());
 }
 
-TEST_F(MiseAJour, AFileThatCannotBeReadIsReportedAndTheButtonComesBack) {
+TEST_F(MiseAJour, AFileThatCannotBeReadIsReportedBeforeAnythingIsErasedAndTheButtonComesBack) {
+  struct Cas {
+    const char* texte;
+    const char* raison;
+  } cas[] = {
+      {">x\r\nS0000\r\nA00001000\r\nM0102FF\r\n", "Erreur CRC!"},
+      // A data line's tag changed: its block would arrive short and decode wrong.
+      {">x\r\nS0000\r\nA00001000\r\nXCA99CD532855\r\nMCA99CD532855\r\n", "Ligne 4 illisible"},
+  };
   nom = dossier + "abime.sam";
-  WriteFileAtomic(nom, ">x\r\nS0000\r\nA00001000\r\nM0102FF\r\n");
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.raison);
+    messages.clear();
+    WriteFileAtomic(nom, c.texte);
+    fenetre->edFichier->SetText(nom);
+    fenetre->btProgrammerClick(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Le fichier " + nom + " ne peut pas être utilisé : " + c.raison);
+    EXPECT_EQ(messages[0].Type, mtError);
+    EXPECT_TRUE(fenetre->btProgrammer->Enabled());
+    EXPECT_TRUE(trames.empty());
+  }
+}
+
+TEST_F(MiseAJour, APathTypedToAnExistingFileOffersProgrammer) {
+  Fichier();
+  struct Cas {
+    std::string texte;
+    bool offert;
+  } cas[] = {
+      {nom, true},
+      {nom + ".x", false},
+      {dossier, false},  // a folder
+      {"", false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.texte);
+    fenetre->edFichier->SetText("");
+    UserType(fenetre->edFichier, c.texte);
+    EXPECT_EQ(fenetre->edFichier->Text(), c.texte);
+    EXPECT_EQ(fenetre->btProgrammer->Enabled(), c.offert);
+  }
+  // Not while an update runs: a second would start over the first.
   fenetre->edFichier->SetText(nom);
-  fenetre->btProgrammer->SetEnabled(true);
+  reponseConfirmation = mrOk;
   fenetre->btProgrammerClick(nullptr);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].Text, "Le fichier " + nom + " ne peut pas être utilisé : Erreur CRC!");
-  EXPECT_EQ(messages[0].Type, mtError);
-  EXPECT_TRUE(fenetre->btProgrammer->Enabled());
-  EXPECT_TRUE(trames.empty());
+  ASSERT_TRUE(fenetre->EnCours());
+  UserType(fenetre->edFichier, " ");
+  UserType(fenetre->edFichier, "\b");
+  EXPECT_EQ(fenetre->edFichier->Text(), nom);
+  EXPECT_FALSE(fenetre->btProgrammer->Enabled());
+}
+
+// Abandoning mid-update leaves the device without a whole program: asked
+// first, by every way the user closes the window, and told once done.
+TEST_F(MiseAJour, AbandoningAnUpdateUnderWayAsksFirstAndSaysWhatTheDeviceIsLeftWith) {
+  struct Cas {
+    const char* nom;
+    std::function<void(TFFlash*)> fermer;
+  } facons[] = {
+      {"Abandon", [](TFFlash* f) { f->btAbandon->Click(); }},
+      {"Esc", [](TFFlash* f) { UserPressKey(f->edFichier, VK_ESCAPE, {}); }},
+      {"title bar", [](TFFlash* f) { SendMessage(f->Handle(), WM_CLOSE, 0, 0); }},
+  };
+  for (const Cas& c : facons) {
+    SCOPED_TRACE(c.nom);
+    messages.clear();
+    simu->ImageFlash.clear();
+    Fichier();
+    // Opened again from the tree: an update cut short let go of its device.
+    PostMessage(fenetre->Handle(), WM_USER + 256, 0, reinterpret_cast<LPARAM>(noeud));
+    Avancer(10);
+    reponseConfirmation = mrOk;
+    fenetre->btProgrammerClick(nullptr);
+    for (int t = 0; t < 10000 && simu->ImageFlash.size() < 64; t += 10) Avancer(10);
+    ASSERT_TRUE(fenetre->EnCours());
+
+    // No: the update goes on to its end.
+    reponseConfirmation = mrNo;
+    c.fermer(fenetre);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].Type, mtConfirmation);
+    EXPECT_NE(messages[1].Text.find("le programme de l'appareil est effacé"), std::string::npos) << messages[1].Text;
+    EXPECT_TRUE(fenetre->Visible());
+    for (int t = 0; t < 600000 && fenetre->Visible(); t += 100) Avancer(100);
+    EXPECT_EQ(Fin(), kSucces);
+    EXPECT_EQ(simu->ImageFlash, Attendu());
+
+    // Yes: it stops there, and says so.
+    messages.clear();
+    simu->ImageFlash.clear();
+    fenetre->Show();
+    reponseConfirmation = mrOk;
+    fenetre->btProgrammerClick(nullptr);
+    for (int t = 0; t < 10000 && simu->ImageFlash.size() < 64; t += 10) Avancer(10);
+    ASSERT_TRUE(fenetre->EnCours());
+    reponseConfirmation = mrYes;
+    c.fermer(fenetre);
+    EXPECT_FALSE(fenetre->Visible());
+    EXPECT_FALSE(fenetre->EnCours());
+    size_t envoyees = trames.size();
+    Avancer(5000);
+    EXPECT_EQ(trames.size(), envoyees);
+    ASSERT_EQ(messages.size(), 3u);  // the confirmation, the question, the error
+    EXPECT_EQ(messages[2].Type, mtError);
+    EXPECT_EQ(messages[2].Text.substr(0, messages[2].Text.find('\n')), kErreur500 + " (mise à jour abandonnée)");
+    EXPECT_NE(messages[2].Text.find("Le programme original a été effacé"), std::string::npos);
+  }
+}
+
+TEST_F(MiseAJour, ClosingBeforeOrAfterAnUpdateAsksNothing) {
+  fenetre->Show();
+  fenetre->btAbandon->Click();
+  EXPECT_FALSE(fenetre->Visible());
+  Fichier();
+  fenetre->Show();
+  reponseConfirmation = mrOk;
+  Programmer();
+  ASSERT_EQ(Fin(), kSucces);
+  messages.clear();
+  fenetre->Show();
+  fenetre->btAbandon->Click();
+  EXPECT_FALSE(fenetre->Visible());
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MiseAJour, ADeviceAskingForTheBlockAgainGetsItFromItsStart) {

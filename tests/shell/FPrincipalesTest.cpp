@@ -40,6 +40,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "core/Registres.h"
 #include "shell/FAnnuaires.h"
+#include "tests/support/CarteNec.h"
 #include "tests/support/EventLoop.h"
 #include "tests/shell/Repondeur.h"
 #include "tests/support/UserInput.h"
@@ -817,6 +818,122 @@ TEST_F(Principale, TheTreeOpensTheFirmwareUpdateForTheDevice) {
   Avancer(10);
   EXPECT_EQ(flash->Noeud(), fiche->Noeud);
   EXPECT_TRUE(flash->Visible());
+}
+
+// Quitting while a board is reprogrammed leaves it without a whole program:
+// the user is asked first, by the update through the line and by a Jov50
+// run alike; a script is not.
+TEST_F(Principale, QuittingWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrivesTheProgram) {
+  const std::string sam = UserDataFolder() + "/orve.sam";
+  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
+  const std::string hex = UserDataFolder() + "/jov50.hex";
+  WriteFileAtomic(hex, ":020100000102FA\r\n:00000001FF\r\n");
+  std::unique_ptr<TCarteNec> carte;
+  struct Travail {
+    const char* nom;
+    std::function<bool()> commencer;  // whether the work is under way
+  } travaux[] = {
+      {"firmware update",
+       [&] {
+         Cliquer(Noeud("Mise à jour programme"));
+         auto* flash = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
+         if (!flash) return false;
+         flash->edFichier->SetText(sam);
+         flash->btProgrammerClick(nullptr);
+         return flash->EnCours();
+       }},
+      {"Jov50 board",
+       [&] {
+         carte = std::make_unique<TCarteNec>(43);
+         carte->RetenirEffacement();
+         auto* flash = new TFFlashNec(fenetre, fenetre->FKalder, "COM43");
+         flash->edFichier->SetText(hex);
+         flash->btProgrammerClick(nullptr);
+         return ProcessEventsUntil([&] { return carte->EffacementEnCours() && flash->EnCours(); }, 20000);
+       }},
+  };
+  struct Cas {
+    const char* nom;
+    bool automation;
+    TModalResult reponse;
+    bool demande;
+    bool quitte;
+  } cas[] = {
+      {"the user stays", false, mrNo, true, false},
+      {"the user quits", false, mrYes, true, true},
+      {"a script quits", true, mrNo, false, true},
+  };
+  for (const Travail& t : travaux)
+    for (const Cas& c : cas) {
+      SCOPED_TRACE(std::string(t.nom) + ", " + c.nom);
+      Demarrer({"/DEVICE:COM1"});
+      Avancer(300);
+      reponse = mrOk;
+      ASSERT_TRUE(t.commencer());
+      fenetre->ModeAutomation = c.automation;
+      boites.clear();
+      reponse = c.reponse;
+      fenetre->miArretKalder->Click();
+      ASSERT_EQ(boites.size(), c.demande ? 1u : 0u);
+      if (c.demande) EXPECT_NE(boites[0].find("la carte reste sans programme complet"), std::string::npos) << boites[0];
+      EXPECT_EQ(FPreference == nullptr, c.quitte);
+      EXPECT_TRUE(fenetre->MiseAJourEnCours());
+      delete fenetre;
+      fenetre = nullptr;
+      carte.reset();
+    }
+}
+
+// The tree closes an update under way only once the user said so, and the
+// entry shows what stays open; stopping the connection cuts it short and
+// says so.
+TEST_F(Principale, AnUpdateUnderWayClosesFromTheTreeOnlyOnceAskedAndStoppingTellsIt) {
+  const std::string sam = UserDataFolder() + "/orve.sam";
+  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  TTreeNode* entree = Noeud("Mise à jour programme");
+  ASSERT_NE(entree, nullptr);
+  auto* fiche = static_cast<TFicheArbre*>(entree->Data);
+  Cliquer(entree);
+  auto* flash = dynamic_cast<TFFlash*>(fiche->Fenetre);
+  ASSERT_NE(flash, nullptr);
+  flash->edFichier->SetText(sam);
+  reponse = mrOk;
+  flash->btProgrammerClick(nullptr);
+  ASSERT_TRUE(flash->EnCours());
+
+  // Another window of the device brought up (a search, a script) leaves it
+  // be, and asks nothing.
+  boites.clear();
+  EXPECT_NE(fenetre->OuvrirFiche(fiche->Noeud, ClasseFiche("TFGrille"), true), nullptr);
+  EXPECT_TRUE(boites.empty());
+  EXPECT_EQ(fiche->Fenetre, flash);
+  EXPECT_TRUE(flash->EnCours());
+
+  reponse = mrNo;
+  Cliquer(entree);
+  EXPECT_EQ(boites.size(), 1u);
+  EXPECT_EQ(fiche->Fenetre, flash);
+  EXPECT_EQ(entree->StateIndex(), ETAT_OUVERTE);
+  EXPECT_TRUE(flash->EnCours());
+
+  boites.clear();
+  fenetre->Bouton->Click();  // stop
+  ASSERT_EQ(boites.size(), 1u);
+  EXPECT_EQ(boites[0].substr(0, boites[0].find('\n')), "Erreur de programmation (liaison fermée)");
+  EXPECT_EQ(fenetre->FKalder->NbEnfants(), 0);
+}
+
+TEST_F(Principale, QuittingWithNoBoardBeingReprogrammedAsksNothing) {
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  Cliquer(Noeud("Mise à jour programme"));
+  fenetre->miFlashJov50->Click();
+  reponse = mrNo;
+  fenetre->miArretKalder->Click();
+  EXPECT_TRUE(boites.empty());
+  EXPECT_EQ(FPreference, nullptr);
 }
 
 namespace {

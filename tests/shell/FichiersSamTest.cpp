@@ -98,6 +98,12 @@ TEST(FichiersSam, ReadingRefusesWhatIsDamaged) {
       {">x\r\nS0000\r\nA00000000\r\n", "Pas de données"},
       {">x\r\nS0000\r\nMCA99CD532855\r\n", "Ligne 3 illisible"},
       {">x\r\nSZZ\r\nA00000000\r\nMCA99CD532855\r\n", "Ligne 2 illisible"},
+      // A data line whose tag was changed: skipped, it would leave its block
+      // short and the rest of the block decoded wrong.
+      {">x\r\nS0000\r\nA00000000\r\nXCA99CD532855\r\nMCA99CD532855\r\n", "Ligne 4 illisible"},
+      {">x\r\nS0000\r\nA00000000\r\nmCA99CD532855\r\n", "Ligne 4 illisible"},
+      {">x\r\nS0000\r\nA00000000\r\n MCA99CD532855\r\n", "Ligne 4 illisible"},
+      {">x\r\n\r\nS0000\r\nA00000000\r\nMCA99CD532855\r\n# note\r\n", "Ligne 6 illisible"},
   };
   for (const Cas& c : cas) {
     uint16_t options;
@@ -107,14 +113,35 @@ TEST(FichiersSam, ReadingRefusesWhatIsDamaged) {
   }
 }
 
+TEST(FichiersSam, BlankLinesRangesAndLineEndsMakeNoDifference) {
+  const std::string clair = Octets({0x00, 0x01, 0x02, 0x03, 0xFF});
+  const char* textes[] = {
+      ">x\r\nS0000\r\nA00000000\r\nMCA99CD532855\r\n",
+      ";00000000 0000FFFF\r\n>x\r\nS0000\r\nA00000000\r\nMCA99CD532855\r\n",
+      "\r\n>x\r\n   \r\nS0000\r\nA00000000\r\n\r\nMCA99CD532855  \r\n\r\n",
+      ">x\nS0000\nA00000000\nMCA99CD532855",
+      // What an old editor leaves at the end of a file.
+      ">x\r\nS0000\r\nA00000000\r\nMCA99CD532855\r\n\x1a",
+  };
+  for (const char* texte : textes) {
+    uint16_t options;
+    std::string equipement;
+    TBlocsSam blocs;
+    EXPECT_EQ(Message([&] { LireTexteSam(texte, options, equipement, blocs); }), "") << texte;
+    EXPECT_EQ(blocs, (TBlocsSam{{0, clair}})) << texte;
+  }
+}
+
 TEST(FichiersSam, AFileThatCannotBeUsedIsReportedWithItsNameAndWhy) {
   WriteFileAtomic(Dossier() + "vide.sam", ">x\r\nS0000\r\n");
+  WriteFileAtomic(Dossier() + "lettre.sam", ">x\r\nS0000\r\nA00000000\r\nXCA99CD532855\r\n");
   struct Cas {
     const char* nom;
     const char* raison;
   } cas[] = {
       {"absent.sam", "ne peut pas être lu"},
       {"vide.sam", "Pas de données"},
+      {"lettre.sam", "Ligne 4 illisible"},
   };
   for (const Cas& c : cas) {
     uint16_t options;

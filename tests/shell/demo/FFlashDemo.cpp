@@ -1,6 +1,7 @@
 // The firmware update through the device link, running against the
 // simulated Orve board, to look at: run it under scripts/screenshot. The
-// confirmation is answered for the user; the end is shown as it comes.
+// confirmation before the start is answered for the user; what comes after
+// (a close asked while it runs, the end) is shown as it comes.
 #include <filesystem>
 #include <string>
 
@@ -31,10 +32,9 @@ int main(int argc, char** argv) {
   CreerSimulateur(racine, "Orve-V02 16/01/2003");
   racine->Connecter();
   TMessageBoxHook reel = SetMessageBoxHook(nullptr);
-  SetMessageBoxHook([&](const TMessageBoxRequest& r) {
-    if (r.Type == mtConfirmation) return mrOk;
+  SetMessageBoxHook([&](const TMessageBoxRequest&) {
     SetMessageBoxHook(reel);
-    return MessageDlgOver(r.Over, r.Text, r.Type, r.Buttons);
+    return mrOk;
   });
   TFFlash* fenetre = nullptr;
   TTimer attente(nullptr);
