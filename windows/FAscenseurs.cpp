@@ -20,7 +20,7 @@ using TTable = TFAscenseur::TTable;
 
 // The tables of the floors; a template control of the layout for each.
 const TTable TABLES[] = {
-    {"rAff", false, AFFICHEURS * 8, 1, false},    {"rPorte", false, 0xE048 * 8, 1, false},
+    {"rAff", false, AFFICHEURS * 8, 1, false}, {"rPorte", false, 0xE048 * 8, 1, false},
     {"rGong", false, 0xE068 * 8, 1, false},   {"rTempo", false, 0xE080 * 8, 2, false},
     {"rCab", true, 0xE010 * 8, 0, true},      {"rMontee", true, 0xE013 * 8, 0, true},
     {"rDescente", true, 0xE016 * 8, 0, true}, {"rParking", true, 0xE01A * 8, 0, false},
@@ -281,7 +281,8 @@ void TFAscenseur::cbDefilantClick() {
     const std::string adresse = IntToHex(uint32_t(AFFICHEURS + i), 4);
     TVariable* v = Noeud->TrouverVariable("0" + adresse);
     const std::string octets = v ? v->GetBuffer() : std::string();
-    if (!octets.empty()) ecritures.push_back({Hex2(AvecDefilement(uint8_t(octets[0]), cbDefilant->Checked())), adresse});
+    if (!octets.empty())
+      ecritures.push_back({Hex2(AvecDefilement(uint8_t(octets[0]), cbDefilant->Checked())), adresse});
   }
   l->Script = ScriptEcrire(ecritures);
 }

@@ -321,9 +321,10 @@ TEST_F(Principale, EachWindowNamesItsDeviceByItsAddress) {
   std::vector<TTreeNode*> grilles;
   auto trouver = [&] {
     grilles.clear();
-    for (int i = 0; i < fenetre->TreeView->Items().Count(); ++i)
-      if (TTreeNode* n = fenetre->TreeView->Items().Item(i); n->Text() == kGrille && n->Parent() && StartsText("AXIOR", n->Parent()->Text()))
-        grilles.push_back(n);
+    for (int i = 0; i < fenetre->TreeView->Items().Count(); ++i) {
+      TTreeNode* n = fenetre->TreeView->Items().Item(i);
+      if (n->Text() == kGrille && n->Parent() && StartsText("AXIOR", n->Parent()->Text())) grilles.push_back(n);
+    }
     return grilles.size() == 3;
   };
   for (int i = 0; i < 60 && !trouver(); ++i) Avancer(500);

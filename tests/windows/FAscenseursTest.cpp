@@ -235,7 +235,8 @@ TEST_F(FenetreAscenseur, ScrollingDisplaysAreWrittenIntoEveryFloorDisplayKeeping
   const int codes[] = {Rangee<TComboBox>("rAff", 0)->ItemIndex(), Rangee<TComboBox>("rAff", 9)->ItemIndex()};
   auto octets = [&] {
     std::vector<uint8_t> v;
-    for (int i = 0; i < 32; ++i) v.push_back(uint8_t(f->Noeud->TrouverVariable("0" + IntToHex(uint32_t(0xE028 + i), 4))->GetBuffer()[0]));
+    for (int i = 0; i < 32; ++i)
+      v.push_back(uint8_t(f->Noeud->TrouverVariable("0" + IntToHex(uint32_t(0xE028 + i), 4))->GetBuffer()[0]));
     return v;
   };
   for (bool defilant : {true, false}) {
