@@ -105,6 +105,17 @@ std::string CouperNom(const std::string& texte) {
   return tiret == std::string::npos ? texte : texte.substr(0, tiret);
 }
 
+std::string NomParAdresse(const TCustomNoeud* n) {
+  // The root is no device of the tree: its address, if any, is never shown.
+  auto adresse = [](const TCustomNoeud* c) { return c->Parent && c->Adresse != -1; };
+  while (n && !adresse(n)) n = n->Parent;
+  if (!n) return std::string();
+  std::string chemin = std::to_string(n->Adresse);
+  for (const TCustomNoeud* c = n->Parent; c; c = c->Parent)
+    if (adresse(c)) chemin = std::to_string(c->Adresse) + "." + chemin;
+  return chemin + ":" + n->Nom;
+}
+
 // --- The tree of the main window ---------------------------------------------
 
 TFicheArbre* TFPrincipale::Fiche(TTreeNode* noeud) const {
@@ -180,6 +191,13 @@ void TFPrincipale::CliquerNoeud(TTreeNode* noeud) {
   TreeViewClick(TreeView);
 }
 
+void TFPrincipale::TreeViewKeyDown(uint16_t& touche) {
+  // Enter opens the row as a click does; never the window's default button.
+  if (touche != VK_RETURN) return;
+  touche = 0;
+  TreeViewClick(TreeView);
+}
+
 void TFPrincipale::TreeViewClick(TComponent*) {
   TTreeNode* noeud = TreeView->Selected();
   TFicheArbre* fiche = Fiche(noeud);
@@ -208,7 +226,10 @@ void TFPrincipale::TreeViewClick(TComponent*) {
   fiche->Fenetre = fenetre;
   fenetre->OnClose = [this](TComponent* s, TCloseAction& a) { FermetureFenetre(s, a); };
   fenetre->SetPosition(poDefaultPosOnly);
-  fenetre->SetCaption(noeud->Parent() ? noeud->Parent()->Text() : noeud->Text());
+  // Its device by address, so that the windows of devices of one name (the
+  // lifts of a bus) can be told apart; the tree may leave the address out.
+  std::string parAdresse = NomParAdresse(fiche->Noeud);
+  fenetre->SetCaption(!parAdresse.empty() ? parAdresse : noeud->Parent() ? noeud->Parent()->Text() : noeud->Text());
   // The window takes its node at once (a grid sizes itself to its pages):
   // the place and size the desktop saved come after it, and stay. Should the
   // line go meanwhile (a box up), the window and the tree may be gone.

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TComponent;
+class TCustomNoeud;
 class TForm;
 class TNoeud;
 
@@ -67,3 +68,9 @@ constexpr int ETAT_GROUPE = 3;
 
 // T up to, not including, its first "-" (T itself without one).
 std::string CouperNom(const std::string& texte);
+
+// A device as the tree names it by its address: the address path (its bus
+// address after those of the devices above it, joined by ".") and ":" then
+// its name, for the nearest device at or above `n` that has an address;
+// empty when none has one.
+std::string NomParAdresse(const TCustomNoeud* n);

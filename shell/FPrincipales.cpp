@@ -90,6 +90,8 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   methode("DevicesChange", [this](TComponent* s) { DevicesChange(s); });
   methode("BoutonClick", [this](TComponent* s) { BoutonClick(s); });
   methode("TreeViewClick", [this](TComponent* s) { TreeViewClick(s); });
+  DefineMethod("TreeViewKeyDown",
+               TKeyEvent([this](TComponent*, uint16_t& touche, TShiftState) { TreeViewKeyDown(touche); }));
   methode("miReduireClick", [this](TComponent*) { SetWindowState(wsMinimized); });
   methode("miEnregistrerBureauClick", [this](TComponent*) { EnregistrerBureau(); });
   methode("miPreferencesClick", [this](TComponent*) {

@@ -165,6 +165,7 @@ public:
   // The device tree and its windows (shell/Arbres.cpp).
   void ConstruireArbre(TCustomNoeud* noeud, TTreeNode* parent, const std::string& prefixe);
   void TreeViewClick(TComponent* sender);
+  void TreeViewKeyDown(uint16_t& touche);
   void FermetureFenetre(TComponent* sender, TCloseAction& action);
   // Closes every window of the tree. `raison`, when the line went under
   // them, is told to a window whose work it cuts short (a firmware update).

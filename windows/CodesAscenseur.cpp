@@ -67,6 +67,13 @@ std::optional<std::string> OctetAfficheur(int index, bool defilant, int nbCodes)
   return IntToHex(uint32_t(index + (defilant ? 64 : 0)), 2);
 }
 
+std::vector<std::string> NiveauxProposes(int niveauSup, const std::string& tenu) {
+  std::vector<std::string> niveaux;
+  for (int niveau = 0; niveau <= niveauSup; ++niveau) niveaux.push_back(std::to_string(niveau));
+  if (!tenu.empty() && std::find(niveaux.begin(), niveaux.end(), tenu) == niveaux.end()) niveaux.push_back(tenu);
+  return niveaux;
+}
+
 int BornerNiveau(int niveau, int niveauMax) { return std::clamp(niveau, 0, niveauMax); }
 
 std::string AdresseTableOctets(int32_t octetBase, int pas, int niveau) {
@@ -81,5 +88,11 @@ std::string AdresseTableBits(int32_t bitBase, int niveau, bool compacte) {
 std::string ScriptRemplir(const std::string& valeur, const std::vector<std::string>& adresses) {
   std::string s = "Remplir(" + valeur;
   for (const auto& a : adresses) s += "," + a;
+  return s + ")";
+}
+
+std::string ScriptEcrire(const std::vector<std::pair<std::string, std::string>>& valeursAdresses) {
+  std::string s = "Ecrire(";
+  for (const auto& [valeur, adresse] : valeursAdresses) s += (s.back() == '(' ? "" : ",") + valeur + "," + adresse;
   return s + ")";
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Version and variant of a controller, from its identification name.
@@ -28,9 +29,20 @@ std::vector<std::string> ListeMessages(int langue);
 std::optional<int> IndexAfficheur(uint8_t octet, bool hexadecimal, int nbCodes);
 // Bit 6 of a floor display byte: the display scrolls.
 inline bool Defilant(uint8_t octet) { return octet & 0x40; }
+// The same display code, scrolling or not.
+inline uint8_t AvecDefilement(uint8_t octet, bool defilant) {
+  return uint8_t((octet & ~0x40) | (defilant ? 0x40 : 0));
+}
+// The floor display table: one byte per floor from E028 to E047.
+constexpr int32_t AFFICHEURS = 0xE028;
+constexpr int NB_AFFICHEURS = 32;
 // The byte for an item (two hex digits), 64 more when scrolling; none for
 // an item that is not in the list (no choice made).
 std::optional<std::string> OctetAfficheur(int index, bool defilant, int nbCodes);
+
+// The levels a lift's main level is chosen among: 0 to its top floor, and
+// the one the controller holds (`tenu`) when it is none of them.
+std::vector<std::string> NiveauxProposes(int niveauSup, const std::string& tenu);
 
 // A floor index kept within 0 .. highest.
 int BornerNiveau(int niveau, int niveauMax);
@@ -43,3 +55,5 @@ std::string AdresseTableBits(int32_t bitBase, int niveau, bool compacte);
 
 // The script that writes one value (two hex digits) into every address.
 std::string ScriptRemplir(const std::string& valeur, const std::vector<std::string>& adresses);
+// The script that writes each value (two hex digits) into its address.
+std::string ScriptEcrire(const std::vector<std::pair<std::string, std::string>>& valeursAdresses);

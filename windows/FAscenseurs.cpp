@@ -20,7 +20,7 @@ using TTable = TFAscenseur::TTable;
 
 // The tables of the floors; a template control of the layout for each.
 const TTable TABLES[] = {
-    {"rAff", false, 0xE028 * 8, 1, false},    {"rPorte", false, 0xE048 * 8, 1, false},
+    {"rAff", false, AFFICHEURS * 8, 1, false}, {"rPorte", false, 0xE048 * 8, 1, false},
     {"rGong", false, 0xE068 * 8, 1, false},   {"rTempo", false, 0xE080 * 8, 2, false},
     {"rCab", true, 0xE010 * 8, 0, true},      {"rMontee", true, 0xE013 * 8, 0, true},
     {"rDescente", true, 0xE016 * 8, 0, true}, {"rParking", true, 0xE01A * 8, 0, false},
@@ -60,6 +60,7 @@ TFAscenseur::TFAscenseur(TComponent* owner) : TKalderForm(owner) {
   methode("DSERVSClick", [this] { DSERVSClick(); });
   methode("cbPaysReptChange", [this] { cbPaysReptChange(); });
   methode("cbLangCrepChange", [this] { cbLangCrepChange(); });
+  methode("cbDefilantClick", [this] { cbDefilantClick(); });
   methode("TRAPMClick", [this] { TRAPMClick(); });
   methode("NBOPERChange", [this] { NBOPERChange(); });
   DefineMethod("btCopie2Click",
@@ -103,7 +104,6 @@ TFAscenseur::TFAscenseur(TComponent* owner) : TKalderForm(owner) {
   // The landing buttons heading the columns of landing calls.
   if (auto octets = ReadResource("pictures/btpalm1.bmp")) imPalM->Picture().LoadFromStream(*octets);
   if (auto octets = ReadResource("pictures/btpald1.bmp")) imPalD->Picture().LoadFromStream(*octets);
-  for (int niveau = 0; niveau <= 63; ++niveau) NIVRAU->Items().Add(std::to_string(niveau));
   cbPaysRept->SetItemIndex(1);
   cbLangCrep->SetItemIndex(1);
   PageControl1->SetActivePageIndex(0);
@@ -136,6 +136,8 @@ void TFAscenseur::Configurer() {
   NIVSUP->SetMaxValue(Modele.NiveauMax);
   NIVINF->SetMaxValue(Modele.NiveauMax);
   NivConsulte->SetMaxValue(Modele.NiveauMax);
+  // Bound as a script, which its click makes: bit 6 into every floor display.
+  cbDefilant->SetHint("#" + ScriptEcrire({}));
   cbPaysReptChange();
   cbLangCrepChange();
 }
@@ -242,6 +244,7 @@ void TFAscenseur::RelierBits() {
 
 void TFAscenseur::NIVSUPChange() {
   if (Liees.empty()) return;  // still building
+  ProposerNiveaux(NIVRAU->Text());
   RelierBits();
   Disposer();
   CacherParametres();
@@ -266,6 +269,31 @@ void TFAscenseur::cbPaysReptChange() {
 
 void TFAscenseur::cbLangCrepChange() {
   Remplir(cbMsgHS, ListeMessages(std::max(0, cbLangCrep->ItemIndex())));
+}
+
+void TFAscenseur::cbDefilantClick() {
+  cbLangCrepChange();
+  TLiaison* l = LiaisonDe(cbDefilant);
+  if (!l || !Noeud) return;
+  // Each display keeps the code the controller holds for it.
+  std::vector<std::pair<std::string, std::string>> ecritures;
+  for (int i = 0; i < NB_AFFICHEURS; ++i) {
+    const std::string adresse = IntToHex(uint32_t(AFFICHEURS + i), 4);
+    TVariable* v = Noeud->TrouverVariable("0" + adresse);
+    const std::string octets = v ? v->GetBuffer() : std::string();
+    if (!octets.empty())
+      ecritures.push_back({Hex2(AvecDefilement(uint8_t(octets[0]), cbDefilant->Checked())), adresse});
+  }
+  l->Script = ScriptEcrire(ecritures);
+}
+
+void TFAscenseur::ProposerNiveaux(const std::string& montre) {
+  std::vector<std::string> niveaux = NiveauxProposes(BornerNiveau(NIVSUP->Value(), Modele.NiveauMax), montre);
+  // Left alone when they stay: a list the user has opened stays open.
+  std::string lignes;
+  for (const auto& n : niveaux) lignes += n + "\n";
+  if (NIVRAU->Items().Text() != lignes) NIVRAU->Items().Assign(niveaux);
+  NIVRAU->SetItemIndex(NIVRAU->Items().IndexOf(montre));
 }
 
 void TFAscenseur::TRAPMClick() {
@@ -307,9 +335,11 @@ void TFAscenseur::AfficherTexte(TControl* control, std::string& texte) {
     return;
   }
   if (combo == NIVRAU) {
-    // The floor as a number, whatever padding the definition gives it.
+    // The level as a number, whatever padding the definition gives it; one
+    // beyond the lift's is offered too, to show what the controller holds.
     int niveau = StrToIntDef(Trim(texte), -1);
-    texte = niveau >= 0 && niveau < combo->Items().Count() ? combo->Items()[niveau] : std::string();
+    texte = niveau >= 0 ? std::to_string(niveau) : Trim(texte);
+    ProposerNiveaux(texte);
     return;
   }
   if (combo == cbMsgHS) {
@@ -345,7 +375,7 @@ void TFAscenseur::ValiderTexte(TControl* control, std::string& texte) {
 void TFAscenseur::Rafraichi() {
   int sel = NivConsulte->Value();
   std::string tempo;
-  if (Noeud && sel < Modele.NiveauMax) {
+  if (Noeud && sel >= 0 && sel <= Modele.NiveauMax) {
     try {
       tempo = Noeud->LireAffichage("0" + IntToHex(uint32_t(0xE080 + 2 * sel), 4));
     } catch (const std::exception&) {

@@ -33,6 +33,9 @@ public:
   void DSERVSClick();
   void cbPaysReptChange();
   void cbLangCrepChange();
+  // Ticked or not: the script of its binding writes bit 6 into every floor
+  // display, each keeping its code.
+  void cbDefilantClick();
   void TRAPMClick();
   void NBOPERChange();
   void btCopie2Click(TBitBtn* bouton);
@@ -91,7 +94,7 @@ public:
   TLabel* UTPRAU;
   TLabel* UTPRAU2;
   TSpinEdit* NBOPER;
-  TComboBox* NIVRAU;  // a floor, "0" to "63"
+  TComboBox* NIVRAU;  // a level of the lift, 0 to its top floor
   TTabSheet* tsOper1;
   TTabSheet* tsOper2;
   TTabSheet* tsGroupe;
@@ -102,6 +105,8 @@ private:
   bool DansTable(const TTable& table, const std::string& adresse, TNoeud* noeud) const;
   void Disposer();
   void RelierBits();
+  // NIVRAU's levels for the top floor as it is now, `montre` chosen.
+  void ProposerNiveaux(const std::string& montre);
   void Rafraichi();
   void AfficherTexte(TControl* control, std::string& texte);
   void ValiderTexte(TControl* control, std::string& texte);

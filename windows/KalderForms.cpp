@@ -538,7 +538,7 @@ void TKalderForm::Afficher(TControl* control) {
   } else if (auto* rb = dynamic_cast<TRadioButton*>(control)) {
     rb->SetChecked(etat());
   } else if (auto* se = dynamic_cast<TSpinEdit*>(control)) {
-    se->SetValue(std::stoi(l->Variable->GetTexte()));
+    se->SetValueAsHeld(std::stoi(l->Variable->GetTexte()));  // beyond the box's limits too
   } else if (control == this) {
     IconeRouge = etat();
     SetIcon(IconeRouge ? *RondRouge : *RondVert);

@@ -55,8 +55,16 @@ private:
 };
 
 // A spin box that shows whatever is typed. Taken over, a number past a limit
-// becomes that limit; a text that is no number gives the value back.
+// becomes that limit; a text that is no number gives the value back. Its
+// limits are the box's own: the range of the widget may be wider, to show a
+// value held outside them.
 class TTypedSpinBox : public QSpinBox {
+public:
+  void SetLimits(int low, int high) {
+    low_ = low;
+    high_ = high;
+  }
+
 protected:
   QValidator::State validate(QString& text, int& pos) const override {
     QValidator::State state = QSpinBox::validate(text, pos);
@@ -69,8 +77,12 @@ protected:
     bool ok = false;
     qlonglong v = (m.captured(1) + m.captured(2)).toLongLong(&ok);
     if (!ok) v = m.captured(1) == QStringLiteral("-") ? LLONG_MIN : LLONG_MAX;  // more digits than fit
-    text = textFromValue(int(std::clamp<qlonglong>(v, minimum(), maximum())));
+    text = textFromValue(int(std::clamp<qlonglong>(v, low_, high_)));
   }
+
+private:
+  int low_ = INT_MIN;
+  int high_ = INT_MAX;
 };
 
 void DrawBevel(QPainter& p, QRect& r, TBevelCut cut, int width) {
@@ -544,8 +556,12 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
   // What is typed becomes the value only when taken over, never half typed.
   w->setKeyboardTracking(false);
   QObject::connect(w, &QSpinBox::valueChanged, w, Guarded([this](int v) {
-    if (Freeing() || v == value_) return;
-    value_ = v;
+    if (Freeing()) return;
+    // A step from a value held outside the limits lands within them.
+    const int taken = Checked(v);
+    if (taken == value_) return;
+    value_ = taken;
+    if (taken != v) ShowValue();
     Change();
   }));
   // Enter is seen before the form's own key handling, which may press a
@@ -575,18 +591,23 @@ int TSpinEdit::Checked(int v) const {
 }
 
 void TSpinEdit::ShowValue() {
-  auto* w = static_cast<QSpinBox*>(Widget());
+  auto* w = static_cast<TTypedSpinBox*>(Widget());
   w->blockSignals(true);
-  if (max_ == min_)
+  if (max_ == min_) {
+    w->SetLimits(INT_MIN, INT_MAX);
     w->setRange(INT_MIN, INT_MAX);
-  else
-    w->setRange(std::min(min_, max_), std::max(min_, max_));
+  } else {
+    const int low = std::min(min_, max_), high = std::max(min_, max_);
+    w->SetLimits(low, high);
+    w->setRange(std::min(low, value_), std::max(high, value_));
+  }
   w->setValue(value_);
   w->blockSignals(false);
 }
 
-void TSpinEdit::SetValue(int value) {
-  value = Checked(value);
+void TSpinEdit::SetValue(int value) { SetValueAsHeld(Checked(value)); }
+
+void TSpinEdit::SetValueAsHeld(int value) {
   if (value == value_) return;
   value_ = value;
   ShowValue();

@@ -176,8 +176,11 @@ public:
   explicit TSpinEdit(TComponent* owner);
   // The value last set or taken over from the box.
   int Value() const { return value_; }
-  // Fires OnChange when the value changes.
+  // Kept within MinValue..MaxValue; fires OnChange when the value changes.
   void SetValue(int value);
+  // A value as something outside holds it (a device), shown as it is even
+  // beyond the limits; what the user types or steps to stays within them.
+  void SetValueAsHeld(int value);
   int MinValue() const { return min_; }
   void SetMinValue(int v);
   int MaxValue() const { return max_; }

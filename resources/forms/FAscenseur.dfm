@@ -220,7 +220,7 @@ object FAscenseur: TFAscenseur
           Width = 180
           Height = 17
           Caption = 'Afficheurs d'#233'filants'
-          OnClick = cbLangCrepChange
+          OnClick = cbDefilantClick
         end
         object LMessageHS: TLabel
           Left = 380

@@ -47,6 +47,7 @@ object FPrincipale: TFPrincipale
     ShowHint = True
     Visible = False
     OnClick = TreeViewClick
+    OnKeyDown = TreeViewKeyDown
   end
   object MainMenu1: TMainMenu
     object miFichier: TMenuItem

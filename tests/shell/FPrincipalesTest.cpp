@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -276,7 +277,7 @@ TEST_F(Principale, TreeClickOpensAndClosesTheWindowAndStoppingClosesItFirst) {
   ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
   FenetreEssai* f = FenetreEssai::Vivantes()[0];
   EXPECT_EQ(grille->StateIndex(), ETAT_OUVERTE);
-  EXPECT_EQ(f->Caption(), kOrve);
+  EXPECT_EQ(f->Caption(), "0:" + kOrve);  // its device by address
   EXPECT_EQ(f->Owner(), fenetre);
   EXPECT_EQ(fenetre->WindowState(), wsMinimized);  // "TjVisible" is off
   DispatchPostedMessages();
@@ -295,6 +296,51 @@ TEST_F(Principale, TreeClickOpensAndClosesTheWindowAndStoppingClosesItFirst) {
   EXPECT_TRUE(FenetreEssai::Vivantes().empty());
   EXPECT_EQ(FenetreEssai::EnfantsALaFin(), 1);
   EXPECT_EQ(fenetre->FKalder->NbEnfants(), 0);
+}
+
+TEST_F(Principale, EnterOnASelectedRowOpensItAsAClickDoes) {
+  EnregistrerFenetreEssai();
+  Demarrer({"/DEVICE:COM1"});
+  Avancer(300);
+  ASSERT_TRUE(ShowAndActivate(fenetre));
+  ASSERT_TRUE(UserFocus(fenetre->TreeView));
+  fenetre->TreeView->SetSelected(Noeud(kOrve));
+  UserType(fenetre->TreeView, "\r");  // a device's row: nothing to open
+  EXPECT_TRUE(FenetreEssai::Vivantes().empty());
+  fenetre->TreeView->SetSelected(Noeud(kGrille));
+  UserType(fenetre->TreeView, "\r");
+  ASSERT_EQ(FenetreEssai::Vivantes().size(), 1u);
+  EXPECT_EQ(Noeud(kGrille)->StateIndex(), ETAT_OUVERTE);
+  EXPECT_TRUE(fenetre->FKalder->Connecte());
+}
+
+// Three lifts of one name on a bus, their rows alike in the tree: each
+// window names its lift by its address.
+TEST_F(Principale, EachWindowNamesItsDeviceByItsAddress) {
+  EnregistrerFenetreEssai();
+  Demarrer({"/DEVICE:COM1"}, "TK208:3");
+  std::vector<TTreeNode*> grilles;
+  auto trouver = [&] {
+    grilles.clear();
+    for (int i = 0; i < fenetre->TreeView->Items().Count(); ++i) {
+      TTreeNode* n = fenetre->TreeView->Items().Item(i);
+      if (n->Text() == kGrille && n->Parent() && StartsText("AXIOR", n->Parent()->Text())) grilles.push_back(n);
+    }
+    return grilles.size() == 3;
+  };
+  for (int i = 0; i < 60 && !trouver(); ++i) Avancer(500);
+  ASSERT_EQ(grilles.size(), 3u);
+  DefinirCodeAcces("0000");
+  std::vector<std::string> titres;
+  for (TTreeNode* g : grilles) {
+    EXPECT_EQ(g->Parent()->Text(), "AXIOR-V03 110203");  // the tree's captions stay
+    Cliquer(g);
+    ASSERT_NE(static_cast<TFicheArbre*>(g->Data)->Fenetre, nullptr);
+    titres.push_back(static_cast<TFicheArbre*>(g->Data)->Fenetre->Caption());
+  }
+  std::sort(titres.begin(), titres.end());
+  EXPECT_EQ(titres, (std::vector<std::string>{"0.1.1:AXIOR-V03 110203", "0.2.1:AXIOR-V03 110203",
+                                              "0.3.1:AXIOR-V03 110203"}));
 }
 
 TEST_F(Principale, ClearingTheSimulationSettingUnplugsTheOldSimulator) {

@@ -45,7 +45,7 @@ protected:
 // server, once that window shows there.
 QRect GrilleDuProgramme(pid_t programme) {
   std::istringstream ids(
-      Read("xdotool search --all --onlyvisible --pid " + std::to_string(programme) + " --name ^Orve-V02"));
+      Read("xdotool search --all --onlyvisible --pid " + std::to_string(programme) + " --name '^0:Orve-V02'"));
   for (std::string id; std::getline(ids, id);)
     if (QRect cadre = ServerFrame(id); cadre.isValid()) return cadre;
   return {};

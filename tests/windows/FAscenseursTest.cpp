@@ -188,19 +188,83 @@ TEST_F(FenetreAscenseur, FloorDisplayCodesRoundTrip) {
   EXPECT_EQ(aff->ItemIndex(), -1);
 }
 
-TEST_F(FenetreAscenseur, MainFloorIsChosenAmongFloorsZeroToSixtyThree) {
-  Ouvrir();
-  ASSERT_EQ(f->NIVRAU->Items().Count(), 64);
-  EXPECT_EQ(f->NIVRAU->Items()[63], "63");
+TEST_F(FenetreAscenseur, MainFloorIsChosenAmongTheLevelsOfTheLift) {
+  Ouvrir();  // the lift's top floor is 9
+  ASSERT_EQ(f->NIVRAU->Items().Count(), 10);
+  EXPECT_EQ(f->NIVRAU->Items()[9], "9");
   Appareil("NIVRAU", "7");
   EXPECT_EQ(f->NIVRAU->ItemIndex(), 7);
-  Appareil("NIVRAU", "70");  // no such floor: nothing chosen rather than a wrong one
-  EXPECT_EQ(f->NIVRAU->ItemIndex(), -1);
+  // The top floor raised: its levels follow at once, the level chosen stays.
+  f->NIVSUP->SetValue(12);
+  EXPECT_EQ(f->NIVRAU->Items().Count(), 13);
+  EXPECT_EQ(f->NIVRAU->Text(), "7");
+  Avancer(2000);
+  // A level the controller holds beyond the lift's: shown as it is.
+  Appareil("NIVRAU", "38");
+  EXPECT_EQ(f->NIVRAU->Text(), "38");
+  Appareil("NIVSUP", "4");
+  EXPECT_EQ(f->NIVRAU->Text(), "38");
+  EXPECT_EQ(f->NIVRAU->Items()[4], "4");
+  EXPECT_EQ(f->NIVRAU->Items().Count(), 6);
   size_t depuis = trames.size();
-  f->NIVRAU->SetItemIndex(12);
+  f->NIVRAU->SetItemIndex(3);
   f->Changer(f->NIVRAU);
   Avancer(2000);
-  EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{"\x02" "80040C\x03"});
+  EXPECT_EQ(Ecritures(depuis), std::vector<std::string>{"\x02" "800403\x03"});
+  // Read from the controller again: its top floor, and the level written.
+  EXPECT_EQ(f->NIVRAU->Text(), "3");
+  EXPECT_EQ(f->NIVRAU->Items().Count(), std::stoi(f->Noeud->LireTexte("NIVSUP")) + 1);
+}
+
+TEST_F(FenetreAscenseur, TheTempoConsultedIsShownForEveryLevelOfTheController) {
+  Ouvrir();
+  Appareil("Tempo15", "12.5");
+  Appareil("NivConsulte", "15");
+  EXPECT_EQ(f->lbTempoNiveau->Caption(), f->Noeud->LireAffichage("Tempo15"));
+  EXPECT_FALSE(f->lbTempoNiveau->Caption().empty());
+  Appareil("NivConsulte", "16");  // beyond the controller's sixteen levels
+  EXPECT_EQ(f->lbTempoNiveau->Caption(), "");
+}
+
+// "Afficheurs défilants" ticked or unticked: bit 6 into every floor display
+// E028 to E047, each keeping its code, in one write read back at once; the
+// box stays as the user left it meanwhile.
+TEST_F(FenetreAscenseur, ScrollingDisplaysAreWrittenIntoEveryFloorDisplayKeepingTheirCodes) {
+  Ouvrir();
+  ASSERT_FALSE(f->cbDefilant->Checked());
+  const int codes[] = {Rangee<TComboBox>("rAff", 0)->ItemIndex(), Rangee<TComboBox>("rAff", 9)->ItemIndex()};
+  auto octets = [&] {
+    std::vector<uint8_t> v;
+    for (int i = 0; i < 32; ++i)
+      v.push_back(uint8_t(f->Noeud->TrouverVariable("0" + IntToHex(uint32_t(0xE028 + i), 4))->GetBuffer()[0]));
+    return v;
+  };
+  for (bool defilant : {true, false}) {
+    SCOPED_TRACE(defilant);
+    const std::vector<uint8_t> avant = octets();
+    const size_t depuis = trames.size();
+    f->cbDefilant->SetChecked(defilant);
+    f->Rafraichir();  // a refresh while the write is out
+    EXPECT_EQ(f->cbDefilant->Checked(), defilant);
+    Avancer(5000);
+    std::vector<std::string> attendues;
+    for (int i = 0; i < 32; ++i) {
+      const uint8_t apres = uint8_t(defilant ? avant[size_t(i)] | 0x40 : avant[size_t(i)] & ~0x40);
+      EXPECT_EQ(octets()[size_t(i)], apres) << i;
+      if (apres != avant[size_t(i)])
+        attendues.push_back("\x02" "80" + IntToHex(uint32_t(0x28 + i), 2) + IntToHex(apres, 2) + "\x03");
+    }
+    EXPECT_EQ(Ecritures(depuis), attendues);
+    // One write: its frames one after the other, then its read-back.
+    auto premiere = std::find(trames.begin() + long(depuis), trames.end(), attendues.front());
+    ASSERT_LE(premiere + long(attendues.size()), trames.end());
+    EXPECT_EQ(std::vector<std::string>(premiere, premiere + long(attendues.size())), attendues);
+    ASSERT_LT(premiere + long(attendues.size()), trames.end());
+    EXPECT_EQ(*(premiere + long(attendues.size())), "\x02" "30E028\x03");
+    EXPECT_EQ(f->cbDefilant->Checked(), defilant);
+    EXPECT_EQ(Rangee<TComboBox>("rAff", 0)->ItemIndex(), codes[0]);
+    EXPECT_EQ(Rangee<TComboBox>("rAff", 9)->ItemIndex(), codes[1]);
+  }
 }
 
 TEST_F(FenetreAscenseur, CopyButtonFillsTheTableWithTheFirstFloorsValue) {

@@ -583,6 +583,28 @@ TEST_F(FenetreAppareil, ATypedValueIsWrittenOnceAndShownBackWhereTheFocusStayed)
   EXPECT_EQ(Ecritures(), avant + 3);
 }
 
+// A spin box whose limits the device's value passes shows that value, not
+// its limit; a number typed in it is still kept within the limits.
+TEST_F(FenetreAppareil, ASpinBoxShowsTheDevicesValueBeyondItsLimits) {
+  WriteFileAtomic(dossier + "Borne.dfm",
+                  "object Borne: TForm\n"
+                  "  object Niveaux: TSpinEdit\n    Hint = '0000'\n    MinValue = 1\n    MaxValue = 4\n  end\n"
+                  "end\n");
+  Ouvrir(dossier + "Borne.dfm");
+  auto* niveaux = Controle<TSpinEdit>("Niveaux");
+  const std::string tenu = fiche->Noeud->LireTexte("NbNiveaux");
+  ASSERT_GT(std::stoi(tenu), 4);
+  EXPECT_EQ(niveaux->Value(), std::stoi(tenu));
+  EXPECT_EQ(niveaux->Text(), std::to_string(std::stoi(tenu)));
+  ASSERT_TRUE(ShowAndActivate(fiche));
+  ASSERT_TRUE(UserFocus(niveaux));
+  UserSelectAll(niveaux);
+  UserType(niveaux, "9\r");
+  Avancer(1000);
+  EXPECT_EQ(std::stoi(fiche->Noeud->LireTexte("NbNiveaux")), 4);
+  EXPECT_EQ(niveaux->Value(), 4);
+}
+
 // The box that has the focus as the window opens (the first control of a
 // form file) shows the device's value like every other and follows the
 // device until the user types; then what is typed stays.

@@ -376,6 +376,9 @@ TEST_F(ControlsTest, SpinEditKeepsItsValueInRange) {
   EXPECT_EQ(spin->Value(), 10);
   spin->SetText("3");
   EXPECT_EQ(spin->Value(), 3);
+  spin->SetValueAsHeld(42);  // as a device holds it
+  EXPECT_EQ(spin->Value(), 42);
+  EXPECT_EQ(spin->Text(), "42");
   auto* free = Make<TSpinEdit>();
   free->SetValue(-500);
   EXPECT_EQ(free->Value(), -500) << "equal bounds bound nothing";

@@ -277,6 +277,43 @@ TEST(SpinEdit, ShowsWhatIsTypedAndTakesANumberOverWithinItsLimits) {
   }
 }
 
+// A device holds 20 where the box goes from 0 to 15: the box shows 20; what
+// the user then types or steps to is taken within 0..15, and Enter on the
+// 20 itself takes nothing.
+TEST(SpinEdit, AValueHeldBeyondTheLimitsIsShownAsItIsAndWhatTheUserTakesStaysWithinThem) {
+  struct Case {
+    const char* what;
+    std::function<void(TSpinEdit*)> act;
+    std::vector<int> taken;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"nothing", [](TSpinEdit*) {}, {}, "20"},
+      {"Enter", [](TSpinEdit* s) { UserType(s, "\r"); }, {}, "20"},
+      {"99 typed", [](TSpinEdit* s) { UserSelectAll(s); UserType(s, "99\r"); }, {15}, "15"},
+      {"18 typed", [](TSpinEdit* s) { UserSelectAll(s); UserType(s, "18\r"); }, {15}, "15"},
+      {"7 typed", [](TSpinEdit* s) { UserSelectAll(s); UserType(s, "7\r"); }, {7}, "7"},
+      {"a step down", [](TSpinEdit* s) { UserPressKey(s, VK_DOWN, 0); }, {15}, "15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    b.spin->SetMaxValue(15);
+    b.spin->SetValueAsHeld(20);
+    auto* box = qobject_cast<QSpinBox*>(b.spin->Widget());
+    EXPECT_EQ(b.spin->Value(), 20);
+    EXPECT_EQ(box->text().toStdString(), "20");
+    std::vector<int> taken;
+    b.spin->OnChange = [&](TComponent*) { taken.push_back(b.spin->Value()); };
+    ASSERT_TRUE(ShowAndActivate(b.form.get()));
+    ASSERT_TRUE(UserFocus(b.spin));
+    c.act(b.spin);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(box->text().toStdString(), c.shown);
+    EXPECT_EQ(std::to_string(b.spin->Value()), c.shown);
+  }
+}
+
 TEST(SpinEdit, AnotherWindowTakesNothingOverAndTheTypingGoesOnOnReturn) {
   Board b;
   std::vector<int> taken;
