@@ -478,18 +478,20 @@ TEST(ConvertirFichierDos, LineThatCannotBeReadStopsWithItsNumberAndAsksNothing) 
   }
 }
 
+// Each case cancels the prompt `annulee` (0: "ID", 1: "Texte"); a prompt
+// still asked after it is answered.
 TEST(ConvertirFichierDos, AnnulerAtEitherPromptStopsWithTheLinesUnchanged) {
-  const std::deque<std::optional<std::string>> cas[] = {{std::nullopt}, {"ASC1", std::nullopt}};
-  for (const auto& reponses : cas) {
-    SCOPED_TRACE(reponses.size());
+  const std::deque<std::optional<std::string>> cas[] = {{std::nullopt, "encore"}, {"ASC1", std::nullopt}};
+  for (size_t annulee = 0; annulee < 2; ++annulee) {
+    SCOPED_TRACE(annulee);
     auto dialogue = NouveauDialogue();
-    Reponses r(reponses);
+    Reponses r(cas[annulee]);
     std::vector<std::string> lignes = {"Ram_min=10"};
     std::string identification = "avant";
     EXPECT_FALSE(dialogue->ConvertirFichierDos(lignes, identification));
     EXPECT_EQ(lignes, std::vector<std::string>{"Ram_min=10"});
     EXPECT_EQ(identification, "avant");
-    EXPECT_EQ(r.Titres.size(), reponses.size());
+    EXPECT_EQ(r.Titres.size(), annulee + 1);
   }
 }
 
@@ -694,12 +696,13 @@ TEST_F(ConversionDos, AnnulerAtEitherPromptWritesAndRegistersNothing) {
   choisi_ = Ancien("F.VAR", "Ram_min=F000\n");
   dialogue_->Simulation->SetText("TQel");
   const std::string configAvant = Lire(config_);
-  const std::deque<std::optional<std::string>> cas[] = {{std::nullopt}, {"F1", std::nullopt}};
-  for (const auto& reponses : cas) {
-    SCOPED_TRACE(reponses.size());
-    Reponses r(reponses);
+  // The prompt cancelled, then an answer to a prompt that should not come.
+  const std::deque<std::optional<std::string>> cas[] = {{std::nullopt, "encore"}, {"F1", std::nullopt}};
+  for (size_t annulee = 0; annulee < 2; ++annulee) {
+    SCOPED_TRACE(annulee);
+    Reponses r(cas[annulee]);
     dialogue_->BTConversionClick(dialogue_->BTConversion);
-    EXPECT_EQ(r.Titres.size(), reponses.size());
+    EXPECT_EQ(r.Titres.size(), annulee + 1);
     EXPECT_FALSE(FileExists(dossier_ + "F.kqd"));
     EXPECT_EQ(Lire(config_), configAvant);
     EXPECT_EQ(dialogue_->Simulation->GetText(), "TQel");
