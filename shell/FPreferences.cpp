@@ -103,15 +103,19 @@ std::string CompteRenduConversion(const std::string& cible, const std::string& c
 }
 
 // The identifications among `items` that the "Fichiers" section of `config`
-// gives to another definition file than `fichier`, one line each:
-// "ID : file".
+// gives to another definition file than `fichier`, one line each naming
+// that file.
 std::string IdentificationsDejaPrises(const std::string& config, const std::vector<std::string>& items,
                                       const std::string& fichier) {
   TKqdFile ini(config);
   std::string prises;
   for (const auto& item : items) {
     std::string actuel = ini.ReadString("Fichiers", item, "");
-    if (!actuel.empty() && !SameText(actuel, fichier)) prises += "\n" + item + " : " + actuel;
+    if (actuel.empty() || SameText(actuel, fichier)) continue;
+    prises += Format(TraduireTexte("TFPreference", "MsgIdentificationPrise",
+                                   "L'identification « %s » désigne déjà le fichier de définition %s."),
+                     {item, actuel}) +
+              "\n";
   }
   return prises;
 }
@@ -399,12 +403,9 @@ bool TFPreference::RepointerIdentifications(const std::string& config, const std
                                             const std::string& cible) {
   std::string prises = IdentificationsDejaPrises(config, items, ExtractFileName(cible));
   if (prises.empty()) return true;
-  std::string question =
-      Format(TraduireTexte("TFPreference", "MsgRepointer",
-                           "Ces identifications désignent déjà un autre fichier de définition :%s\n"
-                           "Les faire désigner %s ?"),
-             {prises, ExtractFileName(cible)});
-  return MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo) == mrYes;
+  std::string question = Format(TraduireTexte("TFPreference", "MsgRepointer", "Désigner désormais %s ?"),
+                                {ExtractFileName(cible)});
+  return MessageDlgOver(this, prises + question, mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 void TFPreference::EnregistrerDefinition(const std::string& cible, const std::string& config,

@@ -719,9 +719,8 @@ TEST_F(ConversionDos, AnIdentificationOfAnotherDefinitionFileIsPointedElsewhereO
     dialogue_->BTConversionClick(dialogue_->BTConversion);
   }
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("qel : Qel.kqd"), std::string::npos) << messages_[0];
-  EXPECT_NE(messages_[0].find("G.kqd ?"), std::string::npos) << messages_[0];
-  EXPECT_EQ(messages_[0].find("G2 :"), std::string::npos) << messages_[0];
+  EXPECT_EQ(messages_[0],
+            "L'identification « qel » désigne déjà le fichier de définition Qel.kqd.\nDésigner désormais G.kqd ?");
   EXPECT_FALSE(FileExists(dossier_ + "G.kqd"));
   EXPECT_EQ(Lire(config_), configAvant);
 
