@@ -120,22 +120,37 @@ TEnregistreurCan::~TEnregistreurCan() { Fermer(); }
 
 std::string TEnregistreurCan::Fichier() const { return ChangeFileExt(nom_, "." + IntToStr(numero_)); }
 
-void TEnregistreurCan::Demarrer(const std::string& nom) {
+bool TEnregistreurCan::Demarrer(const std::string& nom) {
   Fermer();
   nom_ = nom;
   numero_ = 0;
   lot_.clear();
   lot_.reserve(CAN_ENREGISTREMENTS_PAR_LOT * CAN_TAILLE_ENREGISTREMENT);
   Erreur.clear();
+  // Made at once: a folder that cannot be written is told while the user
+  // is there, not at the first batch.
+  return Ouvrir();
+}
+
+bool TEnregistreurCan::Ouvrir() {
+  std::string fichier = Fichier();
+  ForceDirectories(ExtractFilePath(fichier));
+  fichier_ = ::open(fichier.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fichier_ < 0) return Echec(SystemErrorText(errno));
+  taille_ = 0;
+  return true;
 }
 
 bool TEnregistreurCan::Arreter() {
   if (!Actif()) return true;
-  bool ecrit = Ecrire();
-  if (ecrit) Fermer();
+  if (!Ecrire()) return false;
+  // The system may report a failed write only when the file is closed.
+  int fd = fichier_;
+  fichier_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) return Echec(SystemErrorText(errno));
   nom_.clear();
   numero_ = 0;
-  return ecrit;
+  return true;
 }
 
 bool TEnregistreurCan::Ajouter(const std::string& enregistrement) {
@@ -147,13 +162,7 @@ bool TEnregistreurCan::Ajouter(const std::string& enregistrement) {
 
 bool TEnregistreurCan::Ecrire() {
   if (!Actif()) return true;
-  std::string fichier = Fichier();
-  if (fichier_ < 0) {
-    ForceDirectories(ExtractFilePath(fichier));
-    fichier_ = ::open(fichier.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fichier_ < 0) return Echec(SystemErrorText(errno));
-    taille_ = 0;
-  }
+  if (fichier_ < 0 && !Ouvrir()) return false;
   size_t fait = 0;
   while (fait < lot_.size()) {
     ssize_t n = ::write(fichier_, lot_.data() + fait, lot_.size() - fait);
@@ -321,7 +330,8 @@ void TLorim::SetFichierLog(const std::string& nom) {
   if (Enregistreur.Actif() && !Enregistreur.Arreter()) EchecEnregistrement();
   if (nom.empty()) return;
   ErreurEnregistrement.clear();
-  Enregistreur.Demarrer(ExtractFilePath(nom).empty() ? DossierEnregistrements() + nom : nom);
+  if (!Enregistreur.Demarrer(ExtractFilePath(nom).empty() ? DossierEnregistrements() + nom : nom))
+    EchecEnregistrement();
 }
 
 void TLorim::EcrireLog() {

@@ -75,8 +75,9 @@ public:
   TEnregistreurCan(const TEnregistreurCan&) = delete;
   TEnregistreurCan& operator=(const TEnregistreurCan&) = delete;
 
-  // Starts a recording under that name (from file number 0).
-  void Demarrer(const std::string& nom);
+  // Starts a recording under that name: file number 0 is made at once.
+  // False when it cannot be: the recording has stopped, Erreur says why.
+  bool Demarrer(const std::string& nom);
   // Writes the buffered records (making the file if none is open yet) and
   // closes. False when the write failed.
   bool Arreter();
@@ -98,6 +99,8 @@ public:
 
 private:
   bool Echec(const std::string& raison);
+  // Makes (or empties) the file the next batch goes to.
+  bool Ouvrir();
   void Fermer();
 
   std::string nom_;

@@ -73,10 +73,12 @@ void TFJournal::btImportClick(TComponent*) {
     std::string raison;
     std::optional<std::string> octets = ReadFileBytes(OpenDialog->FileName, &raison);
     if (!octets) throw EFileError(RuntimeText(rtFileUnreadable, {OpenDialog->FileName, raison}), raison);
+    // What Notepad saves as "Unicode" is text too.
+    std::string texte = DecodeUtf16Text(*octets).value_or(std::move(*octets));
     // A picture chosen by mistake must not take the place of the record of
     // who did what on site.
-    if (!IsPlainText(*octets)) throw EFileError(RuntimeText(rtFileNotText, OpenDialog->FileName), "");
-    ValueListEditor->Strings().SetText(DecodeText(std::move(*octets)).Text);
+    if (!IsPlainText(texte)) throw EFileError(RuntimeText(rtFileNotText, OpenDialog->FileName), "");
+    ValueListEditor->Strings().SetText(DecodeText(std::move(texte)).Text);
     EcrireRegistre("Journal", TexteGrille("\r"));
     return;
   }

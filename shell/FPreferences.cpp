@@ -1,12 +1,14 @@
 #include "shell/FPreferences.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/KqdFiles.h"
 #include "core/TextFields.h"
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
 #include "platform/forms/FormLoader.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -57,6 +59,18 @@ void SurFichier(const char* cle, const char* defaut, const std::string& nom, Act
 const char* const kMotsCles[] = {"Ram_min", "Ram_max", "Par_min", "Par_max",
                                  "Adr_Defaut", "EcrAdr16", "Reinit", "Public"};
 
+// Whether the lines hold one of the lines that give a definition its pages
+// or its variables. A definition file has "EcrAdr16" and "Reinit" lines too:
+// taken for a DOS file, it would become an empty definition.
+bool ContientMemoireDos(const std::vector<std::string>& lignes) {
+  for (const auto& ligne : lignes) {
+    if (Trim(ligne).empty()) continue;
+    for (const char* mot : {"Ram_min", "Ram_max", "Par_min", "Par_max", "Public"})
+      if (SurLePlusCourt(ligne, mot)) return true;
+  }
+  return false;
+}
+
 // The keys an identification gives, at most 64. An empty one would be a key
 // every identification starts with: the file would be taken for any device.
 std::vector<std::string> ItemsIdentification(const std::string& identification) {
@@ -86,6 +100,24 @@ std::string CompteRenduConversion(const std::string& cible, const std::string& c
                               "Il servira aux appareils d'identification %s (section [Fichiers] de %s).\nLa "
                               "simulation est maintenant « %s » : cet appareil répondra à la prochaine connexion."),
                 {liste, config, items.front()});
+}
+
+// The identifications among `items` that the "Fichiers" section of `config`
+// gives to another definition file than `fichier`, one line each naming
+// that file.
+std::string IdentificationsDejaPrises(const std::string& config, const std::vector<std::string>& items,
+                                      const std::string& fichier) {
+  TKqdFile ini(config);
+  std::string prises;
+  for (const auto& item : items) {
+    std::string actuel = ini.ReadString("Fichiers", item, "");
+    if (actuel.empty() || SameText(actuel, fichier)) continue;
+    prises += Format(TraduireTexte("TFPreference", "MsgIdentificationPrise",
+                                   "L'identification « %s » désigne déjà le fichier de définition %s."),
+                     {item, actuel}) +
+              "\n";
+  }
+  return prises;
 }
 
 }  // namespace
@@ -274,7 +306,7 @@ std::string TFPreference::NomFichierConverti(const std::string& fichierDos) {
   return ChangeFileExt(fichierDos, ".kqd");
 }
 
-void TFPreference::ConvertirFichierDos(std::vector<std::string>& lignes, std::string& identification) {
+bool TFPreference::ConvertirFichierDos(std::vector<std::string>& lignes, std::string& identification) {
   uint32_t ramMin = 0, ramMax = 0, parMin = 0, parMax = 0;
   int64_t defaut = -1;
   bool ecrAdr16 = false, reinit = false;
@@ -314,8 +346,7 @@ void TFPreference::ConvertirFichierDos(std::vector<std::string>& lignes, std::st
   }
 
   std::string id, texte;
-  DemanderTexte(this, "[Kalder]", "ID", id);
-  DemanderTexte(this, "[Kalder]", "Texte", texte);
+  if (!DemanderTexte(this, "[Kalder]", "ID", id) || !DemanderTexte(this, "[Kalder]", "Texte", texte)) return false;
   identification = Trim(id);
 
   std::vector<std::string> resultat = {
@@ -336,6 +367,7 @@ void TFPreference::ConvertirFichierDos(std::vector<std::string>& lignes, std::st
   resultat.push_back("");
   resultat.push_back("[Hints]");
   lignes = std::move(resultat);
+  return true;
 }
 
 std::string TFPreference::FichierConfiguration() const {
@@ -346,12 +378,34 @@ std::string TFPreference::FichierConfiguration() const {
 
 std::string TFPreference::DossierDefinitions() const { return ExtractFilePath(FichierConfiguration()); }
 
-std::vector<std::string> TFPreference::LireFichierDos(const std::string& source, std::string& identification) {
+bool TFPreference::LireFichierDos(const std::string& source, std::vector<std::string>& lignes,
+                                  std::string& identification) {
+  std::string raison;
+  std::optional<std::string> octets = ReadFileBytes(source, &raison);
+  if (!octets)
+    throw Exception(Format(TraduireTexte("TFPreference", "MsgLecture", "Le fichier %s ne peut pas être lu : %s"),
+                           {source, raison}));
+  // A picture, or a definition file, chosen by mistake: refused before the
+  // user is asked anything.
+  if (!IsPlainText(*octets)) throw Exception(RuntimeText(rtFileNotText, source));
   TStringList fichier;
-  SurFichier("MsgLecture", "Le fichier %s ne peut pas être lu : %s", source, [&] { fichier.LoadFromFile(source); });
-  std::vector<std::string> lignes(fichier.begin(), fichier.end());
-  ConvertirFichierDos(lignes, identification);
-  return lignes;
+  fichier.SetText(DecodeText(std::move(*octets)).Text);
+  lignes.assign(fichier.begin(), fichier.end());
+  if (!ContientMemoireDos(lignes))
+    throw Exception(Format(TraduireTexte("TFPreference", "MsgPasDos",
+                                         "Le fichier %s n'est pas un fichier de variables Dos : il n'a aucune ligne "
+                                         "Ram_min, Ram_max, Par_min, Par_max ou Public. Rien n'a été converti."),
+                           {source}));
+  return ConvertirFichierDos(lignes, identification);
+}
+
+bool TFPreference::RepointerIdentifications(const std::string& config, const std::vector<std::string>& items,
+                                            const std::string& cible) {
+  std::string prises = IdentificationsDejaPrises(config, items, ExtractFileName(cible));
+  if (prises.empty()) return true;
+  std::string question = Format(TraduireTexte("TFPreference", "MsgRepointer", "Désigner désormais %s ?"),
+                                {ExtractFileName(cible)});
+  return MessageDlgOver(this, prises + question, mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 void TFPreference::EnregistrerDefinition(const std::string& cible, const std::string& config,
@@ -376,12 +430,15 @@ void TFPreference::BTConversionClick(TComponent*) {
   const std::string cible = DossierDefinitions() + ExtractFileName(NomFichierConverti(source));
   try {
     std::string identification;
-    std::vector<std::string> lignes = LireFichierDos(source, identification);
+    std::vector<std::string> lignes;
+    // "Annuler" at a prompt: nothing is written.
+    if (!LireFichierDos(source, lignes, identification)) return;
     if (FileExists(cible) &&
         MessageDlgOver(this, "Le fichier " + cible + " existe déjà. Le remplacer ?", mtConfirmation,
                        mbYes | mbNo) != mrYes)
       return;
     std::vector<std::string> items = ItemsIdentification(identification);
+    if (!RepointerIdentifications(config, items, cible)) return;
     EnregistrerDefinition(cible, config, lignes, items);
     if (!items.empty()) Simulation->SetText(items.front());
     EcrirePreferences();

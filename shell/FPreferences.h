@@ -68,8 +68,9 @@ public:
   // file, asking for the identification (returned in `identification`) and
   // the text. A line that cannot be read raises an Exception
   // "Erreur de conversion en ligne : " + its number from 1, with `lignes`
-  // left unchanged.
-  void ConvertirFichierDos(std::vector<std::string>& lignes, std::string& identification);
+  // left unchanged. "Annuler" at either prompt returns false, the lines
+  // unchanged too.
+  bool ConvertirFichierDos(std::vector<std::string>& lignes, std::string& identification);
 
   // The name of the definition file the converter writes for a DOS file:
   // the same name with ".kqd" (a DOS file already named ".kqd" gets
@@ -110,9 +111,15 @@ private:
   std::string FichierConfiguration() const;
   // Where the root finds definition files: the configuration file's folder.
   std::string DossierDefinitions() const;
-  // The DOS file `source` read and converted (ConvertirFichierDos); an
-  // Exception naming it when it cannot be read.
-  std::vector<std::string> LireFichierDos(const std::string& source, std::string& identification);
+  // The DOS file `source` read and converted into `lignes`
+  // (ConvertirFichierDos); false when a prompt was cancelled. An Exception
+  // naming it when it cannot be read, is no text or holds no page bound nor
+  // variable line, before any prompt.
+  bool LireFichierDos(const std::string& source, std::vector<std::string>& lignes, std::string& identification);
+  // Whether the identifications `items` may designate `cible`: the user
+  // is asked when one of them designates another definition file already.
+  bool RepointerIdentifications(const std::string& config, const std::vector<std::string>& items,
+                                const std::string& cible);
   // The definition file `cible` written whole, then registered under each
   // item in the "Fichiers" section of the configuration file `config`; an
   // Exception naming the file that cannot be written.

@@ -25,6 +25,9 @@ constexpr uint32_t kOptionsCan = 0x28707;
 constexpr uint32_t kOptionsRelecture = 0x28407;
 // Where the window's texts are in the language file.
 constexpr const char* kSection = "TFSuperviseur";
+// The recording has stopped on an error: told once the board's reception,
+// where it may have happened, is over.
+constexpr UINT WM_ERREUR_ENREGISTREMENT = WM_USER + 301;
 
 }  // namespace
 
@@ -92,6 +95,7 @@ TFSuperviseur::TFSuperviseur(TComponent* owner) : TForm(owner) {
 }
 
 TFSuperviseur::~TFSuperviseur() {
+  if (Lorim) Lorim->Abonner(0, this, nullptr);
   // A recording in progress ends with the window.
   if (Lorim && miEnrTrame->Checked()) Lorim->SetFichierLog("");
   delete Information;
@@ -102,11 +106,17 @@ void TFSuperviseur::WndProc(TMessage& message) {
   // Closed for good (the line lost, say) while a method of the window may
   // still wait in a dialog: the link goes before the window does.
   if (message.Msg == CM_RELEASE && Lorim) {
+    Lorim->Abonner(0, this, nullptr);
     if (miEnrTrame->Checked()) Lorim->SetFichierLog("");
     miEnrTrame->SetChecked(false);
     if (auto* can = dynamic_cast<TSuperviseurCan*>(Superviseur)) can->Detacher();
     Lorim = nullptr;
     Lien = nullptr;
+  }
+  if (message.Msg == WM_ERREUR_ENREGISTREMENT) {
+    if (!erreurEnregistrement_.empty()) MessageDlg(erreurEnregistrement_, mtError, mbOK, 0);
+    erreurEnregistrement_.clear();
+    return;
   }
   if (message.Msg == WM_OUVRIR_SUPERVISEUR) {
     Ouvrir(reinterpret_cast<TCustomNoeud*>(message.LParam));
@@ -193,6 +203,11 @@ void TFSuperviseur::AttendreParametres(bool visible) {
 void TFSuperviseur::Ouvrir(TCustomNoeud* lien) {
   Lien = lien;
   Lorim = dynamic_cast<TLorim*>(lien);
+  if (Lorim)
+    Lorim->Abonner(Evenements({evErreur}), this,
+                   [this](TCustomNoeud* source, TEvenementNoeud, const std::string& erreur) {
+                     if (source == Lorim) EnregistrementArrete(erreur);
+                   });
   CreerPanneau();
   MontrerMenus();
   AttacherPanneau();
@@ -278,6 +293,12 @@ void TFSuperviseur::miEnrTrameClick(TComponent*) {
   }
   miEnrTrame->SetChecked(!nom.empty());
   Lorim->SetFichierLog(nom);
+}
+
+void TFSuperviseur::EnregistrementArrete(const std::string& erreur) {
+  miEnrTrame->SetChecked(false);
+  erreurEnregistrement_ = erreur;
+  PostMessage(Handle(), WM_ERREUR_ENREGISTREMENT, 0, 0);
 }
 
 void TFSuperviseur::btFermerClick(TComponent*) { Close(); }

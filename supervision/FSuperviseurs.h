@@ -81,6 +81,9 @@ public:
   TFLecteur* Lecteur = nullptr;
 
 private:
+  // The board stopped the recording on a write error: the item is
+  // unticked and the error told in a box.
+  void EnregistrementArrete(const std::string& erreur);
   void Arrange();
   // Puts the player under the window.
   void PlacerLecteur();
@@ -105,6 +108,8 @@ private:
   bool Montrable() const;
   // The box shown while the lifts read their configuration.
   void AttendreParametres(bool visible);
+
+  std::string erreurEnregistrement_;  // to be told
 };
 
 // The window-class table's factory for "TFSuperviseur".

@@ -57,8 +57,8 @@ bool TFGraphPrint::Imprimer(TChart* source) {
   return ok;
 }
 
-bool TFGraphPrint::EnregistrerImage(TChart* source, const std::string& fichier) {
+void TFGraphPrint::EnregistrerImage(TChart* source, const std::string& fichier) {
   CopierGraphe(source);
   Application->ProcessMessages();
-  return Chart->SaveToBitmapFile(fichier);
+  Chart->SaveToBitmapFile(fichier);
 }

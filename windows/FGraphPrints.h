@@ -18,8 +18,9 @@ public:
   // On one landscape page, one copy; the printer's settings are restored.
   // False when the printer (or the PDF file) cannot be opened.
   bool Imprimer(TChart* source);
-  // A Windows bitmap file; false when it cannot be written.
-  bool EnregistrerImage(TChart* source, const std::string& fichier);
+  // A Windows bitmap file; EFileError with the system's reason when it
+  // cannot be written.
+  void EnregistrerImage(TChart* source, const std::string& fichier);
 
   TChart* Chart;
 };

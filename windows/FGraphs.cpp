@@ -13,7 +13,9 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/Menus.h"
+#include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Numbers.h"
@@ -335,7 +337,7 @@ void TFGraph::Charger(const TCapture& capture, bool superposer) {
   Actualiser();
   std::string note = capture.ValeursCorrigees ? MessageTraduit(252) : std::string();
   if (capture.LignesIgnorees > 0)
-    note += (note.empty() ? "" : " ") + Format(MessageTraduit(256), {int64_t(capture.LignesLues),
+    note += (note.empty() ? "" : " ") + Format(MessageTraduit(256), {int64_t(capture.LigneArret),
                                                                       int64_t(capture.LignesIgnorees)});
   Message(note);
 }
@@ -554,11 +556,17 @@ void TFGraph::MenuEnregistrer() {
 void TFGraph::MenuImage() {
   if (!ImageDialog->Execute()) return;
   TFGraphPrint impression(nullptr);
-  if (!impression.EnregistrerImage(Chart, ImageDialog->FileName))
-    MessageDlg(Format(MessageTraduit(253), {ImageDialog->FileName, std::string()}), mtError, mbOK, 0);
+  try {
+    impression.EnregistrerImage(Chart, ImageDialog->FileName);
+  } catch (const EFileError& e) {
+    MessageDlg(Format(MessageTraduit(253), {ImageDialog->FileName, e.Reason()}), mtError, mbOK, 0);
+  }
 }
 
 void TFGraph::MenuImprimer() {
   TFGraphPrint impression(nullptr);
-  if (!impression.Imprimer(Chart)) MessageDlg(MessageTraduit(255), mtError, mbOK, 0);
+  // A print dialog the user cancelled needs no message.
+  if (impression.Imprimer(Chart) || Printer()->Cancelled()) return;
+  const std::string& raison = Printer()->ErrorText();
+  MessageDlg(raison.empty() ? MessageTraduit(255) : MessageTraduit(255) + " :\n" + raison, mtError, mbOK, 0);
 }

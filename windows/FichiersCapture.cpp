@@ -341,6 +341,19 @@ TCapture LireCpc(const TMemIniFile& ini) {
   }
   capture.LignesLues = size_t(i);
   capture.LignesIgnorees = lignes > capture.LignesLues ? lignes - capture.LignesLues : 0;
+  if (n == 0 || capture.LignesIgnorees == 0) return capture;
+  // Where an editor shows the row that stopped the data, or the line after
+  // the last row read when the next one is missing.
+  size_t ligneArret = ini.LineNumber(kData, Cle(cle, i));
+  if (i == 0) {
+    // Rows, none of them read: the chart would be empty, its key made of
+    // Mesures nameless curves.
+    throw ECaptureIllisible(ligneArret ? "Mesures=" + IntToStr(n) + ", mais la ligne " +
+                                             IntToStr(int64_t(ligneArret)) + " des données n'a pas " +
+                                             IntToStr(n) + " valeurs"
+                                       : std::string("aucune ligne 0= dans [Data]"));
+  }
+  capture.LigneArret = ligneArret ? ligneArret : ini.LineNumber(kData, Cle(cle, i - 1)) + 1;
   return capture;
 }
 

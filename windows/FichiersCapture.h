@@ -39,6 +39,9 @@ struct TCapture {
   // is missing or has not one field per curve (that row ends the data).
   size_t LignesLues = 0;
   size_t LignesIgnorees = 0;
+  // With rows left: the line of the file (from 1, as an editor counts) of
+  // the row that ended the data, or where that row is missing.
+  size_t LigneArret = 0;
 };
 
 // A capture file that cannot be read; the message says why.
@@ -57,7 +60,8 @@ void EcrireCpc(const TCapture& capture, const std::function<void(std::string_vie
 // Reads a capture file's text. Lists that do not hold one item per curve
 // keep their defaults; the data end at the first row without one field per
 // curve, and the rows left are counted. ECaptureIllisible for a sample that
-// is no number, or a "Mesures" that is no count.
+// is no number, a "Mesures" that is no count, or rows none of which is read
+// (the first one has not "Mesures" fields).
 TCapture LireCpc(const TMemIniFile& ini);
 
 enum class TLectureAncienne {

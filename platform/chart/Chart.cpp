@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include "platform/chart/Decimation.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Peers.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 
@@ -650,8 +652,12 @@ void TChart::PrintRect(TCanvas& canvas, const TRect& rect) const {
   });
 }
 
-bool TChart::SaveToBitmapFile(const std::string& fileName) const {
-  return ImageOf(Picture()).save(Q(fileName), "BMP");
+void TChart::SaveToBitmapFile(const std::string& fileName) const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ImageOf(Picture()).save(&buffer, "BMP");
+  WriteFileAtomic(fileName, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 void TChart::CopyToClipboardBitmap() const { QApplication::clipboard()->setImage(ImageOf(Picture())); }

@@ -187,8 +187,9 @@ public:
   TBitmap Picture() const;
   // Draws the chart into a rectangle of a canvas (a printer's page).
   void PrintRect(TCanvas& canvas, const TRect& rect) const;
-  // A Windows bitmap file; false when it cannot be written.
-  bool SaveToBitmapFile(const std::string& fileName) const;
+  // A Windows bitmap file, written whole or not at all; EFileError with
+  // the system's reason when it cannot be.
+  void SaveToBitmapFile(const std::string& fileName) const;
   void CopyToClipboardBitmap() const;
 
   const TPropertyTable& Properties() const override;

@@ -696,23 +696,6 @@ constexpr uint16_t kResourceFlags = 0x1030;  // moveable, pure, discardable: wha
 
 }  // namespace
 
-std::string Utf16ToUtf8(std::string_view le) {
-  std::string out;
-  auto unit = [&](size_t i) { return uint32_t(uint8_t(le[2 * i])) | uint32_t(uint8_t(le[2 * i + 1])) << 8; };
-  size_t n = le.size() / 2;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone half of a pair has no UTF-8 form
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
-
 std::vector<uint32_t> Utf8CodePoints(std::string_view s) {
   // Callers hand valid UTF-8 (it comes from our own decoding); a stray byte
   // is taken as its Windows-1252 character rather than dropped.

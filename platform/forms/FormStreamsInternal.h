@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FormStreams.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/RuntimeTexts.h"
 
 // What both readers say of a file nested deeper than they follow.
@@ -26,6 +27,5 @@ std::string ExtendedBytes(long double v);
 // as it is, anything else read as Windows-1252.
 std::string ShortStringToUtf8(std::string_view bytes);
 
-std::string Utf16ToUtf8(std::string_view littleEndian);
 std::string Utf8ToUtf16(std::string_view utf8);
 std::vector<uint32_t> Utf8CodePoints(std::string_view utf8);

@@ -5,10 +5,29 @@
 #include <QPrinter>
 #include <algorithm>
 #include <QPrinterInfo>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Peers.h"
 #include "platform/rtl/RuntimeTexts.h"
+
+namespace {
+
+// The system's reason why `path` cannot be written, found by making (and
+// removing) or opening it; empty when it can be.
+std::string WriteFailure(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return SystemErrorText(errno);
+  ::close(fd);
+  if (made) ::unlink(path.c_str());
+  return "";
+}
+
+}  // namespace
 
 struct TPrinter::Impl {
   std::unique_ptr<QPrinter> printer;
@@ -30,6 +49,7 @@ std::vector<std::string> TPrinter::Printers() const {
 
 bool TPrinter::BeginDoc() {
   cancelled_ = false;
+  error_.clear();
   if (Printing()) return false;
   std::string pdf = OutputFileName;
   if (pdf.empty() && Printers().empty()) {
@@ -62,6 +82,9 @@ bool TPrinter::BeginDoc() {
   if (!impl_->painter->begin(&p)) {
     impl_->painter.reset();
     impl_->printer.reset();
+    // The platform's printing gives no reason: the system's is found apart.
+    std::string reason = pdf.empty() ? std::string() : WriteFailure(pdf);
+    if (!reason.empty()) error_ = RuntimeText(rtFileUnwritable, {pdf, reason});
     return false;
   }
   // Sizes in points come out at their size on paper.

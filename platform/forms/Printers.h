@@ -31,6 +31,9 @@ public:
   // cannot be opened, or the user cancelled (Cancelled then says so).
   bool BeginDoc();
   bool Cancelled() const { return cancelled_; }
+  // Why the last BeginDoc could not open its PDF file: the file and the
+  // system's reason; empty when it was not that.
+  const std::string& ErrorText() const { return error_; }
   void NewPage();
   void EndDoc();
   void Abort();
@@ -47,6 +50,7 @@ private:
   TCanvas canvas_;
   int page_ = 0;
   bool cancelled_ = false;
+  std::string error_;
 };
 
 // The program's printer.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -121,6 +122,33 @@ bool IsPlainText(std::string_view bytes) {
   for (unsigned char c : bytes)
     if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return false;
   return true;
+}
+
+std::string Utf16ToUtf8(std::string_view le) {
+  std::string out;
+  auto unit = [&](size_t i) { return uint32_t(uint8_t(le[2 * i])) | uint32_t(uint8_t(le[2 * i + 1])) << 8; };
+  size_t n = le.size() / 2;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // a lone half of a pair has no UTF-8 form
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::optional<std::string> DecodeUtf16Text(std::string_view bytes) {
+  if (bytes.size() % 2 != 0 || bytes.size() < 2) return std::nullopt;
+  std::string_view mark = bytes.substr(0, 2);
+  if (mark == "\xFF\xFE") return Utf16ToUtf8(bytes.substr(2));
+  if (mark != "\xFE\xFF") return std::nullopt;
+  std::string little(bytes.substr(2));
+  for (size_t i = 0; i + 1 < little.size(); i += 2) std::swap(little[i], little[i + 1]);
+  return Utf16ToUtf8(little);
 }
 
 TDecodedText DecodeText(std::string&& bytes) {

@@ -3,6 +3,7 @@
 // the field were often written by the Windows program in Windows-1252, files
 // we create are UTF-8. A file is written back in the encoding it was read in,
 // so the Windows program can still read what we changed.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,14 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // False when `utf8` is not valid UTF-8 or holds a character Windows-1252 has
 // no byte for; `out` is then left as it was.
 bool Utf8ToCp1252(std::string_view utf8, std::string& out);
+
+// UTF-16 little-endian code units as UTF-8; a lone half of a surrogate pair
+// becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view littleEndian);
+// A text saved in UTF-16 with its byte order mark (Notepad's "Unicode"), in
+// either byte order, as UTF-8 without the mark; nothing when the bytes do
+// not begin with such a mark or are an odd number.
+std::optional<std::string> DecodeUtf16Text(std::string_view bytes);
 
 struct TDecodedText {
   std::string Text;  // UTF-8, without the byte order mark

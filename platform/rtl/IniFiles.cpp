@@ -405,6 +405,15 @@ size_t TMemIniFile::KeyCount(std::string_view section) const {
   return s ? s->keys : 0;
 }
 
+size_t TMemIniFile::LineNumber(std::string_view section, std::string_view ident) const {
+  const Section* s = FindSection(section);
+  uint32_t line = s ? FindKey(*s, ident) : 0;
+  if (!line) return 0;
+  size_t before = preamble_.size();
+  for (const Section* t = sections_.data(); t != s; ++t) before += t->lines.size();
+  return before + line + 1;
+}
+
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view ident) const {
   const Section* s = FindSection(section);
   return s && FindKey(*s, ident) != 0;

@@ -76,6 +76,9 @@ public:
   // How many different keys the section holds, at once.
   size_t KeyCount(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view ident) const;
+  // The line of the file, counted from 1 as an editor counts, that holds
+  // the key (its first line); 0 when there is none.
+  size_t LineNumber(std::string_view section, std::string_view ident) const;
   // Removes every section of that name with all its lines.
   void EraseSection(std::string_view section);
   // Removes every line of that key from the section.

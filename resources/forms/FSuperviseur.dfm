@@ -46,8 +46,8 @@ object FSuperviseur: TFSuperviseur
     Visible = False
   end
   object dgEnregistrer: TSaveDialog
-    DefaultExt = 'can'
-    Filter = 'Enregistrements CAN (*.can)|*.can|Tous les fichiers (*.*)|*.*'
+    DefaultExt = '0'
+    Filter = 'Enregistrements CAN (*.0, *.1, ...)|*.[0-9]*|Tous les fichiers (*.*)|*.*'
   end
   object Timer1: TTimer
     Interval = 1000

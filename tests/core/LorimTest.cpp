@@ -2,12 +2,14 @@
 // with its controller end to end against a scripted CAN source.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
 #include "core/Lorim.h"
 #include "core/Pages.h"
 #include "core/Pavori.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "tests/core/FausseRacine.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/core/SimulateursCan.h"
@@ -114,9 +116,10 @@ struct Enregistreur : testing::Test {
 }  // namespace
 
 TEST_F(Enregistreur, WritesWholeBatchesAndTheRestWhenStopped) {
-  enregistreur.Demarrer(dossier + "essai.can");
+  ASSERT_TRUE(enregistreur.Demarrer(dossier + "essai.can"));
+  EXPECT_EQ(Taille(dossier + "essai.0"), 0);  // made at once
   Ajouter(CAN_ENREGISTREMENTS_PAR_LOT - 1);
-  EXPECT_EQ(Taille(dossier + "essai.0"), -1);  // nothing written before a whole batch
+  EXPECT_EQ(Taille(dossier + "essai.0"), 0);  // nothing written before a whole batch
   Ajouter(1);
   EXPECT_EQ(Taille(dossier + "essai.0"), 65536);
   Ajouter(10);
@@ -150,13 +153,16 @@ TEST_F(Enregistreur, AFailedWriteStopsTheRecordingAndSaysWhy) {
   EXPECT_EQ(enregistreur.NbEnregistrements(), 0u);
 }
 
-TEST_F(Enregistreur, AFileThatCannotBeMadeIsReportedWhenStopping) {
+TEST_F(Enregistreur, AFileThatCannotBeMadeIsReportedAtTheStart) {
   ReadOnlyFolder protege(dossier);
   if (protege.Writable()) GTEST_SKIP() << "the folder stays writable here";
-  enregistreur.Demarrer(dossier + "refuse.can");
+  EXPECT_FALSE(enregistreur.Demarrer(dossier + "refuse.can"));
+  EXPECT_FALSE(enregistreur.Actif());
+  EXPECT_NE(enregistreur.Erreur.find(dossier + "refuse.0"), std::string::npos) << enregistreur.Erreur;
+  EXPECT_NE(enregistreur.Erreur.find(SystemErrorText(EACCES)), std::string::npos) << enregistreur.Erreur;
   Ajouter(3);
-  EXPECT_FALSE(enregistreur.Arreter());
-  EXPECT_NE(enregistreur.Erreur.find("refuse.0"), std::string::npos);
+  EXPECT_EQ(enregistreur.NbEnregistrements(), 0u);
+  EXPECT_TRUE(enregistreur.Arreter());
 }
 
 // ------------------------------------------------------ the board end to end

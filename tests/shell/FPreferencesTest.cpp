@@ -478,11 +478,21 @@ TEST(ConvertirFichierDos, LineThatCannotBeReadStopsWithItsNumberAndAsksNothing) 
   }
 }
 
-TEST(ConvertirFichierDos, CancelledPromptsGiveEmptyTexts) {
-  Conversion c = Convertir({"Ram_min=10"}, {std::nullopt, std::nullopt});
-  EXPECT_EQ(c.identification, "");
-  EXPECT_EQ(Valeur(c.lignes, "ID="), "ID=");
-  EXPECT_EQ(Valeur(c.lignes, "Texte="), "Texte=");
+// Each case cancels the prompt `annulee` (0: "ID", 1: "Texte"); a prompt
+// still asked after it is answered.
+TEST(ConvertirFichierDos, AnnulerAtEitherPromptStopsWithTheLinesUnchanged) {
+  const std::deque<std::optional<std::string>> cas[] = {{std::nullopt, "encore"}, {"ASC1", std::nullopt}};
+  for (size_t annulee = 0; annulee < 2; ++annulee) {
+    SCOPED_TRACE(annulee);
+    auto dialogue = NouveauDialogue();
+    Reponses r(cas[annulee]);
+    std::vector<std::string> lignes = {"Ram_min=10"};
+    std::string identification = "avant";
+    EXPECT_FALSE(dialogue->ConvertirFichierDos(lignes, identification));
+    EXPECT_EQ(lignes, std::vector<std::string>{"Ram_min=10"});
+    EXPECT_EQ(identification, "avant");
+    EXPECT_EQ(r.Titres.size(), annulee + 1);
+  }
 }
 
 // ---- "Conversion d'un fichier Dos" ----
@@ -588,7 +598,7 @@ TEST_F(ConversionDos, ADeviceOfTheNewIdentificationFindsItsDefinition) {
 }
 
 TEST_F(ConversionDos, WithoutIdentificationNothingIsRegisteredAndTheUserIsTold) {
-  choisi_ = Ancien("D.VAR", "Reinit=1\n");
+  choisi_ = Ancien("D.VAR", "Reinit=1\nPublic;V;F010\n");
   dialogue_->Simulation->SetText("TQel");
   const std::string configAvant = Lire(config_);
   Reponses r({"", ""});
@@ -602,7 +612,7 @@ TEST_F(ConversionDos, WithoutIdentificationNothingIsRegisteredAndTheUserIsTold) 
 }
 
 TEST_F(ConversionDos, SourceNamedLikeADefinitionFileIsNotOverwritten) {
-  const std::string dos = "Reinit=1\n";
+  const std::string dos = "Reinit=1\nRam_min=F000\n";
   choisi_ = Fichier("ancien.kqd", dos);
   Reponses r({"ANC", ""});
   dialogue_->BTConversionClick(dialogue_->BTConversion);
@@ -612,7 +622,7 @@ TEST_F(ConversionDos, SourceNamedLikeADefinitionFileIsNotOverwritten) {
 }
 
 TEST_F(ConversionDos, ExistingDefinitionFileIsReplacedOnlyWhenTheUserSaysSo) {
-  choisi_ = Ancien("B.VAR", "Reinit=1\n");
+  choisi_ = Ancien("B.VAR", "Reinit=1\nRam_max=F0FF\n");
   const std::string existant = Fichier("B.kqd", "[Kalder]\nID=B\n");
   remplacer_ = false;
   {
@@ -642,7 +652,7 @@ TEST_F(ConversionDos, ErrorIsShownAndNothingIsWritten) {
 }
 
 TEST_F(ConversionDos, AFolderOfDefinitionsThatCannotBeWrittenIsNamedInFrench) {
-  choisi_ = Ancien("E.VAR", "Reinit=1\n");
+  choisi_ = Ancien("E.VAR", "Reinit=1\nPar_min=0\n");
   ReadOnlyFolder verrou(dossier_);
   if (verrou.Writable()) GTEST_SKIP() << "the folder cannot be made read-only here";
   Reponses r({"E1", ""});
@@ -650,6 +660,86 @@ TEST_F(ConversionDos, AFolderOfDefinitionsThatCannotBeWrittenIsNamedInFrench) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].rfind("Le fichier " + dossier_ + "E.kqd ne peut pas être écrit : ", 0), 0u) << messages_[0];
   EXPECT_EQ(TKqdFile(config_).ReadString("Fichiers", "E1", "none"), "none");
+}
+
+// A file that is no DOS variable file is refused by name before any prompt:
+// a definition file (it has "EcrAdr16" and "Reinit" lines too), a picture.
+TEST_F(ConversionDos, AFileThatIsNoDosVariableFileIsRefusedBeforeAnyPrompt) {
+  struct Cas {
+    std::string nom, octets, raison;
+  };
+  const Cas cas[] = {
+      {"orve.kqd", "[Kalder]\nTexte=Carte\nEcrAdr16=0\nReinit=0\n\n[Pages]\nVariables=F800,F8FF,R\n",
+       "n'est pas un fichier de variables Dos"},
+      {"notes.txt", "Rappeler le client\n", "n'est pas un fichier de variables Dos"},
+      {"vide.var", "", "n'est pas un fichier de variables Dos"},
+      {"photo.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "n'est pas un fichier texte"},
+  };
+  const std::string configAvant = Lire(config_);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    choisi_ = Ancien(c.nom, c.octets);
+    Reponses r({"Orve", "Carte"});
+    dialogue_->BTConversionClick(dialogue_->BTConversion);
+    EXPECT_TRUE(r.Titres.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(choisi_), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find(c.raison), std::string::npos) << messages_[0];
+    messages_.clear();
+    EXPECT_FALSE(FileExists(dossier_ + ChangeFileExt(c.nom, ".kqd")));
+    EXPECT_FALSE(FileExists(dossier_ + ChangeFileExt(c.nom, ".converti.kqd")));
+    EXPECT_EQ(Lire(config_), configAvant);
+  }
+}
+
+TEST_F(ConversionDos, AnnulerAtEitherPromptWritesAndRegistersNothing) {
+  choisi_ = Ancien("F.VAR", "Ram_min=F000\n");
+  dialogue_->Simulation->SetText("TQel");
+  const std::string configAvant = Lire(config_);
+  // The prompt cancelled, then an answer to a prompt that should not come.
+  const std::deque<std::optional<std::string>> cas[] = {{std::nullopt, "encore"}, {"F1", std::nullopt}};
+  for (size_t annulee = 0; annulee < 2; ++annulee) {
+    SCOPED_TRACE(annulee);
+    Reponses r(cas[annulee]);
+    dialogue_->BTConversionClick(dialogue_->BTConversion);
+    EXPECT_EQ(r.Titres.size(), annulee + 1);
+    EXPECT_FALSE(FileExists(dossier_ + "F.kqd"));
+    EXPECT_EQ(Lire(config_), configAvant);
+    EXPECT_EQ(dialogue_->Simulation->GetText(), "TQel");
+    EXPECT_TRUE(messages_.empty());
+  }
+}
+
+TEST_F(ConversionDos, AnIdentificationOfAnotherDefinitionFileIsPointedElsewhereOnlyWhenTheUserSaysSo) {
+  choisi_ = Ancien("G.VAR", "Ram_min=F000\n");
+  const std::string configAvant = Lire(config_);
+  remplacer_ = false;
+  {
+    Reponses r({"qel, G2", "Armoire"});
+    dialogue_->BTConversionClick(dialogue_->BTConversion);
+  }
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0],
+            "L'identification « qel » désigne déjà le fichier de définition Qel.kqd.\nDésigner désormais G.kqd ?");
+  EXPECT_FALSE(FileExists(dossier_ + "G.kqd"));
+  EXPECT_EQ(Lire(config_), configAvant);
+
+  remplacer_ = true;
+  messages_.clear();
+  Reponses r({"qel, G2", "Armoire"});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  ASSERT_EQ(messages_.size(), 2u);  // the question, then what was done
+  TKqdFile ini(config_);
+  EXPECT_EQ(ini.ReadString("Fichiers", "QEL", ""), "G.kqd");
+  EXPECT_EQ(ini.ReadString("Fichiers", "G2", ""), "G.kqd");
+
+  // Converted again under the same identifications: they name this file
+  // already, nothing is asked but the replacement of the file.
+  messages_.clear();
+  Reponses encore({"qel, G2", "Armoire"});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_NE(messages_[0].find("existe déjà"), std::string::npos) << messages_[0];
 }
 
 TEST_F(ConversionDos, NoFileChosenDoesNothing) {

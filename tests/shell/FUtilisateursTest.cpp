@@ -357,13 +357,30 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
     EXPECT_NE(erreurs[0].find(choisi), std::string::npos) << erreurs[0];
     EXPECT_EQ(Lignes(j.ValueListEditor), std::vector<std::string>{"03/04/26, 08:15=Ouverture Durand"});
     EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r");
-    SetMessageExceptionHandler(ancienRapport);
+    erreurs.clear();
 
     std::ofstream(dossier + "ancien.txt", std::ios::binary) << "03/04/26, 08:15=Ouverture Durand\r\n"
                                                                "03/04/26, 08:16=Ecriture r\xE9glage\r\n";
     choisi = dossier + "ancien.txt";
     UserClick(j.btImport);
     EXPECT_EQ(LireRegistre("Journal"), "03/04/26, 08:15=Ouverture Durand\r03/04/26, 08:16=Ecriture r\u00E9glage\r");
+
+    // Saved by Notepad as "Unicode" (UTF-16 with its byte order mark), in
+    // either byte order.
+    for (bool petitBout : {true, false}) {
+      SCOPED_TRACE(petitBout ? "little-endian" : "big-endian");
+      std::string unicode = petitBout ? "\xFF\xFE" : "\xFE\xFF";
+      for (char c : std::string("05/06/26, 09:00=Ecriture r\xE9glage\r\n")) {
+        std::string unite = {c, '\0'};
+        unicode += petitBout ? unite : std::string{'\0', c};
+      }
+      std::ofstream(dossier + "unicode.txt", std::ios::binary) << unicode;
+      choisi = dossier + "unicode.txt";
+      UserClick(j.btImport);
+      EXPECT_TRUE(erreurs.empty()) << erreurs.front();
+      EXPECT_EQ(LireRegistre("Journal"), "05/06/26, 09:00=Ecriture r\u00E9glage\r");
+    }
+    SetMessageExceptionHandler(ancienRapport);
   }
 
   // Without a file chosen, the grid takes the journal again and is written back.

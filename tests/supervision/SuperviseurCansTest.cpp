@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
 
 #include "core/Lorim.h"
 #include "core/SimuLorim.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Messages.h"
 #include "supervision/FLecteurs.h"
 #include "supervision/FSuperviseurs.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/core/SimulateursCan.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 namespace {
 
@@ -178,6 +183,65 @@ TEST_F(CanEnDirect, ALineLostWhileTheRecordingsFileIsChosenRecordsNothing) {
   DispatchPostedMessages();  // the window goes now
   fenetre = nullptr;
   EXPECT_FALSE(FileExists(UserDataFolder() + "/perdu.0"));
+}
+
+// A recording that cannot be written, at once or later: the window says so
+// in a box naming the file and the reason, and unticks the item.
+TEST_F(CanEnDirect, ARecordingThatCannotBeWrittenIsToldAndUnticked) {
+  const std::string dossier = UserDataFolder() + "/trames/";
+  ForceDirectories(dossier);
+  std::filesystem::create_symlink("/dev/full", dossier + "plein.0");
+  if (ReadOnlyFolder(dossier).Writable()) GTEST_SKIP() << "the folder cannot be made read-only here";
+  std::string lot;
+  for (size_t i = 0; i < CAN_ENREGISTREMENTS_PAR_LOT; ++i) lot += Etat('4', "01");
+  struct Cas {
+    std::string nom;
+    std::string trafic;  // injected while recording
+    bool arreter;        // the user unticks the item then
+    std::string raison;
+  };
+  const Cas cas[] = {
+      {"refuse.can", "", false, SystemErrorText(EACCES)},
+      {"plein.can", lot, false, SystemErrorText(ENOSPC)},
+      {"plein.can", Etat('4', "01"), true, SystemErrorText(ENOSPC)},
+  };
+  fenetre = new TFSuperviseur(nullptr);
+  fenetre->Ouvrir(lorim);
+  std::vector<std::string> messages;
+  TMessageBoxHook ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+    messages.push_back(r.Text);
+    return mrOk;
+  });
+  std::string choisi;
+  TDialogHook avant = SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TSaveDialog&>(d).FileName = choisi;
+    return true;
+  });
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom + (c.arreter ? " stopped" : ""));
+    choisi = dossier + c.nom;
+    {
+      // The folder is locked for the first case only: /dev/full is reached
+      // through it.
+      std::optional<ReadOnlyFolder> verrou;
+      if (c.trafic.empty()) verrou.emplace(dossier);
+      fenetre->miEnrTrameClick(fenetre);
+    }
+    simu->Injecter(c.trafic);
+    if (c.arreter) {
+      EXPECT_TRUE(fenetre->miEnrTrame->Checked());
+      fenetre->miEnrTrameClick(fenetre);
+    }
+    DispatchPostedMessages();
+    EXPECT_FALSE(fenetre->miEnrTrame->Checked());
+    EXPECT_FALSE(lorim->Enregistreur.Actif());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(ChangeFileExt(choisi, ".0")), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.raison), std::string::npos) << messages[0];
+    messages.clear();
+  }
+  SetDialogHook(avant);
+  SetMessageBoxHook(ancien);
 }
 
 TEST(SimulationCan, TheSimulatedBusIsSupervisedAndItsLiftsAnswerCalls) {

@@ -287,23 +287,52 @@ TEST(FichiersCapture, RowsLeftAfterTheDataEndAreCounted) {
     const char* donnees;
     std::vector<double> premiere;
     size_t ignorees;
+    size_t ligne;  // where an editor shows the data stop
   };
   const Cas cas[] = {
-      {"every row", "0=1,2\n1=3,4\n2=5,6\n", {1, 3, 5}, 0},
-      {"a row missing", "0=1,2\n1=3,4\n3=7,8\n4=9,10\n", {1, 3}, 2},
-      {"a row with a field more", "0=1,2\n1=3,4,5\n2=5,6\n", {1}, 2},
-      {"a row with a field less", "0=1,2\n1=3\n2=5,6\n", {1}, 2},
-      {"a key that is no row", "0=1,2\nfin=3,4\n", {1}, 1},
+      {"every row", "0=1,2\n1=3,4\n2=5,6\n", {1, 3, 5}, 0, 0},
+      {"a row missing", "0=1,2\n1=3,4\n3=7,8\n4=9,10\n", {1, 3}, 2, 7},
+      {"a row with a field more", "0=1,2\n1=3,4,5\n2=5,6\n", {1}, 2, 6},
+      {"a row with a field less", "0=1,2\n\n; note\n1=3\n2=5,6\n", {1}, 2, 8},
+      {"a key that is no row", "0=1,2\nfin=3,4\n", {1}, 1, 6},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    TMemIniFile ini("essai.cpc", std::string("[Config]\nMesures=2\n[Data]\n") + c.donnees);
+    TMemIniFile ini("essai.cpc", std::string("; capture\n[Config]\nMesures=2\n[Data]\n") + c.donnees);
     TCapture lu = LireCpc(ini);
     ASSERT_EQ(lu.Courbes.size(), 2u);
     EXPECT_EQ(lu.Courbes[0].Bruts, c.premiere);
     EXPECT_EQ(lu.LignesLues, c.premiere.size());
     EXPECT_EQ(lu.LignesIgnorees, c.ignorees);
+    EXPECT_EQ(lu.LigneArret, c.ligne);
   }
+}
+
+// Rows, none of which has one field per curve: the chart would be empty with
+// a key of nameless curves; the file is refused, saying why.
+TEST(FichiersCapture, RowsNoneOfWhichIsReadAreAnError) {
+  struct Cas {
+    const char* texte;
+    const char* raison;
+  };
+  const Cas cas[] = {
+      {"[Config]\nMesures=99\nTitre=a,b,c,d\n[Data]\n0=1,2,3,4\n1=5,6,7,8\n",
+       "Mesures=99, mais la ligne 5 des données n'a pas 99 valeurs"},
+      {"[Config]\nMesures=2\n[Data]\n1=1,2\n", "aucune ligne 0= dans [Data]"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.texte);
+    TMemIniFile ini("essai.cpc", c.texte);
+    try {
+      LireCpc(ini);
+      ADD_FAILURE() << "read";
+    } catch (const ECaptureIllisible& e) {
+      EXPECT_EQ(e.Message(), c.raison);
+    }
+  }
+  // No rows at all: a capture without data, as before.
+  TMemIniFile vide("essai.cpc", "[Config]\nMesures=2\n[Data]\n");
+  EXPECT_EQ(LireCpc(vide).Courbes.size(), 2u);
 }
 
 // A "Mesures" that is there must be a count: read as "no curves", the file

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Noeud.h"
 #include "core/Requetes.h"
 #include "core/Simulateurs.h"
+#include "core/Traductions.h"
 #include "platform/chart/Chart.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
@@ -345,6 +347,7 @@ TEST_F(FenetreAvecFichier, AFileThatCannotBeOpenedIsNamedWithItsReason) {
   ForceDirectories(dossier + "dossier.cpc");
   WriteFileAtomic(dossier + "vide.cpc", "");
   WriteFileAtomic(dossier + "mesures.cpc", "[Config]\nMesures=deux\n[Data]\n0=1,2\n");
+  WriteFileAtomic(dossier + "trop.cpc", "[Config]\nMesures=99\nTitre=a,b,c,d\n[Data]\n0=1,2,3,4\n");
   struct Cas {
     std::string fichier;
     std::string raison;
@@ -355,6 +358,7 @@ TEST_F(FenetreAvecFichier, AFileThatCannotBeOpenedIsNamedWithItsReason) {
       {dossier + "absent.cpc", "n'existe pas"},
       {dossier + "vide.cpc", "aucune courbe"},
       {dossier + "mesures.cpc", "Mesures=deux"},
+      {dossier + "trop.cpc", "Mesures=99, mais la ligne 5 des données n'a pas 99 valeurs"},
   };
   WithoutRootOverride tenu;
   for (const Cas& c : cas)
@@ -394,13 +398,59 @@ TEST_F(FenetreAvecFichier, ASaveThatCannotBeMadeSaysWhyAndKeepsTheOldFile) {
   EXPECT_TRUE(DirectoryExists(dossier + "dossier.cpc"));
 }
 
+// A picture or a print into a folder that cannot be written.
+struct SortieRefusee : FenetreAvecFichier {
+  void SetUp() override {
+    ForceDirectories(archives);
+    lectureSeule.emplace(archives);
+    if (lectureSeule->Writable()) GTEST_SKIP() << "cannot make a folder read-only here";
+  }
+  ~SortieRefusee() override {
+    SetDialogHook(nullptr);
+    Printer()->OutputFileName.clear();
+  }
+  std::string archives = dossier + "archives/";
+  std::optional<ReadOnlyFolder> lectureSeule;
+};
+
+TEST_F(SortieRefusee, APictureSaysWhyItCannotBeWritten) {
+  SetDialogHook([&](TCommonDialog& d) {
+    static_cast<TSaveDialog&>(d).FileName = archives + "x.bmp";
+    return true;
+  });
+  graphe->miEnregistrerImage->Click();
+  Dit(archives + "x.bmp", SystemErrorText(EACCES));
+  EXPECT_FALSE(FileExists(archives + "x.bmp"));
+}
+
+TEST_F(SortieRefusee, APrintToAFileSaysWhyItCannotBeWritten) {
+  Printer()->OutputFileName = archives + "x.pdf";
+  graphe->miImprimer->Click();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(MessageTraduit(255), 0), 0u) << messages[0];
+  Dit(archives + "x.pdf", SystemErrorText(EACCES));
+}
+
+TEST_F(FenetreAvecFichier, ACancelledPrintDialogSaysNothing) {
+  if (!Printer()->Printers().empty()) GTEST_SKIP() << "a printer is set up: no dialog is shown";
+  int dialogues = 0;
+  SetDialogHook([&](TCommonDialog&) {
+    ++dialogues;
+    return false;
+  });
+  graphe->miImprimer->Click();
+  SetDialogHook(nullptr);
+  EXPECT_EQ(dialogues, 1);
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(FenetreAvecFichier, DataLeftUnreadAreSaidInTheStatusBar) {
   std::string troue = dossier + "troue.cpc";
   WriteFileAtomic(troue, "[Config]\nMesures=1\n[Data]\n0=1\n1=2\n3=4\n4=5\n");
   ASSERT_TRUE(graphe->Ouvrir(troue, false));
   EXPECT_EQ(graphe->Courbe(0)->YValues(), (std::vector<double>{1, 2}));
   EXPECT_EQ(graphe->Lecture(2),
-            "Données arrêtées à la ligne 2 (absente ou sans une valeur par courbe) : 2 lignes ignorées.");
+            "Données arrêtées à la ligne 6 (absente ou sans une valeur par courbe) : 2 lignes ignorées.");
   ASSERT_TRUE(graphe->Ouvrir(montre, false));
   EXPECT_EQ(graphe->Lecture(2), "");
 }
@@ -472,7 +522,7 @@ TEST_F(FenetreCourbes, APictureIs1024By768WhateverTheWindowsSize) {
   graphe->SetBounds(0, 0, 300, 200);
   std::string fichier = dossier + "image.bmp";
   TFGraphPrint impression(nullptr);
-  ASSERT_TRUE(impression.EnregistrerImage(graphe->Chart, fichier));
+  ASSERT_NO_THROW(impression.EnregistrerImage(graphe->Chart, fichier));
   TBitmap image;
   ASSERT_TRUE(image.LoadFromFile(fichier));
   EXPECT_EQ(image.Width(), 1024);

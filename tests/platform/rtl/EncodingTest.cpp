@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 TEST(Encoding, EveryCp1252ByteRoundTrips) {
   std::string all;
   for (int b = 0; b < 256; ++b) {
@@ -105,6 +109,23 @@ TEST(Encoding, DecodeTellsTheEncoding) {
     EXPECT_EQ(EncodeText(d.Text, e), c.bytes);
     EXPECT_EQ(e, c.encoding);
   }
+}
+
+TEST(Encoding, Utf16WithItsMarkInEitherOrder) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view bytes;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"\xFF\xFEk\0=\0\xE9\0\x3D\xD8\x00\xDE"sv, "k=\u00E9\U0001F600"},
+      {"\xFE\xFF\0k\0=\0\xE9\xD8\x3D\xDE\x00"sv, "k=\u00E9\U0001F600"},
+      {"\xFF\xFE"sv, ""},
+      {"\xFF\xFEk\0="sv, std::nullopt},  // an odd number of bytes
+      {"k\0=\0"sv, std::nullopt},         // no mark
+      {"\xEF\xBB\xBFk="sv, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeUtf16Text(c.bytes), c.text) << c.bytes.size();
 }
 
 TEST(Encoding, CharacterOutsideCp1252SwitchesToUtf8) {
