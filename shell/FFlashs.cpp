@@ -104,7 +104,7 @@ void TFFlash::FormCloseQuery(bool& fermer) {
       "nouvelle programmation.\n\nAbandonner la mise à jour ?");
   // The update goes on while the question is up, and may end meanwhile.
   TReleaseHold attente(this);
-  fermer = CenteredMessageDlg(question, mtConfirmation, mbYes | mbNo, this, 0) == mrYes;
+  fermer = CenteredMessageDlg(question, mtConfirmation, mbYes | mbNo, this, 0, mbNo) == mrYes;
   if (fermer) Interrompre(TraduireTexte("TFFlash", "MsgAbandon", "mise à jour abandonnée"));
 }
 

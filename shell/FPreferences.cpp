@@ -405,7 +405,7 @@ bool TFPreference::RepointerIdentifications(const std::string& config, const std
   if (prises.empty()) return true;
   std::string question = Format(TraduireTexte("TFPreference", "MsgRepointer", "Désigner désormais %s ?"),
                                 {ExtractFileName(cible)});
-  return MessageDlgOver(this, prises + question, mtConfirmation, mbYes | mbNo) == mrYes;
+  return MessageDlgOver(this, prises + question, mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
 }
 
 void TFPreference::EnregistrerDefinition(const std::string& cible, const std::string& config,

@@ -321,7 +321,7 @@ void TFPrincipale::FormCloseQuery(TComponent*, bool& fermer) {
       "Une mise à jour de programme est en cours : si vous quittez Kalder maintenant, elle s'arrête et la carte "
       "reste sans programme complet. Elle ne fonctionnera plus jusqu'à une nouvelle programmation.\n\nQuitter "
       "Kalder ?");
-  fermer = MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo) == mrYes;
+  fermer = MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
 }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {

@@ -42,6 +42,6 @@ void LoadFormPosition(TForm* form, const std::string& cle) {
 }
 
 TModalResult CenteredMessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons boutons,
-                                TForm* fenetre, int aideContexte) {
-  return MessageDlgOver(fenetre, message, type, boutons, aideContexte);
+                                TForm* fenetre, int aideContexte, TMsgDlgButtons parDefaut) {
+  return MessageDlgOver(fenetre, message, type, boutons, aideContexte, parDefaut);
 }

@@ -26,4 +26,4 @@ void LoadFormPosition(TForm* form, const std::string& cle);
 // The standard message box with its help context, centred on `fenetre`,
 // shown modally; the button chosen (mr...).
 TModalResult CenteredMessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons boutons,
-                                TForm* fenetre, int aideContexte);
+                                TForm* fenetre, int aideContexte, TMsgDlgButtons parDefaut = 0);

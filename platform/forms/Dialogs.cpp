@@ -95,9 +95,10 @@ TModalResult ShowBox(const TMessageBoxRequest& request) {
   for (const ButtonInfo& b : kButtons)
     if (request.Buttons & b.button) buttons |= b.qt;
   box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
-  // The first of Yes, OK is the default, as the boxes had it.
+  // The button asked for, else the first of Yes, OK, as the boxes had it.
   for (const ButtonInfo& b : kButtons)
-    if ((request.Buttons & b.button) && (b.button == mbYes || b.button == mbOK)) {
+    if ((request.Buttons & b.button) &&
+        (request.DefaultButton ? b.button == request.DefaultButton : b.button == mbYes || b.button == mbOK)) {
       box.setDefaultButton(b.qt);
       break;
     }
@@ -139,8 +140,8 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 }
 
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
-                            TMsgDlgButtons buttons, int helpContext) {
-  return ShowBox(TMessageBoxRequest{TypeCaption(type), text, type, buttons, helpContext, over});
+                            TMsgDlgButtons buttons, int helpContext, TMsgDlgButtons defaultButton) {
+  return ShowBox(TMessageBoxRequest{TypeCaption(type), text, type, buttons, helpContext, over, defaultButton});
 }
 
 void ShowMessage(const std::string& text) {

@@ -29,6 +29,10 @@ struct TMessageBoxRequest {
   int HelpContext = 0;
   // Centre on this form (null: on the screen).
   TForm* Over = nullptr;
+  // The button Enter presses; 0: the first of Yes and OK, as the boxes had
+  // it. A question whose "Yes" destroys something makes it No, so that a
+  // slip destroys nothing.
+  TMsgDlgButtons DefaultButton = 0;
 };
 
 // Answers message boxes instead of the user: returns the mr... result.
@@ -41,9 +45,9 @@ TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
 // returns the chosen button's mr... result (mrCancel when closed otherwise).
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                         int helpContext = 0);
-// The same, centred on a form.
+// The same, centred on a form, with the button Enter presses (0: as above).
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
-                            TMsgDlgButtons buttons, int helpContext = 0);
+                            TMsgDlgButtons buttons, int helpContext = 0, TMsgDlgButtons defaultButton = 0);
 // A box with the text and OK, captioned with the application's title.
 void ShowMessage(const std::string& text);
 // The application's exception handler: the exception's message in an error

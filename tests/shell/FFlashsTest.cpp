@@ -220,6 +220,7 @@ TEST_F(MiseAJour, AbandoningAnUpdateUnderWayAsksFirstAndSaysWhatTheDeviceIsLeftW
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].Type, mtConfirmation);
     EXPECT_NE(messages[1].Text.find("le programme de l'appareil est effacé"), std::string::npos) << messages[1].Text;
+    EXPECT_EQ(messages[1].DefaultButton, mbNo) << "Enter would abandon";
     EXPECT_TRUE(fenetre->Visible());
     for (int t = 0; t < 600000 && fenetre->Visible(); t += 100) Avancer(100);
     EXPECT_EQ(Fin(), kSucces);

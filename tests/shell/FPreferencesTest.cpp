@@ -519,6 +519,7 @@ protected:
     });
     SetMessageBoxHook([this](const TMessageBoxRequest& m) {
       messages_.push_back(m.Text);
+      parDefaut_ = m.DefaultButton;
       return m.Buttons & mbYes ? (remplacer_ ? mrYes : mrNo) : mrOk;
     });
   }
@@ -540,6 +541,7 @@ protected:
   std::string dossier_, anciens_, config_, choisi_;
   bool remplacer_ = true;
   std::vector<std::string> messages_, departs_;
+  TMsgDlgButtons parDefaut_ = 0;  // the button Enter presses in the last box
   std::unique_ptr<TFPreference> dialogue_;
 };
 
@@ -721,6 +723,7 @@ TEST_F(ConversionDos, AnIdentificationOfAnotherDefinitionFileIsPointedElsewhereO
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0],
             "L'identification « qel » désigne déjà le fichier de définition Qel.kqd.\nDésigner désormais G.kqd ?");
+  EXPECT_EQ(parDefaut_, mbNo) << "Enter would point it elsewhere";
   EXPECT_FALSE(FileExists(dossier_ + "G.kqd"));
   EXPECT_EQ(Lire(config_), configAvant);
 

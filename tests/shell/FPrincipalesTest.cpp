@@ -921,7 +921,10 @@ TEST_F(Principale, QuittingWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrives
       reponse = c.reponse;
       fenetre->miArretKalder->Click();
       ASSERT_EQ(boites.size(), c.demande ? 1u : 0u);
-      if (c.demande) EXPECT_NE(boites[0].find("la carte reste sans programme complet"), std::string::npos) << boites[0];
+      if (c.demande) {
+        EXPECT_NE(boites[0].find("la carte reste sans programme complet"), std::string::npos) << boites[0];
+        EXPECT_EQ(parDefaut, mbNo) << "Enter would quit";
+      }
       EXPECT_EQ(FPreference == nullptr, c.quitte);
       EXPECT_TRUE(fenetre->MiseAJourEnCours());
       delete fenetre;

@@ -30,6 +30,7 @@ protected:
     registre.OpenKey(CLE_KALDER, true);
     precedent = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
       boites.push_back(r.Text);
+      parDefaut = r.DefaultButton;
       return reponse;
     });
   }
@@ -73,6 +74,7 @@ protected:
   std::string dossier = UserDataFolder() + "/programme/";
   TFPrincipale* fenetre = nullptr;
   std::vector<std::string> boites;
+  TMsgDlgButtons parDefaut = 0;  // the button Enter presses in the last box
   TModalResult reponse = mrNo;
   TMessageBoxHook precedent;
 };

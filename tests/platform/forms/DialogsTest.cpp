@@ -2,6 +2,10 @@
 // user.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,6 +39,35 @@ TEST(MessageBoxes, TheHookAnswersWithTheButtonItChose) {
   EXPECT_EQ(hook.asked[0].Text, "Paramètre non trouvé.");
   EXPECT_EQ(hook.asked[0].Caption, "Confirmation");
   EXPECT_EQ(hook.asked[0].Buttons, mbYes | mbNo);
+}
+
+// Enter in a real box presses its default button: the one asked for, else
+// the first of Yes and OK.
+TEST(MessageBoxes, EnterPressesTheDefaultButton) {
+  struct Cas {
+    TMsgDlgButtons boutons, parDefaut;
+    TModalResult attendu;
+  } cas[] = {
+      {mbYes | mbNo, 0, mrYes},
+      {mbYes | mbNo, mbNo, mrNo},
+      {mbOK | mbCancel, 0, mrOk},
+      {mbOK | mbCancel, mbCancel, mrCancel},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.parDefaut);
+    bool presse = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* boite = QApplication::activeModalWidget();
+      if (!boite) return;
+      QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(boite, &entree);
+      presse = true;
+      if (boite->isVisible()) boite->close();
+    });
+    EXPECT_EQ(MessageDlgOver(nullptr, "Abandonner la mise à jour ?", mtConfirmation, c.boutons, 0, c.parDefaut),
+              c.attendu);
+    EXPECT_TRUE(presse);
+  }
 }
 
 TEST(MessageBoxes, ShowMessageIsCaptionedWithTheApplicationTitle) {
