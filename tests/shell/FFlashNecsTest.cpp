@@ -301,3 +301,26 @@ TEST_F(FenetreFlashNec, ClosingWithNoRunUnderWayAsksNothing) {
   EXPECT_EQ(messages.size(), avant);
   for (const auto& m : messages) EXPECT_NE(m.Type, mtConfirmation) << m.Text;
 }
+
+// The run may end while the question is up: "Oui" then abandons nothing, and
+// the window says how it ended.
+TEST_F(FenetreFlashNec, ARunThatEndsWhileAskedIsToldAsItEnded) {
+  TCarteNec carte(kPort);
+  carte.RetenirDonnees(1);
+  LigneOuverte();
+  Ouvrir();
+  Programmer();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return carte.DonneesRetenues(); }, 20000));
+  QuandMessage = [&](const TMessageBoxRequest& m) {
+    if (m.Type != mtConfirmation) return;
+    carte.RelacherDonnees();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre->Etat() == flTermine; }));
+  };
+  messages.clear();
+  fenetre->btAbandon->Click();
+  EXPECT_TRUE(Message("Programmation complète"));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].Text, "Programmation complète");
+  EXPECT_EQ(carte.Recu().size(), 512u);
+}
