@@ -8,6 +8,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
+#include "shell/FFlashs.h"
 #include "shell/TramesNec.h"
 #include "ui/Placement.h"
 #include "ui/TraductionsFormes.h"
@@ -44,11 +45,14 @@ TFFlashNec::TFFlashNec(TComponent* owner, TKalder* racine, const std::string& de
   msgPrepare_ = TraduireTexte(kSection, "MsgPrepare", "Placer le cavalier et resetter la JOV50");
   msgErreurFlash_ = TraduireTexte(kSection, "MsgErreurFlash", "Erreur de programmation");
   msgErreurFichier_ = TraduireTexte(kSection, "MsgErreurFichier", "Fichier non compatible");
+  msgAbandon_ = TraduireTexte(kSection, "MsgAbandon",
+                              "Programmation abandonnée : le programme de la carte est incomplet.\nLa carte ne "
+                              "fonctionnera plus jusqu'à une nouvelle programmation.");
 
   OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
   // Whoever closes it (the tree sets its own OnClose), the port comes back
   // while a message can still be shown.
-  OnCloseQuery = [this](TComponent*, bool&) { Rendre(true); };
+  OnCloseQuery = [this](TComponent*, bool& fermer) { FormCloseQuery(fermer); };
 }
 
 TFFlashNec::~TFFlashNec() { Rendre(false); }
@@ -79,6 +83,22 @@ void TFFlashNec::Rendre(bool signaler) {
   if (signaler && !erreurs.empty()) CenteredMessageDlg(erreurs, mtError, mbOK, this, 0);
 }
 
+void TFFlashNec::FormCloseQuery(bool& fermer) {
+  bool abandon = EnCours();
+  if (abandon) {
+    // The run goes on while the question is up; should it end meanwhile, the
+    // timer shows how once it is answered, and the window stays for that.
+    Timer->SetEnabled(false);
+    fermer = ConfirmerAbandonMiseAJour(this) && etat_->Interrompre();
+    if (!fermer) {
+      Timer->SetEnabled(true);
+      return;
+    }
+  }
+  Rendre(true);
+  if (abandon) CenteredMessageDlg(msgErreurFlash_ + "\n" + msgAbandon_, mtError, mbOK, this, 0);
+}
+
 void TFFlashNec::btParcourirClick(TComponent*) {
   if (!OpenDialog->Execute()) return;
   edFichier->SetText(OpenDialog->FileName);
@@ -96,7 +116,7 @@ void TFFlashNec::btProgrammerClick(TComponent*) {
   fil_->Start();
 }
 
-void TFFlashNec::btAbandonClick(TComponent*) { etat_->Etat = flAnnule; }
+void TFFlashNec::btAbandonClick(TComponent*) { Close(); }
 
 void TFFlashNec::TimerTimer(TComponent*) {
   Timer->SetEnabled(false);
@@ -127,7 +147,7 @@ void TFFlashNec::TimerTimer(TComponent*) {
     default:
       break;
   }
-  if (etat == flAnnule || etat == flTermine) {
+  if (etat == flTermine) {
     Close();
     return;
   }

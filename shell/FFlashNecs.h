@@ -11,6 +11,11 @@
 // goes to Flashlog.txt in the user's data folder, and only when that file
 // already exists when a run starts.
 //
+// A run erasing or programming the board is never cut short by the program
+// itself: the user's own close (Abandon, Esc, the title bar) asks first, as
+// the firmware update through the line does, and once confirmed says that the
+// board's program is incomplete.
+//
 // User-interface thread only.
 #include <memory>
 #include <string>
@@ -22,10 +27,11 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/win/Timers.h"
 #include "shell/FlashThreads.h"
+#include "windows/TravailEnCours.h"
 
 class TKalder;
 
-class TFFlashNec : public TForm {
+class TFFlashNec : public TForm, public TTravailEnCours {
 public:
   // `device` is the main window's device text ("COM2", ...), for the port
   // number when the root's port is not open.
@@ -51,6 +57,7 @@ public:
   uint8_t Etat() const { return etat_->Etat.load(); }
   // A run is erasing or programming the board (or preparing to).
   bool EnCours() const { return Etat() == flEffacement || Etat() == flProgrammation; }
+  bool TravailNonEnregistre() const override { return EnCours(); }
   const TStringList& Log() const { return log_; }
   // $XDG_DATA_HOME/kalder/Flashlog.txt
   static std::string FichierLog();
@@ -59,6 +66,7 @@ private:
   // Once: stops and joins the thread, saves the log, gives the port back.
   // With `signaler`, a port that cannot be reopened is reported.
   void Rendre(bool signaler);
+  void FormCloseQuery(bool& fermer);
 
   TKalder* racine_;
   bool portOuvert_ = false;
@@ -66,5 +74,5 @@ private:
   std::shared_ptr<TEtatFlashNec> etat_ = std::make_shared<TEtatFlashNec>();
   std::unique_ptr<TFlashThread> fil_;
   TStringList log_;
-  std::string msgComplet_, msgPrepare_, msgErreurFlash_, msgErreurFichier_;
+  std::string msgComplet_, msgPrepare_, msgErreurFlash_, msgErreurFichier_, msgAbandon_;
 };

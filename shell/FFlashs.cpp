@@ -20,6 +20,16 @@ std::string TexteTempsRestant(int64_t restants, int64_t envoyes, int64_t ecouleM
   return Format("%d mn, %d s", {secondes / 60, secondes % 60});
 }
 
+bool ConfirmerAbandonMiseAJour(TForm* fenetre) {
+  std::string question = TraduireTexte(
+      "TFFlash", "MsgAbandonner",
+      "La mise à jour est en cours : le programme de l'appareil est effacé et le nouveau n'est écrit qu'en "
+      "partie.\nSi vous abandonnez, l'appareil reste sans programme complet et ne fonctionne plus jusqu'à une "
+      "nouvelle programmation.\n\nAbandonner la mise à jour ?");
+  TForm::TReleaseHold attente(fenetre);
+  return CenteredMessageDlg(question, mtConfirmation, mbYes | mbNo, fenetre, 0, mbNo) == mrYes;
+}
+
 namespace {
 
 std::string MessageErreur() {
@@ -97,14 +107,7 @@ void TFFlash::btAbandonClick(TComponent*) { Close(); }
 
 void TFFlash::FormCloseQuery(bool& fermer) {
   if (!EnCours()) return;
-  std::string question = TraduireTexte(
-      "TFFlash", "MsgAbandonner",
-      "La mise à jour est en cours : le programme de l'appareil est effacé et le nouveau n'est écrit qu'en "
-      "partie.\nSi vous abandonnez, l'appareil reste sans programme complet et ne fonctionne plus jusqu'à une "
-      "nouvelle programmation.\n\nAbandonner la mise à jour ?");
-  // The update goes on while the question is up, and may end meanwhile.
-  TReleaseHold attente(this);
-  fermer = CenteredMessageDlg(question, mtConfirmation, mbYes | mbNo, this, 0, mbNo) == mrYes;
+  fermer = ConfirmerAbandonMiseAJour(this);
   if (fermer) Interrompre(TraduireTexte("TFFlash", "MsgAbandon", "mise à jour abandonnée"));
 }
 

@@ -33,6 +33,11 @@ constexpr int FLASH_DEBUT = 100, FLASH_PRET = 150, FLASH_BLOC = 200, FLASH_DONNE
 // data started; "" before (or before anything was sent).
 std::string TexteTempsRestant(int64_t restants, int64_t envoyes, int64_t ecouleMs);
 
+// Asks whether to abandon a board's reprogramming under way, naming what the
+// board is left with; true on "Oui". Messages go on meanwhile: the run may
+// end, and `fenetre` is kept until the answer. Enter answers "Non".
+bool ConfirmerAbandonMiseAJour(TForm* fenetre);
+
 // An update under way is work the program never cuts short by itself: the
 // user's own close (Abandon, Esc, the title bar) asks first, and once
 // confirmed says what the device is left with.

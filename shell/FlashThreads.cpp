@@ -29,6 +29,13 @@ bool TEtatFlashNec::Passer(uint8_t etat) {
   return false;
 }
 
+bool TEtatFlashNec::Interrompre() {
+  uint8_t actuel = Etat.load();
+  while (actuel == flEffacement || actuel == flProgrammation)
+    if (Etat.compare_exchange_weak(actuel, flAnnule)) return true;
+  return false;
+}
+
 TFlashThread::TFlashThread(std::shared_ptr<TEtatFlashNec> etat, std::string fichier, TStringList* log)
     : etat_(std::move(etat)), fichier_(std::move(fichier)), log_(log) {}
 

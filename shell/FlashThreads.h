@@ -39,6 +39,9 @@ struct TEtatFlashNec {
 
   // Sets the state unless the run was cancelled; false when it was.
   bool Passer(uint8_t etat);
+  // Cancels a run erasing or programming the board; false when it had
+  // already ended (or not yet begun).
+  bool Interrompre();
   bool Annule() const { return Etat.load() == flAnnule; }
 };
 

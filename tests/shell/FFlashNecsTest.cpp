@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "tests/support/CarteNec.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/UserInput.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct FenetreFlashNec : testing::Test {
     ancien = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
       messages.push_back(r);
       if (QuandMessage) QuandMessage(r);
-      return mrOk;
+      return r.Type == mtConfirmation ? reponse : mrOk;
     });
     racine.reset(CreerNoeud<TKalder>(nullptr));
   }
@@ -59,6 +60,19 @@ struct FenetreFlashNec : testing::Test {
   TMessageBoxHook ancien;
   std::vector<TMessageBoxRequest> messages;
   std::function<void(const TMessageBoxRequest&)> QuandMessage;
+  // To "Abandonner ?": the user confirms unless a test says otherwise.
+  TModalResult reponse = mrYes;
+};
+
+// Every way the user closes the window.
+struct Fermeture {
+  const char* nom;
+  std::function<void(TFFlashNec*)> fermer;
+};
+const Fermeture kFermetures[] = {
+    {"Abandon", [](TFFlashNec* f) { f->btAbandon->Click(); }},
+    {"Esc", [](TFFlashNec* f) { UserPressKey(f->edFichier, VK_ESCAPE, {}); }},
+    {"title bar", [](TFFlashNec* f) { SendMessage(f->Handle(), WM_CLOSE, 0, 0); }},
 };
 
 }  // namespace
@@ -212,4 +226,102 @@ TEST_F(FenetreFlashNec, AfterAnyFaultTheRootsPortIsOpenAgainOnceTheWindowGoes) {
     EXPECT_TRUE(racine->PortOuvert());
     racine->SetPortOuvert(false);
   }
+}
+
+// Abandoning mid-run leaves the board without a whole program: asked first,
+// by every way the user closes the window; "Non" lets the run end, "Oui"
+// stops it and says so before the window goes.
+TEST_F(FenetreFlashNec, ClosingWhileTheBoardIsProgrammedAsksFirstAndOnceConfirmedSaysItsProgramIsIncomplete) {
+  WriteFileAtomic(TFFlashNec::FichierLog(), "");
+  for (const Fermeture& f : kFermetures)
+    for (TModalResult r : {mrNo, mrYes}) {
+      SCOPED_TRACE(std::string(f.nom) + (r == mrYes ? ", Oui" : ", Non"));
+      TCarteNec carte(kPort);
+      carte.RetenirDonnees(1);
+      LigneOuverte();
+      Ouvrir();
+      Programmer();
+      ASSERT_TRUE(ProcessEventsUntil([&] { return carte.DonneesRetenues(); }, 20000));
+      ASSERT_EQ(fenetre->Etat(), flProgrammation);
+      messages.clear();
+      reponse = r;
+      bool ouverteAuMessage = false;
+      QuandMessage = [&](const TMessageBoxRequest& m) {
+        if (m.Type == mtError) ouverteAuMessage = fenetre && fenetre->Visible();
+      };
+      f.fermer(fenetre);
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages[0].Type, mtConfirmation);
+      EXPECT_NE(messages[0].Text.find("le programme de l'appareil est effacé"), std::string::npos) << messages[0].Text;
+      EXPECT_EQ(messages[0].DefaultButton, mbNo) << "Enter would abandon";
+      if (r == mrNo) {
+        EXPECT_EQ(messages.size(), 1u);
+        ASSERT_NE(fenetre, nullptr);
+        EXPECT_TRUE(fenetre->EnCours());
+        carte.RelacherDonnees();
+        EXPECT_TRUE(Message("Programmation complète"));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
+        EXPECT_EQ(carte.Recu().size(), 512u);
+      } else {
+        ASSERT_EQ(messages.size(), 2u);  // asked once, then told
+        EXPECT_EQ(messages[1].Type, mtError);
+        EXPECT_EQ(messages[1].Text,
+                  "Erreur de programmation\nProgrammation abandonnée : le programme de la carte est incomplet.\nLa "
+                  "carte ne fonctionnera plus jusqu'à une nouvelle programmation.");
+        EXPECT_TRUE(ouverteAuMessage);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
+        TStringList log;
+        log.LoadFromFile(TFFlashNec::FichierLog());
+        EXPECT_EQ(log[log.Count() - 1], "**** INTERROMPU ****");
+      }
+      QuandMessage = nullptr;
+      EXPECT_TRUE(racine->PortOuvert());
+      racine->SetPortOuvert(false);
+    }
+}
+
+TEST_F(FenetreFlashNec, ClosingWithNoRunUnderWayAsksNothing) {
+  reponse = mrNo;
+  for (const Fermeture& f : kFermetures) {
+    SCOPED_TRACE(f.nom);
+    Ouvrir();
+    f.fermer(fenetre);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
+  }
+  // After a run that failed.
+  TCarteNec carte(kPort);
+  carte.PanneCommande(TCarteNec::VERSION, TCarteNec::TPanne::MauvaiseReponse);
+  LigneOuverte();
+  Ouvrir();
+  Programmer();
+  ASSERT_TRUE(Message("Erreur de programmation"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fenetre->btProgrammer->Enabled(); }));
+  size_t avant = messages.size();
+  fenetre->btAbandon->Click();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
+  EXPECT_EQ(messages.size(), avant);
+  for (const auto& m : messages) EXPECT_NE(m.Type, mtConfirmation) << m.Text;
+}
+
+// The run may end while the question is up: "Oui" then abandons nothing, and
+// the window says how it ended.
+TEST_F(FenetreFlashNec, ARunThatEndsWhileAskedIsToldAsItEnded) {
+  TCarteNec carte(kPort);
+  carte.RetenirDonnees(1);
+  LigneOuverte();
+  Ouvrir();
+  Programmer();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return carte.DonneesRetenues(); }, 20000));
+  QuandMessage = [&](const TMessageBoxRequest& m) {
+    if (m.Type != mtConfirmation) return;
+    carte.RelacherDonnees();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre->Etat() == flTermine; }));
+  };
+  messages.clear();
+  fenetre->btAbandon->Click();
+  EXPECT_TRUE(Message("Programmation complète"));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].Text, "Programmation complète");
+  EXPECT_EQ(carte.Recu().size(), 512u);
 }

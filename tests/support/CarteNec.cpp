@@ -68,6 +68,24 @@ bool TCarteNec::EffacementEnCours() const {
   return effacement_;
 }
 
+void TCarteNec::RetenirDonnees(int trame) {
+  std::lock_guard<std::mutex> l(verrou_);
+  trameRetenue_ = trame;
+}
+
+void TCarteNec::RelacherDonnees() {
+  {
+    std::lock_guard<std::mutex> l(verrou_);
+    trameRetenue_ = -1;
+  }
+  relache_.notify_all();
+}
+
+bool TCarteNec::DonneesRetenues() const {
+  std::lock_guard<std::mutex> l(verrou_);
+  return donneesRetenues_;
+}
+
 std::string TCarteNec::Recu() const {
   std::lock_guard<std::mutex> l(verrou_);
   return recu_;
@@ -127,8 +145,14 @@ std::optional<std::string> TCarteNec::Commande(uint8_t commande) {
 }
 
 std::optional<std::string> TCarteNec::Donnees(const std::string& trame) {
-  std::lock_guard<std::mutex> l(verrou_);
-  const TPanne* panne = Panne(pannesDonnees_, trames_++);
+  std::unique_lock<std::mutex> l(verrou_);
+  int index = trames_++;
+  if (index == trameRetenue_) {
+    donneesRetenues_ = true;
+    relache_.wait(l, [this, index] { return trameRetenue_ != index || fini_; });
+    donneesRetenues_ = false;
+  }
+  const TPanne* panne = Panne(pannesDonnees_, index);
   if (panne && *panne == TPanne::Raccroche) return std::nullopt;
   if (panne && *panne == TPanne::Muette) return std::string();
   if (panne && *panne == TPanne::MauvaiseReponse) return kRefusDonnees;

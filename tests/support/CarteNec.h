@@ -34,6 +34,11 @@ public:
   void RetenirEffacement();
   void RelacherEffacement();
   bool EffacementEnCours() const;
+  // The answer to that data frame (from 0) then waits until RelacherDonnees
+  // (or the board goes); the flashing thread gives up after its 2 s.
+  void RetenirDonnees(int trame);
+  void RelacherDonnees();
+  bool DonneesRetenues() const;
 
   // The bytes of the data frames received, in order.
   std::string Recu() const;
@@ -54,6 +59,8 @@ private:
   std::condition_variable relache_;
   bool retenir_ = false;
   bool effacement_ = false;
+  int trameRetenue_ = -1;
+  bool donneesRetenues_ = false;
   bool fini_ = false;
   std::string recu_;
   std::vector<uint8_t> commandes_;
