@@ -43,6 +43,15 @@ struct FenetreFlashNec : testing::Test {
     fenetre->edFichier->SetText(nom);
   }
   void Programmer() { fenetre->btProgrammerClick(nullptr); }
+  // A run started on `carte`, caught programming: the board holds back its
+  // answer to the first data frame.
+  bool ProgrammationRetenue(TCarteNec& carte) {
+    carte.RetenirDonnees(1);
+    LigneOuverte();
+    Ouvrir();
+    Programmer();
+    return ProcessEventsUntil([&] { return carte.DonneesRetenues(); }, 20000);
+  }
   bool Message(const std::string& debut) {
     return ProcessEventsUntil(
         [&] {
@@ -237,11 +246,7 @@ TEST_F(FenetreFlashNec, ClosingWhileTheBoardIsProgrammedAsksFirstAndOnceConfirme
     for (TModalResult r : {mrNo, mrYes}) {
       SCOPED_TRACE(std::string(f.nom) + (r == mrYes ? ", Oui" : ", Non"));
       TCarteNec carte(kPort);
-      carte.RetenirDonnees(1);
-      LigneOuverte();
-      Ouvrir();
-      Programmer();
-      ASSERT_TRUE(ProcessEventsUntil([&] { return carte.DonneesRetenues(); }, 20000));
+      ASSERT_TRUE(ProgrammationRetenue(carte));
       ASSERT_EQ(fenetre->Etat(), flProgrammation);
       messages.clear();
       reponse = r;
@@ -307,11 +312,7 @@ TEST_F(FenetreFlashNec, ClosingWithNoRunUnderWayAsksNothing) {
 // the window says how it ended.
 TEST_F(FenetreFlashNec, ARunThatEndsWhileAskedIsToldAsItEnded) {
   TCarteNec carte(kPort);
-  carte.RetenirDonnees(1);
-  LigneOuverte();
-  Ouvrir();
-  Programmer();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return carte.DonneesRetenues(); }, 20000));
+  ASSERT_TRUE(ProgrammationRetenue(carte));
   QuandMessage = [&](const TMessageBoxRequest& m) {
     if (m.Type != mtConfirmation) return;
     carte.RelacherDonnees();
