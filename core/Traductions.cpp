@@ -81,6 +81,7 @@ const MessageIntegre kMessages[] = {
     {170, "'%s' : « %s » n'est pas un chiffre hexadécimal (0 à 9, A à F)"},
     {171, "'%s' : la valeur se règle par pas de %s"},
     {172, "'%s' ne fait pas partie de la liste des valeurs"},
+    {173, "'%s' n'est pas une valeur décimale correcte (le séparateur décimal est le point)"},
     {200, "Erreurs dans le fichier %s, section %s : §%s"},
     {250, "Aucune donnée reçue : les courbes affichées sont conservées."},
     {251, "Impossible de lire le fichier %s :§%s"},

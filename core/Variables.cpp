@@ -54,10 +54,14 @@ enum TRefus {
   refPasHexa = 170,
   refTropDeDecimales = 171,
   refHorsDeLaListe = 172,
+  refPasUnDecimal = 173,
 };
 [[noreturn]] void Refuser(const std::string& texte, TRefus refus, const std::vector<FormatArg>& details = {}) {
   if (refus == refVide) throw EErreurValeur(MessageTraduit(refVide));
-  std::vector<FormatArg> arguments{Trim(texte)};
+  // A text's blanks are characters it holds: it is named as typed, so that
+  // the count of characters refused can be seen.
+  const bool chaine = refus == refTropDeCaracteres || refus == refCaractereImpossible;
+  std::vector<FormatArg> arguments{chaine ? texte : Trim(texte)};
   arguments.insert(arguments.end(), details.begin(), details.end());
   throw EErreurValeur(Format(MessageTraduit(refus), arguments));
 }
@@ -342,8 +346,13 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   if (!suffixe.empty() && t.size() >= suffixe.size() && SameText(t.substr(t.size() - suffixe.size()), suffixe))
     t = Trim(t.substr(0, t.size() - suffixe.size()));
   if (!Prefixe.empty() && StartsText(Prefixe, t)) t = Trim(t.substr(Prefixe.size()));
-  if (t.empty()) throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // a prefix or a unit alone
-  if (t[0] == '-' && !Signe) horsLimites();
+  // No number: a field with decimals says how they are written ("12,5"
+  // is no whole number, but the field is not asking for one).
+  auto pasUnNombre = [&] {
+    if (NbDecimales > 0) throw EConvertError(Format(MessageTraduit(refPasUnDecimal), {Trim(texte)}));
+    throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // what was typed
+  };
+  if (t.empty()) pasUnNombre();  // a prefix or a unit alone
 
   bool negatif = t[0] == '-';
   size_t signe = (negatif || t[0] == '+') ? 1 : 0;
@@ -352,7 +361,7 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
   std::string fraction = point == std::string::npos ? "" : t.substr(point + 1);
   // Digits only, and at least one: "4.5e3" is no 4.5 and "-" no 0.
   if ((entiers + fraction).empty() || (entiers + fraction).find_first_not_of("0123456789") != std::string::npos)
-    throw EConvertError(RuntimeText(rtInvalidInteger, Trim(texte)));  // what was typed
+    pasUnNombre();
   // A digit beyond the picture's decimals would be cut and another value
   // written: only zeros may go ("12.30" is 12.3).
   if (fraction.find_first_not_of('0', size_t(NbDecimales)) != npos)
@@ -365,6 +374,8 @@ std::string TVariableDecimal::TexteVersBuffer(const std::string& texte) const {
     valeur = valeur * 10 + (c - '0');
     if (valeur > (int64_t(1) << 33)) horsLimites();
   }
+  // "-0" is 0, in a field without a sign too; any other negative value is
+  // outside an unsigned field's limits.
   if (negatif) valeur = -valeur;
   if (valeur < bas || valeur >= haut) horsLimites();
 

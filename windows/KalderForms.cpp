@@ -49,14 +49,24 @@ std::string Hex4(int32_t octet) {
   return b;
 }
 
-std::string SansBlancAffichage(const std::string& s) { return !s.empty() && s[0] == ' ' ? s.substr(1) : s; }
+// A box shows its value after one blank, a margin that is no part of the
+// value; but a text's blanks are characters of its own, so a text's box
+// holds exactly the text: a blank typed first is never taken for the margin.
+std::string BlancAffichage(const TLiaison& l) { return dynamic_cast<TVariableChaine*>(l.Variable) ? "" : " "; }
+
+// What a text box holds for its variable: its text without the margin.
+std::string TexteSaisi(TControl* c, const TLiaison& l) {
+  std::string t = c->Text();
+  if (!BlancAffichage(l).empty() && !t.empty() && t[0] == ' ') t.erase(0, 1);
+  return t;
+}
 
 bool EstBouton(TControl* c) { return dynamic_cast<TButton*>(c) != nullptr; }
 
 // A text box (edit or combo box) the user has typed in: it no longer holds
 // the text it was last given. One that holds it still is the device's to
 // refresh and has nothing to write.
-bool Saisi(TControl* c, const TLiaison& l) { return SansBlancAffichage(c->Text()) != l.Affiche; }
+bool Saisi(TControl* c, const TLiaison& l) { return TexteSaisi(c, l) != l.Affiche; }
 
 // A component name the form file reader takes: letters, digits and "_".
 std::string NomComposant(const std::string& s) {
@@ -521,13 +531,13 @@ void TKalderForm::Afficher(TControl* control) {
   if (auto* e = dynamic_cast<TEdit*>(control)) {
     if (relue || !e->Focused() || !Saisi(e, *l)) {
       l->Affiche = TexteValeur(control, l);
-      e->SetText(" " + l->Affiche);
+      e->SetText(BlancAffichage(*l) + l->Affiche);
     }
   } else if (auto* cb = dynamic_cast<TComboBox*>(control)) {
     if (relue || ActiveControl() != cb || !Saisi(cb, *l)) {
       l->Affiche = TexteValeur(control, l);
       if (cb->Style() == csDropDownList && cb->Items().Count() > 0) cb->SetItemIndex(cb->Items().IndexOf(l->Affiche));
-      else cb->SetText(" " + l->Affiche);
+      else cb->SetText(BlancAffichage(*l) + l->Affiche);
       if (cb->OnChange) cb->OnChange(cb);
     }
   } else if (auto* p = dynamic_cast<TPanel*>(control)) {
@@ -636,11 +646,14 @@ void TKalderForm::AfficherDefaut() {
 // ---------------------------------------------------------------------------
 // Writing
 
-bool TKalderForm::Reprendre(TControl* control) {
+bool TKalderForm::Reprendre(TControl* control, bool choisi) {
   TLiaison* l = LiaisonDe(control);
   if (!l || !l->Script.empty() || !l->Variable) return false;
   auto texte = [&](std::string t) {
     if (OnValideText) OnValideText(control, t);
+    // The user's choice for a variable with a value list is one of the
+    // list's, as in the grid's list editor.
+    if (choisi) ExigerValeurDeLaListe(*l->Variable, t);
     l->Variable->SetTexte(t);
   };
   auto coche = [&](bool etat) {
@@ -654,7 +667,7 @@ bool TKalderForm::Reprendre(TControl* control) {
   if (auto* c = dynamic_cast<TCheckBox*>(control)) coche(c->Checked());
   else if (auto* r = dynamic_cast<TRadioButton*>(control)) coche(r->Checked());
   else if (dynamic_cast<TEdit*>(control) || dynamic_cast<TComboBox*>(control))
-    texte(SansBlancAffichage(control->Text()));
+    texte(TexteSaisi(control, *l));
   else if (auto* s = dynamic_cast<TSpinEdit*>(control)) texte(std::to_string(s->Value()));
   else return false;
   return true;
@@ -715,9 +728,9 @@ void TKalderForm::Changer(TControl* control) {
         if (autre == control || !la || !la->Variable) continue;
         int32_t b = la->Variable->BitAdresse;
         if (b >= premier && b <= dernier && autre->Visible() && (!autre->Parent() || autre->Parent()->Visible()))
-          Reprendre(autre);
+          Reprendre(autre, false);
       }
-      Reprendre(control);
+      Reprendre(control, true);
     }
   } catch (const std::exception& e) {
     // A refused value: say why, show the device's value again, write nothing.

@@ -133,7 +133,9 @@ private:
   void ReponseScrutation(TCustomNoeud* noeud, TRequete* requete);
   void ReponseEcriture(TCustomNoeud* noeud, TRequete* requete);
   void ReponseRelecture(TControl* control, TCustomNoeud* noeud, TRequete* requete);
-  bool Reprendre(TControl* control);
+  // The control's value into the edit buffer; `choisi`: it is the one the
+  // user changed (the others are taken back as they show).
+  bool Reprendre(TControl* control, bool choisi);
   bool ExecuterScript(const std::string& script, int& premier, int& dernier);
   bool Etat(TLiaison* l) const;
   std::string TexteValeur(TControl* control, TLiaison* l);

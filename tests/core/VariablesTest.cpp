@@ -197,7 +197,9 @@ TEST_F(VariableTest, ARefusedDecimalQuotesWhatWasTyped) {
     v->SetTexte("xyz");
     ADD_FAILURE() << "accepted";
   } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(e.what()), "'xyz' n'est pas une valeur entière correcte");  // not "xyz00"
+    // Not "xyz00"; and the field takes decimals, so no "entière".
+    EXPECT_EQ(std::string(e.what()),
+              "'xyz' n'est pas une valeur décimale correcte (le séparateur décimal est le point)");
   }
 }
 
@@ -483,6 +485,66 @@ TEST_F(VariableTest, RefusalsSayWhatIsWrong) {
     std::unique_ptr<TVariable> v(Creer(&noeud, c.ligne));
     EXPECT_EQ(Refus([&] { v->TexteVersBuffer(c.texte); }), std::make_pair(Nom<EErreurValeur>(), c.message))
         << c.ligne << " [" << c.texte << "]";
+  }
+}
+
+// What a refusal says is true of the field: "-0" is 0 even where no sign
+// is allowed; a field with decimals that is given no number says that the
+// point separates the decimals (it takes decimals: it does not ask for a
+// whole number); a whole-number field keeps saying it wants one.
+TEST_F(VariableTest, ANumberRefusedIsToldWhatTheFieldTakes) {
+  const std::string point = "n'est pas une valeur décimale correcte (le séparateur décimal est le point)";
+  const std::string entiere = "n'est pas une valeur entière correcte";
+  struct Cas {
+    const char* ligne;
+    std::string texte;
+    std::string octets = {};                 // when taken
+    std::string exception = {}, message = {};  // when refused
+  } cas[] = {
+      {"0020=A,8,D", "-0", Octets({0x00})},
+      {"0020=A,8,D", " -0 ", Octets({0x00})},
+      {"0020=A,8,D", "+0", Octets({0x00})},
+      {"0020=A,16,D(###.# s)", "-0", Octets({0x00, 0x00})},
+      {"0020=A,16,D(###.# s)", "-0.0 s", Octets({0x00, 0x00})},
+      {"0020=A,8,D", "-1", "", Nom<EErreurValeur>(), "'-1' n'est pas compris entre 0 et 255"},
+      {"0020=A,16,D(###.# s)", "-0.1", "", Nom<EErreurValeur>(), "'-0.1' n'est pas compris entre 0.0 et 6553.5"},
+      {"0020=TempsPorte,16,D(###.# s)", "12,5", "", Nom<EConvertError>(), "'12,5' " + point},
+      {"0020=TempsPorte,16,D(###.# s)", "- 5", "", Nom<EConvertError>(), "'- 5' " + point},
+      {"0020=TempsPorte,16,D(###.# s)", "5-", "", Nom<EConvertError>(), "'5-' " + point},
+      {"0020=TempsPorte,16,D(###.# s)", " s", "", Nom<EConvertError>(), "'s' " + point},
+      {"0020=A,16,D(-##.#)", "- 5", "", Nom<EConvertError>(), "'- 5' " + point},
+      {"0020=A,8,D(## niv.)", "12,5", "", Nom<EConvertError>(), "'12,5' " + entiere},
+      {"0020=A,8,D", "- 5", "", Nom<EConvertError>(), "'- 5' " + entiere},
+      {"0020=A,8,D", "5-", "", Nom<EConvertError>(), "'5-' " + entiere},
+  };
+  for (const Cas& c : cas) {
+    std::unique_ptr<TVariable> v(Creer(&noeud, c.ligne));
+    std::string octets;
+    EXPECT_EQ(Refus([&] { octets = v->TexteVersBuffer(c.texte); }), std::make_pair(c.exception, c.message))
+        << c.ligne << " [" << c.texte << "]";
+    EXPECT_EQ(octets, c.octets) << c.ligne << " [" << c.texte << "]";
+  }
+}
+
+// A text is written with its blanks, and its length is that of the text as
+// typed: a refusal names it whole.
+TEST_F(VariableTest, ATextKeepsItsBlanksAndIsCountedWithThem) {
+  struct Cas {
+    std::string texte;
+    std::string octets = {}, message = {};
+  } cas[] = {
+      {"  AB", Octets({0x20, 0x20, 0x41, 0x42})},
+      {" AB ", Octets({0x20, 0x41, 0x42, 0x20})},
+      {"    ", Octets({0x20, 0x20, 0x20, 0x20})},
+      {"  AB ", "", "'  AB ' : 4 caractères au plus"},
+      {" ABCD", "", "' ABCD' : 4 caractères au plus"},
+  };
+  for (const Cas& c : cas) {
+    std::unique_ptr<TVariable> v(Creer(&noeud, "0020=A,32,S"));
+    std::string octets;
+    auto refus = Refus([&] { octets = v->TexteVersBuffer(c.texte); });
+    EXPECT_EQ(refus.second, c.message) << "[" << c.texte << "]";
+    EXPECT_EQ(octets, c.octets) << "[" << c.texte << "]";
   }
 }
 

@@ -276,6 +276,45 @@ TEST_F(FenetreGrille, TheListEditorRefusesAValueOutsideTheList) {
   EXPECT_EQ(appareil(), 0x09);
 }
 
+// The grid's text editor writes a text as typed, blanks included, or
+// refuses it by name when longer than its variable (8 characters here).
+TEST_F(FenetreGrille, ATextIsWrittenAsTypedBlanksIncludedOrRefusedWhenTooLong) {
+  Ouvrir();
+  TGrille* p = Parametres();
+  auto* g = p->Grille;
+  const int r = Ligne(p, "Identifiant");
+  ASSERT_GT(r, 0);
+  const size_t debut = size_t((0x10 * 8 - simu->Page2Premier) / 8);
+  auto appareil = [&] { return simu->Page2.substr(debut, 8); };
+  struct Cas {
+    std::string texte, octets, message;
+  } cas[] = {
+      {"  AB", std::string("  AB\0\0\0\0", 8), ""},
+      {"  BAT B  ", "", "'  BAT B  ' : 8 caractères au plus"},
+      {" ABCDEFG", " ABCDEFG", ""},
+  };
+  for (const Cas& c : cas) {
+    messages.clear();
+    trames.clear();
+    const std::string avant = appareil();
+    ASSERT_TRUE(g->FocusCell(2, r));
+    ASSERT_TRUE(g->ShowEditor());
+    ASSERT_EQ(g->Editor(), p->EditeurTexte);
+    p->EditeurTexte->Edit()->SetText(c.texte);
+    char enter = '\r';
+    p->EditeurTexte->InplaceKeyPress(enter);
+    Avancer(2000);
+    if (c.message.empty()) {
+      EXPECT_TRUE(messages.empty()) << "[" << c.texte << "] " << messages.front();
+      EXPECT_EQ(appareil(), c.octets) << "[" << c.texte << "]";
+    } else {
+      EXPECT_EQ(messages, std::vector<std::string>{c.message}) << "[" << c.texte << "]";
+      EXPECT_EQ(Ecritures(), 0) << "[" << c.texte << "]";
+      EXPECT_EQ(appareil(), avant) << "[" << c.texte << "]";
+    }
+  }
+}
+
 TEST_F(FenetreGrille, BinaryVariablesOpenIntoTheirNamedBitsAndClose) {
   Ouvrir();
   TGrille* p = Parametres();

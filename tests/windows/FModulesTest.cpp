@@ -9,6 +9,7 @@
 #include "core/Noeud.h"
 #include "core/Pages.h"
 #include "core/Quorvane.h"
+#include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
@@ -352,6 +353,53 @@ TEST_F(FenetreModule, OrluCommandsGoOutOnceAndSayWhetherTheDeviceAnswered) {
     EXPECT_EQ(f->StatusBar->Panels(2)->Text, c.statut);
     EXPECT_TRUE(StatutEntier(f));
   }
+}
+
+// A text typed in a module window is written as typed, blanks included,
+// or refused by name when longer than its variable: nothing written then.
+struct TexteSaisi {
+  std::string texte, octets, message;
+};
+void SaisirTextes(FenetreModule& t, TFModule* f, const std::string& boite, const std::string& variable,
+                  const std::vector<TexteSaisi>& cas) {
+  auto* edition = dynamic_cast<TEdit*>(f->FindComponent(boite));
+  ASSERT_NE(edition, nullptr);
+  TVariable* v = f->Noeud->TrouverVariable(variable);
+  ASSERT_NE(v, nullptr);
+  for (const TexteSaisi& c : cas) {
+    t.messages.clear();
+    const std::string avant = v->GetBuffer();
+    const size_t depuis = t.trames.size();
+    edition->SetText(c.texte);
+    char entree = 13;
+    edition->OnKeyPress(edition, entree);
+    t.Avancer(2000);
+    if (c.message.empty()) {
+      EXPECT_TRUE(t.messages.empty()) << "[" << c.texte << "] " << t.messages.front();
+      EXPECT_EQ(v->GetBuffer(), c.octets) << "[" << c.texte << "]";
+      EXPECT_EQ(edition->Text(), c.texte);
+    } else {
+      EXPECT_EQ(t.messages, std::vector<std::string>{c.message}) << "[" << c.texte << "]";
+      EXPECT_TRUE(t.Ecritures(depuis).empty()) << "[" << c.texte << "]";
+      EXPECT_EQ(v->GetBuffer(), avant) << "[" << c.texte << "]";
+    }
+  }
+}
+
+TEST_F(FenetreModule, OrluAddressIsWrittenAsTypedOrRefusedWhenTooLong) {
+  auto* f = Ouvrir<TFOrlu>(kOrlu);
+  SaisirTextes(*this, f, "pAdresse", "Adresse",
+               {{"  BAT B  ", "", "'  BAT B  ' : 8 caractères au plus"},
+                {"  BAT B ", "  BAT B ", ""},
+                {" BAT", std::string(" BAT\0\0\0\0", 8), ""}});
+}
+
+TEST_F(FenetreModule, ConcentratorIdentityIsWrittenAsTypedOrRefusedWhenTooLong) {
+  auto* f = Ouvrir<TFConc>("ZRT-V02 16/12/02 - 76123456");
+  SaisirTextes(*this, f, "pIdentifiant", "Identifiant",
+               {{" ABCDEFG", "", "' ABCDEFG' : 7 caractères au plus"},
+                {" ABCDEF", " ABCDEF", ""},
+                {"AB  ", std::string("AB  \0\0\0", 7), ""}});
 }
 
 TEST_F(FenetreModule, ConcentratorShowsItsClockAndTwentyTwoEvents) {

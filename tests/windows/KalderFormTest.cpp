@@ -102,8 +102,9 @@ struct FenetreAppareil : testing::Test, InstallationSimulee {
     Avancer(300);
     return racine->NbEnfants() ? dynamic_cast<TNoeud*>(racine->Enfant(0)) : nullptr;
   }
-  TKalderForm* Ouvrir(const std::string& chemin) {
-    TNoeud* noeud = Connecter();
+  TKalderForm* Ouvrir(const std::string& chemin) { return OuvrirSur(Connecter(), chemin); }
+  // Another window on a device already connected.
+  TKalderForm* OuvrirSur(TNoeud* noeud, const std::string& chemin) {
     fiche = TKalderForm::CreerDepuisFichier(nullptr, chemin);
     fiche->Ouvrir(noeud);
     Avancer(3000);
@@ -285,6 +286,101 @@ TEST_F(FenetreAppareil, AnEditWritesOnlyANewAcceptedValue) {
   niveaux->OnExit(niveaux);
   Avancer(500);
   EXPECT_EQ(Ecritures(), 1);
+}
+
+// A text box holds the text as typed, blanks included: written whole, or
+// refused by name when it is longer than the variable. So does every box
+// bound to a text (form file edit and combo box, generated window), as the
+// grid does.
+TEST_F(FenetreAppareil, ATextIsWrittenAsTypedBlanksIncludedOrRefusedWhenTooLong) {
+  WriteFileAtomic(dossier + "Texte.dfm",
+                  "object Texte: TForm\n"
+                  "  object Edition: TEdit\n    Hint = '0010'\n  end\n"
+                  "  object Liste: TComboBox\n    Top = 30\n    Hint = '0010'\n  end\n"
+                  "end\n");
+  struct Editeur {
+    std::string formulaire, nom;
+  } editeurs[] = {{"Texte.dfm", "Edition"}, {"Texte.dfm", "Liste"}, {"Orve.dfm", "pIDENTIFIANT"}};
+  TNoeud* noeud = Connecter();
+  for (const Editeur& e : editeurs) {
+    SCOPED_TRACE(e.nom);
+    OuvrirSur(noeud, dossier + e.formulaire);
+    auto* boite = Controle<TWinControl>(e.nom);
+    ASSERT_NE(boite, nullptr);
+    const size_t debut = size_t((0x10 * 8 - simu->Page2Premier) / 8);
+    auto appareil = [&] { return simu->Page2.substr(debut, 8); };
+    // The box shows the device's text as it is: nothing to mistake for a blank of its own.
+    EXPECT_EQ(boite->Text(), fiche->Noeud->LireTexte("Identifiant"));
+    struct Cas {
+      std::string texte, octets, message;
+    } cas[] = {
+        {"  AB", std::string("  AB\0\0\0\0", 8), ""},
+        {"  BAT B  ", "", "'  BAT B  ' : 8 caractères au plus"},
+        {" ABCDEFG", std::string(" ABCDEFG", 8), ""},
+        {" ABCDEFGH", "", "' ABCDEFGH' : 8 caractères au plus"},
+    };
+    for (const Cas& c : cas) {
+      messages.clear();
+      const std::string avant = appareil();
+      const int ecritures = Ecritures();
+      boite->SetText(c.texte);
+      char entree = 13;
+      boite->OnKeyPress(boite, entree);
+      Avancer(1000);
+      if (c.message.empty()) {
+        EXPECT_TRUE(messages.empty()) << "[" << c.texte << "] " << messages.front();
+        EXPECT_EQ(appareil(), c.octets) << "[" << c.texte << "]";
+        EXPECT_EQ(boite->Text(), c.texte);
+      } else {
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(Ecritures(), ecritures) << "[" << c.texte << "]";
+        EXPECT_EQ(appareil(), avant) << "[" << c.texte << "]";
+      }
+    }
+    delete fiche;
+    fiche = nullptr;
+  }
+}
+
+// A box of a variable with a value list takes a label or a value of the
+// list, as the grid's list editor does; any other value is refused by name
+// and nothing is written.
+TEST_F(FenetreAppareil, AValueOutsideItsListIsRefusedInADeviceWindow) {
+  WriteFileAtomic(dossier + "Mode.dfm",
+                  "object Mode: TForm\n"
+                  "  object Choix: TComboBox\n    Hint = '0007'\n  end\n"
+                  "end\n");
+  TNoeud* noeud = Connecter();
+  for (const std::string formulaire : {"Orve.dfm", "Mode.dfm"}) {
+    SCOPED_TRACE(formulaire);
+    OuvrirSur(noeud, dossier + formulaire);
+    auto* boite = Controle<TWinControl>(formulaire == "Orve.dfm" ? "pMODESERVICE" : "Choix");
+    ASSERT_NE(boite, nullptr);
+    const size_t octet = size_t((0x07 * 8 - simu->Page2Premier) / 8);
+    const uint8_t avant = uint8_t(simu->Page2.at(octet));
+    ASSERT_LE(avant, 3);
+    auto choisir = [&](const std::string& texte) {
+      messages.clear();
+      boite->SetText(texte);
+      char entree = 13;
+      boite->OnKeyPress(boite, entree);
+      Avancer(1000);
+    };
+    const int ecritures = Ecritures();
+    for (const std::string texte : {"9", "04", "FF"}) {
+      choisir(texte);
+      EXPECT_EQ(messages, std::vector<std::string>{"'" + texte + "' ne fait pas partie de la liste des valeurs"});
+      EXPECT_EQ(Ecritures(), ecritures) << texte;
+      EXPECT_EQ(uint8_t(simu->Page2.at(octet)), avant) << texte;
+    }
+    // A value and a label of the list are written.
+    const uint8_t autre = avant == 1 ? 2 : 1;
+    choisir(autre == 1 ? "1" : "inspection");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(uint8_t(simu->Page2.at(octet)), autre);
+    delete fiche;
+    fiche = nullptr;
+  }
 }
 
 TEST_F(FenetreAppareil, AHintThatIsNoAddressIsReportedAndTheControlLeftUnbound) {
