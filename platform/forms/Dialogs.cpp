@@ -84,6 +84,18 @@ private:
   TBoxPlacement placement_;
 };
 
+// The button Enter presses in a box of `buttons` asked for `asked` (see
+// TMessageBoxRequest::DefaultButton).
+TMsgDlgButtons EffectiveDefaultButton(TMsgDlgButtons buttons, TMsgDlgButtons asked) {
+  if (asked && (buttons & asked) == asked && (asked & (asked - 1)) == 0) return asked;
+  for (TMsgDlgButtons b : {mbCancel, mbNo, mbYes, mbOK})
+    if (buttons & b) return b;
+  // Neither an answer nor a refusal (Abort, Retry, Ignore...): the first.
+  for (const ButtonInfo& b : kButtons)
+    if (buttons & b.button) return b.button;
+  return mbOK;
+}
+
 TModalResult ShowBox(TMessageBoxRequest request) {
   if (!request.Buttons) request.Buttons = mbOK;
   request.DefaultButton = EffectiveDefaultButton(request.Buttons, request.DefaultButton);
@@ -125,17 +137,6 @@ std::string TypeCaption(TMsgDlgType type) {
 }
 
 }  // namespace
-
-TMsgDlgButtons EffectiveDefaultButton(TMsgDlgButtons buttons, TMsgDlgButtons asked) {
-  if (!buttons) buttons = mbOK;
-  if (asked && (buttons & asked) == asked && (asked & (asked - 1)) == 0) return asked;
-  for (TMsgDlgButtons b : {mbCancel, mbNo, mbYes, mbOK})
-    if (buttons & b) return b;
-  // Neither an answer nor a refusal (Abort, Retry, Ignore...): the first.
-  for (const ButtonInfo& b : kButtons)
-    if (buttons & b.button) return b.button;
-  return mbOK;
-}
 
 TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook) {
   std::swap(BoxHook(), hook);

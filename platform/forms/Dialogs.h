@@ -36,9 +36,6 @@ struct TMessageBoxRequest {
   TMsgDlgButtons DefaultButton = 0;
 };
 
-// The button Enter presses in a box of `buttons` asked for `asked` (see
-// TMessageBoxRequest::DefaultButton).
-TMsgDlgButtons EffectiveDefaultButton(TMsgDlgButtons buttons, TMsgDlgButtons asked);
 
 // Answers message boxes instead of the user: returns the mr... result.
 using TMessageBoxHook = std::function<TModalResult(const TMessageBoxRequest&)>;
