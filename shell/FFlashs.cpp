@@ -34,23 +34,25 @@ bool ConfirmerAbandonMiseAJour(TForm* fenetre) {
 
 namespace {
 
-// The connected device's type as its identification names it ("Orve"),
-// with its whole identification when that says more.
-std::string TypeAppareil(const TCustomNoeud* noeud) {
+// The device's type: the key of the identification it answered to ("Orve"
+// for "Orve-V02 16/01/2003"); empty for a device of no known type.
+std::string TypeNoeud(const TCustomNoeud* noeud) {
   auto* appareil = dynamic_cast<const TNoeud*>(noeud);
-  std::string type = appareil ? appareil->TypeNoeud : std::string();
-  if (type.empty()) return "« " + noeud->Nom + " »";
-  if (SameText(type, noeud->Nom)) return "« " + type + " »";
-  return "« " + type + " » (" + noeud->Nom + ")";
+  return appareil ? appareil->TypeNoeud : std::string();
 }
 
-// Whether the equipment line of a SAM file names the type of the device
-// (its identification's key: "Orve" in "Carte Orve V3"), as a word, in any
-// case.
+// The type as the question names it, with the whole identification when
+// that says more: « Orve » (Orve-V02 16/01/2003).
+std::string TypeAppareil(const TCustomNoeud* noeud) {
+  std::string type = "« " + TypeNoeud(noeud) + " »";
+  return SameText(TypeNoeud(noeud), noeud->Nom) ? type : type + " (" + noeud->Nom + ")";
+}
+
+// Whether the equipment line of a SAM file names the device's type, as a
+// word, in any case ("Orve" in "Carte Orve V3"). A device of no known type:
+// nothing to compare the line with.
 bool PourAppareil(const std::string& equipement, const TCustomNoeud* noeud) {
-  auto* appareil = dynamic_cast<const TNoeud*>(noeud);
-  std::string type = appareil ? appareil->TypeNoeud : std::string();
-  // A device of no known type: nothing to compare the line with.
+  std::string type = TypeNoeud(noeud);
   if (type.empty()) return true;
   std::string ligne = UpperCase(equipement);
   std::string mot = UpperCase(type);
