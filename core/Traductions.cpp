@@ -244,6 +244,12 @@ std::string NomFichierLangue() {
   return etat.fichier ? etat.fichier->FileName() : std::string();
 }
 
+bool EstFichierLangue(const std::string& nom) {
+  if (SameText(ExtractFileName(nom), kNomFichier)) return true;
+  std::string ouvert = NomFichierLangue();
+  return !ouvert.empty() && SameText(ExpandFileName(nom), ExpandFileName(ouvert));
+}
+
 TKqdFile* FichierTraduction() {
   std::lock_guard<std::mutex> garde(verrou);
   return etat.fichier.get();

@@ -55,6 +55,9 @@ bool FichierLangue(std::string& nom);
 
 // The language file's name ("" when it is not open).
 std::string NomFichierLangue();
+// Whether `nom` is the language file: the one open, or one named as the
+// base file is (Kalder.kqd, in any case), whatever its folder.
+bool EstFichierLangue(const std::string& nom);
 // The language file (null when it is not open). User-interface thread only.
 TKqdFile* FichierTraduction();
 

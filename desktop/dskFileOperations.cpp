@@ -89,9 +89,9 @@ bool TdskFileOperation::Execute() {
   return tout;
 }
 
-bool TdskFileOperation::Confirmer(const std::string& question) {
+bool TdskFileOperation::Confirmer(const std::string& question, TMsgDlgButtons parDefaut) {
   if (Options & (fofNoConfirmation | fofSilent)) return true;
-  return MessageDlg(question, mtConfirmation, mbYes | mbNo) == mrYes;
+  return MessageDlg(question, mtConfirmation, mbYes | mbNo, 0, parDefaut) == mrYes;
 }
 
 void TdskFileOperation::Erreur(const std::string& texte) {
@@ -103,7 +103,7 @@ void TdskFileOperation::Erreur(const std::string& texte) {
 bool TdskFileOperation::Un(const std::string& source) {
   std::error_code e;
   if (Operation == fotDelete) {
-    if (!Confirmer(RuntimeText({"Supprimer \"%s\" ?", "Delete \"%s\"?"}, {source}))) return false;
+    if (!Confirmer(RuntimeText({"Supprimer \"%s\" ?", "Delete \"%s\"?"}, {source}), mbNo)) return false;
     if (Options & fofAllowUndo) {
       std::string raison;
       if (MoveToTrash(source, &raison)) return true;
@@ -124,7 +124,8 @@ bool TdskFileOperation::Un(const std::string& source) {
       }
       if (!fs::is_directory(dest)) {
         if (!(Options & fofNoConfirmMkDir) &&
-            !Confirmer(RuntimeText({"Créer le dossier \"%s\" ?", "Create the folder \"%s\"?"}, {dest.string()})))
+            !Confirmer(RuntimeText({"Créer le dossier \"%s\" ?", "Create the folder \"%s\"?"}, {dest.string()}),
+                       mbYes))
           return false;
         fs::create_directories(dest, e);
       }
@@ -133,7 +134,7 @@ bool TdskFileOperation::Un(const std::string& source) {
     if (fs::exists(cible)) {
       if (Options & fofRenameCollision)
         cible = NomLibre(cible);
-      else if (!Confirmer(RuntimeText({"Remplacer \"%s\" ?", "Replace \"%s\"?"}, {cible.string()})))
+      else if (!Confirmer(RuntimeText({"Remplacer \"%s\" ?", "Replace \"%s\"?"}, {cible.string()}), mbNo))
         return false;
     }
     if (!e) {

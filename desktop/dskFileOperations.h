@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/dskTrayIcons.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/rtl/StringLists.h"
 
 enum TdskFileOperationType { fotCopy, fotDelete, fotMove, fotRename };
@@ -50,6 +51,8 @@ public:
 
 private:
   bool Un(const std::string& source);
-  bool Confirmer(const std::string& question);
+  // Asks unless the options say not to; true on "Oui". `parDefaut` is the
+  // button Enter presses: "Non" where "Oui" deletes or writes over a file.
+  bool Confirmer(const std::string& question, TMsgDlgButtons parDefaut);
   void Erreur(const std::string& texte);
 };

@@ -106,7 +106,8 @@ void TFFlashNec::btParcourirClick(TComponent*) {
 }
 
 void TFFlashNec::btProgrammerClick(TComponent*) {
-  if (CenteredMessageDlg(msgPrepare_, mtInformation, mbOKCancel, this, 0) == mrCancel) return;
+  // "OK" erases the board: Enter cancels.
+  if (CenteredMessageDlg(msgPrepare_, mtInformation, mbOKCancel, this, 0, mbCancel) != mrOk) return;
   ProgressBar->SetPosition(0);
   btProgrammer->SetEnabled(false);
   if (fil_) fil_->Join();

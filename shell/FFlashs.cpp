@@ -1,7 +1,9 @@
 #include "shell/FFlashs.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "core/Noeud.h"
 #include "core/Noeuds.h"
 #include "core/Requetes.h"
 #include "core/Traductions.h"
@@ -31,6 +33,36 @@ bool ConfirmerAbandonMiseAJour(TForm* fenetre) {
 }
 
 namespace {
+
+// The device's type: the key of the identification it answered to ("Orve"
+// for "Orve-V02 16/01/2003"); empty for a device of no known type.
+std::string TypeNoeud(const TCustomNoeud* noeud) {
+  auto* appareil = dynamic_cast<const TNoeud*>(noeud);
+  return appareil ? appareil->TypeNoeud : std::string();
+}
+
+// The type as the question names it, with the whole identification when
+// that says more: « Orve » (Orve-V02 16/01/2003).
+std::string TypeAppareil(const TCustomNoeud* noeud) {
+  std::string type = "« " + TypeNoeud(noeud) + " »";
+  return SameText(TypeNoeud(noeud), noeud->Nom) ? type : type + " (" + noeud->Nom + ")";
+}
+
+// Whether the equipment line of a SAM file names the device's type, as a
+// word, in any case ("Orve" in "Carte Orve V3"). A device of no known type:
+// nothing to compare the line with.
+bool PourAppareil(const std::string& equipement, const TCustomNoeud* noeud) {
+  std::string type = TypeNoeud(noeud);
+  if (type.empty()) return true;
+  std::string ligne = UpperCase(equipement);
+  std::string mot = UpperCase(type);
+  auto lettre = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (size_t p = ligne.find(mot); p != std::string::npos; p = ligne.find(mot, p + 1)) {
+    size_t fin = p + mot.size();
+    if ((p == 0 || !lettre(ligne[p - 1])) && (fin == ligne.size() || !lettre(ligne[fin]))) return true;
+  }
+  return false;
+}
 
 std::string MessageErreur() {
   return TraduireTexte("TFFlash", "MsgErreur",
@@ -126,11 +158,19 @@ void TFFlash::btProgrammerClick(TComponent*) {
   }
   lbEquipement->SetCaption(equipement_);
   // Erasing a device's program is for good: the user sees which equipment
-  // the file is for before the first frame leaves.
+  // the file is for before the first frame leaves, and Enter erases nothing.
   std::string question = TraduireTexte("TFFlash", "MsgConfirmer",
                                        "Ce fichier est destiné à :\n%s\n\nLe programme de l'appareil va être "
                                        "effacé puis remplacé.\nVoulez-vous continuer ?");
-  if (CenteredMessageDlg(ReplaceAll(question, "%s", equipement_), mtConfirmation, mbOKCancel, this, 0) != mrOk) {
+  std::string destination = equipement_;
+  if (noeud_ && !PourAppareil(equipement_, noeud_))
+    destination += "\n\n" + ReplaceAll(TraduireTexte("TFFlash", "MsgAutreAppareil",
+                                                      "Attention : cette ligne ne nomme pas l'appareil connecté, "
+                                                      "de type %s. Ce fichier est peut-être destiné à un autre "
+                                                      "appareil."),
+                                        "%s", TypeAppareil(noeud_));
+  if (CenteredMessageDlg(ReplaceAll(question, "%s", destination), mtConfirmation, mbOKCancel, this, 0, mbCancel) !=
+      mrOk) {
     btProgrammer->SetEnabled(true);
     return;
   }

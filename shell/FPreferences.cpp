@@ -32,11 +32,19 @@ bool SurLePlusCourt(std::string_view a, std::string_view b) {
   return SameText(a.substr(0, n), b.substr(0, n));
 }
 
-// "0F000H", "f000" -> 0xF000; anything that is not hexadecimal raises.
-uint32_t Hexadecimal(std::string valeur) {
-  valeur = UpperCase(valeur);
-  if (!valeur.empty() && valeur.back() == 'H') valeur.pop_back();
-  return HexToInt(valeur);
+// "0F000H", "f000" -> 0xF000; anything else raises, saying what is wrong
+// with the value.
+uint32_t Hexadecimal(const std::string& valeur) {
+  std::string chiffres = UpperCase(valeur);
+  if (!chiffres.empty() && chiffres.back() == 'H') chiffres.pop_back();
+  uint32_t nombre = 0;
+  if (TryHexToInt(chiffres, nombre)) return nombre;
+  if (valeur.empty())
+    throw Exception(
+        TraduireTexte("TFPreference", "MsgValeurAbsente", "un nombre hexadécimal y est attendu et il n'y en a pas"));
+  throw Exception(Format(TraduireTexte("TFPreference", "MsgPasHexadecimal",
+                                       "« %s » n'est pas un nombre hexadécimal de 8 chiffres au plus"),
+                         {valeur}));
 }
 
 bool OuiNon(const std::string& valeur) {
@@ -100,6 +108,18 @@ std::string CompteRenduConversion(const std::string& cible, const std::string& c
                               "Il servira aux appareils d'identification %s (section [Fichiers] de %s).\nLa "
                               "simulation est maintenant « %s » : cet appareil répondra à la prochaine connexion."),
                 {liste, config, items.front()});
+}
+
+// The identifications the "Fichiers" section of `config` gives to the
+// definition file `fichier`, joined by ", ".
+std::string IdentificationsDuFichier(const std::string& config, const std::string& fichier) {
+  TKqdFile ini(config);
+  TStringList fichiers;
+  ini.ReadSectionValues("Fichiers", fichiers);
+  std::string liste;
+  for (int i = 0; i < fichiers.Count(); ++i)
+    if (SameText(Trim(fichiers.ValueFromIndex(i)), fichier)) liste += (liste.empty() ? "" : ", ") + fichiers.Names(i);
+  return liste;
 }
 
 // The identifications among `items` that the "Fichiers" section of `config`
@@ -340,8 +360,10 @@ bool TFPreference::ConvertirFichierDos(std::vector<std::string>& lignes, std::st
           }
         }
       }
-    } catch (const Exception&) {
-      throw Exception("Erreur de conversion en ligne : " + IntToStr(int64_t(numero + 1)));
+    } catch (const Exception& e) {
+      throw Exception(
+          Format(TraduireTexte("TFPreference", "MsgErreurLigne", "Erreur de conversion en ligne %d « %s » : %s."),
+                 {int64_t(numero + 1), Trim(ligne), e.Message()}));
     }
   }
 
@@ -396,7 +418,13 @@ bool TFPreference::LireFichierDos(const std::string& source, std::vector<std::st
                                          "Le fichier %s n'est pas un fichier de variables Dos : il n'a aucune ligne "
                                          "Ram_min, Ram_max, Par_min, Par_max ou Public. Rien n'a été converti."),
                            {source}));
-  return ConvertirFichierDos(lignes, identification);
+  try {
+    return ConvertirFichierDos(lignes, identification);
+  } catch (const Exception& e) {
+    throw Exception(Format(TraduireTexte("TFPreference", "MsgNonConverti",
+                                         "Le fichier %s n'a pas été converti.\n%s\nRien n'a été écrit."),
+                           {source, e.Message()}));
+  }
 }
 
 bool TFPreference::RepointerIdentifications(const std::string& config, const std::vector<std::string>& items,
@@ -406,6 +434,31 @@ bool TFPreference::RepointerIdentifications(const std::string& config, const std
   std::string question = Format(TraduireTexte("TFPreference", "MsgRepointer", "Désigner désormais %s ?"),
                                 {ExtractFileName(cible)});
   return MessageDlgOver(this, prises + question, mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
+}
+
+void TFPreference::RefuserFichierConfiguration(const std::string& source, const std::string& cible,
+                                               const std::string& config) {
+  if (!EstFichierLangue(cible) && !SameText(ExpandFileName(cible), ExpandFileName(config))) return;
+  throw Exception(Format(
+      TraduireTexte("TFPreference", "MsgFichierConfiguration",
+                    "Le fichier Dos %s donnerait %s : c'est le fichier de configuration et de langue de "
+                    "l'installation, qui désigne le fichier de définition de chaque appareil (section [Fichiers]). "
+                    "Il n'est jamais le résultat d'une conversion.\nRenommez le fichier Dos avant de le convertir. "
+                    "Rien n'a été converti."),
+      {source, cible}));
+}
+
+bool TFPreference::RemplacerDefinition(const std::string& config, const std::string& cible) {
+  std::string identifications = IdentificationsDuFichier(config, ExtractFileName(cible));
+  std::string question =
+      identifications.empty()
+          ? Format(TraduireTexte("TFPreference", "MsgRemplacer", "Le fichier %s existe déjà. Le remplacer ?"),
+                   {cible})
+          : Format(TraduireTexte("TFPreference", "MsgRemplacerIdentifications",
+                                 "Le fichier %s existe déjà : c'est le fichier de définition des appareils "
+                                 "d'identification %s.\nLe remplacer ?"),
+                   {cible, identifications});
+  return MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
 }
 
 void TFPreference::EnregistrerDefinition(const std::string& cible, const std::string& config,
@@ -429,14 +482,12 @@ void TFPreference::BTConversionClick(TComponent*) {
   const std::string config = FichierConfiguration();
   const std::string cible = DossierDefinitions() + ExtractFileName(NomFichierConverti(source));
   try {
+    RefuserFichierConfiguration(source, cible, config);
     std::string identification;
     std::vector<std::string> lignes;
     // "Annuler" at a prompt: nothing is written.
     if (!LireFichierDos(source, lignes, identification)) return;
-    if (FileExists(cible) &&
-        MessageDlgOver(this, "Le fichier " + cible + " existe déjà. Le remplacer ?", mtConfirmation,
-                       mbYes | mbNo) != mrYes)
-      return;
+    if (FileExists(cible) && !RemplacerDefinition(config, cible)) return;
     std::vector<std::string> items = ItemsIdentification(identification);
     if (!RepointerIdentifications(config, items, cible)) return;
     EnregistrerDefinition(cible, config, lignes, items);

@@ -66,9 +66,9 @@ public:
 
   // Turns the lines of an old DOS variable file into those of a definition
   // file, asking for the identification (returned in `identification`) and
-  // the text. A line that cannot be read raises an Exception
-  // "Erreur de conversion en ligne : " + its number from 1, with `lignes`
-  // left unchanged. "Annuler" at either prompt returns false, the lines
+  // the text. A line that cannot be read raises an Exception naming its
+  // number from 1, the line and what is wrong with it, with `lignes` left
+  // unchanged. "Annuler" at either prompt returns false, the lines
   // unchanged too.
   bool ConvertirFichierDos(std::vector<std::string>& lignes, std::string& identification);
 
@@ -114,8 +114,18 @@ private:
   // The DOS file `source` read and converted into `lignes`
   // (ConvertirFichierDos); false when a prompt was cancelled. An Exception
   // naming it when it cannot be read, is no text or holds no page bound nor
-  // variable line, before any prompt.
+  // variable line, before any prompt, or when one of its lines cannot be
+  // converted.
   bool LireFichierDos(const std::string& source, std::vector<std::string>& lignes, std::string& identification);
+  // An Exception naming the DOS file `source` when its definition `cible`
+  // would be the configuration and language file: a conversion never
+  // writes over it.
+  static void RefuserFichierConfiguration(const std::string& source, const std::string& cible,
+                                          const std::string& config);
+  // Whether the user says to replace the definition file `cible` that
+  // exists, naming the identifications `config` registers it for; Enter
+  // answers "Non".
+  bool RemplacerDefinition(const std::string& config, const std::string& cible);
   // Whether the identifications `items` may designate `cible`: the user
   // is asked when one of them designates another definition file already.
   bool RepointerIdentifications(const std::string& config, const std::vector<std::string>& items,

@@ -584,7 +584,8 @@ void TFPrincipale::LignePerdue() {
 
 void TFPrincipale::VoirErreurs() {
   std::string question = MessageTraduit(MSG_ERREURS_DETECTEES);
-  if (MessageDlgOver(this, question, mtWarning, mbYes | mbNo) != mrYes) return;
+  // "Oui" only shows the list.
+  if (MessageDlgOver(this, question, mtWarning, mbYes | mbNo, 0, mbYes) != mrYes) return;
   TFMemo visionneuse(this);
   visionneuse.SetCaption(MessageTraduit(MSG_LISTE_ERREURS));
   for (const std::string& ligne : FKalder->Erreurs) visionneuse.Memo->Lines().Add(LigneLisible(ligne));

@@ -240,7 +240,8 @@ void TFGrille::ListeDefauts() {
 
 void TFGrille::MontrerDifferences(const TPage* page, const std::string& erreurs) {
   TReleaseHold attente(this);
-  if (MessageDlg(MessageTraduit(133), mtWarning, mbYes | mbNo, 0) != mrYes) return;
+  // "Oui" only shows the listing.
+  if (MessageDlg(MessageTraduit(133), mtWarning, mbYes | mbNo, 0, mbYes) != mrYes) return;
   // The listing names variables, not bits: the page shows them closed too.
   for (TGrille* g : Grilles)
     if (g->Page == page) g->ReduireTout();

@@ -292,7 +292,8 @@ void TFModule::btClefClick() {
   // is freed once this handler is over, and acknowledges nothing on a node
   // that went.
   TReleaseHold attente(this);
-  if (MessageDlg(Message(117, "Voulez vous acquitter l'alarme sur la centrale ?"), mtWarning, mbYes | mbNo, 0) !=
+  // The transmitter hangs up to call the centre: Enter acknowledges nothing.
+  if (MessageDlg(Message(117, "Voulez vous acquitter l'alarme sur la centrale ?"), mtWarning, mbYes | mbNo, 0, mbNo) !=
           mrYes ||
       !Noeud)
     return;

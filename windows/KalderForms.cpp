@@ -849,7 +849,7 @@ void TKalderForm::MontrerParametre(const TParametreTrouve& p) {
   TReleaseHold attente(this);
   if (MessageDlg(ReplaceAll(Message(400, "Paramètre non trouvé.§Voulez vous chercher dans les propriétés avancées ?"),
                             "§", "\n"),
-                 mtConfirmation, mbYes | mbNo, 0) != mrYes)
+                 mtConfirmation, mbYes | mbNo, 0, mbYes) != mrYes)  // "Oui" only opens a grid
     return;
   // The line lost under the box: no node any more to open a grid on.
   if (!Noeud || !ContexteFenetres().OuvrirFiche) return;

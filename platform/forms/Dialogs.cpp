@@ -84,7 +84,21 @@ private:
   TBoxPlacement placement_;
 };
 
-TModalResult ShowBox(const TMessageBoxRequest& request) {
+// The button Enter presses in a box of `buttons` asked for `asked` (see
+// TMessageBoxRequest::DefaultButton).
+TMsgDlgButtons EffectiveDefaultButton(TMsgDlgButtons buttons, TMsgDlgButtons asked) {
+  if (asked && (buttons & asked) == asked && (asked & (asked - 1)) == 0) return asked;
+  for (TMsgDlgButtons b : {mbCancel, mbNo, mbYes, mbOK})
+    if (buttons & b) return b;
+  // Neither an answer nor a refusal (Abort, Retry, Ignore...): the first.
+  for (const ButtonInfo& b : kButtons)
+    if (buttons & b.button) return b.button;
+  return mbOK;
+}
+
+TModalResult ShowBox(TMessageBoxRequest request) {
+  if (!request.Buttons) request.Buttons = mbOK;
+  request.DefaultButton = EffectiveDefaultButton(request.Buttons, request.DefaultButton);
   if (BoxHook()) return BoxHook()(request);
   static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                             QMessageBox::Information, QMessageBox::Question,
@@ -94,14 +108,9 @@ TModalResult ShowBox(const TMessageBoxRequest& request) {
   QMessageBox::StandardButtons buttons;
   for (const ButtonInfo& b : kButtons)
     if (request.Buttons & b.button) buttons |= b.qt;
-  box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
-  // The button asked for, else the first of Yes, OK, as the boxes had it.
+  box.setStandardButtons(buttons);
   for (const ButtonInfo& b : kButtons)
-    if ((request.Buttons & b.button) &&
-        (request.DefaultButton ? b.button == request.DefaultButton : b.button == mbYes || b.button == mbOK)) {
-      box.setDefaultButton(b.qt);
-      break;
-    }
+    if (b.button == request.DefaultButton) box.setDefaultButton(b.qt);
   box.exec();
   auto* clicked = box.clickedButton();
   if (!clicked) return mrCancel;
@@ -135,8 +144,8 @@ TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook) {
 }
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                        int helpContext) {
-  return MessageDlgOver(nullptr, text, type, buttons, helpContext);
+                        int helpContext, TMsgDlgButtons defaultButton) {
+  return MessageDlgOver(nullptr, text, type, buttons, helpContext, defaultButton);
 }
 
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,

@@ -29,11 +29,13 @@ struct TMessageBoxRequest {
   int HelpContext = 0;
   // Centre on this form (null: on the screen).
   TForm* Over = nullptr;
-  // The button Enter presses; 0: the first of Yes and OK, as the boxes had
-  // it. A question whose "Yes" destroys something makes it No, so that a
-  // slip destroys nothing.
+  // The button Enter presses. Unnamed (0) or not among the buttons: Cancel,
+  // else No, when the box offers one, so that a slip answers a question
+  // "no"; else Yes, else OK. A question whose "Yes" only opens or shows
+  // something names Yes. The hook is handed the button the box would take.
   TMsgDlgButtons DefaultButton = 0;
 };
+
 
 // Answers message boxes instead of the user: returns the mr... result.
 using TMessageBoxHook = std::function<TModalResult(const TMessageBoxRequest&)>;
@@ -44,8 +46,8 @@ TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
 // Confirmation; the application's title for mtCustom) and the buttons;
 // returns the chosen button's mr... result (mrCancel when closed otherwise).
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                        int helpContext = 0);
-// The same, centred on a form, with the button Enter presses (0: as above).
+                        int helpContext = 0, TMsgDlgButtons defaultButton = 0);
+// The same, centred on a form.
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
                             TMsgDlgButtons buttons, int helpContext = 0, TMsgDlgButtons defaultButton = 0);
 // A box with the text and OK, captioned with the application's title.

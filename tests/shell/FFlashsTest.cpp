@@ -137,6 +137,38 @@ TEST_F(MiseAJour, TheEquipmentOfTheFileIsShownAndConfirmedBeforeAnythingIsErased
   EXPECT_TRUE(fenetre->btProgrammer->Enabled());
 }
 
+// The question says so plainly when the file's equipment line does not name
+// the connected device's type ("Orve"), and Enter erases nothing either way.
+TEST_F(MiseAJour, TheEraseQuestionSaysWhenTheFileNamesAnotherDevice) {
+  struct Cas {
+    std::string equipement;
+    bool autre;
+  };
+  const Cas cas[] = {
+      {"Carte Orve V3", false},
+      {"carte ORVE-V02", false},
+      {"Carte Zorglub (autre appareil)", true},
+      {"Carte Orvex", true},
+  };
+  const std::string attention =
+      "Attention : cette ligne ne nomme pas l'appareil connecté, de type « Orve » (" + kOrve +
+      "). Ce fichier est peut-être destiné à un autre appareil.";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.equipement);
+    messages.clear();
+    Fichier(c.equipement);
+    reponseConfirmation = mrCancel;
+    Programmer();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Ce fichier est destiné à :\n" + c.equipement +
+                                    (c.autre ? "\n\n" + attention : std::string()) +
+                                    "\n\nLe programme de l'appareil va être effacé puis remplacé.\nVoulez-vous "
+                                    "continuer ?");
+    EXPECT_EQ(messages[0].DefaultButton, mbCancel) << "Enter would erase the board";
+    EXPECT_TRUE(trames.empty());
+  }
+}
+
 TEST_F(MiseAJour, AFileThatCannotBeReadIsReportedBeforeAnythingIsErasedAndTheButtonComesBack) {
   struct Cas {
     const char* texte;

@@ -29,6 +29,7 @@
 #include "tests/support/LangueTemporaire.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/ReponsesInvites.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UserInput.h"
 
@@ -36,45 +37,6 @@
 // registry starts empty, as on a first start.
 
 namespace {
-
-// Answers the text prompts shown one after the other, in order: each
-// answer is typed and confirmed, or the prompt cancelled when it is
-// nullopt; a prompt beyond the answers is cancelled.
-class Reponses {
-public:
-  explicit Reponses(std::deque<std::optional<std::string>> reponses) : reponses_(std::move(reponses)) {
-    fenetre_ = AllocateHWnd([this](TMessage&) { Agir(); });
-    PostMessage(fenetre_, WM_USER, 0, 0);
-  }
-  ~Reponses() { DeallocateHWnd(fenetre_); }
-  std::vector<std::string> Titres;  // "caption/label" of each prompt answered
-
-private:
-  void Agir() {
-    for (int i = ScreenFormCount() - 1; i >= 0; --i) {
-      TForm* forme = ScreenForms(i);
-      // A prompt already answered stays modal until its loop sees it.
-      if (!forme->Modal() || forme->ModalResult() != mrNone) continue;
-      Titres.push_back(forme->Caption() + "/" + Premier<TLabel>(forme)->Caption());
-      std::optional<std::string> reponse;
-      if (!reponses_.empty()) {
-        reponse = reponses_.front();
-        reponses_.pop_front();
-      }
-      if (reponse) {
-        Premier<TEdit>(forme)->SetText(*reponse);
-        forme->SetModalResult(mrOk);
-      } else {
-        forme->SetModalResult(mrCancel);
-      }
-      break;
-    }
-    if (!reponses_.empty()) PostMessage(fenetre_, WM_USER, 0, 0);
-  }
-
-  std::deque<std::optional<std::string>> reponses_;
-  HWND fenetre_ = 0;
-};
 
 const std::vector<std::string> kPeripheriques = {"COM1", "COM2", "Modem Brenmar"};
 
@@ -449,16 +411,23 @@ TEST(ConvertirFichierDos, ValuesAsTheOldFilesWroteThem) {
   }
 }
 
-TEST(ConvertirFichierDos, LineThatCannotBeReadStopsWithItsNumberAndAsksNothing) {
+TEST(ConvertirFichierDos, LineThatCannotBeReadStopsSayingWhatIsWrongThereAndAsksNothing) {
   struct Cas {
     std::vector<std::string> lignes;
     std::string message;
   };
   const Cas cas[] = {
       // "Ram" is both "Ram_min" and "Ram_max" on its three letters, and has no value.
-      {{"Ram_min=F000", "", "Ram"}, "Erreur de conversion en ligne : 3"},
-      {{"Par_min=XYZ"}, "Erreur de conversion en ligne : 1"},
-      {{"Adr_Defaut="}, "Erreur de conversion en ligne : 1"},
+      {{"Ram_min=F000", "", "Ram"},
+       "Erreur de conversion en ligne 3 « Ram » : un nombre hexadécimal y est attendu et il n'y en a pas."},
+      {{"Par_min=XYZ"},
+       "Erreur de conversion en ligne 1 « Par_min=XYZ » : « XYZ » n'est pas un nombre hexadécimal de 8 chiffres au "
+       "plus."},
+      {{"Adr_Defaut="},
+       "Erreur de conversion en ligne 1 « Adr_Defaut= » : un nombre hexadécimal y est attendu et il n'y en a pas."},
+      {{"Ram_min = 123456789H"},
+       "Erreur de conversion en ligne 1 « Ram_min = 123456789H » : « 123456789H » n'est pas un nombre hexadécimal "
+       "de 8 chiffres au plus."},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.message);
@@ -642,15 +611,71 @@ TEST_F(ConversionDos, ExistingDefinitionFileIsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_NE(Lire(existant).find("ID=B2"), std::string::npos);
 }
 
-TEST_F(ConversionDos, ErrorIsShownAndNothingIsWritten) {
-  choisi_ = Ancien("C.VAR", "Ram_min=F000\nRam\n");
+TEST_F(ConversionDos, AnErrorNamesTheFileAndWhatIsWrongOnItsLineAndNothingIsWritten) {
+  choisi_ = Ancien("orve.txt", "Ram_min=F000\nRam_max = F0G0H\n");
+  Fichier("orve.kqd", "[Kalder]\nID=Orve\n");
   const std::string configAvant = Lire(config_);
   dialogue_->Simulation->SetText("TQel");
+  Reponses r({"Orve", "Carte"});
   dialogue_->BTConversionClick(dialogue_->BTConversion);
-  EXPECT_EQ(messages_, std::vector<std::string>{"Erreur de conversion en ligne : 2"});
-  EXPECT_FALSE(FileExists(dossier_ + "C.kqd"));
+  EXPECT_EQ(messages_, std::vector<std::string>{"Le fichier " + choisi_ +
+                                                " n'a pas été converti.\nErreur de conversion en ligne 2 « Ram_max = "
+                                                "F0G0H » : « F0G0H » n'est pas un nombre hexadécimal de 8 chiffres "
+                                                "au plus.\nRien n'a été écrit."});
+  EXPECT_TRUE(r.Titres.empty());
+  EXPECT_EQ(Lire(dossier_ + "orve.kqd"), "[Kalder]\nID=Orve\n");
+  EXPECT_FALSE(FileExists(anciens_ + "orve.kqd"));
   EXPECT_EQ(Lire(config_), configAvant);
   EXPECT_EQ(LireRegistre("Simulation"), "");
+}
+
+// The configuration and language file names every device's definition file:
+// a DOS file that would give it is refused by name before any prompt.
+TEST_F(ConversionDos, ADosFileThatWouldGiveTheConfigurationFileIsRefusedBeforeAnyPrompt) {
+  struct Cas {
+    std::string dos, config, cible;
+  };
+  const Cas cas[] = {
+      {"Kalder.txt", "kalder.ini", "Kalder.kqd"},
+      {"KALDER.VAR", "kalder.ini", "KALDER.kqd"},
+      {"site.txt", "site.kqd", "site.kqd"},  // an installation whose configuration has another name
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.dos);
+    config_ = Fichier(c.config, "[Kalder]\nPavoriBV=,\n\n[Fichiers]\nOrve=orve.kqd\n");
+    Fichier(c.cible, "[Fichiers]\nOrve=orve.kqd\n");
+    choisi_ = Ancien(c.dos, "Ram_min=F000\nRam_max=F0FF\n");
+    messages_.clear();
+    Reponses r({"Orve", "Carte"});
+    dialogue_->BTConversionClick(dialogue_->BTConversion);
+    EXPECT_TRUE(r.Titres.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Le fichier Dos " + choisi_ + " donnerait " + dossier_ + c.cible +
+                                " : c'est le fichier de configuration et de langue de l'installation, qui désigne le "
+                                "fichier de définition de chaque appareil (section [Fichiers]). Il n'est jamais le "
+                                "résultat d'une conversion.\nRenommez le fichier Dos avant de le convertir. Rien n'a "
+                                "été converti.");
+    EXPECT_EQ(Lire(dossier_ + c.cible), "[Fichiers]\nOrve=orve.kqd\n");
+    std::filesystem::remove(dossier_ + c.cible);
+  }
+}
+
+// The question says which devices the file it would replace serves.
+TEST_F(ConversionDos, TheReplaceQuestionNamesTheIdentificationsOfTheFile) {
+  WriteFileAtomic(config_, "[Fichiers]\nQEL=Qel.kqd\nOrve=orve.kqd\nOrve-V03=ORVE.kqd\n");
+  const std::string existant = Fichier("orve.kqd", "[Kalder]\nID=Orve\n");
+  const std::string configAvant = Lire(config_);
+  choisi_ = Ancien("orve.txt", "Ram_min=F000\n");
+  remplacer_ = false;
+  Reponses r({"Orve", "Carte"});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Le fichier " + existant +
+                              " existe déjà : c'est le fichier de définition des appareils d'identification Orve, "
+                              "Orve-V03.\nLe remplacer ?");
+  EXPECT_EQ(parDefaut_, mbNo) << "Enter would replace it";
+  EXPECT_EQ(Lire(existant), "[Kalder]\nID=Orve\n");
+  EXPECT_EQ(Lire(config_), configAvant);
 }
 
 TEST_F(ConversionDos, AFolderOfDefinitionsThatCannotBeWrittenIsNamedInFrench) {

@@ -119,3 +119,31 @@ TEST_F(WindowManager, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   Manier(f, "window after the exception");
   SetMessageExceptionHandler(ancien);
 }
+
+// Enter, typed on a real X server into a box that asks something and names
+// no default, answers the way out: a slip destroys nothing.
+TEST(QuestionBoxes, EnterAnswersNoOrCancel) {
+  struct Cas {
+    TMsgDlgButtons boutons;
+    TModalResult attendu;
+  } cas[] = {{mbYes | mbNo, mrNo}, {mbOKCancel, mrCancel}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.boutons);
+    QTimer lecteur;
+    QElapsedTimer depuisTouche;
+    QObject::connect(&lecteur, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      // A key that reached the box before it had the focus is lost: pressed
+      // again while the same box is still up.
+      if (depuisTouche.isValid() && depuisTouche.elapsed() < 1000) return;
+      depuisTouche.start();
+      box->activateWindow();
+      Executer("xdotool key --window " + std::to_string(box->winId()) + " Return");
+    });
+    lecteur.start(50);
+    TModalResult reponse = MessageDlg("Le fichier orve.kqd existe déjà. Le remplacer ?", mtConfirmation, c.boutons);
+    lecteur.stop();
+    EXPECT_EQ(reponse, c.attendu);
+  }
+}

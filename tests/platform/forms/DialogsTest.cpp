@@ -41,16 +41,41 @@ TEST(MessageBoxes, TheHookAnswersWithTheButtonItChose) {
   EXPECT_EQ(hook.asked[0].Buttons, mbYes | mbNo);
 }
 
-// Enter in a real box presses its default button: the one asked for, else
-// the first of Yes and OK.
+// A box that offers a way out takes it for Enter unless the caller names
+// another button it offers: the hook is handed the button the box takes.
+TEST(MessageBoxes, EnterAnswersNoOrCancelUnlessTheCallerNamesYesOrOK) {
+  struct Cas {
+    TMsgDlgButtons boutons, parDefaut, attendu;
+  } cas[] = {
+      {mbYes | mbNo, 0, mbNo},
+      {mbOK | mbCancel, 0, mbCancel},
+      {mbYesNoCancel, 0, mbCancel},
+      {mbYes | mbNo, mbYes, mbYes},
+      {mbOK | mbCancel, mbOK, mbOK},
+      {mbYes | mbNo, mbOK, mbNo},  // a button the box has not: as if unnamed
+      {mbOK, 0, mbOK},
+      {0, 0, mbOK},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::Message() << c.boutons << " " << c.parDefaut);
+    BoxHook hook(mrCancel);
+    MessageDlg("Le remplacer ?", mtConfirmation, c.boutons, 0, c.parDefaut);
+    ASSERT_EQ(hook.asked.size(), 1u);
+    EXPECT_EQ(hook.asked[0].DefaultButton, c.attendu);
+  }
+}
+
+// Enter in a real box presses its default button.
 TEST(MessageBoxes, EnterPressesTheDefaultButton) {
   struct Cas {
     TMsgDlgButtons boutons, parDefaut;
     TModalResult attendu;
   } cas[] = {
-      {mbYes | mbNo, 0, mrYes},
+      {mbYes | mbNo, 0, mrNo},
+      {mbYes | mbNo, mbYes, mrYes},
       {mbYes | mbNo, mbNo, mrNo},
-      {mbOK | mbCancel, 0, mrOk},
+      {mbOK | mbCancel, 0, mrCancel},
+      {mbOK | mbCancel, mbOK, mrOk},
       {mbOK | mbCancel, mbCancel, mrCancel},
   };
   for (const Cas& c : cas) {
