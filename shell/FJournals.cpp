@@ -1,6 +1,7 @@
 #include "shell/FJournals.h"
 
 #include "core/Traductions.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
 #include "ui/TraductionsFormes.h"
 #include "platform/rtl/Encoding.h"
@@ -58,7 +59,11 @@ void TFJournal::btExportClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   std::string nom = SaveDialog->FileName;
   if (ExtractFileExt(nom).empty()) nom += "." + SaveDialog->DefaultExt;
-  WriteFileAtomic(nom, TexteGrille("\r\n"));
+  try {
+    WriteFileAtomic(nom, TexteGrille("\r\n"));
+  } catch (const EFileError& e) {
+    MessageDlg(e.Message(), mtError, mbOK);  // the file and the system's reason
+  }
 }
 
 std::string TFJournal::TexteGrille(const std::string& fin) {
