@@ -16,8 +16,10 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Printers.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
+#include "shell/FAnnuaires.h"
 #include "shell/FJournals.h"
 #include "shell/FSams.h"
 #include "tests/shell/OperationsSurLigne.h"
@@ -26,14 +28,18 @@
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UserInput.h"
 #include "windows/FGrilles.h"
+#include "windows/KalderForms.h"
 
 namespace {
 
-// The names a folder holds, but the full disk's own filling.
+// The names a folder holds, but the full disk's own filling and the lock
+// files that a file replaced whole keeps beside it for good.
 std::set<std::string> Contenu(const std::string& dossier) {
   std::set<std::string> noms;
-  for (const auto& e : std::filesystem::directory_iterator(dossier))
-    if (e.path().filename() != ".remplissage") noms.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dossier)) {
+    std::string nom = e.path().filename().string();
+    if (nom != ".remplissage" && ExtractFileExt(nom) != ".lock") noms.insert(nom);
+  }
   return noms;
 }
 
@@ -151,6 +157,25 @@ TEST_F(SortiesImpossibles, EachOutputTellsTheFileAndWhyAndLeavesNoFileBehind) {
          encodeur.edEquipement->SetText("Carte Orve");
          encodeur.btCreationClick(nullptr);
        }},
+      {"annuaire", ".txt",
+       [&](const std::string& chemin) {
+         try {
+           AjouterEntreeAnnuaire(chemin, "Orve=0123456789");
+         } catch (const EFileError& e) {
+           boites.push_back(e.Message());  // what the program's handler shows over the dialog
+         }
+       }},
+      {"fiche générée", ".dfm",
+       [&](const std::string& chemin) {
+         // Its fallback, the user's data folder, is no better off.
+         const std::string donnees = UserDataFolder();
+         setenv("XDG_DATA_HOME", ExtractFilePath(chemin).c_str(), 1);
+         TKalderForm* fiche = TKalderForm::CreerDepuisFichier(nullptr, chemin);
+         fiche->Ouvrir(Carte());
+         delete fiche;
+         setenv("XDG_DATA_HOME", donnees.c_str(), 1);
+       },
+       false},  // a form file that is there is read, never generated anew
   };
 
   for (Lieu lieu : {dossierRefuse, disquePlein}) {
@@ -168,6 +193,9 @@ TEST_F(SortiesImpossibles, EachOutputTellsTheFileAndWhyAndLeavesNoFileBehind) {
       const std::string ancien = dossierSortie + "ancien" + s.extension;
       const std::string nouveau = dossierSortie + "nouveau" + s.extension;
       WriteFileAtomic(ancien, "ancien contenu");
+      // The user's data folder of a generated form: on the full disk, or
+      // not to be made in the folder locked.
+      if (lieu == disquePlein) ForceDirectories(dossierSortie + "kalder");
       // The SAM encoder's source, beside what it makes.
       WriteFileAtomic(dossierSortie + "nouveau.mhx", "S10500000102F7\r\nS9030000FC\r\n");
       WriteFileAtomic(dossierSortie + "ancien.mhx", "S10500000102F7\r\nS9030000FC\r\n");
