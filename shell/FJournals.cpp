@@ -1,7 +1,6 @@
 #include "shell/FJournals.h"
 
 #include "core/Traductions.h"
-#include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
 #include "ui/TraductionsFormes.h"
 #include "platform/rtl/Encoding.h"
@@ -59,11 +58,7 @@ void TFJournal::btExportClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   std::string nom = SaveDialog->FileName;
   if (ExtractFileExt(nom).empty()) nom += "." + SaveDialog->DefaultExt;
-  try {
-    WriteFileAtomic(nom, TexteGrille("\r\n"));
-  } catch (const EFileError& e) {
-    MessageDlg(e.Message(), mtError, mbOK);  // the file and the system's reason
-  }
+  WriteFileAtomic(nom, TexteGrille("\r\n"));
 }
 
 std::string TFJournal::TexteGrille(const std::string& fin) {

@@ -20,21 +20,6 @@
 
 namespace {
 
-// The whole content of the file behind `fd`, from its start; nothing (errno
-// set) when it cannot be read.
-std::optional<std::string> ReadAll(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (off_t at = 0;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, size_t(n));
-    at += n;
-  }
-}
-
 // A PDF file: the platform's PDF engine writes into memory, where no write
 // fails, and never tells when a write to the disk does; the pages reach
 // the file through the one writer that tells (the file whole or not at
@@ -154,8 +139,9 @@ bool TPrinter::EndDoc() {
 bool TPrinter::WritePdf() {
   std::unique_ptr<TPdfOutput> pdf = std::move(impl_->pdf);
   try {
-    std::optional<std::string> bytes = ReadAll(pdf->memory);
-    if (!bytes) throw EFileError(RuntimeText(rtFileUnwritable, {pdf->path, SystemErrorText(errno)}));
+    std::string reason;
+    std::optional<std::string> bytes = ReadFileBytes(pdf->EngineFileName(), &reason);
+    if (!bytes) throw EFileError(RuntimeText(rtFileUnwritable, {pdf->path, reason}), reason);
     pdf->file.Write(*bytes);
     pdf->file.Commit();
     return true;

@@ -48,7 +48,7 @@ protected:
   // A save dialog answered with `chemin`.
   static TDialogHook Choisir(const std::string& chemin) {
     return SetDialogHook([chemin](TCommonDialog& d) {
-      static_cast<TSaveDialog&>(d).FileName = chemin;
+      static_cast<TOpenDialog&>(d).FileName = chemin;
       return true;
     });
   }
@@ -146,7 +146,11 @@ TEST_F(SortiesImpossibles, EachOutputTellsTheFileAndWhyAndLeavesNoFileBehind) {
          TFJournal journal(nullptr);
          journal.ValueListEditor->Strings().Add("01/01/2026 10:00=Connexion");
          TDialogHook avant = Choisir(chemin);
+         // Its failure goes to the program's handler, which shows it in a box.
+         TMessageExceptionHandler rapport =
+             SetMessageExceptionHandler([&](const std::exception& e) { boites.push_back(e.what()); });
          UserClick(journal.btExport);
+         SetMessageExceptionHandler(rapport);
          SetDialogHook(avant);
        }},
       {"fichier SAM", ".sam",
