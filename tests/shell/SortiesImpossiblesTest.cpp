@@ -27,6 +27,7 @@
 #include "tests/support/PendantModal.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UserInput.h"
+#include "ui/FMemos.h"
 #include "windows/FGrilles.h"
 #include "windows/KalderForms.h"
 
@@ -151,6 +152,14 @@ TEST_F(SortiesImpossibles, EachOutputTellsTheFileAndWhyAndLeavesNoFileBehind) {
              SetMessageExceptionHandler([&](const std::exception& e) { boites.push_back(e.what()); });
          UserClick(journal.btExport);
          SetMessageExceptionHandler(rapport);
+         SetDialogHook(avant);
+       }},
+      {"texte d'une fenêtre de liste", ".txt",
+       [&](const std::string& chemin) {
+         TFMemo liste(nullptr);
+         liste.Memo->SetText("Erreur! adresse 0100");
+         TDialogHook avant = Choisir(chemin);
+         liste.btEnregistrerClick(nullptr);
          SetDialogHook(avant);
        }},
       {"fichier SAM", ".sam",
