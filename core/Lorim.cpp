@@ -1,6 +1,7 @@
 #include "Lorim.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -167,7 +168,11 @@ bool TEnregistreurCan::Ecrire() {
   while (fait < lot_.size()) {
     ssize_t n = ::write(fichier_, lot_.data() + fait, lot_.size() - fait);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Echec(n < 0 ? SystemErrorText(errno) : "écriture incomplète");
+    if (n <= 0) {
+      std::string raison = n < 0 ? SystemErrorText(errno) : "écriture incomplète";
+      Retrancher();
+      return Echec(raison);
+    }
     fait += size_t(n);
   }
   taille_ += int64_t(fait);
@@ -179,6 +184,15 @@ bool TEnregistreurCan::Ecrire() {
     ++numero_;
   }
   return true;
+}
+
+void TEnregistreurCan::Retrancher() {
+  // Cutting back may fail as well: the reason told stays the write's.
+  if (taille_ > 0 && ::ftruncate(fichier_, taille_) == 0) return;
+  // Only a file of the recording's own: a link the user pointed elsewhere
+  // (a device) stays.
+  struct stat etat;
+  if (taille_ == 0 && ::lstat(Fichier().c_str(), &etat) == 0 && S_ISREG(etat.st_mode)) ::unlink(Fichier().c_str());
 }
 
 bool TEnregistreurCan::Echec(const std::string& raison) {

@@ -99,6 +99,9 @@ public:
 
 private:
   bool Echec(const std::string& raison);
+  // After a write that failed: the file keeps the batches written whole
+  // before it, or goes when it holds none.
+  void Retrancher();
   // Makes (or empties) the file the next batch goes to.
   bool Ouvrir();
   void Fermer();

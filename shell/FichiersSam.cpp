@@ -38,6 +38,8 @@ std::optional<uint32_t> Hexa(std::string_view texte, size_t debut, size_t nombre
 }
 
 std::string LigneIllisible(int numero) { return "Ligne " + std::to_string(numero) + " illisible"; }
+// Lines counted as an editor counts them, from 1.
+std::string ErreurCrc(int numero) { return "Erreur CRC! (ligne " + std::to_string(numero) + ")"; }
 
 // The reason alone ("Pas de données", "Ligne 3 illisible") would not say
 // which file is wrong.
@@ -230,15 +232,15 @@ void LireTexteSam(std::string_view texte, uint16_t& options, std::string& equipe
       case 'M': {
         // Data before any address would be sent to an address nobody chose.
         if (!ouvert) throw Exception(LigneIllisible(n + 1));
-        if (ligne.size() < 3 || ligne.size() % 2 == 0) throw Exception("Erreur CRC!");
+        if (ligne.size() < 3 || ligne.size() % 2 == 0) throw Exception(ErreurCrc(n + 1));
         uint32_t somme = 0;
         for (size_t i = 1; i < ligne.size(); i += 2) {
           std::optional<uint32_t> octet = Hexa(ligne, i, 2);
-          if (!octet) throw Exception("Erreur CRC!");
+          if (!octet) throw Exception(ErreurCrc(n + 1));
           somme += *octet;
           if (i + 2 < ligne.size()) courant.Octets += char(*octet);
         }
-        if (somme % 256 != 0) throw Exception("Erreur CRC!");
+        if (somme % 256 != 0) throw Exception(ErreurCrc(n + 1));
         break;
       }
       case ';':

@@ -60,8 +60,9 @@ std::string LigneBloc(const TBlocSam& bloc);
 // The text of a SAM file, CR LF ended lines.
 std::string TexteSam(uint16_t options, const std::string& equipement, const TPlagesSam& plages,
                      const TBlocsSam& blocs);
-// Reads the text of a SAM file. Raises "Erreur CRC!" for a data line whose
-// checksum fails, "Pas de données" when it holds no block, and names the
+// Reads the text of a SAM file. Raises "Erreur CRC! (ligne n)" for a data
+// line whose checksum fails or that is cut or of odd length (n counted from
+// 1, as an editor counts), "Pas de données" when it holds no block, and names the
 // line that cannot be read: one that begins with no tag of the format
 // (blank lines are passed over). A file cut after a whole line reads as a
 // shorter one: the format has no end mark to tell it by.

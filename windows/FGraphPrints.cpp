@@ -3,6 +3,7 @@
 #include "platform/chart/Chart.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/Printers.h"
+#include "windows/Impressions.h"
 
 TFGraphPrint::TFGraphPrint(TComponent* owner) : TForm(owner) {
   RegisterChartClasses();
@@ -46,12 +47,10 @@ bool TFGraphPrint::Imprimer(TChart* source) {
   int copies = imprimante->Copies;
   imprimante->Orientation = poLandscape;
   imprimante->Copies = 1;
-  bool ok = imprimante->BeginDoc();
-  if (ok) {
+  bool ok = ::Imprimer(*imprimante, [&] {
     TWaitCursor attente;  // after the printer's dialog, while the page is drawn
     Chart->PrintRect(imprimante->Canvas(), Rect(0, 0, imprimante->PageWidth() - 1, imprimante->PageHeight() - 1));
-    imprimante->EndDoc();
-  }
+  });
   imprimante->Orientation = orientation;
   imprimante->Copies = copies;
   return ok;

@@ -16,7 +16,7 @@ public:
   // titles, ranges and increments of `source`.
   void CopierGraphe(TChart* source);
   // On one landscape page, one copy; the printer's settings are restored.
-  // False when the printer (or the PDF file) cannot be opened.
+  // False when it could not print, which is told (not a cancelled dialog).
   bool Imprimer(TChart* source);
   // A Windows bitmap file; EFileError with the system's reason when it
   // cannot be written.

@@ -13,7 +13,6 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/Menus.h"
-#include "platform/forms/Printers.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -565,8 +564,5 @@ void TFGraph::MenuImage() {
 
 void TFGraph::MenuImprimer() {
   TFGraphPrint impression(nullptr);
-  // A print dialog the user cancelled needs no message.
-  if (impression.Imprimer(Chart) || Printer()->Cancelled()) return;
-  const std::string& raison = Printer()->ErrorText();
-  MessageDlg(raison.empty() ? MessageTraduit(255) : MessageTraduit(255) + " :\n" + raison, mtError, mbOK, 0);
+  impression.Imprimer(Chart);
 }

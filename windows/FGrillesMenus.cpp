@@ -10,6 +10,7 @@
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/Printers.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/RuntimeTexts.h"
 #include "platform/win/Resources.h"
 #include "platform/win/Shell.h"
@@ -19,6 +20,7 @@
 #include "windows/FDefauts.h"
 #include "windows/FGrilleOptions.h"
 #include "windows/FGrillesTransferts.h"
+#include "windows/Impressions.h"
 #include "windows/FParametres.h"
 
 namespace {
@@ -178,13 +180,7 @@ bool TFGrille::ImprimerPage(int page) {
   }
   TPrinter* imprimante = Printer();
   imprimante->Title = Caption();
-  if (!imprimante->BeginDoc()) {
-    if (!imprimante->Cancelled()) MessageDlg("Impression impossible", mtError, mbOK, 0);
-    return false;
-  }
-  ImprimerLignes(*imprimante, Noeud->Nom + " (" + g->Page->Nom + ")", lignes);
-  imprimante->EndDoc();
-  return true;
+  return Imprimer(*imprimante, [&] { ImprimerLignes(*imprimante, Noeud->Nom + " (" + g->Page->Nom + ")", lignes); });
 }
 
 void TFGrille::RechercherParametre(bool toutes) {
@@ -306,13 +302,23 @@ bool TFGrille::TransfererFichier(bool differences) {
     MessageDlg("Aucun nom de fichier", mtError, mbOK, 0);
     return false;
   }
+  // What the file's lines hold is told with the file's name: the user may
+  // have chosen another kind of file.
+  auto fichierIncorrect = [&nom](const std::string& raison) {
+    MessageDlg(Format(MessageTraduit(251), {nom, raison}), mtError, mbOK, 0);
+  };
   std::vector<std::string> lignes;
   TPage* page = nullptr;
   try {
     lignes = ChargerFichierParametres(nom);
-    page = PageDuFichier(*Noeud, lignes);
   } catch (const Exception& e) {
     MessageDlg(e.Message(), mtError, mbOK, 0);
+    return false;
+  }
+  try {
+    page = PageDuFichier(*Noeud, lignes);
+  } catch (const Exception& e) {
+    fichierIncorrect(e.Message());
     return false;
   }
   std::unique_ptr<TFGrilleTransfert> t(new TFGrilleTransfert(this, TRangeesPage(*Noeud, *page), lignes, differences));
@@ -328,6 +334,7 @@ bool TFGrille::TransfererFichier(bool differences) {
     case etLecture: MessageDlg(MessageTraduit(132), mtWarning, mbOK, 0); break;
     case etEcriture: MessageDlg(MessageTraduit(131), mtWarning, mbOK, 0); break;
     case etDifferences: MontrerDifferences(page, erreurs); break;
+    case etFichier: fichierIncorrect(ReplaceAll(erreurs, "\r", "\n")); break;
     default: MessageDlg(erreurs.empty() ? titre : erreurs, mtError, mbOK, 0); break;
   }
   return erreur == etDifferences;

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "core/Registres.h"
+#include "core/Traductions.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/FormLoader.h"
 #include "ui/TraductionsFormes.h"
 
@@ -50,5 +52,10 @@ bool VerifierCodeAcces(const std::string& code) {
   // The typed text becomes the current code even when it is wrong.
   codeCourant = dialogue->Edit->GetText();
   if (contexte.SauverCode && contexte.SauverCode()) SauverCodeAcces();
-  return EstCodeMaitre(codeCourant) || codeCourant == code;
+  if (EstCodeMaitre(codeCourant) || codeCourant == code) return true;
+  // Else the window the user asked for would just not open.
+  MessageDlgOver(dynamic_cast<TForm*>(contexte.Proprietaire),
+                 TraduireTexte("FMotDePasse", "CodeFaux", "Code d'accès non valide : la fenêtre ne s'ouvre pas."),
+                 mtError, mbOK);
+  return false;
 }

@@ -51,6 +51,7 @@ void SauverCodeAcces();
 // code equal to the current one or a current code that is the master code.
 // Else in automation mode the reply ";Code d'acces non valide" and false;
 // else the dialog asks: OK makes the typed text the current code (saved when
-// the setting says so, even when wrong) and the result is whether it fits;
+// the setting says so, even when wrong) and the result is whether it fits,
+// a code that does not (an empty one too) being told in a box;
 // "Annuler" gives false and changes nothing. Comparisons are exact.
 bool VerifierCodeAcces(const std::string& code);

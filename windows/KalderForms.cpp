@@ -977,6 +977,7 @@ void TKalderForm::GenererFiche() {
   // The program folder may be read-only (installed): the user's data folder then.
   std::vector<std::string> essais{NomGeneration,
                                   UserDataFolder() + "/kalder/" + ExtractFileName(NomGeneration)};
+  // Why each place refused it, the program folder's first: each names its file.
   std::string erreur;
   for (const auto& chemin : essais) {
     try {
@@ -985,11 +986,11 @@ void TKalderForm::GenererFiche() {
       FichierEcrit = chemin;
       break;
     } catch (const std::exception& e) {
-      erreur = e.what();
+      erreur += "\n" + std::string(e.what());
     }
   }
   if (FichierEcrit.empty())
-    MessageDlg("La fiche générée n'a pas pu être enregistrée : " + NomGeneration + "\n" + erreur, mtWarning, mbOK, 0);
+    MessageDlg("La fiche générée n'a pas pu être enregistrée : " + NomGeneration + erreur, mtWarning, mbOK, 0);
   NomFormulaire = ExtractFileName(NomGeneration);
   NomGeneration.clear();
 }

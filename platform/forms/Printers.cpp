@@ -3,29 +3,43 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <algorithm>
 #include <QPrinterInfo>
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Peers.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
 
 namespace {
 
-// The system's reason why `path` cannot be written, found by making (and
-// removing) or opening it; empty when it can be.
-std::string WriteFailure(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  bool made = fd >= 0;
-  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return SystemErrorText(errno);
-  ::close(fd);
-  if (made) ::unlink(path.c_str());
-  return "";
-}
+// A PDF file: the platform's PDF engine writes into memory, where no write
+// fails, and never tells when a write to the disk does; the pages reach
+// the file through the one writer that tells (the file whole or not at
+// all, with the system's reason).
+struct TPdfOutput {
+  explicit TPdfOutput(const std::string& path)
+      : path(path), file(path), memory(::memfd_create("kalder-pdf", MFD_CLOEXEC)) {
+    if (memory < 0) throw EFileError(RuntimeText(rtFileNotCreated, {path, SystemErrorText(errno)}));
+  }
+  ~TPdfOutput() { ::close(memory); }
+  TPdfOutput(const TPdfOutput&) = delete;
+  TPdfOutput& operator=(const TPdfOutput&) = delete;
+
+  // Where the engine writes.
+  std::string EngineFileName() const { return "/proc/self/fd/" + std::to_string(memory); }
+
+  std::string path;
+  TAtomicFile file;
+  int memory;
+};
 
 }  // namespace
 
@@ -33,6 +47,7 @@ struct TPrinter::Impl {
   std::unique_ptr<QPrinter> printer;
   std::unique_ptr<QPainter> painter;
   std::unique_ptr<TCanvasBinding> binding;
+  std::unique_ptr<TPdfOutput> pdf;  // while a PDF file is printed
 };
 
 TPrinter::TPrinter() : impl_(std::make_unique<Impl>()) {}
@@ -65,11 +80,19 @@ bool TPrinter::BeginDoc() {
     }
     pdf = dialog.FileName;
   }
+  if (!pdf.empty()) {
+    try {
+      impl_->pdf = std::make_unique<TPdfOutput>(pdf);
+    } catch (const EFileError& e) {
+      error_ = e.Message();
+      return false;
+    }
+  }
   impl_->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   QPrinter& p = *impl_->printer;
-  if (!pdf.empty()) {
+  if (impl_->pdf) {
     p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(Q(pdf));
+    p.setOutputFileName(Q(impl_->pdf->EngineFileName()));
   } else {
     std::vector<std::string> names = Printers();
     if (PrinterIndex >= 0 && PrinterIndex < int(names.size()))
@@ -82,9 +105,7 @@ bool TPrinter::BeginDoc() {
   if (!impl_->painter->begin(&p)) {
     impl_->painter.reset();
     impl_->printer.reset();
-    // The platform's printing gives no reason: the system's is found apart.
-    std::string reason = pdf.empty() ? std::string() : WriteFailure(pdf);
-    if (!reason.empty()) error_ = RuntimeText(rtFileUnwritable, {pdf, reason});
+    impl_->pdf.reset();
     return false;
   }
   // Sizes in points come out at their size on paper.
@@ -101,8 +122,7 @@ void TPrinter::NewPage() {
   ++page_;
 }
 
-void TPrinter::EndDoc() {
-  if (!Printing()) return;
+void TPrinter::EndPainting() {
   impl_->binding.reset();
   impl_->painter->end();
   impl_->painter.reset();
@@ -110,10 +130,32 @@ void TPrinter::EndDoc() {
   page_ = 0;
 }
 
+bool TPrinter::EndDoc() {
+  if (!Printing()) return false;
+  EndPainting();
+  return !impl_->pdf || WritePdf();
+}
+
+bool TPrinter::WritePdf() {
+  std::unique_ptr<TPdfOutput> pdf = std::move(impl_->pdf);
+  try {
+    std::string reason;
+    std::optional<std::string> bytes = ReadFileBytes(pdf->EngineFileName(), &reason);
+    if (!bytes) throw EFileError(RuntimeText(rtFileUnwritable, {pdf->path, reason}), reason);
+    pdf->file.Write(*bytes);
+    pdf->file.Commit();
+    return true;
+  } catch (const EFileError& e) {
+    error_ = e.Message();
+    return false;
+  }
+}
+
 void TPrinter::Abort() {
   if (!Printing()) return;
   impl_->printer->abort();
-  EndDoc();
+  EndPainting();
+  impl_->pdf.reset();
 }
 
 bool TPrinter::Printing() const {

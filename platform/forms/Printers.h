@@ -29,13 +29,20 @@ public:
   // Without a printer on the system and without OutputFileName, the user
   // is asked for a PDF file to print to. False when the printer or file
   // cannot be opened, or the user cancelled (Cancelled then says so).
+  // A PDF file is written whole or not at all: its temporary file is made
+  // beside it at once (so a folder that cannot be written is told here),
+  // and takes the pages at EndDoc.
   bool BeginDoc();
   bool Cancelled() const { return cancelled_; }
-  // Why the last BeginDoc could not open its PDF file: the file and the
-  // system's reason; empty when it was not that.
+  // Why the last BeginDoc or EndDoc could not write its PDF file: the file
+  // and the system's reason; empty when it was not that.
   const std::string& ErrorText() const { return error_; }
   void NewPage();
-  void EndDoc();
+  // Ends the document. False when its PDF file could not be written (a full
+  // disk): then ErrorText says why, and no file is left, an existing one
+  // being kept as it was.
+  bool EndDoc();
+  // Ends the document without printing it: a PDF file is not written.
   void Abort();
   bool Printing() const;
   int PageNumber() const { return page_; }
@@ -45,6 +52,11 @@ public:
   TCanvas& Canvas() { return canvas_; }
 
 private:
+  // Ends the painting: the pages are complete.
+  void EndPainting();
+  // Writes the finished PDF file; false with error_ set when it cannot be.
+  bool WritePdf();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   TCanvas canvas_;

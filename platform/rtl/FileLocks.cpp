@@ -11,10 +11,12 @@
 TFileLock::TFileLock(const std::string& file) {
   std::string name = file + ".lock";
   fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int notMade = errno;
   // A lock file left in a folder we may no longer write still serves.
   if (fd_ < 0) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
-    error_ = SystemErrorText(errno);
+    // None there: why it could not be made is the reason.
+    error_ = SystemErrorText(errno == ENOENT ? notMade : errno);
     return;
   }
   while (::flock(fd_, LOCK_EX) != 0) {

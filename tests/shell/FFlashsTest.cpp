@@ -174,7 +174,7 @@ TEST_F(MiseAJour, AFileThatCannotBeReadIsReportedBeforeAnythingIsErasedAndTheBut
     const char* texte;
     const char* raison;
   } cas[] = {
-      {">x\r\nS0000\r\nA00001000\r\nM0102FF\r\n", "Erreur CRC!"},
+      {">x\r\nS0000\r\nA00001000\r\nM0102FF\r\n", "Erreur CRC! (ligne 4)"},
       // A data line's tag changed: its block would arrive short and decode wrong.
       {">x\r\nS0000\r\nA00001000\r\nXCA99CD532855\r\nMCA99CD532855\r\n", "Ligne 4 illisible"},
   };

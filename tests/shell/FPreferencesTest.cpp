@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "tests/support/LangueTemporaire.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/PendantModal.h"
+#include "tests/support/DisquePlein.h"
 #include "tests/support/ReponsesInvites.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/UserInput.h"
@@ -687,6 +689,24 @@ TEST_F(ConversionDos, AFolderOfDefinitionsThatCannotBeWrittenIsNamedInFrench) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].rfind("Le fichier " + dossier_ + "E.kqd ne peut pas être écrit : ", 0), 0u) << messages_[0];
   EXPECT_EQ(TKqdFile(config_).ReadString("Fichiers", "E1", "none"), "none");
+}
+
+TEST_F(ConversionDos, AFullDiskIsNamedAndLeavesNoDefinitionBehind) {
+  choisi_ = Ancien("E.VAR", "Reinit=1\nPar_min=0\n");
+  DisquePlein disque(dossier_);
+  if (!disque.Impossible().empty()) GTEST_SKIP() << disque.Impossible();
+  WriteFileAtomic(config_, "[Kalder]\nPavoriBV=,\n\n[Fichiers]\nQEL=Qel.kqd\n");
+  const std::string configAvant = Lire(config_);
+  disque.Remplir();
+  Reponses r({"E1", ""});
+  dialogue_->BTConversionClick(dialogue_->BTConversion);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Le fichier " + dossier_ + "E.kqd ne peut pas être écrit : " + SystemErrorText(ENOSPC));
+  EXPECT_FALSE(FileExists(dossier_ + "E.kqd"));
+  EXPECT_EQ(Lire(config_), configAvant);
+  std::set<std::string> noms;
+  for (const auto& e : std::filesystem::directory_iterator(dossier_)) noms.insert(e.path().filename().string());
+  EXPECT_EQ(noms, (std::set<std::string>{".remplissage", "kalder.ini"})) << "no temporary file left";
 }
 
 // A file that is no DOS variable file is refused by name before any prompt:

@@ -91,9 +91,14 @@ TEST(FichiersSam, ReadingRefusesWhatIsDamaged) {
     const char* texte;
     const char* message;
   } cas[] = {
-      {">x\r\nS0000\r\nA00000000\r\nMCA99CD532856\r\n", "Erreur CRC!"},
-      {">x\r\nS0000\r\nA00000000\r\nMCA99CD5328G5\r\n", "Erreur CRC!"},
-      {">x\r\nS0000\r\nA00000000\r\nMCA99CD53285\r\n", "Erreur CRC!"},
+      // A checksum that fails, a digit that is none, a line cut short or of
+      // odd length: the line is named as an editor counts it.
+      {">x\r\nS0000\r\nA00000000\r\nMCA99CD532856\r\n", "Erreur CRC! (ligne 4)"},
+      {">x\r\nS0000\r\nA00000000\r\nMCA99CD5328G5\r\n", "Erreur CRC! (ligne 4)"},
+      {">x\r\nS0000\r\nA00000000\r\nMCA99CD53285\r\n", "Erreur CRC! (ligne 4)"},
+      {">x\r\nS0000\r\nA00000000\r\nM\r\n", "Erreur CRC! (ligne 4)"},
+      {">x\r\n\r\nS0000\r\nA00000000\r\nMCA99CD532855\r\nMCA99CD532856\r\n", "Erreur CRC! (ligne 6)"},
+      {">x\nS0000\nA00000000\nMCA99CD532855\nA00001000\nMCA99CD5328\n", "Erreur CRC! (ligne 6)"},
       {">x\r\nS0000\r\n", "Pas de données"},
       {">x\r\nS0000\r\nA00000000\r\n", "Pas de données"},
       {">x\r\nS0000\r\nMCA99CD532855\r\n", "Ligne 3 illisible"},
@@ -135,6 +140,7 @@ TEST(FichiersSam, BlankLinesRangesAndLineEndsMakeNoDifference) {
 TEST(FichiersSam, AFileThatCannotBeUsedIsReportedWithItsNameAndWhy) {
   WriteFileAtomic(Dossier() + "vide.sam", ">x\r\nS0000\r\n");
   WriteFileAtomic(Dossier() + "lettre.sam", ">x\r\nS0000\r\nA00000000\r\nXCA99CD532855\r\n");
+  WriteFileAtomic(Dossier() + "crc.sam", ">x\r\nS0000\r\nA00000000\r\nMCA99CD532855\r\nMCA99CD532856\r\n");
   struct Cas {
     const char* nom;
     const char* raison;
@@ -142,6 +148,7 @@ TEST(FichiersSam, AFileThatCannotBeUsedIsReportedWithItsNameAndWhy) {
       {"absent.sam", "ne peut pas être lu"},
       {"vide.sam", "Pas de données"},
       {"lettre.sam", "Ligne 4 illisible"},
+      {"crc.sam", "Erreur CRC! (ligne 5)"},
   };
   for (const Cas& c : cas) {
     uint16_t options;

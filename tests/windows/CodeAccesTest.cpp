@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Registres.h"
+#include "platform/forms/Dialogs.h"
 #include "tests/support/PendantModal.h"
 #include "tests/support/UserInput.h"
 
@@ -40,24 +41,26 @@ TEST(VerifierCodeAcces, TruthTable) {
     std::string tape;
     bool resultat, dialogue;
     std::string courantApres, registreApres, reponseAutomation;
+    bool dit;  // a box says that the code is wrong
   };
   const Cas table[] = {
-      {"master code opens all", "rovtiz", "1234", false, true, aucune, "", true, false, "rovtiz", "avant", ""},
-      {"master code, automation", "rovtiz", "1234", true, true, aucune, "", true, false, "rovtiz", "avant", ""},
-      {"no code needed", "", "", false, true, aucune, "", true, false, "", "avant", ""},
-      {"no code needed, automation", "abc", "", true, true, aucune, "", true, false, "abc", "avant", ""},
-      {"same code", "abc", "abc", false, true, aucune, "", true, false, "abc", "avant", ""},
+      {"master code opens all", "rovtiz", "1234", false, true, aucune, "", true, false, "rovtiz", "avant", "", false},
+      {"master code, automation", "rovtiz", "1234", true, true, aucune, "", true, false, "rovtiz", "avant", "", false},
+      {"no code needed", "", "", false, true, aucune, "", true, false, "", "avant", "", false},
+      {"no code needed, automation", "abc", "", true, true, aucune, "", true, false, "abc", "avant", "", false},
+      {"same code", "abc", "abc", false, true, aucune, "", true, false, "abc", "avant", "", false},
       {"automation refuses without dialog", "abc", "xyz", true, true, aucune, "", false, false, "abc", "avant",
-       ";Code d'acces non valide"},
-      {"right code typed", "", "xyz", false, true, ok, "xyz", true, true, "xyz", "xyz", ""},
-      {"master code typed", "abc", "xyz", false, true, ok, "rovtiz", true, true, "rovtiz", "rovtiz", ""},
+       ";Code d'acces non valide", false},
+      {"right code typed", "", "xyz", false, true, ok, "xyz", true, true, "xyz", "xyz", "", false},
+      {"master code typed", "abc", "xyz", false, true, ok, "rovtiz", true, true, "rovtiz", "rovtiz", "", false},
       {"wrong code typed replaces the current", "abc", "xyz", false, true, ok, "faux", false, true, "faux", "faux",
-       ""},
-      {"not saved when the setting is off", "", "xyz", false, false, ok, "xyz", true, true, "xyz", "avant", ""},
-      {"cancel changes nothing", "abc", "xyz", false, true, annuler, "xyz", false, true, "abc", "avant", ""},
-      {"case counts", "abc", "ABC", false, true, ok, "abc", false, true, "abc", "abc", ""},
-      {"no trimming", "abc", "abc ", false, true, ok, "abc", false, true, "abc", "abc", ""},
-      {"master code is exact", "Rovtiz", "xyz", false, true, ok, "rovtiz ", false, true, "rovtiz ", "rovtiz ", ""},
+       "", true},
+      {"not saved when the setting is off", "", "xyz", false, false, ok, "xyz", true, true, "xyz", "avant", "", false},
+      {"an empty code is wrong", "abc", "xyz", false, true, ok, "", false, true, "", "", "", true},
+      {"cancel changes nothing", "abc", "xyz", false, true, annuler, "xyz", false, true, "abc", "avant", "", false},
+      {"case counts", "abc", "ABC", false, true, ok, "abc", false, true, "abc", "abc", "", true},
+      {"no trimming", "abc", "abc ", false, true, ok, "abc", false, true, "abc", "abc", "", true},
+      {"master code is exact", "Rovtiz", "xyz", false, true, ok, "rovtiz ", false, true, "rovtiz ", "rovtiz ", "", true},
   };
   for (const Cas& c : table) {
     SCOPED_TRACE(c.nom);
@@ -66,6 +69,11 @@ TEST(VerifierCodeAcces, TruthTable) {
     principale.sauver = c.sauver;
     EcrireRegistre("CodeAcces", "avant");
     DefinirCodeAcces(c.courant);
+    std::vector<std::string> boites;
+    TMessageBoxHook ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      boites.push_back(r.Text);
+      return mrOk;
+    });
     bool resultat;
     bool dialogue;
     {
@@ -79,6 +87,9 @@ TEST(VerifierCodeAcces, TruthTable) {
       resultat = VerifierCodeAcces(c.demande);
       dialogue = utilisateur.Fait();
     }
+    SetMessageBoxHook(ancien);
+    EXPECT_EQ(boites, c.dit ? std::vector<std::string>{"Code d'accès non valide : la fenêtre ne s'ouvre pas."}
+                            : std::vector<std::string>{});
     EXPECT_EQ(resultat, c.resultat);
     EXPECT_EQ(dialogue, c.dialogue);
     EXPECT_EQ(CodeAcces(), c.courantApres);

@@ -1019,20 +1019,25 @@ TEST_F(TransfertGrille, ABadFileChangesNothingAndIsReported) {
   for (size_t k = 0; k < lignes.size(); ++k) corps += (k == 3 ? std::string("0000|mauvais") : lignes[k]) + "\r\n";
   std::string entete = lignes.at(0);
   struct Cas {
-    std::string nom, contenu;
+    std::string nom, contenu, raison;
   } cas[] = {
-      {"mauvais.par", corps},
-      {"absente.par", ";" + noeud->Nom + " (PAGEABSENTE)\r\n;#Version 2\r\n"},
-      {"", ""},
+      {"mauvais.par", corps, "Erreur! fichier incorrect (ligne 4)"},
+      {"absente.par", ";" + noeud->Nom + " (PAGEABSENTE)\r\n;#Version 2\r\n", "PAGEABSENTE"},
+      // Another kind of file chosen by mistake: a firmware file.
+      {"orve.sam", ">Carte Orve\r\nS0000\r\nA00000000\r\nMCA99CD532855\r\n", "Erreur! fichier incorrect (ligne 1)"},
+      {"", "", "Aucun nom de fichier"},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
     if (!c.nom.empty()) EcrireFichierTest(dossier + c.nom, c.contenu);
     messages.clear();
     trames.clear();
-    EXPECT_FALSE(Transferer(fenetre->miTransfererTout, c.nom.empty() ? "" : dossier + c.nom)) << c.nom;
-    EXPECT_EQ(messages.size(), 1u) << c.nom;
-    EXPECT_EQ(Ecritures(), 0) << c.nom;
-    EXPECT_FALSE(noeud->Modifie) << c.nom;
+    EXPECT_FALSE(Transferer(fenetre->miTransfererTout, c.nom.empty() ? "" : dossier + c.nom));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(c.raison), std::string::npos) << messages[0];
+    if (!c.nom.empty()) EXPECT_NE(messages[0].find(dossier + c.nom), std::string::npos) << messages[0];
+    EXPECT_EQ(Ecritures(), 0);
+    EXPECT_FALSE(noeud->Modifie);
   }
 }
 

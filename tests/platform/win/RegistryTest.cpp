@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Processus.h"
+#include "tests/support/DisquePlein.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/WithoutRootOverride.h"
 
@@ -345,6 +346,30 @@ TEST_F(RegistryTest, FailedSaveIsToldOnceAndTheChangeLastsTheSession) {
     reg.WriteString("Later", "2");
   }
   EXPECT_EQ(told.size(), 2u);
+}
+
+// The same on a full disk: the file is kept as it was, no temporary file is
+// left beside it, and the reason is the disk's.
+TEST_F(RegistryTest, ASaveOntoAFullDiskIsToldAndKeepsTheFile) {
+  DisquePlein disque(Folder());
+  if (!disque.Impossible().empty()) GTEST_SKIP() << disque.Impossible();
+  ASSERT_TRUE(reg.OpenKey("Software", true));
+  reg.WriteString("Kept", std::string(100, 'o'));
+  const std::string before = FileText();
+  ASSERT_FALSE(before.empty());
+  auto entries = [] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder()))
+      if (e.path().filename() != ".remplissage") names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> there = entries();
+  disque.Remplir();
+  reg.WriteString("Kept", std::string(10000, 'n'));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(Said(told[0]), Said(TRegistryProblem::Unsaved, UserFile(), "", SystemErrorText(ENOSPC)));
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(entries(), there);
 }
 
 // Root reads and writes anything: these cases are made of what root cannot get
