@@ -411,7 +411,10 @@ TEST(FPreference, OnAFreshProfileAChangeClosedAwayIsUndoneAndAChangeConfirmedSur
     }
     Session(*dialogue, g.onglet, g.faire, ok);
     const Reglages confirmes = Lire(*dialogue);
-    ASSERT_NE(confirmes, enUsage) << "the gesture changed nothing";
+    if (confirmes == enUsage) {
+      ADD_FAILURE() << "nothing changed to confirm";
+      continue;
+    }
     EXPECT_EQ(Session(*dialogue, g.onglet, rien, [](TFPreference& d) { d.Close(); }), confirmes);
     EXPECT_EQ(Lire(*CopieDemarree()), confirmes);
   }
