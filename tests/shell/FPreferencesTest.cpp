@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 
@@ -387,7 +388,11 @@ TEST(FPreference, OnAFreshProfileAChangeClosedAwayIsUndoneAndAChangeConfirmedSur
     Action fermer;
   };
   const Fermeture fermetures[] = {
-      {"title bar", [](TFPreference& d) { d.Close(); }},
+      {"title bar",
+       [](TFPreference& d) {
+         QCloseEvent fermeture;
+         QCoreApplication::sendEvent(d.Widget(), &fermeture);
+       }},
       {"Annuler", [](TFPreference& d) { UserClick(d.btAnnuler); }},
   };
   // OK clicked with the mouse takes the focus from the box the user typed in.
