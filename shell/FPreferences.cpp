@@ -191,15 +191,69 @@ void TFPreference::FormShow(TComponent*) {
 
 void TFPreference::FormClose(TComponent*, TCloseAction&) {
   // Closed by its title bar: edits not saved are undone, as with "Annuler".
-  if (ModalResult() != mrOk && !relue_) {
-    LirePreferences();
+  if (ModalResult() != mrOk && !retabli_) {
+    Retablir();
     DeviceChange(this);
   }
-  relue_ = false;
+  retabli_ = false;
 }
 
 void TFPreference::LirePreferences() {
   if (!Relire()) Ecrire(true);
+}
+
+std::vector<TFPreference::Champ> TFPreference::Champs() const {
+  auto spin = [](const char* nom, TSpinEdit* s) {
+    return Champ{nom, [s] { return Valeur(s->Value()); },
+                 [s](const Valeur& v) {
+                   s->SetValue(std::get<int>(v));
+                   // A text typed and not taken over would show again on reopening.
+                   s->ShowValue();
+                 },
+                 {}};
+  };
+  auto texte = [](const char* nom, auto* c) {
+    return Champ{nom, [c] { return Valeur(c->GetText()); },
+                 [c](const Valeur& v) { c->SetText(std::get<std::string>(v)); }, {}};
+  };
+  auto booleen = [](const char* nom, TCheckBox* c) {
+    return Champ{nom, [c] { return Valeur(c->Checked() ? 1 : 0); },
+                 [c](const Valeur& v) { c->SetChecked(std::get<int>(v) != 0); }, {}};
+  };
+  TComboBox* baud = Baud;
+  TComboBox* device = Device;
+  return {
+      spin("TapiEssais", TapiEssais),
+      spin("TapiAttente", TapiAttente),
+      // An index the list does not have, or none saved: its first item.
+      {"Baud", [baud] { return Valeur(baud->ItemIndex()); },
+       [baud](const Valeur& v) {
+         int n = std::get<int>(v);
+         baud->SetItemIndex(n >= 0 && n < baud->Items().Count() ? n : 0);
+       },
+       Valeur(0)},
+      texte("Simulation", Simulation),
+      booleen("SauveMotDePasse", cbSauveMotDePasse),
+      booleen("Trace", Trace),
+      booleen("TjVisible", cbTjVisible),
+      // The device by its line's text; one no longer in the list selects none.
+      {"DeviceID",
+       [device] {
+         int i = device->ItemIndex();
+         return Valeur(i >= 0 ? device->Items()[i] : std::string());
+       },
+       [device](const Valeur& v) {
+         int index = -1;
+         for (int i = 0; i < device->Items().Count() && index < 0; ++i)
+           if (device->Items()[i] == std::get<std::string>(v)) index = i;
+         device->SetItemIndex(index);
+       },
+       {}},
+      booleen("TestAutomation", TestAutomation),
+      booleen("Annuaire", cbAnnuaire),
+      booleen("Historique", cbHistorique),
+      texte("PrefixeModem", PrefixeModem),
+  };
 }
 
 bool TFPreference::Relire() {
@@ -208,65 +262,29 @@ bool TFPreference::Relire() {
     lus_ = Reglages();
     return false;
   }
-  // A value of another type (edited by hand) counts as missing.
-  auto entier = [&](const char* nom, int& valeur) {
-    if (registre.GetDataType(nom) != TRegDataType::rdInteger) return false;
-    valeur = registre.ReadInteger(nom);
-    return true;
-  };
-  auto texte = [&](const char* nom, std::string& valeur) {
-    if (registre.GetDataType(nom) != TRegDataType::rdString) return false;
-    valeur = registre.ReadString(nom);
-    return true;
-  };
-  auto caseACocher = [&](const char* nom, TCheckBox* box) {
-    int valeur;
-    if (entier(nom, valeur)) box->SetChecked(valeur != 0);
-  };
-
-  int n;
-  std::string s;
-  if (entier("TapiEssais", n)) TapiEssais->SetValue(n);
-  if (entier("TapiAttente", n)) TapiAttente->SetValue(n);
-  if (entier("Baud", n) && n >= 0 && n < Baud->Items().Count())
-    Baud->SetItemIndex(n);
-  else
-    Baud->SetItemIndex(0);
-  if (texte("Simulation", s)) Simulation->SetText(s);
-  caseACocher("TjVisible", cbTjVisible);
-  caseACocher("Trace", Trace);
-  if (texte("DeviceID", s)) {
-    int index = -1;
-    for (int i = 0; i < Device->Items().Count() && index < 0; ++i)
-      if (Device->Items()[i] == s) index = i;
-    Device->SetItemIndex(index);
+  for (const Champ& champ : Champs()) {
+    // A value of another type (edited by hand) counts as missing.
+    bool entier = std::holds_alternative<int>(champ.valeur());
+    if (registre.GetDataType(champ.nom) == (entier ? TRegDataType::rdInteger : TRegDataType::rdString))
+      champ.montrer(entier ? Valeur(registre.ReadInteger(champ.nom)) : Valeur(registre.ReadString(champ.nom)));
+    else if (champ.absent)
+      champ.montrer(*champ.absent);
   }
-  caseACocher("SauveMotDePasse", cbSauveMotDePasse);
-  caseACocher("TestAutomation", TestAutomation);
-  caseACocher("Annuaire", cbAnnuaire);
-  caseACocher("Historique", cbHistorique);
-  if (texte("PrefixeModem", s)) PrefixeModem->SetText(s);
+  // A setting the file does not hold keeps the value in use, the default
+  // on a fresh profile: OK then saves it when the user changes it.
   lus_ = Reglages();
   return true;
 }
 
+void TFPreference::Retablir() {
+  std::vector<Champ> champs = Champs();
+  for (size_t i = 0; i < lus_.size(); ++i) champs[i].montrer(lus_[i].second);
+}
+
 std::vector<TFPreference::Reglage> TFPreference::Reglages() const {
-  auto booleen = [](const char* nom, TCheckBox* box) { return Reglage{nom, box->Checked() ? 1 : 0}; };
-  int device = Device->ItemIndex();
-  return {
-      {"TapiEssais", TapiEssais->Value()},
-      {"TapiAttente", TapiAttente->Value()},
-      {"Baud", Baud->ItemIndex()},
-      {"Simulation", Simulation->GetText()},
-      booleen("SauveMotDePasse", cbSauveMotDePasse),
-      booleen("Trace", Trace),
-      booleen("TjVisible", cbTjVisible),
-      {"DeviceID", device >= 0 ? Device->Items()[device] : std::string()},
-      booleen("TestAutomation", TestAutomation),
-      booleen("Annuaire", cbAnnuaire),
-      booleen("Historique", cbHistorique),
-      {"PrefixeModem", PrefixeModem->GetText()},
-  };
+  std::vector<Reglage> reglages;
+  for (const Champ& champ : Champs()) reglages.emplace_back(champ.nom, champ.valeur());
+  return reglages;
 }
 
 void TFPreference::EcrirePreferences() { Ecrire(lus_.empty()); }
@@ -297,8 +315,10 @@ void TFPreference::btOKClick(TComponent*) {
 }
 
 void TFPreference::btAnnulerClick(TComponent*) {
-  LirePreferences();
-  relue_ = true;
+  // The values in use, not the file's: a setting it does not hold yet would
+  // keep the edit, and OK would then find nothing changed.
+  Retablir();
+  retabli_ = true;
   // The main window's list showed the edited device; it follows back.
   DeviceChange(this);
 }

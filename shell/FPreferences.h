@@ -4,6 +4,7 @@
 // and everything else reads its controls. Saved under the program's key
 // (shell/Registres.h: CLE_KALDER) of the current user.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -15,13 +16,13 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 
-// "Préferences": four tabs, OK saves, Annuler reloads what was saved.
+// "Préferences": four tabs, OK saves, Annuler puts back the values in use.
 class TFPreference : public TForm {
 public:
   explicit TFPreference(TComponent* owner);
 
   TButton* btOK;       // "OK": saves, closes with mrOk
-  TButton* btAnnuler;  // "Annuler": reloads the saved values, closes with mrCancel
+  TButton* btAnnuler;  // "Annuler": puts back the values in use, closes with mrCancel
   TPageControl* Pages;
 
   // "Standard"
@@ -55,11 +56,13 @@ public:
   TOpenDialog* OpenDialog;  // "*.kqd|*.kqd|*.*|*.*"
 
   // Loads the controls from the registry; values missing leave their
-  // control as it is. When the key did not exist, writes every value at
-  // once (the defaults on a first start).
+  // control as it is (the default at start), and that is the value in use.
+  // When the key did not exist, writes every value at once (the defaults on
+  // a first start).
   void LirePreferences();
-  // Writes "Version" and the value of each control changed since the
-  // values were last read or written (every one when they never were);
+  // Writes "Version" and the value of each control that differs from the
+  // one in use, as last read or written (every one when they never were),
+  // whether or not the registry holds it yet;
   // Booleans as integers 0/1. Nothing changed: nothing is written, so what
   // another copy of the program saved meanwhile stays.
   void EcrirePreferences();
@@ -87,7 +90,8 @@ public:
   std::function<std::string()> FichierConfig;
 
   // Handlers. FormShow loads the settings as saved now (another copy of the
-  // program may have changed them) and shows the "Standard" tab.
+  // program may have changed them) and shows the "Standard" tab. Annuler,
+  // Escape and the title bar put back the values in use.
   void FormShow(TComponent* sender);
   void btOKClick(TComponent* sender);
   void btAnnulerClick(TComponent* sender);
@@ -98,12 +102,26 @@ public:
 
 private:
   // A setting as stored: an integer (a Boolean 0/1, the baud index) or a text.
-  using Reglage = std::pair<const char*, std::variant<int, std::string>>;
+  using Valeur = std::variant<int, std::string>;
+  using Reglage = std::pair<const char*, Valeur>;
+  // A setting and its control: the value it shows, how it is made to show
+  // one, and the value it takes when the registry lacks the setting (none:
+  // it keeps its own).
+  struct Champ {
+    const char* nom;
+    std::function<Valeur()> valeur;
+    std::function<void(const Valeur&)> montrer;
+    std::optional<Valeur> absent;
+  };
+  // Every setting of the dialog, in the order they are written.
+  std::vector<Champ> Champs() const;
   // Each setting with its control's value, in the order they are written.
   std::vector<Reglage> Reglages() const;
   // Loads the controls as LirePreferences does, writing nothing; false when
   // the key does not exist.
   bool Relire();
+  // The controls show the values in use again (`lus_`).
+  void Retablir();
   // Writes the settings changed since `lus_`, or all of them.
   void Ecrire(bool toutes);
   void FormClose(TComponent* sender, TCloseAction& action);
@@ -136,9 +154,10 @@ private:
   void EnregistrerDefinition(const std::string& cible, const std::string& config,
                              const std::vector<std::string>& lignes, const std::vector<std::string>& items);
   bool traduite_ = false;
-  bool relue_ = false;  // "Annuler" has already reloaded the saved values
-  // The settings as last read or written: what the user changed since is
-  // what differs from them. Empty before the first read.
+  bool retabli_ = false;  // "Annuler" has already put back the values in use
+  // The settings in use: as last read (defaults for those the registry
+  // lacks) or written. What the user changed is what differs from them.
+  // Empty before the first read.
   std::vector<Reglage> lus_;
 };
 

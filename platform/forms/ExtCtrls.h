@@ -181,6 +181,8 @@ public:
   // A value as something outside holds it (a device), shown as it is even
   // beyond the limits; what the user types or steps to stays within them.
   void SetValueAsHeld(int value);
+  // The widget shows the range and the value; a text typed since is dropped.
+  void ShowValue();
   int MinValue() const { return min_; }
   void SetMinValue(int v);
   int MaxValue() const { return max_; }
@@ -193,8 +195,6 @@ public:
 
 private:
   int Checked(int v) const;
-  // The widget shows the range and the value; a text typed since is dropped.
-  void ShowValue();
   int value_ = 0;
   int min_ = 0;
   int max_ = 0;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -299,6 +304,127 @@ TEST(FPreference, OpeningShowsWhatAnotherCopySavedAndAnUnchangedOkWritesNothing)
   EXPECT_EQ(vus, attendus);
   EXPECT_EQ(FichierReglages(), apresB);
   EXPECT_EQ(Entier("TapiEssais"), 8);
+}
+
+// ---- A fresh profile: the settings hold the simulation and the device only ----
+
+namespace {
+
+void ProfilNeuf() {
+  std::filesystem::remove_all(UserConfigFolder());
+  TRegistry registre;
+  registre.OpenKey(CLE_KALDER, true);
+  registre.WriteString("Simulation", "TQel");
+  registre.WriteString("DeviceID", "COM2");
+}
+
+using Action = std::function<void(TFPreference&)>;
+
+// What the user does to one control, on its tab.
+struct Geste {
+  const char* controle;
+  int onglet;
+  Action faire;
+};
+
+// The focus leaves the spin box for a control of the dialog: what is typed
+// there is taken over.
+void QuitterLaBoite(TSpinEdit* boite) {
+  QFocusEvent sortie(QEvent::FocusOut, Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(boite->Widget(), &sortie);
+}
+
+// The texts the spin boxes show, and their values.
+std::vector<std::string> TextesDesBoites(TFPreference& d) {
+  std::vector<std::string> textes;
+  for (TSpinEdit* boite : {d.TapiEssais, d.TapiAttente})
+    textes.push_back(qobject_cast<QAbstractSpinBox*>(boite->Widget())->text().toStdString());
+  return textes;
+}
+std::vector<std::string> ValeursDesBoites(TFPreference& d) {
+  return {std::to_string(d.TapiEssais->Value()), std::to_string(d.TapiAttente->Value())};
+}
+
+// The dialog opened, `geste` done on its tab, then closed by `fermer`:
+// the settings it showed once `geste` was done.
+Reglages Session(TFPreference& d, int onglet, const Action& geste, const Action& fermer) {
+  Reglages vus{};
+  PendantModal pendant([&](TForm*) {
+    UserSelectTab(d.Pages, onglet);
+    geste(d);
+    vus = Lire(d);
+    fermer(d);
+  });
+  d.ShowModal();
+  EXPECT_TRUE(pendant.Fait());
+  return vus;
+}
+
+}  // namespace
+
+// Every control of every tab, each kind: a change closed away is undone on
+// reopening whether the settings file holds it or not; one confirmed with OK
+// is what the next start shows.
+TEST(FPreference, OnAFreshProfileAChangeClosedAwayIsUndoneAndAChangeConfirmedSurvivesARestart) {
+  const Geste gestes[] = {
+      {"TapiEssais", 0, [](TFPreference& d) { UserClickArrow(d.TapiEssais, true); }},
+      // Typed, not taken over until the focus leaves the box.
+      {"TapiAttente", 0,
+       [](TFPreference& d) {
+         UserSelectAll(d.TapiAttente);
+         UserType(d.TapiAttente, "90");
+       }},
+      {"Device", 0, [](TFPreference& d) { UserChoose(d.Device, 2); }},
+      {"PrefixeModem", 0, [](TFPreference& d) { UserType(d.PrefixeModem, "0,"); }},
+      {"cbTjVisible", 0, [](TFPreference& d) { UserClick(d.cbTjVisible); }},
+      {"cbSauveMotDePasse", 0, [](TFPreference& d) { UserClick(d.cbSauveMotDePasse); }},
+      {"cbAnnuaire", 0, [](TFPreference& d) { UserClick(d.cbAnnuaire); }},
+      {"cbHistorique", 1, [](TFPreference& d) { UserClick(d.cbHistorique); }},
+      {"Baud", 2, [](TFPreference& d) { UserChoose(d.Baud, 3); }},
+      {"Simulation", 2, [](TFPreference& d) { UserChoose(d.Simulation, 3); }},
+      {"Trace", 2, [](TFPreference& d) { UserClick(d.Trace); }},
+      {"TestAutomation", 3, [](TFPreference& d) { UserClick(d.TestAutomation); }},
+  };
+  struct Fermeture {
+    const char* nom;
+    Action fermer;
+  };
+  const Fermeture fermetures[] = {
+      {"title bar",
+       [](TFPreference& d) {
+         QCloseEvent fermeture;
+         QCoreApplication::sendEvent(d.Widget(), &fermeture);
+       }},
+      {"Annuler", [](TFPreference& d) { UserClick(d.btAnnuler); }},
+  };
+  // OK clicked with the mouse takes the focus from the box the user typed in.
+  const Action ok = [](TFPreference& d) {
+    for (TSpinEdit* boite : {d.TapiEssais, d.TapiAttente}) QuitterLaBoite(boite);
+    UserClick(d.btOK);
+  };
+  const Action rien = [](TFPreference&) {};
+  for (const Geste& g : gestes) {
+    SCOPED_TRACE(g.controle);
+    ProfilNeuf();
+    auto dialogue = CopieDemarree();
+    const Reglages enUsage = Lire(*dialogue);
+    const std::string fichier = FichierReglages();
+    for (const Fermeture& f : fermetures) {
+      SCOPED_TRACE(f.nom);
+      Session(*dialogue, g.onglet, g.faire, f.fermer);
+      EXPECT_EQ(Session(*dialogue, g.onglet, rien, f.fermer), enUsage);
+      EXPECT_EQ(TextesDesBoites(*dialogue), ValeursDesBoites(*dialogue)) << "a text typed is shown again";
+      EXPECT_EQ(FichierReglages(), fichier);
+    }
+    Session(*dialogue, g.onglet, g.faire, ok);
+    const Reglages confirmes = Lire(*dialogue);
+    if (confirmes == enUsage) {
+      ADD_FAILURE() << "nothing changed to confirm";
+      continue;
+    }
+    EXPECT_EQ(Session(*dialogue, g.onglet, rien, [](TFPreference& d) { d.Close(); }), confirmes);
+    EXPECT_EQ(Lire(*CopieDemarree()), confirmes);
+  }
 }
 
 TEST(FPreference, FourTabsWithTheirCaptions) {
