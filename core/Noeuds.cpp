@@ -112,6 +112,21 @@ TRequeteEcriture* TCustomNoeud::EcritureEntamee() const {
   return nullptr;
 }
 
+void TCustomNoeud::EcrituresEnAttente(std::vector<TRequeteEcriture*>& ecritures) const {
+  for (TRequete* r : Requetes)
+    if (auto* ecriture = dynamic_cast<TRequeteEcriture*>(r); ecriture && ecriture->Etat != ETAT_TERMINE)
+      ecritures.push_back(ecriture);
+  for (TCustomNoeud* enfant : Enfants) enfant->EcrituresEnAttente(ecritures);
+}
+
+void TCustomNoeud::AvancerEcritures() {
+  auto rang = [](TRequete* r) {
+    if (r && r->Etat == ETAT_ENVOYE) return 0;
+    return dynamic_cast<TRequeteEcriture*>(r) && r->Etat != ETAT_TERMINE ? 1 : 2;
+  };
+  std::stable_sort(Requetes.begin(), Requetes.end(), [&](TRequete* a, TRequete* b) { return rang(a) < rang(b); });
+}
+
 void TCustomNoeud::Abonner(TEvenementsNoeud evenements, void* owner, TNotificationNoeud ecouteur) {
   if (evenements == 0 || (evenements & Evenements({evAucun}))) {
     for (auto it = ecouteurs_.rbegin(); it != ecouteurs_.rend(); ++it)
@@ -148,6 +163,8 @@ bool TCustomNoeud::MessageSuivant() {
 }
 
 bool TCustomNoeud::MonMessageSuivant() {
+  const bool cloture = racine_ && racine_->EnCloture();
+  if (cloture && parcours_ == 0) AvancerEcritures();
   size_t h = 0;
   while (h < Requetes.size()) {
     TRequete* r = Requetes[h];
@@ -165,9 +182,9 @@ bool TCustomNoeud::MonMessageSuivant() {
   if (h >= Requetes.size()) return false;
   TRequete* tete = Requetes[h];
   if (tete->Etat == ETAT_ENVOYE) return false;
-  // The line being given up: only a write already begun goes on, frame by
-  // frame, and no frame is tried again.
-  if (racine_ && racine_->EnCloture() && !(Entamee(tete) && tete->Statut == reAucune)) return false;
+  // The line being given up: only the writes go on, begun or queued, frame
+  // by frame, and no frame is tried again.
+  if (cloture && !(dynamic_cast<TRequeteEcriture*>(tete) && tete->Statut == reAucune)) return false;
   if (tete->Statut == reAucune) EssaisRestants = tete->Essais;
   tete->ReponseDecodee.clear();
   tete->TimeOut1 = std::max(tete->TimeOut1, TimeOut1Max());

@@ -151,6 +151,9 @@ public:
   void FaireCommande() override;
   // Finds the next byte to write from BitCourant on; false when none is left.
   bool ProchainOctet();
+  // The bit addresses of the bytes not written yet, the one whose frame is
+  // out or failed included; none once the write has ended.
+  std::vector<int32_t> OctetsRestants() const;
 
 protected:
   void Achever(TCustomNoeud* noeud) override;

@@ -1,11 +1,11 @@
 // A parameter write handed in, then the program quits (its menu, or a
 // signal: the quit message comes first and the windows are freed) or the
-// user hangs up, at each moment of the write's exchange: before its frame
-// goes, once it went, once the device's answer came but before the program
-// read it. On the simulated remote installation behind the modem and on a
-// device behind a pseudo-terminal, with the history program on a private
-// bus: the value on the device and the history's record of the write agree,
-// both or neither. Real time: the line's time-outs run as they do for a user.
+// user hangs up, at each moment of the write's exchange: queued behind
+// another exchange, once its frame went, once the device's answer came but
+// before the program read it. On the simulated remote installation behind
+// the modem and on a device behind a pseudo-terminal, with the history
+// program on a private bus: the write goes in every case, and the history
+// records it. Real time: the line's time-outs run as they do for a user.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -188,10 +188,10 @@ TEST_P(FinEcritureSimulee, TheUnitAndTheHistoryAgree) {
   if (cas.moment != TMoment::AvantLaTrame) ASSERT_FALSE(simulateur->Reponse.empty());
   Finir(fenetre, cas.fin);
 
+  // Queued or begun, the write goes before the line is given up.
   const bool ecrite = SurLUnite(image, index) == valeur;
-  EXPECT_EQ(ecrite, cas.moment != TMoment::AvantLaTrame);
+  EXPECT_TRUE(ecrite) << "before: " << avant;
   EXPECT_EQ(Enregistree(historique, "0F806||" + std::to_string(valeur) + " sonneries|"), ecrite);
-  if (!ecrite) EXPECT_EQ(SurLUnite(image, index), avant);
 }
 
 INSTANTIATE_TEST_SUITE_P(ChaqueMoment, FinEcritureSimulee, testing::ValuesIn(Cas({TMoment::AvantLaTrame, TMoment::TrameEnvoyee})),
@@ -226,12 +226,12 @@ TEST_P(FinEcritureSurLigne, TheDeviceAndTheHistoryAgree) {
   const std::string dit = testing::internal::GetCapturedStderr();
 
   const bool ecrite = appareil->Octet(kNbSonneries) == valeur;
-  EXPECT_EQ(ecrite, cas.moment != TMoment::AvantLaTrame);
+  EXPECT_TRUE(ecrite);
   EXPECT_EQ(Enregistree(historique, "F81D||" + std::to_string(valeur) + " sonneries|"), ecrite);
-  // What the quit or the hang-up waited for was said.
-  EXPECT_EQ(dit.find(": fin de l'écriture en cours attendue (") != std::string::npos,
-            cas.moment != TMoment::AvantLaTrame)
-      << dit;
+  // What the quit or the hang-up waited for was said (the answer that came
+  // already, or the line freed before the quit, leave nothing to wait for).
+  if (cas.moment == TMoment::TrameEnvoyee)
+    EXPECT_NE(dit.find(": fin de l'écriture en cours attendue ("), std::string::npos) << dit;
 }
 
 INSTANTIATE_TEST_SUITE_P(ChaqueMoment, FinEcritureSurLigne,
