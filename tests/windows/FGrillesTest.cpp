@@ -180,6 +180,39 @@ TEST_F(FenetreGrille, AnEditIsWrittenAndReadBack) {
   EXPECT_FALSE(noeud->Modifie);
 }
 
+// A value typed in a cell without Enter, the window then closed for good
+// (its title bar): taken as Enter takes it, written whole before the window
+// goes; a value refused is said in a box and nothing is written.
+TEST_F(FenetreGrille, AValueLeftInACellIsWrittenOrToldWhenTheWindowCloses) {
+  Ouvrir();
+  struct Cas {
+    const char* texte;
+    bool ecrite;
+  } cas[] = {{"7.5", true}, {"12.34", false}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.texte);
+    if (!fenetre) OuvrirFenetre();
+    TGrille* p = Parametres();
+    const int r = Ligne(p, "TempsPorte");
+    const std::string avant = noeud->LireTexte("TempsPorte");
+    ASSERT_TRUE(p->Grille->FocusCell(2, r));
+    ASSERT_TRUE(p->Grille->ShowEditor());
+    p->EditeurTexte->Edit()->SetText(c.texte);
+    bool liberee = false;
+    fenetre->OnDestroy = [&](TComponent*) { liberee = true; };
+    fenetre->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
+    messages.clear();
+    trames.clear();
+    fenetre->Close();
+    Avancer(3000);
+    ASSERT_TRUE(liberee);
+    fenetre = nullptr;
+    EXPECT_EQ(Ecritures() > 0, c.ecrite);
+    EXPECT_EQ(messages.size(), c.ecrite ? 0u : 1u);
+    EXPECT_EQ(noeud->LireTexte("TempsPorte"), c.ecrite ? std::string("007.5") : avant);
+  }
+}
+
 // A bit row takes "0" or "1": any other text is refused with a box naming
 // it, nothing is written and the cell shows the device's bit again.
 TEST_F(FenetreGrille, ABitRowTakesZeroOrOneAndRefusesAnyOtherText) {
