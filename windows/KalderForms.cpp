@@ -783,6 +783,8 @@ bool TKalderForm::Lu(int32_t octet) const {
 
 void TKalderForm::PrendreSaisie() {
   TWinControl* c = ActiveControl();
+  // Only a bound control's Tag holds a binding.
+  if (std::find(Liees.begin(), Liees.end(), c) == Liees.end()) return;
   TLiaison* l = LiaisonDe(c);
   if (!l || !l->Script.empty()) return;
   // A number typed is taken over as Enter takes it: its change writes it.
