@@ -10,6 +10,11 @@
 namespace {
 // A write one of whose frames went and that has not ended: the device may
 // have taken part of it.
+// A write, or what completes one: what goes while the line is given up.
+bool Ecriture(const TRequete* requete) {
+  return requete && (dynamic_cast<const TRequeteEcriture*>(requete) || requete->SuiteEcriture);
+}
+
 TRequeteEcriture* Entamee(TRequete* requete) {
   auto* ecriture = dynamic_cast<TRequeteEcriture*>(requete);
   return ecriture && (ecriture->Etat == ETAT_ENVOYE || ecriture->Etat == ETAT_A_ENVOYER) ? ecriture : nullptr;
@@ -122,7 +127,7 @@ void TCustomNoeud::EcrituresEnAttente(std::vector<TRequeteEcriture*>& ecritures)
 void TCustomNoeud::AvancerEcritures() {
   auto rang = [](TRequete* r) {
     if (r && r->Etat == ETAT_ENVOYE) return 0;
-    return dynamic_cast<TRequeteEcriture*>(r) && r->Etat != ETAT_TERMINE ? 1 : 2;
+    return Ecriture(r) && r->Etat != ETAT_TERMINE ? 1 : 2;
   };
   std::stable_sort(Requetes.begin(), Requetes.end(), [&](TRequete* a, TRequete* b) { return rang(a) < rang(b); });
 }
@@ -184,7 +189,7 @@ bool TCustomNoeud::MonMessageSuivant() {
   if (tete->Etat == ETAT_ENVOYE) return false;
   // The line being given up: only the writes go on, begun or queued, frame
   // by frame, and no frame is tried again.
-  if (cloture && !(dynamic_cast<TRequeteEcriture*>(tete) && tete->Statut == reAucune)) return false;
+  if (cloture && !(Ecriture(tete) && tete->Statut == reAucune)) return false;
   if (tete->Statut == reAucune) EssaisRestants = tete->Essais;
   tete->ReponseDecodee.clear();
   tete->TimeOut1 = std::max(tete->TimeOut1, TimeOut1Max());

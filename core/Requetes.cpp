@@ -301,6 +301,7 @@ void TRequeteEcriture::Achever(TCustomNoeud* noeud) {
   if (n && n->Reinit && Statut == reAucune) {
     auto* reinit = new TRequete(n->Owner(), std::string(1, STX) + "00" + ETX,
                                 [](TCustomNoeud*, TRequete* r) { LibererRequete(r); });
+    reinit->SuiteEcriture = true;
     try {
       n->AjouterRequete(reinit);
     } catch (...) {

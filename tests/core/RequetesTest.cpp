@@ -353,6 +353,26 @@ TEST(LigneClose, TheWritesQueuedGoAheadOfTheReads) {
   for (TRequete* r : std::initializer_list<TRequete*>{enCours, lecture, ecriture1, ecriture2}) LibererRequete(r);
 }
 
+// A device that takes new values only once re-initialised after a write:
+// the line given up, the re-initialisation still follows the write.
+TEST(LigneClose, TheReinitialisationAfterAWriteStillGoes) {
+  std::unique_ptr<FausseRacine> racine(CreerRacine());
+  auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "Plain", 0);
+  racine->AjouterEnfant(noeud);
+  noeud->Reinit = true;
+  auto* page = new TPage(noeud, "P", 0, 0, DROIT_R | DROIT_W);
+  noeud->Pages.push_back(page);
+  page->CalculerMasque();
+  auto* ecriture = new TRequeteEcriture(nullptr, noeud, 0, 7, false, nullptr);
+  noeud->AjouterRequete(ecriture);
+  racine->Clore();
+  racine->Repondre("\x06");
+  EXPECT_EQ(racine->Derniere(), Trame("00"));
+  racine->Repondre(Trame(""));
+  racine->Arreter();
+  LibererRequete(ecriture);
+}
+
 TEST_F(Requetes, ReleaseWhileWaitingFreesAtTheEndWithoutCallback) {
   Fin fin;
   auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel());
