@@ -49,10 +49,13 @@ public:
   // Asks for the call to be hung up, once the current callbacks are over.
   void Raccrocher();
   // The line is about to be given up (the program quits, the user hangs
-  // up): no exchange starts any more, and a write already begun goes on to
-  // its end or to its first frame that fails, which is not tried again
-  // (EcritureEntamee). Until the line stops.
-  void Clore() { cloture_ = true; }
+  // up): no read starts any more, and the writes, begun or queued, go on to
+  // their end or to the first frame that fails, which is not tried again
+  // (EcritureEntamee, EcrituresEnAttente). Until the line stops.
+  void Clore() {
+    cloture_ = true;
+    MessageSuivant();
+  }
   bool EnCloture() const { return cloture_; }
 
   bool EstTapi() const;

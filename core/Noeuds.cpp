@@ -10,6 +10,11 @@
 namespace {
 // A write one of whose frames went and that has not ended: the device may
 // have taken part of it.
+// A write, or what completes one: what goes while the line is given up.
+bool Ecriture(const TRequete* requete) {
+  return requete && (dynamic_cast<const TRequeteEcriture*>(requete) || requete->SuiteEcriture);
+}
+
 TRequeteEcriture* Entamee(TRequete* requete) {
   auto* ecriture = dynamic_cast<TRequeteEcriture*>(requete);
   return ecriture && (ecriture->Etat == ETAT_ENVOYE || ecriture->Etat == ETAT_A_ENVOYER) ? ecriture : nullptr;
@@ -112,6 +117,21 @@ TRequeteEcriture* TCustomNoeud::EcritureEntamee() const {
   return nullptr;
 }
 
+void TCustomNoeud::EcrituresEnAttente(std::vector<TRequeteEcriture*>& ecritures) const {
+  for (TRequete* r : Requetes)
+    if (auto* ecriture = dynamic_cast<TRequeteEcriture*>(r); ecriture && ecriture->Etat != ETAT_TERMINE)
+      ecritures.push_back(ecriture);
+  for (TCustomNoeud* enfant : Enfants) enfant->EcrituresEnAttente(ecritures);
+}
+
+void TCustomNoeud::AvancerEcritures() {
+  auto rang = [](TRequete* r) {
+    if (r && r->Etat == ETAT_ENVOYE) return 0;
+    return Ecriture(r) && r->Etat != ETAT_TERMINE ? 1 : 2;
+  };
+  std::stable_sort(Requetes.begin(), Requetes.end(), [&](TRequete* a, TRequete* b) { return rang(a) < rang(b); });
+}
+
 void TCustomNoeud::Abonner(TEvenementsNoeud evenements, void* owner, TNotificationNoeud ecouteur) {
   if (evenements == 0 || (evenements & Evenements({evAucun}))) {
     for (auto it = ecouteurs_.rbegin(); it != ecouteurs_.rend(); ++it)
@@ -148,6 +168,8 @@ bool TCustomNoeud::MessageSuivant() {
 }
 
 bool TCustomNoeud::MonMessageSuivant() {
+  const bool cloture = racine_ && racine_->EnCloture();
+  if (cloture && parcours_ == 0) AvancerEcritures();
   size_t h = 0;
   while (h < Requetes.size()) {
     TRequete* r = Requetes[h];
@@ -165,9 +187,9 @@ bool TCustomNoeud::MonMessageSuivant() {
   if (h >= Requetes.size()) return false;
   TRequete* tete = Requetes[h];
   if (tete->Etat == ETAT_ENVOYE) return false;
-  // The line being given up: only a write already begun goes on, frame by
-  // frame, and no frame is tried again.
-  if (racine_ && racine_->EnCloture() && !(Entamee(tete) && tete->Statut == reAucune)) return false;
+  // The line being given up: only the writes go on, begun or queued, frame
+  // by frame, and no frame is tried again.
+  if (cloture && !(Ecriture(tete) && tete->Statut == reAucune)) return false;
   if (tete->Statut == reAucune) EssaisRestants = tete->Essais;
   tete->ReponseDecodee.clear();
   tete->TimeOut1 = std::max(tete->TimeOut1, TimeOut1Max());

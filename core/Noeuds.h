@@ -81,6 +81,9 @@ public:
   // ended; null when there is none. Its Statut tells whether its last frame
   // failed.
   TRequeteEcriture* EcritureEntamee() const;
+  // Every write queued on this node or below that has not ended, begun or
+  // not, in the order they go.
+  void EcrituresEnAttente(std::vector<TRequeteEcriture*>& ecritures) const;
   void Abonner(TEvenementsNoeud evenements, void* owner, TNotificationNoeud ecouteur);
   void Notifier(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);
   TKalder* Racine() const { return racine_; }
@@ -108,6 +111,9 @@ public:
 protected:
   // Sends the head of this node's own queue.
   bool MonMessageSuivant();
+  // The line being given up: the writes go before the reads queued ahead
+  // of them, which will not go any more; an exchange on the line stays first.
+  void AvancerEcritures();
   // The root is set by the root itself (it is its own root).
   void SetRacine(TKalder* racine) { racine_ = racine; }
   // Frees every child and empties the list.

@@ -215,24 +215,44 @@ void TRequeteEcriture::Preparer() {
   else Etat = ETAT_TERMINE;
 }
 
+namespace {
+// The page of the node whose byte at `bit` a write sends, or -1.
+int PageAEcrire(TNoeud& n, int32_t bit, bool seulementModifies) {
+  for (int p = n.NbPages() - 1; p >= 0; --p) {
+    TPage* page = n.Page(p);
+    if (!page->Contient(bit, 8)) continue;
+    size_t octet = size_t(bit - page->PremierBit) / 8;
+    if (seulementModifies && page->Edition[octet] == page->Lecture[octet]) continue;
+    if (page->Ecrivable(bit)) return p;
+  }
+  return -1;
+}
+}  // namespace
+
 bool TRequeteEcriture::ProchainOctet() {
   auto* n = dynamic_cast<TNoeud*>(Noeud());
   if (!n) return false;
   for (; BitCourant <= DernierBit; BitCourant += 8) {
-    for (int p = n->NbPages() - 1; p >= 0; --p) {
-      TPage* page = n->Page(p);
-      if (!page->Contient(BitCourant, 8)) continue;
-      size_t octet = size_t(BitCourant - page->PremierBit) / 8;
-      if (SeulementModifies && page->Edition[octet] == page->Lecture[octet]) continue;
-      if (page->Ecrivable(BitCourant)) {
-        Valeur = uint8_t(page->Edition[octet]);
-        IndexPage = p;
-        return true;
-      }
-    }
+    int p = PageAEcrire(*n, BitCourant, SeulementModifies);
+    if (p < 0) continue;
+    TPage* page = n->Page(p);
+    Valeur = uint8_t(page->Edition[size_t(BitCourant - page->PremierBit) / 8]);
+    IndexPage = p;
+    return true;
   }
   n->Modifie = false;
   return false;
+}
+
+std::vector<int32_t> TRequeteEcriture::OctetsRestants() const {
+  std::vector<int32_t> octets;
+  auto* n = dynamic_cast<TNoeud*>(Noeud());
+  if (!n || Etat == ETAT_TERMINE) return octets;
+  // The byte out or refused is still to write: its page takes it only once
+  // the device has.
+  for (int32_t bit = BitCourant; bit <= DernierBit; bit += 8)
+    if (PageAEcrire(*n, bit, SeulementModifies) >= 0) octets.push_back(bit);
+  return octets;
 }
 
 void TRequeteEcriture::FaireCommande() {
@@ -281,6 +301,7 @@ void TRequeteEcriture::Achever(TCustomNoeud* noeud) {
   if (n && n->Reinit && Statut == reAucune) {
     auto* reinit = new TRequete(n->Owner(), std::string(1, STX) + "00" + ETX,
                                 [](TCustomNoeud*, TRequete* r) { LibererRequete(r); });
+    reinit->SuiteEcriture = true;
     try {
       n->AjouterRequete(reinit);
     } catch (...) {

@@ -95,6 +95,9 @@ public:
   // character arrived), in ms on the line's clock.
   int64_t DepartDecompte = 0;
   int32_t Essais = 2;
+  // Sent after a write for the device to take it (its re-initialisation):
+  // part of the write, it goes on while the line is given up.
+  bool SuiteEcriture = false;
   uint8_t Etat = ETAT_CREE;
   int32_t TypeReponse = 0;
   // The number of bytes the answer must decode to, when the request knows
@@ -151,6 +154,9 @@ public:
   void FaireCommande() override;
   // Finds the next byte to write from BitCourant on; false when none is left.
   bool ProchainOctet();
+  // The bit addresses of the bytes not written yet, the one whose frame is
+  // out or failed included; none once the write has ended.
+  std::vector<int32_t> OctetsRestants() const;
 
 protected:
   void Achever(TCustomNoeud* noeud) override;

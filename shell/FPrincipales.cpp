@@ -1,13 +1,17 @@
 #include "shell/FPrincipales.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 
 #include "core/Kalder.h"
 #include "core/KqdFiles.h"
+#include "core/Noeud.h"
 #include "core/Noeuds.h"
 #include "core/Requetes.h"
+#include "core/Utils.h"
+#include "core/Variables.h"
 #include "core/Simulateurs.h"
 #include "core/Traductions.h"
 #include "ui/TraductionsFormes.h"
@@ -33,6 +37,7 @@
 #include "windows/FGrilles.h"
 #include "windows/FMotDePasses.h"
 #include "windows/FTraces.h"
+#include "windows/TravailEnCours.h"
 
 std::vector<std::string> ArgumentsProgramme;
 TFPrincipale* FPrincipale = nullptr;
@@ -182,6 +187,10 @@ TFPrincipale::~TFPrincipale() {
       fenetre->OnClose = nullptr;
       delete fenetre;
     }
+  // So do those closed that still waited for a write of theirs to end.
+  for (int i = ComponentCount() - 1; i >= 0; --i)
+    if (auto* fenetre = dynamic_cast<TForm*>(Component(i)); fenetre && dynamic_cast<TSaisieEnCours*>(fenetre))
+      delete fenetre;
   // A board flashing window has the root's line on loan: it gives it back
   // while the root is still there.
   for (int i = ComponentCount() - 1; i >= 0; --i)
@@ -531,31 +540,93 @@ void TFPrincipale::SurConnexion(TComponent*) {
 }
 
 void TFPrincipale::CloreLigne() {
-  if (!FKalder || !FKalder->Actif()) return;
+  // Given up already (the window closed, then freed): nothing more to wait for.
+  if (!FKalder || !FKalder->Actif() || FKalder->EnCloture()) return;
+  // A command that comes meanwhile waits until the line is given up.
+  const bool enCours = FTraitementEnCours;
+  FTraitementEnCours = true;
+  // A value left in a window's box goes with the writes queued before it;
+  // a box saying one refused lets messages through, which may close windows.
+  std::vector<TForm*> fenetres;
+  for (auto& fiche : fiches_)
+    if (fiche->Fenetre) fenetres.push_back(fiche->Fenetre);
+  for (TForm* fenetre : fenetres)
+    if (std::any_of(fiches_.begin(), fiches_.end(), [&](const auto& f) { return f->Fenetre == fenetre; }))
+      PrendreSaisie(fenetre);
+  // The grid writes a cell from a posted message.
+  Application->ProcessMessages();
   FKalder->Clore();
-  TRequeteEcriture* ecriture = FKalder->EcritureEntamee();
-  if (!ecriture) return;
-  const std::string appareil = ecriture->Noeud() ? ecriture->Noeud()->Nom : FKalder->Device;
-  if (ecriture->Statut == reAucune) {
-    // Its time-out is seen at the tick after it has run out.
-    const int delai = ecriture->TimeOut1 + 2 * TICK_KALDER_MS;
-    Noter(Format(TraduireTexte("TFPrincipale", "MsgFinEcriture", "%s : fin de l'écriture en cours attendue (%s ms au plus)"),
-                 {appareil, std::to_string(delai)}));
-    // A command that comes meanwhile waits until the line is given up.
-    const bool enCours = FTraitementEnCours;
-    FTraitementEnCours = true;
-    using Horloge = std::chrono::steady_clock;
-    const Horloge::time_point fin = Horloge::now() + std::chrono::milliseconds(delai);
-    while ((ecriture = FKalder->EcritureEntamee()) && ecriture->Statut == reAucune && Horloge::now() < fin)
-      Application->HandleMessage(int(std::chrono::ceil<std::chrono::milliseconds>(fin - Horloge::now()).count()));
-    FTraitementEnCours = enCours;
-    if (!enCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
+  AttendreEcritures();
+  FTraitementEnCours = enCours;
+  if (!enCours && !FFileCommandes.empty()) PostMessage(Handle(), WM_COMMANDE, 0, 0);
+  NommerNonEcrites();
+}
+
+void TFPrincipale::AttendreEcritures() {
+  using Horloge = std::chrono::steady_clock;
+  TRequeteEcriture* suivie = nullptr;
+  int32_t octet = -1;
+  uint8_t etat = 0;
+  Horloge::time_point fin;
+  for (;;) {
+    // The write under way first, then those queued behind it.
+    TRequeteEcriture* ecriture = FKalder->EcritureEntamee();
+    std::vector<TRequeteEcriture*> enAttente;
+    if (!ecriture) FKalder->EcrituresEnAttente(enAttente);
+    if (!ecriture && !enAttente.empty()) ecriture = enAttente.front();
+    // None left, or a frame that failed: the device no longer answers.
+    if (!ecriture || ecriture->Statut != reAucune) return;
+    if (ecriture != suivie || ecriture->BitCourant != octet || ecriture->Etat != etat) {
+      const TCustomNoeud* noeud = ecriture->Noeud();
+      // Its time-out is seen at the tick after it has run out.
+      const int delai = std::max(ecriture->TimeOut1, noeud ? noeud->TimeOut1Max() : 0) +
+                        std::max(ecriture->TimeOut2, noeud ? noeud->TimeOut2Max() : 0) + 2 * TICK_KALDER_MS;
+      if (ecriture != suivie)
+        Noter(Format(TraduireTexte("TFPrincipale", "MsgFinEcriture",
+                                   "%s : fin de l'écriture en cours attendue (%s ms au plus par trame)"),
+                     {noeud ? noeud->Nom : FKalder->Device, std::to_string(delai)}));
+      suivie = ecriture;
+      octet = ecriture->BitCourant;
+      etat = ecriture->Etat;
+      fin = Horloge::now() + std::chrono::milliseconds(delai);
+    }
+    if (Horloge::now() >= fin) return;
+    Application->HandleMessage(int(std::chrono::ceil<std::chrono::milliseconds>(fin - Horloge::now()).count()));
   }
+}
+
+void TFPrincipale::NommerNonEcrites() {
+  TRequeteEcriture* entamee = FKalder->EcritureEntamee();
   // No answer in time: the device may or may not have taken it.
-  if (ecriture)
+  if (entamee && entamee->Statut != reAucune)
     Noter(Format(TraduireTexte("TFPrincipale", "MsgEcritureSansReponse",
                                "%s n'a pas confirmé l'écriture en cours : elle n'est pas enregistrée comme faite"),
-                 {appareil}));
+                 {entamee->Noeud() ? entamee->Noeud()->Nom : FKalder->Device}));
+  std::vector<TRequeteEcriture*> ecritures;
+  FKalder->EcrituresEnAttente(ecritures);
+  std::string texte;
+  for (TRequeteEcriture* ecriture : ecritures) {
+    auto* noeud = dynamic_cast<TNoeud*>(ecriture->Noeud());
+    if (!noeud) continue;
+    std::string valeurs;
+    TVariable* precedente = nullptr;
+    for (int32_t bit : ecriture->OctetsRestants()) {
+      TVariable* v = noeud->TrouverVariable(AdresseVersTexte(bit));
+      if (v && v == precedente) continue;
+      precedente = v;
+      const std::string adresse = IntToHex(uint32_t(bit) / 8, 4);
+      valeurs += (valeurs.empty() ? "" : ", ") + (v ? v->Nom() + " (" + adresse + ")" : adresse);
+    }
+    if (valeurs.empty()) continue;
+    const std::string ligne =
+        Format(TraduireTexte("TFPrincipale", "MsgNonEcrites", "%s : valeurs non écrites : %s"),
+               {noeud->Nom, std::string(valeurs)});
+    Noter(ligne);
+    texte += (texte.empty() ? "" : "\n") + ligne;
+  }
+  // Told before the program ends; a script, or a signal, has nobody to answer a box.
+  if (!texte.empty() && !ModeAutomation && !Application->Terminated())
+    MessageDlgOver(this, texte, mtWarning, mbOK);
 }
 
 void TFPrincipale::Noter(const std::string& ligne) {

@@ -128,12 +128,18 @@ public:
   void SurConnexion(TComponent* sender);
   // The line went away under the connection: said, windows closed, disconnected.
   void LignePerdue();
-  // The line is given up (the program quits, the user hangs up): nothing
-  // starts on it any more, and a write begun on it ends first, with the
-  // device's answer or the time-out of the frame on the line, so that a
-  // write the device took is recorded. The message list says what is
-  // awaited, and a write left unconfirmed.
+  // The line is given up (the program quits, the user hangs up): a value
+  // left in a window's box is written first, then no read starts any more,
+  // and every write begun or queued goes (AttendreEcritures), so that a write
+  // the device took is recorded. The message list says what is awaited, a
+  // write left unconfirmed and what could not be written (NommerNonEcrites).
   void CloreLigne();
+  // Every frame of every write, each within its own time-out; the first
+  // frame that fails ends the wait (a silent device never holds the quit).
+  void AttendreEcritures();
+  // The values still to write, by device: in the message list, and in a box
+  // for a user.
+  void NommerNonEcrites();
   void SurTapiDial(TKalder* sender, std::string& numero);
   void SurTapiLog(TComponent* sender, TTapiLogCode code);
   void SurEvenementNoeud(TCustomNoeud* source, TEvenementNoeud evenement, const std::string& texte);

@@ -6,11 +6,13 @@
 #include "core/Utils.h"
 #include "core/Variables.h"
 #include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
+#include "platform/win/Messages.h"
 #include "platform/win/Resources.h"
 #include "ui/TraductionsFormes.h"
 
@@ -38,6 +40,11 @@ const TTable* Table(const std::string& modele) {
 }
 
 std::string Hex2(int v) { return IntToHex(uint32_t(v) & 0xFF, 2); }
+
+// Posted to itself: the display choice that waited goes now.
+constexpr UINT WM_ECRIRE_DEFILANT = WM_USER + 270;
+
+std::string AdresseAfficheur(int i) { return IntToHex(uint32_t(AFFICHEURS + i), 4); }
 
 // The name part (before "=") of a "name=label" item.
 std::string NomItem(const std::string& item) { return item.substr(0, item.find('=')); }
@@ -113,6 +120,12 @@ void TFAscenseur::Ouvrir(TNoeud* noeud) {
   NomNoeud = noeud ? noeud->Nom : std::string();
   Configurer();
   ConstruireTables(noeud);
+  // Every floor display is polled, those of floors beyond the lift too: the
+  // scrolling choice rewrites them all with the codes they hold.
+  OnRecenseAdr = [this](std::vector<std::string>&, std::vector<std::string>& par) {
+    for (int i = 0; i < NB_AFFICHEURS; ++i)
+      if (Noeud && Noeud->TrouverVariable("0" + AdresseAfficheur(i))) par.push_back(AdresseAfficheur(i));
+  };
   TKalderForm::Ouvrir(noeud);
   OnValideText = [this](TControl* c, std::string& t) { ValiderTexte(c, t); };
   OnAfficheText = [this](TControl* c, std::string& t) { AfficherTexte(c, t); };
@@ -274,17 +287,45 @@ void TFAscenseur::cbLangCrepChange() {
 void TFAscenseur::cbDefilantClick() {
   cbLangCrepChange();
   TLiaison* l = LiaisonDe(cbDefilant);
-  if (!l || !Noeud) return;
-  // Each display keeps the code the controller holds for it.
+  // Shown from the device: nothing to write.
+  if (!l || !Noeud || Affichage) return;
+  // Each display keeps the code the controller holds for it: a code not read
+  // yet would be written as 00, or not at all when that is what the window
+  // last knew, and half the displays would scroll.
+  defilantEnAttente_ = !AfficheursLus();
   std::vector<std::pair<std::string, std::string>> ecritures;
-  for (int i = 0; i < NB_AFFICHEURS; ++i) {
-    const std::string adresse = IntToHex(uint32_t(AFFICHEURS + i), 4);
-    TVariable* v = Noeud->TrouverVariable("0" + adresse);
+  for (int i = 0; i < NB_AFFICHEURS && !defilantEnAttente_; ++i) {
+    TVariable* v = Noeud->TrouverVariable("0" + AdresseAfficheur(i));
     const std::string octets = v ? v->GetBuffer() : std::string();
     if (!octets.empty())
-      ecritures.push_back({Hex2(AvecDefilement(uint8_t(octets[0]), cbDefilant->Checked())), adresse});
+      ecritures.push_back({Hex2(AvecDefilement(uint8_t(octets[0]), cbDefilant->Checked())), AdresseAfficheur(i)});
   }
   l->Script = ScriptEcrire(ecritures);
+}
+
+bool TFAscenseur::AfficheursLus() const {
+  for (int i = 0; i < NB_AFFICHEURS; ++i)
+    if (Noeud && Noeud->TrouverVariable("0" + AdresseAfficheur(i)) && !Lu(AFFICHEURS + i)) return false;
+  return true;
+}
+
+void TFAscenseur::WndProc(TMessage& message) {
+  if (message.Msg == WM_ECRIRE_DEFILANT) {
+    if (!defilantEnAttente_ || !AfficheursLus()) return;
+    cbDefilantClick();
+    Changer(cbDefilant);
+    return;
+  }
+  TKalderForm::WndProc(message);
+}
+
+void TFAscenseur::PrendreSaisie() {
+  TKalderForm::PrendreSaisie();
+  if (!defilantEnAttente_) return;
+  defilantEnAttente_ = false;
+  TReleaseHold attente(this);
+  MessageDlg(cbDefilant->Caption() + " : les afficheurs n'ont pas encore été lus, rien n'a été écrit.", mtWarning,
+             mbOK, 0);
 }
 
 void TFAscenseur::ProposerNiveaux(const std::string& montre) {
@@ -329,7 +370,8 @@ void TFAscenseur::AfficherTexte(TControl* control, std::string& texte) {
   const TRangee* r = Rangee(combo);
   if (r && std::string(r->Table->Modele) == "rAff") {
     uint8_t octet = uint8_t(HexToInt(Trim(texte)));
-    if (r->Niveau == 0) cbDefilant->SetChecked(Defilant(octet));
+    // A choice waiting for the displays to be read stays shown.
+    if (r->Niveau == 0 && !defilantEnAttente_) cbDefilant->SetChecked(Defilant(octet));
     auto index = IndexAfficheur(octet, cbPaysRept->ItemIndex() <= 0, combo->Items().Count());
     texte = index ? combo->Items()[*index] : std::string();
     return;
@@ -390,4 +432,6 @@ void TFAscenseur::Rafraichi() {
     premierRafraichissement_ = false;
     DSERVSClick();
   }
+  // Out of the refresh, which shows and never writes.
+  if (defilantEnAttente_ && AfficheursLus()) PostMessage(Handle(), WM_ECRIRE_DEFILANT, 0, 0);
 }

@@ -34,8 +34,16 @@ public:
   void cbPaysReptChange();
   void cbLangCrepChange();
   // Ticked or not: the script of its binding writes bit 6 into every floor
-  // display, each keeping its code.
+  // display, each keeping its code. Not before every display has been read:
+  // until then the choice waits, and goes at the refresh that has them all.
   void cbDefilantClick();
+  // Every floor display of the controller has been read by the window.
+  bool AfficheursLus() const;
+  void WndProc(TMessage& message) override;
+  // A choice of scrolling displays waits for them to be read.
+  bool DefilantEnAttente() const { return defilantEnAttente_; }
+  // The display choice waiting, if any, cannot go now: it is said.
+  void PrendreSaisie() override;
   void TRAPMClick();
   void NBOPERChange();
   void btCopie2Click(TBitBtn* bouton);
@@ -112,5 +120,6 @@ private:
   void ValiderTexte(TControl* control, std::string& texte);
   std::map<TControl*, TRangee> rangees_;
   bool premierRafraichissement_ = true;
+  bool defilantEnAttente_ = false;
   int hauteurRangee_ = 25;  // the template panel's height
 };

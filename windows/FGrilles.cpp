@@ -1,5 +1,7 @@
 #include "windows/FGrilles.h"
 
+#include <algorithm>
+
 #include "core/Qel.h"
 #include "core/Traductions.h"
 #include "core/Variables.h"
@@ -58,6 +60,8 @@ TFGrille::TFGrille(TComponent* owner) : TForm(owner) {
     if (!Commande.empty() || pageFichier_ >= 0) EchecCommande();
   });
   OnResize = [this](TComponent*) { Reorganiser(); };
+  // However it closes, a value typed in a cell goes first.
+  OnCloseQuery = [this](TComponent*, bool&) { PrendreSaisie(); };
   TraduireForme(this);
 }
 
@@ -83,6 +87,12 @@ void TFGrille::Repondre(const std::string& ligne) {
 void TFGrille::WndProc(TMessage& message) {
   // Closed for good: whoever closed it frees the nodes next, perhaps while a
   // method of this window still waits in a modal loop and holds the release.
+  if (message.Msg == CM_RELEASE && Noeud && EcritureEnCours()) {
+    // A write still queued goes whole first: freed, the window would take
+    // it off the line.
+    liberationDifferee_ = true;
+    return;
+  }
   if (message.Msg == CM_RELEASE) OublierNoeud();
   if (message.Msg == WM_OUVRIR_GRILLE) {
     Initialiser(reinterpret_cast<TNoeud*>(message.LParam));
@@ -236,6 +246,22 @@ bool TFGrille::TravailNonEnregistre() const {
   for (const TGrille* g : Grilles)
     if (g->EnEdition()) return true;
   return false;
+}
+
+void TFGrille::PrendreSaisie() {
+  for (TGrille* g : Grilles)
+    if (g->EnEdition())
+      if (auto* editeur = dynamic_cast<TMetaCellEditor*>(g->Grille->Editor())) editeur->Validate();
+}
+
+bool TFGrille::EcritureEnCours() const {
+  return std::any_of(Grilles.begin(), Grilles.end(), [](const TGrille* g) { return g->RequeteEcriture != nullptr; });
+}
+
+void TFGrille::EcritureTerminee() {
+  if (!liberationDifferee_ || (Noeud && EcritureEnCours())) return;
+  liberationDifferee_ = false;
+  Release();
 }
 
 void TFGrille::Activite() {

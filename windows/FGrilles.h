@@ -165,13 +165,18 @@ private:
   int sourisX_ = -1, sourisY_ = -1;  // where the last click was
 };
 
-class TFGrille : public TForm, public TTravailEnCours {
+class TFGrille : public TForm, public TTravailEnCours, public TSaisieEnCours {
 public:
   explicit TFGrille(TComponent* owner);
   ~TFGrille() override;
 
   // A value is being typed into a page's cell.
   bool TravailNonEnregistre() const override;
+  // The text typed in a page's cell is taken as Enter takes it: written, or
+  // refused in a box.
+  void PrendreSaisie() override;
+  // A page's write has ended: a window closed meanwhile goes now.
+  void EcritureTerminee();
 
   void WndProc(TMessage& message) override;
   // Builds the pages of the node and starts the read chain.
@@ -291,6 +296,9 @@ private:
   void LirePageFichier();
   void LibererFichier();
   TRequeteLecture* requeteFichier_ = nullptr;
+  // Closed with a page's write still queued: freed once it has ended.
+  bool liberationDifferee_ = false;
+  bool EcritureEnCours() const;
   void AbandonnerCommande();
   // The grid and row of a parameter named in a command (the row the search
   // made current); null after replying ";Parametre inconnu" and "!" + the

@@ -333,12 +333,13 @@ void TGrille::FinEcriture(TCustomNoeud* noeud, TRequete* requete) {
   if (statut == reNoeudDetruit || !noeud) Fenetre->OublierNoeud();
   Liberer(RequeteEcriture);
   ecrite_ = statut == reAucune;
-  if (ecrite_) return;
   // Driven by a script, the reply says it: no dialog nobody could close.
-  if (!Fenetre->Commande.empty())
+  if (!ecrite_ && !Fenetre->Commande.empty())
     Fenetre->EchecCommande();
-  else if (!Fenetre->ModeAutomation())
+  else if (!ecrite_ && !Fenetre->ModeAutomation())
     PostMessage(handle_, WM_ECHEC_ECRITURE, 0, 0);
+  // Told before a window closed meanwhile goes.
+  Fenetre->EcritureTerminee();
 }
 
 void TGrille::AbandonnerEcriture() {

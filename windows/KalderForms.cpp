@@ -179,6 +179,8 @@ void TKalderForm::InitialisationCommune(const std::string& section) {
   SetIcon(*RondVert);
   SetBorderIcons(biSystemMenu | biMinimize);
   TraduireControle(this, section);
+  // However it closes (title bar, menu, the tree), a value left in a box goes first.
+  OnCloseQuery = [this](TComponent*, bool&) { PrendreSaisie(); };
 }
 
 TKalderForm::~TKalderForm() {
@@ -211,6 +213,12 @@ TLiaison* TKalderForm::LiaisonDe(TControl* control) {
 void TKalderForm::WndProc(TMessage& message) {
   // Closed for good: whoever closed it frees the nodes next, perhaps while a
   // method of this window still waits in a modal loop and holds the release.
+  if (message.Msg == CM_RELEASE && Noeud && EcriturEnCours()) {
+    // A write still queued goes whole first: freed, the window would take
+    // it off the line.
+    liberationDifferee_ = true;
+    return;
+  }
   if (message.Msg == CM_RELEASE) NoeudDetruit();
   if (message.Msg == WM_OUVRIR_FICHE) {
     Ouvrir(reinterpret_cast<TNoeud*>(message.LParam));
@@ -483,6 +491,8 @@ void TKalderForm::ReponseScrutation(TCustomNoeud*, TRequete* requete) {
     return;
   }
   if (requete->Statut == reFormat && Noeud) Noeud->SetPause(2000);
+  if (auto* lecture = dynamic_cast<TRequeteLecture*>(requete); lecture && requete->Statut == reAucune)
+    blocsLus_.insert(lecture->PremierBit / 8);
   Liberer(requete);
   MontrerDialogue();
   if (Calendrier.Suivant(EcriturEnCours())) Rafraichir();
@@ -765,12 +775,34 @@ void TKalderForm::ReponseEcriture(TCustomNoeud*, TRequete* requete) {
   TResultatRequete statut = requete->Statut;
   if (statut == reNoeudDetruit) {
     NoeudDetruit();
-    return;
+  } else {
+    Liberer(requete);
+    ecrite_ = statut == reAucune;
+    if (statut != reAucune) PostMessage(Handle(), WM_MESSAGE_DIFFERE, 0, 0);
+    MontrerDialogue();
   }
-  Liberer(requete);
-  ecrite_ = statut == reAucune;
-  if (statut != reAucune) PostMessage(Handle(), WM_MESSAGE_DIFFERE, 0, 0);
-  MontrerDialogue();
+  // Closed meanwhile: it goes once its last write has.
+  if (liberationDifferee_ && !EcriturEnCours()) {
+    liberationDifferee_ = false;
+    Release();
+  }
+}
+
+bool TKalderForm::Lu(int32_t octet) const {
+  return std::any_of(blocsLus_.begin(), blocsLus_.end(), [octet](int32_t debut) {
+    return debut <= octet && octet <= debut + 15;
+  });
+}
+
+void TKalderForm::PrendreSaisie() {
+  TWinControl* c = ActiveControl();
+  // Only a bound control's Tag holds a binding.
+  if (std::find(Liees.begin(), Liees.end(), c) == Liees.end()) return;
+  TLiaison* l = LiaisonDe(c);
+  if (!l || !l->Script.empty()) return;
+  // A number typed is taken over as Enter takes it: its change writes it.
+  if (auto* spin = dynamic_cast<TSpinEdit*>(c)) spin->TakeTypedValue();
+  else if (dynamic_cast<TEdit*>(c) || dynamic_cast<TComboBox*>(c)) Changer(c);
 }
 
 void TKalderForm::ReponseRelecture(TControl* control, TCustomNoeud*, TRequete* requete) {

@@ -10,6 +10,7 @@
 
 #include "platform/forms/Forms.h"
 #include "windows/FParametres.h"
+#include "windows/TravailEnCours.h"
 
 class TNoeud;
 class TVariable;
@@ -73,7 +74,7 @@ using TTextEvent = std::function<void(TControl* sender, std::string& text)>;
 using TCheckEvent = std::function<void(TControl* sender, bool& check)>;
 using TRecenseAdr = std::function<void(std::vector<std::string>& adrRam, std::vector<std::string>& adrPar)>;
 
-class TKalderForm : public TForm {
+class TKalderForm : public TForm, public TSaisieEnCours {
 public:
   explicit TKalderForm(TComponent* owner);
   // A form file's window; generated at opening when `fileName` does not
@@ -118,6 +119,14 @@ public:
 
   static TLiaison* LiaisonDe(TControl* control);
   bool EcriturEnCours() const { return !ecritures_.empty(); }
+  // The poll of this window has read that byte from the device.
+  bool Lu(int32_t octet) const;
+  // What the box with the focus holds and has not written yet (a text typed
+  // without Enter, a list choice made with the keyboard, a number typed into
+  // a spin box) goes to the device now, as leaving the box would send it; a
+  // value refused is said in a box. The window's close and the program's
+  // quit call it.
+  void PrendreSaisie() override;
 
   // Step by step (the message handlers call them).
   virtual void Ouvrir(TNoeud* noeud);
@@ -156,6 +165,11 @@ private:
   TRequete* scrutation_ = nullptr;
   std::set<TRequete*> ecritures_;
   std::set<TRequete*> relectures_;
+  // The first byte of each poll block read.
+  std::set<int32_t> blocsLus_;
+  // Closed with a write still queued: freed once the write has ended, so
+  // that it goes whole.
+  bool liberationDifferee_ = false;
   std::string dernierStatut_;
   TWinControl* aMontrer_ = nullptr;
   std::vector<TLiaison*> liaisons_;

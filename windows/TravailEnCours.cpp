@@ -6,3 +6,7 @@ bool TravailNonEnregistre(TForm* fenetre) {
   auto* travail = dynamic_cast<TTravailEnCours*>(fenetre);
   return travail && travail->TravailNonEnregistre();
 }
+
+void PrendreSaisie(TForm* fenetre) {
+  if (auto* saisie = dynamic_cast<TSaisieEnCours*>(fenetre)) saisie->PrendreSaisie();
+}

@@ -16,3 +16,18 @@ protected:
 
 // Whether the window holds such work; false for a window that never does.
 bool TravailNonEnregistre(TForm* fenetre);
+
+// A window whose box with the focus may hold a value the user typed or
+// chose and that has not been written yet: it is written when the window
+// closes or the program quits.
+class TSaisieEnCours {
+public:
+  // Writes it now, as leaving the box would; a value refused is said.
+  virtual void PrendreSaisie() = 0;
+
+protected:
+  ~TSaisieEnCours() = default;
+};
+
+// The window's pending value written, for a window that may hold one.
+void PrendreSaisie(TForm* fenetre);

@@ -216,6 +216,11 @@ void TMetaCellEditor::InplaceKeyPress(char& key) {
   }
 }
 
+void TMetaCellEditor::Validate() {
+  char key = 13;
+  InplaceKeyPress(key);
+}
+
 void TMetaCellEditor::InplaceExit() {
   if (!editing_) return;
   editing_ = false;

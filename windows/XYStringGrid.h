@@ -202,6 +202,8 @@ public:
   bool EditorVisible() const override;
   // Whether Enter has validated the text in the control.
   bool Validated() const { return !notValidated_; }
+  // Validates the text in the control as Enter does (the window closes).
+  void Validate();
 
   // What the in-place control does with its keys and focus; public so the
   // protocol can be driven without a focused window.

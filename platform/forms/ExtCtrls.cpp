@@ -585,6 +585,13 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
   w->installEventFilter(watch);
 }
 
+void TSpinEdit::TakeTypedValue() {
+  auto* w = static_cast<QSpinBox*>(Widget());
+  w->interpretText();
+  // Not a number: the box shows the value again.
+  ShowValue();
+}
+
 int TSpinEdit::Checked(int v) const {
   if (max_ != min_) v = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
   return v;

@@ -192,6 +192,9 @@ public:
   std::string GetText() const override;
   void SetText(const std::string& text) override;
   const TPropertyTable& Properties() const override;
+  // A number typed and not taken over yet becomes the value, as Enter
+  // makes it (OnChange when it changes); a text that is no number is dropped.
+  void TakeTypedValue();
 
 private:
   int Checked(int v) const;

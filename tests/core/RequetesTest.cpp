@@ -312,6 +312,67 @@ TEST(LigneClose, OnlyTheWriteBegunGoesOnUntilItEndsOrAFrameFails) {
   }
 }
 
+// Given up while a read holds the line and two writes wait behind another
+// read: the read out ends, the writes then go frame by frame, in their
+// order, ahead of the reads, which never go; what a write has left is known
+// until it ends.
+TEST(LigneClose, TheWritesQueuedGoAheadOfTheReads) {
+  std::unique_ptr<FausseRacine> racine(CreerRacine());
+  auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "Plain", 0);
+  racine->AjouterEnfant(noeud);
+  auto* page = new TPage(noeud, "P", 0, 3 * 8, DROIT_R | DROIT_W);
+  noeud->Pages.push_back(page);
+  page->CalculerMasque();
+  auto* enCours = new TRequeteLecture(nullptr, noeud, 0, 7, nullptr);
+  noeud->AjouterRequete(enCours);
+  auto* lecture = new TRequeteLecture(nullptr, noeud, 8, 15, nullptr);
+  noeud->AjouterRequete(lecture);
+  Fin fin1, fin2;
+  auto* ecriture1 = new TRequeteEcriture(nullptr, noeud, 0, 15, false, fin1.rappel());
+  noeud->AjouterRequete(ecriture1);
+  auto* ecriture2 = new TRequeteEcriture(nullptr, noeud, 16, 31, false, fin2.rappel());
+  noeud->AjouterRequete(ecriture2);
+  ASSERT_EQ(racine->Trames.size(), 1u);
+  racine->Clore();
+  std::vector<TRequeteEcriture*> enAttente;
+  racine->EcrituresEnAttente(enAttente);
+  EXPECT_EQ(enAttente, (std::vector<TRequeteEcriture*>{ecriture1, ecriture2}));
+  EXPECT_EQ(ecriture2->OctetsRestants(), (std::vector<int32_t>{16, 24}));
+  racine->Repondre(Trame("00"));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(racine->Trames.size(), size_t(2 + i));
+    EXPECT_EQ(racine->Derniere().substr(1, 2), "80") << i;
+    racine->Repondre("\x06");
+  }
+  EXPECT_EQ(fin1.appels, 1);
+  EXPECT_EQ(fin2.appels, 1);
+  EXPECT_TRUE(ecriture2->OctetsRestants().empty());
+  racine->Ticks(6);
+  EXPECT_EQ(racine->Trames.size(), 5u) << "the read queued never goes";
+  racine->Arreter();
+  for (TRequete* r : std::initializer_list<TRequete*>{enCours, lecture, ecriture1, ecriture2}) LibererRequete(r);
+}
+
+// A device that takes new values only once re-initialised after a write:
+// the line given up, the re-initialisation still follows the write.
+TEST(LigneClose, TheReinitialisationAfterAWriteStillGoes) {
+  std::unique_ptr<FausseRacine> racine(CreerRacine());
+  auto* noeud = CreerNoeud<TNoeud>(racine.get(), racine.get(), "Plain", 0);
+  racine->AjouterEnfant(noeud);
+  noeud->Reinit = true;
+  auto* page = new TPage(noeud, "P", 0, 0, DROIT_R | DROIT_W);
+  noeud->Pages.push_back(page);
+  page->CalculerMasque();
+  auto* ecriture = new TRequeteEcriture(nullptr, noeud, 0, 7, false, nullptr);
+  noeud->AjouterRequete(ecriture);
+  racine->Clore();
+  racine->Repondre("\x06");
+  EXPECT_EQ(racine->Derniere(), Trame("00"));
+  racine->Repondre(Trame(""));
+  racine->Arreter();
+  LibererRequete(ecriture);
+}
+
 TEST_F(Requetes, ReleaseWhileWaitingFreesAtTheEndWithoutCallback) {
   Fin fin;
   auto* r = new TRequeteLecture(nullptr, noeud, 0, 7, fin.rappel());

@@ -1,15 +1,17 @@
 // A parameter write handed in, then the program quits (its menu, or a
 // signal: the quit message comes first and the windows are freed) or the
-// user hangs up, at each moment of the write's exchange: before its frame
-// goes, once it went, once the device's answer came but before the program
-// read it. On the simulated remote installation behind the modem and on a
-// device behind a pseudo-terminal, with the history program on a private
-// bus: the value on the device and the history's record of the write agree,
-// both or neither. Real time: the line's time-outs run as they do for a user.
+// user hangs up, at each moment of the write's exchange: queued behind
+// another exchange, once its frame went, once the device's answer came but
+// before the program read it. On the simulated remote installation behind
+// the modem and on a device behind a pseudo-terminal, with the history
+// program on a private bus: the write goes in every case, and the history
+// records it. Real time: the line's time-outs run as they do for a user.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -17,11 +19,16 @@
 #include "core/Requetes.h"
 #include "core/SimuQuorvane.h"
 #include "platform/automation/ClientHistorique.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/StdCtrls.h"
 #include "platform/forms/Menus.h"
 #include "platform/rtl/Files.h"
 #include "platform/win/Application.h"
 #include "tests/shell/OperationsSurLigne.h"
+#include "platform/rtl/Numbers.h"
 #include "tests/support/BusPrive.h"
+#include "tests/support/UserInput.h"
+#include "windows/FAscenseurs.h"
 #include "windows/FGrilles.h"
 
 namespace {
@@ -188,10 +195,10 @@ TEST_P(FinEcritureSimulee, TheUnitAndTheHistoryAgree) {
   if (cas.moment != TMoment::AvantLaTrame) ASSERT_FALSE(simulateur->Reponse.empty());
   Finir(fenetre, cas.fin);
 
+  // Queued or begun, the write goes before the line is given up.
   const bool ecrite = SurLUnite(image, index) == valeur;
-  EXPECT_EQ(ecrite, cas.moment != TMoment::AvantLaTrame);
+  EXPECT_TRUE(ecrite) << "before: " << avant;
   EXPECT_EQ(Enregistree(historique, "0F806||" + std::to_string(valeur) + " sonneries|"), ecrite);
-  if (!ecrite) EXPECT_EQ(SurLUnite(image, index), avant);
 }
 
 INSTANTIATE_TEST_SUITE_P(ChaqueMoment, FinEcritureSimulee, testing::ValuesIn(Cas({TMoment::AvantLaTrame, TMoment::TrameEnvoyee})),
@@ -226,12 +233,12 @@ TEST_P(FinEcritureSurLigne, TheDeviceAndTheHistoryAgree) {
   const std::string dit = testing::internal::GetCapturedStderr();
 
   const bool ecrite = appareil->Octet(kNbSonneries) == valeur;
-  EXPECT_EQ(ecrite, cas.moment != TMoment::AvantLaTrame);
+  EXPECT_TRUE(ecrite);
   EXPECT_EQ(Enregistree(historique, "F81D||" + std::to_string(valeur) + " sonneries|"), ecrite);
-  // What the quit or the hang-up waited for was said.
-  EXPECT_EQ(dit.find(": fin de l'écriture en cours attendue (") != std::string::npos,
-            cas.moment != TMoment::AvantLaTrame)
-      << dit;
+  // What the quit or the hang-up waited for was said (the answer that came
+  // already, or the line freed before the quit, leave nothing to wait for).
+  if (cas.moment == TMoment::TrameEnvoyee)
+    EXPECT_NE(dit.find(": fin de l'écriture en cours attendue ("), std::string::npos) << dit;
 }
 
 INSTANTIATE_TEST_SUITE_P(ChaqueMoment, FinEcritureSurLigne,
@@ -270,3 +277,153 @@ TEST_P(FinEcritureSansReponse, IsNotRecordedNorTriedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ChaqueFin, FinEcritureSansReponse, testing::ValuesIn(Cas({TMoment::TrameEnvoyee})), NomParametre);
+
+namespace {
+
+// The lift controller at the far end of the pseudo-terminal, its window open
+// and its 32 floor displays read, each holding its own code, none scrolling.
+class AscenseurSurLigne : public OperationsSurLigne {
+protected:
+  AscenseurSurLigne() : OperationsSurLigne(7) {}
+  void SetUp() override {
+    NouvelAppareil("VEXA32-V01 12/03/2004");
+    for (int i = 0; i < 32; ++i) appareil->SetOctet(0xE028 + i, uint8_t(i % 20));
+    ascenseur = OuvrirFenetre<TFAscenseur>("TFAscenseur");
+    ASSERT_NE(ascenseur, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ascenseur->AfficheursLus(); }, 20000));
+  }
+  bool Defilant(int i) { return appareil->Octet(0xE028 + i) & 0x40; }
+  static std::string Nom(int i) {
+    return "Aff" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " (E0" + IntToHex(uint32_t(0x28 + i), 2) + ")";
+  }
+  TFAscenseur* ascenseur = nullptr;
+};
+
+class FinEcritureAscenseur : public AscenseurSurLigne, public testing::WithParamInterface<TFin> {};
+
+std::string NomFin(const testing::TestParamInfo<TFin>& p) {
+  const char* fins[] = {"Menu", "Signal", "Raccroche"};
+  return fins[int(p.param)];
+}
+
+}  // namespace
+
+// "Afficheurs défilants" ticked, then the program quits at once: its 32
+// frames, each answered well within the line's time-out but all of them
+// far beyond it, go before the program ends.
+TEST_P(FinEcritureAscenseur, TheQuitWaitsForTheWholeScrollingWrite) {
+  appareil->RetardMs = 100;
+  ascenseur->cbDefilant->SetChecked(true);
+  testing::internal::CaptureStderr();
+  Finir(fenetre, GetParam());
+  const std::string dit = testing::internal::GetCapturedStderr();
+  for (int i = 0; i < 32; ++i) EXPECT_TRUE(Defilant(i)) << Nom(i);
+  EXPECT_EQ(dit.find("valeurs non écrites"), std::string::npos) << dit;
+}
+
+INSTANTIATE_TEST_SUITE_P(ChaqueFin, FinEcritureAscenseur, testing::Values(TFin::Menu, TFin::Signal, TFin::Raccroche),
+                         NomFin);
+
+namespace {
+class FinEcritureAscenseurMuet : public FinEcritureAscenseur {};
+}  // namespace
+
+// The controller falls silent in the middle of that write, the user quits:
+// the wait ends at the first frame's time-out, nothing is tried again, and
+// every display left unwritten is named to the user (a box) and on stderr.
+TEST_P(FinEcritureAscenseurMuet, EndsTheQuitAtItsFirstTimeOutAndNamesWhatIsLeft) {
+  appareil->RetardMs = 20;
+  ascenseur->cbDefilant->SetChecked(true);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Defilant(4); }));
+  appareil->Muet = true;
+  const int trames = appareil->Trames;
+  fenetre->ModeAutomation = false;
+  boites.clear();
+  testing::internal::CaptureStderr();
+  Finir(fenetre, GetParam());
+  const std::string dit = testing::internal::GetCapturedStderr();
+
+  EXPECT_LE(appareil->Trames, trames + 1);
+  ASSERT_EQ(boites.size(), GetParam() == TFin::Signal ? 0u : 1u) << dit;
+  const std::string boite = boites.empty() ? dit : boites.front();
+  int nonEcrites = 0;
+  for (int i = 0; i < 32; ++i) {
+    if (Defilant(i)) continue;
+    ++nonEcrites;
+    EXPECT_NE(boite.find(Nom(i)), std::string::npos) << boite;
+    EXPECT_NE(dit.find(Nom(i)), std::string::npos) << dit;
+  }
+  EXPECT_GT(nonEcrites, 0);
+  // Only the display whose answer never came may have been taken unknown.
+  int douteuses = 0;
+  for (int i = 0; i < 32; ++i)
+    if (Defilant(i) && dit.find(Nom(i)) != std::string::npos) ++douteuses;
+  EXPECT_LE(douteuses, 1) << dit;
+}
+
+INSTANTIATE_TEST_SUITE_P(ChaqueFin, FinEcritureAscenseurMuet, testing::Values(TFin::Menu, TFin::Signal), NomFin);
+
+namespace {
+
+// A value left in a box of the lift window, then the program quits: written
+// as leaving the box would write it.
+struct SaisieLaissee {
+  const char* nom;
+  const char* controle;
+  std::function<void(TWinControl* c)> saisir;
+  int adresse;
+  // The byte expected, from the one the device held and the box as left.
+  std::function<uint8_t(uint8_t avant, TWinControl* c)> attendu;
+};
+
+void PrintTo(const SaisieLaissee& c, std::ostream* os) { *os << c.nom; }
+
+class SaisiesLaissees : public AscenseurSurLigne,
+                        public testing::WithParamInterface<std::tuple<SaisieLaissee, TFin>> {};
+
+const SaisieLaissee kSaisies[] = {
+    {"ListeAuClavier", "cbMsgHS",
+     [](TWinControl* c) {
+       UserPressKey(c, VK_DOWN, 0);
+       UserPressKey(c, VK_DOWN, 0);
+     },
+     // The message chosen is the one shown.
+     0xE00B, [](uint8_t, TWinControl* c) { return uint8_t(static_cast<TComboBox*>(c)->ItemIndex()); }},
+    {"TexteSansEntree", "TPRAU",
+     [](TWinControl* c) {
+       UserSelectAll(c);
+       UserType(c, "20");
+     },
+     0xE007, [](uint8_t, TWinControl*) { return uint8_t(20); }},
+    {"NombreSansEntree", "NIVSUP",
+     [](TWinControl* c) {
+       UserSelectAll(c);
+       UserType(c, "12");
+     },
+     0xE002, [](uint8_t, TWinControl*) { return uint8_t(12); }},
+};
+
+}  // namespace
+
+TEST_P(SaisiesLaissees, AreWrittenWhenTheProgramQuits) {
+  const auto& [c, fin] = GetParam();
+  ASSERT_TRUE(ShowAndActivate(ascenseur));
+  auto* controle = dynamic_cast<TWinControl*>(ascenseur->FindComponent(c.controle));
+  ASSERT_NE(controle, nullptr);
+  for (TWinControl* p = controle->Parent(); p; p = p->Parent())
+    if (auto* ts = dynamic_cast<TTabSheet*>(p); ts && ts->PageControl()) ts->PageControl()->SetActivePage(ts);
+  ASSERT_TRUE(UserFocus(controle));
+  const uint8_t avant = appareil->Octet(c.adresse);
+  c.saisir(controle);
+  const uint8_t attendu = c.attendu(avant, controle);
+  ASSERT_NE(attendu, avant);
+  Finir(fenetre, fin);
+  EXPECT_EQ(appareil->Octet(c.adresse), attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChaqueFin, SaisiesLaissees,
+                         testing::Combine(testing::ValuesIn(kSaisies), testing::Values(TFin::Menu, TFin::Signal)),
+                         [](const testing::TestParamInfo<std::tuple<SaisieLaissee, TFin>>& p) {
+                           return std::string(std::get<0>(p.param).nom) + "_" +
+                                  NomFin({std::get<1>(p.param), p.index});
+                         });

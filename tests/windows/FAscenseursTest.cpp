@@ -30,15 +30,32 @@ struct FenetreAscenseur : testing::Test, InstallationSimulee {
     delete f;
     SetMessageBoxHook(ancien);
   }
-  void Ouvrir(const std::string& nom = "VEXA32-V01 12/03/2004") {
-    CreerSimulateur(racine.get(), nom);
+  // `lecture`: the time the window is given to read the controller;
+  // `preparer` sets the controller's memory first.
+  void Ouvrir(const std::string& nom = "VEXA32-V01 12/03/2004", int lecture = 5000,
+              const std::function<void()>& preparer = {}) {
+    simu = CreerSimulateur(racine.get(), nom);
     ASSERT_TRUE(racine->Connecter());
     Avancer(1000);
+    if (preparer) preparer();
     auto* noeud = dynamic_cast<TNoeud*>(racine->Enfant(0));
     ASSERT_NE(noeud, nullptr);
     f = new TFAscenseur(nullptr);
     f->Ouvrir(noeud);
-    Avancer(5000);
+    Avancer(lecture);
+  }
+  // The controller's memory, as the simulator holds it.
+  char& Memoire(int32_t adresse) { return simu->Page2.at(size_t(adresse * 8 - simu->Page2Premier) / 8); }
+  void SetMemoire(int32_t adresse, uint8_t octet) { Memoire(adresse) = char(octet); }
+  // Each floor display holds its own code, scrolling or not, as the
+  // controller keeps them after a restart: the window has written none.
+  void Afficheurs(bool defilant) {
+    for (int i = 0; i < 32; ++i) SetMemoire(0xE028 + i, uint8_t(i % 20 | (defilant ? 0x40 : 0)));
+  }
+  void ExpectAfficheurs(bool defilant) {
+    for (int i = 0; i < 32; ++i)
+      EXPECT_EQ(uint8_t(Memoire(0xE028 + i)), uint8_t(i % 20 | (defilant ? 0x40 : 0)))
+          << "E0" << IntToHex(uint32_t(0x28 + i), 2);
   }
   template <class T>
   T* Rangee(const std::string& modele, int niveau) {
@@ -61,6 +78,7 @@ struct FenetreAscenseur : testing::Test, InstallationSimulee {
   TMessageBoxHook ancien;
   std::vector<std::string> messages;
   TFAscenseur* f = nullptr;
+  TSimu* simu = nullptr;
 };
 
 TEST_F(FenetreAscenseur, VersionFromTheNameGivesTheFloorsTheResetAndTheGroups) {
@@ -265,6 +283,146 @@ TEST_F(FenetreAscenseur, ScrollingDisplaysAreWrittenIntoEveryFloorDisplayKeeping
     EXPECT_EQ(Rangee<TComboBox>("rAff", 0)->ItemIndex(), codes[0]);
     EXPECT_EQ(Rangee<TComboBox>("rAff", 9)->ItemIndex(), codes[1]);
   }
+}
+
+// After a restart the window has written no display: those of the floors
+// beyond the lift (E038 to E047, no row shows them) are read all the same,
+// and ticking or unticking rewrites all 32, each with the code it holds.
+class AfficheursApresRedemarrage : public FenetreAscenseur, public testing::WithParamInterface<bool> {};
+
+TEST_P(AfficheursApresRedemarrage, ScrollingReachesAllThirtyTwoDisplays) {
+  const bool defilant = GetParam();
+  Ouvrir("VEXA32-V01 12/03/2004", 5000, [&] { Afficheurs(!defilant); });
+  ASSERT_TRUE(f->AfficheursLus());
+  ASSERT_EQ(f->cbDefilant->Checked(), !defilant);
+  f->cbDefilant->SetChecked(defilant);
+  Avancer(5000);
+  ExpectAfficheurs(defilant);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(DansLesDeuxSens, AfficheursApresRedemarrage, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Coche" : "Decoche"; });
+
+// Ticked before the displays have been read: the choice waits, shown as it
+// was made, and goes whole once they have been read.
+TEST_F(FenetreAscenseur, AScrollingChoiceMadeBeforeTheDisplaysAreReadWaitsForThem) {
+  Ouvrir("VEXA32-V01 12/03/2004", 0, [&] { Afficheurs(false); });
+  ASSERT_FALSE(f->AfficheursLus());
+  const size_t depuis = trames.size();
+  f->cbDefilant->SetChecked(true);
+  EXPECT_TRUE(f->DefilantEnAttente());
+  Avancer(300);
+  EXPECT_TRUE(Ecritures(depuis).empty()) << "no display written with a code not read";
+  EXPECT_TRUE(f->cbDefilant->Checked());
+  Avancer(8000);
+  EXPECT_FALSE(f->DefilantEnAttente());
+  ExpectAfficheurs(true);
+  EXPECT_TRUE(f->cbDefilant->Checked());
+}
+
+// A value left in a box, the window then closed: written as leaving the box
+// would write it, into the controller's memory.
+struct ValeurLaissee {
+  const char* nom;
+  const char* controle;
+  // What the user does in the box, the focus in it.
+  std::function<void(TFAscenseur* f, TWinControl* c)> saisir;
+  int32_t adresse;
+  // The byte expected, from the one the controller held.
+  std::function<uint8_t(uint8_t avant)> attendu;
+};
+
+void PrintTo(const ValeurLaissee& c, std::ostream* os) { *os << c.nom; }
+
+class ValeursLaissees : public FenetreAscenseur, public testing::WithParamInterface<ValeurLaissee> {
+protected:
+  // The window shown, the control's page in front and the focus in it.
+  TWinControl* Saisir() {
+    const ValeurLaissee& c = GetParam();
+    Ouvrir();
+    EXPECT_TRUE(ShowAndActivate(f));
+    auto* controle = dynamic_cast<TWinControl*>(f->FindComponent(c.controle));
+    for (TWinControl* p = controle ? controle->Parent() : nullptr; p; p = p->Parent())
+      if (auto* ts = dynamic_cast<TTabSheet*>(p); ts && ts->PageControl()) ts->PageControl()->SetActivePage(ts);
+    EXPECT_TRUE(controle && UserFocus(controle)) << c.controle;
+    avant = uint8_t(Memoire(c.adresse));
+    if (controle) c.saisir(f, controle);
+    return controle;
+  }
+  uint8_t avant = 0;
+};
+
+TEST_P(ValeursLaissees, AreWrittenWhenTheWindowCloses) {
+  const ValeurLaissee& c = GetParam();
+  ASSERT_NE(Saisir(), nullptr);
+  Avancer(2000);
+  ASSERT_EQ(uint8_t(Memoire(c.adresse)), avant) << "nothing written while the box keeps the focus";
+  f->Close();
+  Avancer(3000);
+  EXPECT_EQ(uint8_t(Memoire(c.adresse)), c.attendu(avant));
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+const ValeurLaissee kValeursLaissees[] = {
+    {"ListeAuClavier", "rAff2",
+     [](TFAscenseur*, TWinControl* c) {
+       UserPressKey(c, VK_DOWN, 0);
+       UserPressKey(c, VK_DOWN, 0);
+     },
+     0xE02A, [](uint8_t a) { return uint8_t(a + 2); }},
+    {"TexteSansEntree", "TPRAU",
+     [](TFAscenseur*, TWinControl* c) {
+       UserSelectAll(c);
+       UserType(c, "20");
+     },
+     0xE007, [](uint8_t) { return uint8_t(20); }},
+    {"NombreSansEntree", "NIVSUP",
+     [](TFAscenseur*, TWinControl* c) {
+       UserSelectAll(c);
+       UserType(c, "12");
+     },
+     0xE002, [](uint8_t) { return uint8_t(12); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boites, ValeursLaissees, testing::ValuesIn(kValeursLaissees),
+                         [](const testing::TestParamInfo<ValeurLaissee>& i) { return std::string(i.param.nom); });
+
+// A text the value refuses, left in its box: the close says so, writes
+// nothing, and the window closes.
+TEST_F(FenetreAscenseur, ARefusedValueLeftInItsBoxIsToldAtTheClose) {
+  Ouvrir();
+  ASSERT_TRUE(ShowAndActivate(f));
+  auto* tprau = dynamic_cast<TEdit*>(f->FindComponent("TPRAU"));
+  ASSERT_NE(tprau, nullptr);
+  for (TWinControl* p = tprau->Parent(); p; p = p->Parent())
+    if (auto* ts = dynamic_cast<TTabSheet*>(p); ts && ts->PageControl()) ts->PageControl()->SetActivePage(ts);
+  ASSERT_TRUE(UserFocus(tprau));
+  const uint8_t avant = uint8_t(Memoire(0xE007));
+  UserSelectAll(tprau);
+  UserType(tprau, "2x");
+  const size_t depuis = trames.size();
+  f->Close();
+  Avancer(2000);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(Ecritures(depuis).empty());
+  EXPECT_EQ(uint8_t(Memoire(0xE007)), avant);
+  EXPECT_FALSE(f->Visible());
+}
+
+// Closed for good (freed) right after the scrolling choice: the window goes
+// only once its 32 displays are written.
+TEST_F(FenetreAscenseur, AWindowClosedForGoodGoesOnceItsWriteIsWhole) {
+  Ouvrir("VEXA32-V01 12/03/2004", 5000, [&] { Afficheurs(false); });
+  bool liberee = false;
+  f->OnDestroy = [&](TComponent*) { liberee = true; };
+  f->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
+  f->cbDefilant->SetChecked(true);
+  f->Close();
+  Avancer(5000);
+  EXPECT_TRUE(liberee);
+  if (liberee) f = nullptr;
+  ExpectAfficheurs(true);
 }
 
 TEST_F(FenetreAscenseur, CopyButtonFillsTheTableWithTheFirstFloorsValue) {

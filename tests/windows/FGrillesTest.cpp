@@ -180,6 +180,44 @@ TEST_F(FenetreGrille, AnEditIsWrittenAndReadBack) {
   EXPECT_FALSE(noeud->Modifie);
 }
 
+// A value typed or chosen in a cell without Enter (the text editor, the list
+// editor), the window then closed for good (its title bar): taken as Enter
+// takes it, written whole before the window goes; a value refused is said in
+// a box and nothing is written.
+TEST_F(FenetreGrille, AValueLeftInACellIsWrittenOrToldWhenTheWindowCloses) {
+  Ouvrir();
+  struct Cas {
+    const char* nom;
+    const char* texte;
+    const char* ecrit;  // as read back; none when refused
+  } cas[] = {{"TempsPorte", "7.5", "007.5"}, {"TempsPorte", "12.34", nullptr}, {"ModeService", "3", "03"}};
+  ASSERT_NE(noeud->LireTexte("ModeService"), "03");
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.nom) + " " + c.texte);
+    if (!fenetre) OuvrirFenetre();
+    TGrille* p = Parametres();
+    const int r = Ligne(p, c.nom);
+    const std::string avant = noeud->LireTexte(c.nom);
+    ASSERT_TRUE(p->Grille->FocusCell(2, r));
+    ASSERT_TRUE(p->Grille->ShowEditor());
+    auto* editeur = dynamic_cast<TMetaCellEditor*>(p->Grille->Editor());
+    ASSERT_NE(editeur, nullptr);
+    editeur->Inplace()->SetText(c.texte);
+    bool liberee = false;
+    fenetre->OnDestroy = [&](TComponent*) { liberee = true; };
+    fenetre->OnClose = [](TComponent*, TCloseAction& action) { action = caFree; };
+    messages.clear();
+    trames.clear();
+    fenetre->Close();
+    Avancer(3000);
+    ASSERT_TRUE(liberee);
+    fenetre = nullptr;
+    EXPECT_EQ(Ecritures() > 0, c.ecrit != nullptr);
+    EXPECT_EQ(messages.size(), c.ecrit ? 0u : 1u);
+    EXPECT_EQ(noeud->LireTexte(c.nom), c.ecrit ? std::string(c.ecrit) : avant);
+  }
+}
+
 // A bit row takes "0" or "1": any other text is refused with a box naming
 // it, nothing is written and the cell shows the device's bit again.
 TEST_F(FenetreGrille, ABitRowTakesZeroOrOneAndRefusesAnyOtherText) {

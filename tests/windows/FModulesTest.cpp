@@ -196,6 +196,31 @@ TEST_F(FenetreModule, TheTestCycleIsWrittenAsTypedOrRefused) {
   EXPECT_EQ(f->Noeud->LireTexte("CycleTest"), "012");
 }
 
+// A cycle typed and left in its box, the window then closed: written as
+// leaving the box writes it; a refused one is said and nothing written.
+TEST_F(FenetreModule, TheTestCycleLeftInItsBoxIsWrittenOrToldAtTheClose) {
+  struct Cas {
+    const char* tape;
+    const char* ecrit;
+  } cas[] = {{"1.5", nullptr}, {"12.0", "012"}};
+  auto* f = Ouvrir<TFBix>(kBix);
+  auto* cycle = dynamic_cast<TEdit*>(f->FindComponent("pCycleTest"));
+  ASSERT_NE(cycle, nullptr);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.tape);
+    const std::string avant = f->Noeud->LireTexte("CycleTest");
+    f->SetActiveControl(cycle);
+    cycle->SetText(c.tape);
+    trames.clear();
+    messages.clear();
+    f->Close();
+    Avancer(1000);
+    EXPECT_EQ(Ecritures().size(), c.ecrit ? 1u : 0u);
+    EXPECT_EQ(messages.size(), c.ecrit ? 0u : 1u);
+    EXPECT_EQ(f->Noeud->LireTexte("CycleTest"), c.ecrit ? c.ecrit : avant);
+  }
+}
+
 TEST_F(FenetreModule, ALogReadWithoutAnswerKeepsWhatWasShownAndSaysSo) {
   auto* f = Ouvrir<TFBix>(kBix);
   f->btActualiserClick();
