@@ -50,6 +50,11 @@ void TFJournal::FormShow(TComponent*) {
 }
 
 void TFJournal::btEffaceClick(TComponent*) {
+  // The record of who did what on site is gone for good once emptied.
+  std::string question = TraduireTexte(NomClasseForme(this), "MsgEffacer",
+                                       "Effacer toutes les entrées du journal ?\nElles ne pourront pas être "
+                                       "retrouvées.");
+  if (MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
   ValueListEditor->Strings().Clear();
   EcrireRegistre("Journal", "");
 }

@@ -21,7 +21,7 @@ public:
 
   // Fills the grid from "Journal".
   void FormShow(TComponent* sender);
-  // Empties the grid and "Journal".
+  // Empties the grid and "Journal", once the user said yes (Enter: no).
   void btEffaceClick(TComponent* sender);
   // Saves the grid's lines to the chosen ".txt" file.
   void btExportClick(TComponent* sender);

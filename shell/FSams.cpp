@@ -56,6 +56,11 @@ void TFSam::btAnalyseClick(TComponent*) {
   });
 }
 
+bool TFSam::Remplacer(const std::string& nom) {
+  std::string question = TraduireTexte("TFSam", "MsgRemplacer", "Le fichier %s existe déjà. Le remplacer ?");
+  return MessageDlgOver(this, ReplaceAll(question, "%s", nom), mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
+}
+
 void TFSam::btCreationClick(TComponent*) {
   Essayer([this] {
     uint32_t options = HexToInt(Trim(edOptions->Text()));
@@ -68,12 +73,15 @@ void TFSam::btCreationClick(TComponent*) {
     }
     Lister(blocs);
     std::string nom = ChangeFileExt(edSource->Text(), ".sam");
+    if (FileExists(nom) && !Remplacer(nom)) return;
     EcrireFichierSam(nom, uint16_t(options), edEquipement->Text(), plages, blocs);
     uint16_t relues = 0;
     std::string equipement;
     TBlocsSam verification;
     LireFichierSam(nom, relues, equipement, verification);
     if (verification != blocs) throw Exception("Ereur de vérification");
+    MessageDlgOver(this, ReplaceAll(TraduireTexte("TFSam", "MsgCree", "Le fichier SAM %s a été créé."), "%s", nom),
+                   mtInformation, mbOK);
     if (cbBlocNotes->Checked()) {
       std::string message = TraduireTexte("TFSam", "MsgEditeur", "L'éditeur de texte ne peut pas être lancé.");
       if (!OuvrirEditeur(nom, [message] { MessageDlg(message, mtError, mbOK); })) throw Exception(message);

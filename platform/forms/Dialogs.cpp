@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <map>
 
@@ -84,8 +85,13 @@ private:
   TBoxPlacement placement_;
 };
 
+// The box's answer; none that counts once the question became moot.
+TModalResult Answer(const TMessageBoxRequest& request, TModalResult result) {
+  return request.Moot && request.Moot() ? mrCancel : result;
+}
+
 TModalResult ShowBox(const TMessageBoxRequest& request) {
-  if (BoxHook()) return BoxHook()(request);
+  if (BoxHook()) return Answer(request, BoxHook()(request));
   static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                             QMessageBox::Information, QMessageBox::Question,
                                             QMessageBox::NoIcon};
@@ -102,12 +108,21 @@ TModalResult ShowBox(const TMessageBoxRequest& request) {
       box.setDefaultButton(b.qt);
       break;
     }
+  // What the question is about may end while it is up: then it goes.
+  QTimer watch;
+  if (request.Moot) {
+    QObject::connect(&watch, &QTimer::timeout, &box, [&] {
+      if (request.Moot()) box.done(QMessageBox::Cancel);
+    });
+    watch.start(100);
+  }
   box.exec();
+  watch.stop();
   auto* clicked = box.clickedButton();
   if (!clicked) return mrCancel;
   QMessageBox::StandardButton which = box.standardButton(clicked);
   for (const ButtonInfo& b : kButtons)
-    if (b.qt == which) return b.result;
+    if (b.qt == which) return Answer(request, b.result);
   return mrCancel;
 }
 
@@ -142,6 +157,12 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
                             TMsgDlgButtons buttons, int helpContext, TMsgDlgButtons defaultButton) {
   return ShowBox(TMessageBoxRequest{TypeCaption(type), text, type, buttons, helpContext, over, defaultButton});
+}
+
+TModalResult MessageDlgUntil(TForm* over, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                             TMsgDlgButtons defaultButton, std::function<bool()> moot) {
+  return ShowBox(
+      TMessageBoxRequest{TypeCaption(type), text, type, buttons, 0, over, defaultButton, std::move(moot)});
 }
 
 void ShowMessage(const std::string& text) {

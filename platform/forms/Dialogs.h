@@ -33,6 +33,10 @@ struct TMessageBoxRequest {
   // it. A question whose "Yes" destroys something makes it No, so that a
   // slip destroys nothing.
   TMsgDlgButtons DefaultButton = 0;
+  // A question about work that may end while it is up: once this holds the
+  // question has nothing left to answer, and the box closes by itself with
+  // mrCancel, whatever was pressed. Empty: the box waits for the user.
+  std::function<bool()> Moot = nullptr;
 };
 
 // Answers message boxes instead of the user: returns the mr... result.
@@ -48,6 +52,10 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 // The same, centred on a form, with the button Enter presses (0: as above).
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
                             TMsgDlgButtons buttons, int helpContext = 0, TMsgDlgButtons defaultButton = 0);
+// The same, for a question that `moot` may take the object of while it is
+// up (see TMessageBoxRequest::Moot).
+TModalResult MessageDlgUntil(TForm* over, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                             TMsgDlgButtons defaultButton, std::function<bool()> moot);
 // A box with the text and OK, captioned with the application's title.
 void ShowMessage(const std::string& text);
 // The application's exception handler: the exception's message in an error

@@ -67,3 +67,32 @@ TEST(TFJournal, ImportWithoutAFileKeepsWhatAnotherCopyLogged) {
   }
   SetDialogHook(ancien);
 }
+
+// "Effacer" empties the journal for good: only once the user said yes, Enter
+// answering no; otherwise the grid and the settings keep every entry.
+TEST(TFJournal, EffacerEmptiesTheJournalOnlyOnceTheUserSaysYes) {
+  const struct {
+    const char* nom;
+    TModalResult reponse;
+    bool efface;
+  } cas[] = {{"Non", mrNo, false}, {"box closed", mrCancel, false}, {"Oui", mrYes, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EcrireRegistre("Journal", kMartin + "\r");
+    std::vector<TMessageBoxRequest> questions;
+    TMessageBoxHook ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r);
+      return c.reponse;
+    });
+    TFJournal j(nullptr);
+    j.FormShow(&j);
+    UserClick(j.btEfface);
+    SetMessageBoxHook(ancien);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].Type, mtConfirmation);
+    EXPECT_EQ(questions[0].DefaultButton, mbNo) << "Enter would empty the journal";
+    const std::vector<std::string> avant{kMartin};
+    EXPECT_EQ(Lignes(j.ValueListEditor), c.efface ? std::vector<std::string>{} : avant);
+    EXPECT_EQ(Lignes(LireRegistre("Journal")), c.efface ? std::vector<std::string>{} : avant);
+  }
+}

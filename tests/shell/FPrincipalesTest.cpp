@@ -968,10 +968,101 @@ TEST_F(Principale, AnUpdateUnderWayClosesFromTheTreeOnlyOnceAskedAndStoppingTell
   EXPECT_TRUE(flash->EnCours());
 
   boites.clear();
-  fenetre->Bouton->Click();  // stop
-  ASSERT_EQ(boites.size(), 1u);
-  EXPECT_EQ(boites[0].substr(0, boites[0].find('\n')), "Erreur de programmation (liaison fermée)");
+  reponse = mrYes;
+  fenetre->Bouton->Click();  // stop, said yes to
+  ASSERT_EQ(boites.size(), 2u);  // the question, the error
+  EXPECT_EQ(boites[1].substr(0, boites[1].find('\n')), "Erreur de programmation (liaison fermée)");
   EXPECT_EQ(fenetre->FKalder->NbEnfants(), 0);
+}
+
+// Stopping the line ("Arrêter", "Déconnecter") while a board is reprogrammed
+// asks as quitting does: "Non" lets the update go on to its end, "Oui" cuts
+// it and says so; a script is not asked.
+TEST_F(Principale, StoppingTheLineWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrivesTheProgram) {
+  const std::string sam = UserDataFolder() + "/orve.sam";
+  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
+  const std::string hex = UserDataFolder() + "/jov50.hex";
+  WriteFileAtomic(hex, ":020100000102FA\r\n:00000001FF\r\n");
+  std::unique_ptr<TCarteNec> carte;
+  TFFlash* miseAJour = nullptr;
+  struct Travail {
+    const char* nom;
+    std::function<bool()> commencer;  // whether the work is under way
+  } travaux[] = {
+      {"firmware update",
+       [&] {
+         Cliquer(Noeud("Mise à jour programme"));
+         miseAJour = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
+         if (!miseAJour) return false;
+         miseAJour->edFichier->SetText(sam);
+         miseAJour->btProgrammerClick(nullptr);
+         return miseAJour->EnCours();
+       }},
+      {"Jov50 board",
+       [&] {
+         miseAJour = nullptr;
+         carte = std::make_unique<TCarteNec>(43);
+         carte->RetenirEffacement();
+         auto* flash = new TFFlashNec(fenetre, fenetre->FKalder, "COM43");
+         flash->edFichier->SetText(hex);
+         flash->btProgrammerClick(nullptr);
+         return ProcessEventsUntil([&] { return carte->EffacementEnCours() && flash->EnCours(); }, 20000);
+       }},
+  };
+  struct Etape {
+    const char* nom;
+    std::function<void()> faire;
+  } etapes[] = {
+      {"Arrêter", [&] { fenetre->Bouton->Click(); }},
+      {"Déconnecter", [&] { fenetre->miDeconnecter->Click(); }},
+  };
+  struct Cas {
+    const char* nom;
+    bool automation;
+    TModalResult reponse;
+    bool demande;
+    bool coupe;
+  } cas[] = {
+      {"the user goes on", false, mrNo, true, false},
+      {"the user stops", false, mrYes, true, true},
+      {"a script stops", true, mrNo, false, true},
+  };
+  for (const Travail& t : travaux)
+    for (const Etape& e : etapes)
+      for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(t.nom) + ", " + e.nom + ", " + c.nom);
+        Demarrer({"/DEVICE:COM1"});
+        Avancer(300);
+        reponse = mrOk;
+        ASSERT_TRUE(t.commencer());
+        fenetre->ModeAutomation = c.automation;
+        boites.clear();
+        reponse = c.reponse;
+        e.faire();
+        const size_t questions = c.demande ? 1u : 0u;
+        ASSERT_GE(boites.size(), questions);
+        if (c.demande) {
+          EXPECT_NE(boites[0].find("Couper la liaison ?"), std::string::npos) << boites[0];
+          EXPECT_NE(boites[0].find("la carte reste sans programme complet"), std::string::npos) << boites[0];
+        }
+        EXPECT_EQ(fenetre->FEnLigne, !c.coupe);
+        EXPECT_EQ(fenetre->MiseAJourEnCours(), !c.coupe);
+        if (c.coupe) {
+          // Told, with what the board is left with.
+          ASSERT_EQ(boites.size(), questions + 1);
+          EXPECT_EQ(boites.back().rfind("Erreur de programmation", 0), 0u) << boites.back();
+        } else {
+          EXPECT_EQ(boites.size(), 1u);
+          EXPECT_EQ(parDefaut, mbNo) << "Enter would cut the update";
+          if (miseAJour) {
+            for (int ms = 0; ms < 600000 && fenetre->MiseAJourEnCours(); ms += 100) Avancer(100);
+            EXPECT_EQ(boites.back(), "Programmation réssie !");
+          }
+        }
+        delete fenetre;
+        fenetre = nullptr;
+        carte.reset();
+      }
 }
 
 TEST_F(Principale, QuittingWithNoBoardBeingReprogrammedAsksNothing) {

@@ -401,7 +401,10 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
   EXPECT_EQ(erreurs.size(), 1u);
   SetMessageExceptionHandler(ancienRapport);
 
+  // Emptied once the user said yes.
+  TMessageBoxHook ancienneBoite = SetMessageBoxHook([](const TMessageBoxRequest&) { return mrYes; });
   UserClick(j.btEfface);
+  SetMessageBoxHook(ancienneBoite);
   EXPECT_EQ(j.ValueListEditor->RowCount(), 0);
   EXPECT_EQ(LireRegistre("Journal"), "");
   SetDialogHook(ancien);
