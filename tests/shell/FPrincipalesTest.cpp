@@ -23,6 +23,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
+#include "tests/support/PendantModal.h"
 #include "tests/support/ProgrammeEssai.h"
 #include "tests/support/TwoScreens.h"
 #include "tests/support/forms/TextContrast.h"
@@ -264,6 +265,62 @@ TEST_F(Principale, CurveWindowsOpenForTheNodeAndEmptyFromTheToolsMenu) {
   EXPECT_EQ(vide->Noeud(), nullptr);
   EXPECT_FALSE(vide->miCapturer->Visible());
   EXPECT_TRUE(boites.empty());
+}
+
+// A capture not saved is asked about before the program lets it go: quitting
+// asks as the curve window's own close does (Enter keeps the program and the
+// points); stopping the line, which must close the window, offers to save it
+// (Enter saves). A script is not asked.
+TEST_F(Principale, QuittingOrStoppingWithACaptureNotSavedAsksFirstUnlessAScriptDrivesTheProgram) {
+  enum Etape { Quitter, Arreter };
+  const struct {
+    const char* nom;
+    Etape etape;
+    bool automation;
+    TModalResult reponse;
+    TMsgDlgButtons parDefaut;  // 0: not asked
+    bool fermee;
+  } cas[] = {
+      {"quit, Annuler", Quitter, false, mrCancel, mbCancel, false},
+      {"quit, Non", Quitter, false, mrNo, mbCancel, true},
+      {"quit by a script", Quitter, true, mrCancel, 0, true},
+      {"Arrêter, Non", Arreter, false, mrNo, mbYes, true},
+      {"Arrêter by a script", Arreter, true, mrCancel, 0, true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Demarrer({"/DEVICE:COM1"});
+    Avancer(300);
+    Cliquer(Noeud("Courbes"));
+    Avancer(500);
+    auto* courbes = dynamic_cast<TFGraph*>(fenetre->FindComponent("FGraph"));
+    ASSERT_NE(courbes, nullptr);
+    PendantModal pendant([&](TForm* f) {
+      for (int i = 0; i < 300 && f->ModalResult() == mrNone; ++i) Avancer(100);
+    });
+    courbes->Capturer();
+    ASSERT_TRUE(courbes->TravailNonEnregistre());
+    fenetre->ModeAutomation = c.automation;
+    boites.clear();
+    parDefaut = 0;
+    reponse = c.reponse;
+    if (c.etape == Quitter)
+      fenetre->miArretKalder->Click();
+    else
+      fenetre->Bouton->Click();
+    Avancer(100);
+    EXPECT_EQ(boites.size(), c.parDefaut ? 1u : 0u);
+    EXPECT_EQ(parDefaut, c.parDefaut);
+    if (c.etape == Quitter) EXPECT_EQ(FPreference == nullptr, c.fermee);
+    if (!c.fermee) {
+      EXPECT_EQ(fenetre->FindComponent("FGraph"), courbes);
+      EXPECT_TRUE(courbes->TravailNonEnregistre());
+    } else if (c.etape == Arreter) {
+      EXPECT_EQ(fenetre->FindComponent("FGraph"), nullptr);
+    }
+    delete fenetre;
+    fenetre = nullptr;
+  }
 }
 
 TEST_F(Principale, TreeClickOpensAndClosesTheWindowAndStoppingClosesItFirst) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/rtl/Files.h"
 #include "shell/FPreferences.h"
 #include "tests/support/PendantModal.h"
@@ -21,6 +23,8 @@ struct Encodeur : testing::Test {
   Encodeur() {
     ForceDirectories(dossier);
     WriteFileAtomic(source, kSource);
+    // Each case starts with no SAM file, whichever ran before in the process.
+    std::remove(sam.c_str());
     ancien = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
       messages.push_back(r.Text);
       if (r.Type == mtConfirmation) parDefaut = r.DefaultButton;
