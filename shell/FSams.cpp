@@ -7,6 +7,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Shell.h"
+#include "ui/Placement.h"
 #include "ui/TraductionsFormes.h"
 
 TFSam::TFSam(TComponent* owner) : TForm(owner), OuvrirEditeur(OuvrirDansEditeur) {
@@ -56,11 +57,6 @@ void TFSam::btAnalyseClick(TComponent*) {
   });
 }
 
-bool TFSam::Remplacer(const std::string& nom) {
-  std::string question = TraduireTexte("TFSam", "MsgRemplacer", "Le fichier %s existe déjà. Le remplacer ?");
-  return MessageDlgOver(this, ReplaceAll(question, "%s", nom), mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
-}
-
 void TFSam::btCreationClick(TComponent*) {
   Essayer([this] {
     uint32_t options = HexToInt(Trim(edOptions->Text()));
@@ -73,7 +69,7 @@ void TFSam::btCreationClick(TComponent*) {
     }
     Lister(blocs);
     std::string nom = ChangeFileExt(edSource->Text(), ".sam");
-    if (FileExists(nom) && !Remplacer(nom)) return;
+    if (FileExists(nom) && !RemplacementAccepte(nom, this)) return;
     EcrireFichierSam(nom, uint16_t(options), edEquipement->Text(), plages, blocs);
     uint16_t relues = 0;
     std::string equipement;

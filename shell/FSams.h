@@ -40,8 +40,6 @@ public:
 private:
   // The memo: its first line, then one line per block.
   void Lister(const TBlocsSam& blocs);
-  // Whether the SAM file that exists may be written over; Enter answers "Non".
-  bool Remplacer(const std::string& nom);
   // Runs an action, showing what it raises.
   void Essayer(const std::function<void()>& action);
 };

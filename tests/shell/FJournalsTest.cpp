@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/Registres.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
 #include "shell/Journal.h"
 #include "tests/support/Processus.h"
 #include "tests/support/UserInput.h"
@@ -94,5 +96,42 @@ TEST(TFJournal, EffacerEmptiesTheJournalOnlyOnceTheUserSaysYes) {
     const std::vector<std::string> avant{kMartin};
     EXPECT_EQ(Lignes(j.ValueListEditor), c.efface ? std::vector<std::string>{} : avant);
     EXPECT_EQ(Lignes(LireRegistre("Journal")), c.efface ? std::vector<std::string>{} : avant);
+  }
+}
+
+// A name typed without its extension: the file written is the one with
+// ".txt", which the save dialog did not ask about. It is asked about here,
+// Enter keeping it.
+TEST(TFJournal, ExportingOverAFileTheDialogDidNotNameAsksFirst) {
+  EcrireRegistre("Journal", kMartin + "\r");
+  const std::string dossier = IncludeTrailingPathDelimiter(UserDataFolder());
+  ForceDirectories(dossier);
+  const std::string fichier = dossier + "journal.txt";
+  const struct {
+    const char* nom;
+    TModalResult reponse;
+    bool remplace;
+  } cas[] = {{"Non", mrNo, false}, {"Oui", mrYes, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    WriteFileAtomic(fichier, "autre chose");
+    std::vector<TMessageBoxRequest> questions;
+    TMessageBoxHook ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r);
+      return c.reponse;
+    });
+    TDialogHook ancien = SetDialogHook([&](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).FileName = dossier + "journal";
+      return true;
+    });
+    TFJournal j(nullptr);
+    j.FormShow(&j);
+    UserClick(j.btExport);
+    SetDialogHook(ancien);
+    SetMessageBoxHook(ancienneBoite);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].Text, "Le fichier " + fichier + " existe déjà. Le remplacer ?");
+    EXPECT_EQ(questions[0].DefaultButton, mbNo) << "Enter would replace it";
+    EXPECT_EQ(ReadFileBytes(fichier).value_or(""), c.remplace ? kMartin + "\r\n" : "autre chose");
   }
 }
