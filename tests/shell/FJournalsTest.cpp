@@ -135,3 +135,49 @@ TEST(TFJournal, ExportingOverAFileTheDialogDidNotNameAsksFirst) {
     EXPECT_EQ(ReadFileBytes(fichier).value_or(""), c.remplace ? kMartin + "\r\n" : "autre chose");
   }
 }
+
+// Importing a file replaces the journal: entries there go only once the user
+// said yes, Enter keeping them; an empty journal has nothing to lose.
+TEST(TFJournal, ImportingOverEntriesAsksFirst) {
+  const std::string dossier = IncludeTrailingPathDelimiter(UserDataFolder());
+  ForceDirectories(dossier);
+  const std::string fichier = dossier + "importe.txt";
+  const std::string importee = "03/04/26, 08:15=Ouverture Durand";
+  WriteFileAtomic(fichier, importee + "\r\n");
+  const struct {
+    const char* nom;
+    std::string journal;
+    TModalResult reponse;
+    bool demande;
+    bool remplace;
+  } cas[] = {{"Non", kMartin + "\r", mrNo, true, false},
+             {"Oui", kMartin + "\r", mrYes, true, true},
+             {"empty journal", "", mrNo, false, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EcrireRegistre("Journal", c.journal);
+    std::vector<TMessageBoxRequest> questions;
+    TMessageBoxHook ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r);
+      return c.reponse;
+    });
+    TDialogHook ancien = SetDialogHook([&](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).FileName = fichier;
+      return true;
+    });
+    TFJournal j(nullptr);
+    j.FormShow(&j);
+    const std::vector<std::string> avant = Lignes(j.ValueListEditor);
+    UserClick(j.btImport);
+    SetDialogHook(ancien);
+    SetMessageBoxHook(ancienneBoite);
+    ASSERT_EQ(questions.size(), c.demande ? 1u : 0u);
+    if (c.demande) {
+      EXPECT_NE(questions[0].Text.find(fichier), std::string::npos) << questions[0].Text;
+      EXPECT_EQ(questions[0].DefaultButton, mbNo) << "Enter would replace the journal";
+    }
+    const std::vector<std::string> attendu = c.remplace ? std::vector<std::string>{importee} : avant;
+    EXPECT_EQ(Lignes(j.ValueListEditor), attendu);
+    EXPECT_EQ(Lignes(LireRegistre("Journal")), attendu);
+  }
+}

@@ -319,6 +319,12 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
 
   std::string dossier = IncludeTrailingPathDelimiter(UserDataFolder());
   ForceDirectories(dossier);
+  // Each import over the journal is said yes to.
+  std::vector<std::string> questions;
+  TMessageBoxHook ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+    questions.push_back(r.Text);
+    return mrYes;
+  });
   std::string choisi;
   bool confirme = true;
   std::string filtre, extension;
@@ -402,7 +408,6 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
   SetMessageExceptionHandler(ancienRapport);
 
   // Emptied once the user said yes.
-  TMessageBoxHook ancienneBoite = SetMessageBoxHook([](const TMessageBoxRequest&) { return mrYes; });
   UserClick(j.btEfface);
   SetMessageBoxHook(ancienneBoite);
   EXPECT_EQ(j.ValueListEditor->RowCount(), 0);
