@@ -226,6 +226,9 @@ bool TOpenDialog::ExecuteDialog() {
       dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
   if (!DefaultExt.empty()) dialog.setDefaultSuffix(Q(DefaultExt));
+  // Every save asks before it replaces a file that exists, about the name
+  // with its default extension, whatever the form file's options say.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (!FileName.empty()) dialog.selectFile(Q(ExtractFileName(FileName)));
   if (dialog.exec() != QDialog::Accepted) return false;
   Files.clear();

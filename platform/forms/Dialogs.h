@@ -108,6 +108,7 @@ private:
   bool ExecuteDialog();
 };
 
+// A save dialog asks before the file chosen, when it exists, is replaced.
 class TSaveDialog : public TOpenDialog {
 public:
   explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
