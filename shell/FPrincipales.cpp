@@ -109,6 +109,11 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
         ouverte->BringToFront();
         return;
       }
+    // It takes the root's line: an update through that line stops, once
+    // the user said so, and says why.
+    if (!CoupureAcceptee(TCoupure::Deconnecter)) return;
+    for (auto& fiche : fiches_)
+      if (auto* miseAJour = dynamic_cast<TFFlash*>(fiche->Fenetre)) miseAJour->Interrompre("");
     (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
   });
   // A recording of CAN frames replayed into a supervision window of its own.

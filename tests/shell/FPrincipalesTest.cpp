@@ -1122,6 +1122,39 @@ TEST_F(Principale, StoppingTheLineWhileABoardIsReprogrammedAsksFirstUnlessAScrip
       }
 }
 
+// "Flash Jov50" takes the root's line: during an update through that line it
+// asks as stopping the line does; "Oui" stops the update and says why.
+TEST_F(Principale, FlashJov50DuringAnUpdateThroughTheLineAsksFirst) {
+  const std::string sam = UserDataFolder() + "/orve.sam";
+  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
+  for (TModalResult r : {mrNo, mrYes}) {
+    SCOPED_TRACE(r == mrYes ? "Oui" : "Non");
+    Demarrer({"/DEVICE:COM1"});
+    Avancer(300);
+    Cliquer(Noeud("Mise à jour programme"));
+    auto* flash = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
+    ASSERT_NE(flash, nullptr);
+    flash->edFichier->SetText(sam);
+    reponse = mrOk;
+    flash->btProgrammerClick(nullptr);
+    ASSERT_TRUE(flash->EnCours());
+    fenetre->DevicesChange(nullptr);
+    ASSERT_TRUE(fenetre->miFlashJov50->Enabled());
+    boites.clear();
+    reponse = r;
+    fenetre->miFlashJov50->Click();
+    ASSERT_FALSE(boites.empty());
+    EXPECT_NE(boites[0].find("Couper la liaison ?"), std::string::npos) << boites[0];
+    bool jov50 = false;
+    for (int i = 0; i < fenetre->ComponentCount(); ++i) jov50 |= dynamic_cast<TFFlashNec*>(fenetre->Component(i)) != nullptr;
+    EXPECT_EQ(jov50, r == mrYes);
+    EXPECT_EQ(flash->EnCours(), r != mrYes);
+    if (r == mrYes) EXPECT_EQ(boites.back().substr(0, boites.back().find('\n')), "Erreur de programmation (liaison fermée)");
+    delete fenetre;
+    fenetre = nullptr;
+  }
+}
+
 TEST_F(Principale, QuittingWithNoBoardBeingReprogrammedAsksNothing) {
   Demarrer({"/DEVICE:COM1"});
   Avancer(300);
