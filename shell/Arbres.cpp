@@ -265,6 +265,8 @@ void TFPrincipale::FermerFenetres(const std::string& raison) {
       if (auto* grille = dynamic_cast<TFGrille*>(fiche->Fenetre)) grille->EchecCommande();
       // An update cut short is told, never closed in silence.
       if (auto* flash = dynamic_cast<TFFlash*>(fiche->Fenetre)) flash->Interrompre(raison);
+      // A capture not saved is offered for saving, unless a script drives.
+      if (auto* courbes = dynamic_cast<TFGraph*>(fiche->Fenetre)) courbes->FermetureImposee(!ModeAutomation);
       // The box above let messages through: the window may have gone with them.
       if (!fiche->Fenetre) continue;
       fiche->Fenetre->Close();

@@ -87,9 +87,10 @@ void TFFlashNec::FormCloseQuery(bool& fermer) {
   bool abandon = EnCours();
   if (abandon) {
     // The run goes on while the question is up; should it end meanwhile, the
-    // timer shows how once it is answered, and the window stays for that.
+    // question closes and the timer shows how, the window staying for that.
     Timer->SetEnabled(false);
-    fermer = ConfirmerAbandonMiseAJour(this) && etat_->Interrompre();
+    fermer = (abandonAccepte_ || ConfirmerAbandonMiseAJour(this, [this] { return EnCours(); })) &&
+             etat_->Interrompre();
     if (!fermer) {
       Timer->SetEnabled(true);
       return;
@@ -118,6 +119,12 @@ void TFFlashNec::btProgrammerClick(TComponent*) {
 }
 
 void TFFlashNec::btAbandonClick(TComponent*) { Close(); }
+
+void TFFlashNec::Abandonner() {
+  abandonAccepte_ = true;
+  Close();
+  abandonAccepte_ = false;
+}
 
 void TFFlashNec::TimerTimer(TComponent*) {
   Timer->SetEnabled(false);

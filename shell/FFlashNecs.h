@@ -43,6 +43,10 @@ public:
   void btProgrammerClick(TComponent* sender);
   void btAbandonClick(TComponent* sender);
   void TimerTimer(TComponent* sender);
+  // Stops a run under way without asking (the user said yes elsewhere, to
+  // cutting the line) and closes the window, saying what the board is left
+  // with. A run that ended meanwhile is told as it ended.
+  void Abandonner();
 
   TEdit* edFichier;
   TButton* btParcourir;
@@ -71,6 +75,7 @@ private:
   TKalder* racine_;
   bool portOuvert_ = false;
   bool rendu_ = false;
+  bool abandonAccepte_ = false;
   std::shared_ptr<TEtatFlashNec> etat_ = std::make_shared<TEtatFlashNec>();
   std::unique_ptr<TFlashThread> fil_;
   TStringList log_;

@@ -22,14 +22,15 @@ std::string TexteTempsRestant(int64_t restants, int64_t envoyes, int64_t ecouleM
   return Format("%d mn, %d s", {secondes / 60, secondes % 60});
 }
 
-bool ConfirmerAbandonMiseAJour(TForm* fenetre) {
+bool ConfirmerAbandonMiseAJour(TForm* fenetre, const std::function<bool()>& enCours) {
   std::string question = TraduireTexte(
       "TFFlash", "MsgAbandonner",
       "La mise à jour est en cours : le programme de l'appareil est effacé et le nouveau n'est écrit qu'en "
       "partie.\nSi vous abandonnez, l'appareil reste sans programme complet et ne fonctionne plus jusqu'à une "
       "nouvelle programmation.\n\nAbandonner la mise à jour ?");
   TForm::TReleaseHold attente(fenetre);
-  return CenteredMessageDlg(question, mtConfirmation, mbYes | mbNo, fenetre, 0, mbNo) == mrYes;
+  return MessageDlgUntil(fenetre, question, mtConfirmation, mbYes | mbNo, mbNo, [&] { return !enCours(); }) ==
+         mrYes;
 }
 
 namespace {
@@ -139,7 +140,17 @@ void TFFlash::btAbandonClick(TComponent*) { Close(); }
 
 void TFFlash::FormCloseQuery(bool& fermer) {
   if (!EnCours()) return;
-  fermer = ConfirmerAbandonMiseAJour(this);
+  abandonDemande_ = true;
+  fermer = ConfirmerAbandonMiseAJour(this, [this] { return EnCours(); });
+  abandonDemande_ = false;
+  if (fin_) {
+    // The update ended while asked: told as it ended, and the window goes.
+    auto [message, type] = std::move(*fin_);
+    fin_.reset();
+    Dire(message, type);
+    fermer = true;
+    return;
+  }
   if (fermer) Interrompre(TraduireTexte("TFFlash", "MsgAbandon", "mise à jour abandonnée"));
 }
 
@@ -310,12 +321,22 @@ void TFFlash::Interrompre(const std::string& raison) {
   std::string message = MessageErreur();
   std::string pourquoi = !raison.empty() ? raison : TraduireTexte("TFFlash", "MsgLiaisonFermee", "liaison fermée");
   message.insert(std::min(message.find('\n'), message.size()), " (" + pourquoi + ")");
-  TReleaseHold attente(this);
-  CenteredMessageDlg(message, mtError, mbOK, this, 0);
+  Dire(message, mtError);
 }
 
 void TFFlash::Terminer(const std::string& message, TMsgDlgType type) {
   etat_ = 0;
+  const bool demande = abandonDemande_;
+  Dire(message, type);
+  // The question's close query closes the window once it is answered.
+  if (!demande) Close();
+}
+
+void TFFlash::Dire(const std::string& message, TMsgDlgType type) {
+  if (abandonDemande_) {
+    fin_.emplace(message, type);
+    return;
+  }
+  TReleaseHold attente(this);
   CenteredMessageDlg(message, type, mbOK, this, 0);
-  Close();
 }

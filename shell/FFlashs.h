@@ -9,6 +9,8 @@
 //
 // User-interface thread only.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/forms/ComCtrls.h"
@@ -35,8 +37,11 @@ std::string TexteTempsRestant(int64_t restants, int64_t envoyes, int64_t ecouleM
 
 // Asks whether to abandon a board's reprogramming under way, naming what the
 // board is left with; true on "Oui". Messages go on meanwhile: the run may
-// end, and `fenetre` is kept until the answer. Enter answers "Non".
-bool ConfirmerAbandonMiseAJour(TForm* fenetre);
+// end, and `fenetre` is kept until the answer. A run that ends (`enCours`
+// turns false) closes the question by itself, answered false: there is
+// nothing left to abandon, and the window tells the end once it has gone.
+// Enter answers "Non".
+bool ConfirmerAbandonMiseAJour(TForm* fenetre, const std::function<bool()>& enCours);
 
 // An update under way is work the program never cuts short by itself: the
 // user's own close (Abandon, Esc, the title bar) asks first, and once
@@ -86,6 +91,9 @@ private:
   bool Accepte(const std::string& reponse) const;
   void Progression();
   void Terminer(const std::string& message, TMsgDlgType type);
+  // Tells how the update ended; while the abandon question is up, once it
+  // has closed.
+  void Dire(const std::string& message, TMsgDlgType type);
   void FormCloseQuery(bool& fermer);
 
   TCustomNoeud* noeud_ = nullptr;
@@ -103,6 +111,9 @@ private:
   int64_t debutMs_ = -1;  // when the data started; -1: not yet
   int64_t total_ = 0;
   int64_t envoyes_ = 0;
+  bool abandonDemande_ = false;
+  // The end that came while the abandon question was up.
+  std::optional<std::pair<std::string, TMsgDlgType>> fin_;
 };
 
 // Makes the window (hidden) for the main window's class table.

@@ -2,11 +2,13 @@
 
 #include "core/Traductions.h"
 #include "platform/forms/FormLoader.h"
+#include "ui/Placement.h"
 #include "ui/TraductionsFormes.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/RuntimeTexts.h"
+#include "platform/rtl/Text.h"
 #include "platform/win/Messages.h"
 #include "core/Registres.h"
 
@@ -50,6 +52,11 @@ void TFJournal::FormShow(TComponent*) {
 }
 
 void TFJournal::btEffaceClick(TComponent*) {
+  // The record of who did what on site is gone for good once emptied.
+  std::string question = TraduireTexte(NomClasseForme(this), "MsgEffacer",
+                                       "Effacer toutes les entrées du journal ?\nElles ne pourront pas être "
+                                       "retrouvées.");
+  if (MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
   ValueListEditor->Strings().Clear();
   EcrireRegistre("Journal", "");
 }
@@ -57,7 +64,11 @@ void TFJournal::btEffaceClick(TComponent*) {
 void TFJournal::btExportClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   std::string nom = SaveDialog->FileName;
-  if (ExtractFileExt(nom).empty()) nom += "." + SaveDialog->DefaultExt;
+  if (ExtractFileExt(nom).empty()) {
+    nom += "." + SaveDialog->DefaultExt;
+    // The dialog asked about the name as typed, not about this one.
+    if (FileExists(nom) && !RemplacementAccepte(nom, this)) return;
+  }
   WriteFileAtomic(nom, TexteGrille("\r\n"));
 }
 
@@ -78,6 +89,16 @@ void TFJournal::btImportClick(TComponent*) {
     // A picture chosen by mistake must not take the place of the record of
     // who did what on site.
     if (!IsPlainText(texte)) throw EFileError(RuntimeText(rtFileNotText, OpenDialog->FileName), "");
+    // The file takes the journal's place: entries there are lost only once
+    // the user said so.
+    if (!Trim(LireRegistre("Journal")).empty()) {
+      std::string question = TraduireTexte(NomClasseForme(this), "MsgRemplacer",
+                                           "Le journal va être remplacé par le contenu du fichier %s.\nSes entrées "
+                                           "actuelles seront perdues. Continuer ?");
+      if (MessageDlgOver(this, ReplaceAll(question, "%s", OpenDialog->FileName), mtConfirmation, mbYes | mbNo, 0,
+                         mbNo) != mrYes)
+        return;
+    }
     ValueListEditor->Strings().SetText(DecodeText(std::move(texte)).Text);
     EcrireRegistre("Journal", TexteGrille("\r"));
     return;

@@ -21,12 +21,13 @@ public:
 
   // Fills the grid from "Journal".
   void FormShow(TComponent* sender);
-  // Empties the grid and "Journal".
+  // Empties the grid and "Journal", once the user said yes (Enter: no).
   void btEffaceClick(TComponent* sender);
   // Saves the grid's lines to the chosen ".txt" file.
   void btExportClick(TComponent* sender);
   // Replaces the grid's lines by the chosen file's, then writes the grid to
-  // "Journal". Without a file chosen, the grid takes "Journal" again and is
+  // "Journal"; a journal that holds entries is replaced once the user said
+  // yes (Enter: no). Without a file chosen, the grid takes "Journal" again and is
   // written back, in one step under the settings file's lock.
   void btImportClick(TComponent* sender);
 

@@ -93,7 +93,7 @@ void DessinerImages(TImageList* images) {
 TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
   auto methode = [this](const char* nom, TNotifyEvent clic) { DefineMethod(nom, std::move(clic)); };
   methode("DevicesChange", [this](TComponent* s) { DevicesChange(s); });
-  methode("BoutonClick", [this](TComponent* s) { BoutonClick(s); });
+  methode("BoutonClick", [this](TComponent* s) { BoutonUtilisateur(s); });
   methode("TreeViewClick", [this](TComponent* s) { TreeViewClick(s); });
   DefineMethod("TreeViewKeyDown",
                TKeyEvent([this](TComponent*, uint16_t& touche, TShiftState) { TreeViewKeyDown(touche); }));
@@ -114,6 +114,11 @@ TFPrincipale::TFPrincipale(TComponent* owner) : TForm(owner) {
         ouverte->BringToFront();
         return;
       }
+    // It takes the root's line: an update through that line stops, once
+    // the user said so, and says why.
+    if (!CoupureAcceptee(TCoupure::Deconnecter)) return;
+    for (auto& fiche : fiches_)
+      if (auto* miseAJour = dynamic_cast<TFFlash*>(fiche->Fenetre)) miseAJour->Interrompre("");
     (new TFFlashNec(this, FKalder, Devices->Text()))->Show();
   });
   // A recording of CAN frames replayed into a supervision window of its own.
@@ -323,14 +328,42 @@ bool TFPrincipale::MiseAJourEnCours() const {
   return false;
 }
 
+bool TFPrincipale::CoupureAcceptee(TCoupure coupure) {
+  if (ModeAutomation || !MiseAJourEnCours()) return true;
+  std::string question =
+      coupure == TCoupure::Quitter
+          ? TraduireTexte("TFPrincipale", "MsgQuitterMiseAJour",
+                          "Une mise à jour de programme est en cours : si vous quittez Kalder maintenant, elle "
+                          "s'arrête et la carte reste sans programme complet. Elle ne fonctionnera plus jusqu'à une "
+                          "nouvelle programmation.\n\nQuitter Kalder ?")
+          : TraduireTexte("TFPrincipale", "MsgDeconnecterMiseAJour",
+                          "Une mise à jour de programme est en cours : si vous coupez la liaison maintenant, elle "
+                          "s'arrête et la carte reste sans programme complet. Elle ne fonctionnera plus jusqu'à une "
+                          "nouvelle programmation.\n\nCouper la liaison ?");
+  return MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
+}
+
+bool TFPrincipale::CourbesAbandonnees() {
+  if (ModeAutomation) return true;
+  // A box up lets messages through: the list is read again each time.
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* courbes = dynamic_cast<TFGraph*>(Component(i)); courbes && !courbes->FermetureAcceptee()) return false;
+  return true;
+}
+
 void TFPrincipale::FormCloseQuery(TComponent*, bool& fermer) {
-  if (ModeAutomation || !MiseAJourEnCours()) return;
-  std::string question = TraduireTexte(
-      "TFPrincipale", "MsgQuitterMiseAJour",
-      "Une mise à jour de programme est en cours : si vous quittez Kalder maintenant, elle s'arrête et la carte "
-      "reste sans programme complet. Elle ne fonctionnera plus jusqu'à une nouvelle programmation.\n\nQuitter "
-      "Kalder ?");
-  fermer = MessageDlgOver(this, question, mtConfirmation, mbYes | mbNo, 0, mbNo) == mrYes;
+  fermer = CoupureAcceptee(TCoupure::Quitter) && CourbesAbandonnees();
+}
+
+void TFPrincipale::BoutonUtilisateur(TComponent* sender) {
+  if (FEnLigne) {
+    if (!CoupureAcceptee(TCoupure::Deconnecter)) return;
+    // Said yes to: a board flashing run stops as well, on the line it
+    // borrowed, and says what the board is left with.
+    for (int i = ComponentCount() - 1; i >= 0; --i)
+      if (auto* flash = dynamic_cast<TFFlashNec*>(Component(i)); flash && flash->EnCours()) flash->Abandonner();
+  }
+  BoutonClick(sender);
 }
 
 void TFPrincipale::FormClose(TComponent*, TCloseAction&) {

@@ -118,10 +118,17 @@ public:
   void FormCreate(TComponent* sender);
   void FormClose(TComponent* sender, TCloseAction& action);
   // Quitting while a board is being reprogrammed leaves it without a whole
-  // program: the user is asked first (a script is not).
+  // program, and a curve window with a capture not saved loses it: the user
+  // is asked first (a script is not).
   void FormCloseQuery(TComponent* sender, bool& fermer);
   // A firmware update or a board flashing run of this program is under way.
   bool MiseAJourEnCours() const;
+  // The user's steps that end the line.
+  enum class TCoupure { Quitter, Deconnecter };
+  // Whether the step may cut the reprogramming of a board under way: the
+  // user is asked, Enter answering "Non"; a script is not asked. True when
+  // nothing is under way.
+  bool CoupureAcceptee(TCoupure coupure);
   // Connect, or stop the connection.
   void BoutonClick(TComponent* sender);
   void DevicesChange(TComponent* sender);
@@ -195,6 +202,12 @@ public:
 private:
   void Connecter();
   void Arreter();
+  // The button and "Déconnecter" as the user presses them: stopping the
+  // line during an update asks first.
+  void BoutonUtilisateur(TComponent* sender);
+  // Each curve window holding a capture not saved asks as at its own close;
+  // false once one of them stays open.
+  bool CourbesAbandonnees();
   void LibererSimulateur();
   void VoirErreurs();
   TFicheArbre* Fiche(TTreeNode* noeud) const;

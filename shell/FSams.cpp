@@ -7,6 +7,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "platform/win/Shell.h"
+#include "ui/Placement.h"
 #include "ui/TraductionsFormes.h"
 
 TFSam::TFSam(TComponent* owner) : TForm(owner), OuvrirEditeur(OuvrirDansEditeur) {
@@ -68,12 +69,15 @@ void TFSam::btCreationClick(TComponent*) {
     }
     Lister(blocs);
     std::string nom = ChangeFileExt(edSource->Text(), ".sam");
+    if (FileExists(nom) && !RemplacementAccepte(nom, this)) return;
     EcrireFichierSam(nom, uint16_t(options), edEquipement->Text(), plages, blocs);
     uint16_t relues = 0;
     std::string equipement;
     TBlocsSam verification;
     LireFichierSam(nom, relues, equipement, verification);
     if (verification != blocs) throw Exception("Ereur de vérification");
+    MessageDlgOver(this, ReplaceAll(TraduireTexte("TFSam", "MsgCree", "Le fichier SAM %s a été créé."), "%s", nom),
+                   mtInformation, mbOK);
     if (cbBlocNotes->Checked()) {
       std::string message = TraduireTexte("TFSam", "MsgEditeur", "L'éditeur de texte ne peut pas être lancé.");
       if (!OuvrirEditeur(nom, [message] { MessageDlg(message, mtError, mbOK); })) throw Exception(message);

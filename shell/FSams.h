@@ -1,8 +1,9 @@
 #pragma once
 // The SAM file encoder, opened from the settings dialog: it reads the
 // compiler's S-record output, lists its address blocks, keeps the ranges the
-// user leaves in the memo, writes the SAM file beside the source, reads it
-// back to check it, and can open it in the desktop's text editor.
+// user leaves in the memo, writes the SAM file beside the source (whole, and
+// over one already there only once the user said so), reads it back to check
+// it, says which file it wrote, and can open it in the desktop's text editor.
 //
 // User-interface thread only.
 #include <functional>

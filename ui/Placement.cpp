@@ -1,6 +1,8 @@
 #include "ui/Placement.h"
 
+#include "core/Traductions.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Text.h"
 #include "platform/win/Registry.h"
 
 void WriteFormPosition(TRegistry& registre, TForm* form) {
@@ -44,4 +46,10 @@ void LoadFormPosition(TForm* form, const std::string& cle) {
 TModalResult CenteredMessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons boutons,
                                 TForm* fenetre, int aideContexte, TMsgDlgButtons parDefaut) {
   return MessageDlgOver(fenetre, message, type, boutons, aideContexte, parDefaut);
+}
+
+bool RemplacementAccepte(const std::string& fichier, TForm* fenetre) {
+  std::string question = TraduireTexte("Fichiers", "MsgRemplacer", "Le fichier %s existe déjà. Le remplacer ?");
+  return CenteredMessageDlg(ReplaceAll(question, "%s", fichier), mtConfirmation, mbYes | mbNo, fenetre, 0, mbNo) ==
+         mrYes;
 }

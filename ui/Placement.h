@@ -1,6 +1,7 @@
 #pragma once
 // Where a window was left, kept in the registry from one run to the next,
-// and a message box centred on the window it is about.
+// and a message box centred on the window it is about (the question before
+// a file is written over among them).
 #include <string>
 
 #include "platform/forms/Dialogs.h"
@@ -27,3 +28,8 @@ void LoadFormPosition(TForm* form, const std::string& cle);
 // shown modally; the button chosen (mr...).
 TModalResult CenteredMessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons boutons,
                                 TForm* fenetre, int aideContexte, TMsgDlgButtons parDefaut = 0);
+
+// Whether `fichier`, which exists, may be written over: the question
+// "Le fichier … existe déjà. Le remplacer ?" centred on `fenetre`, Enter
+// answering "Non".
+bool RemplacementAccepte(const std::string& fichier, TForm* fenetre);

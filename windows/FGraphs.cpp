@@ -105,6 +105,7 @@ TFGraph::TFGraph(TComponent* owner) : TForm(owner) {
   options_ = new TFGraphOption(this, Chart);
   options_->OnChoisirCanal = [this](int canal) { ChoisirCanal(canal); };
   options_->OnActualiser = [this] { Actualiser(); };
+  OnCloseQuery = [this](TComponent*, bool& fermer) { fermer = FermetureAcceptee(); };
   OnClose = [this](TComponent*, TCloseAction& action) {
     ArreterDeclencheur();
     action = caFree;
@@ -546,10 +547,40 @@ bool TFGraph::EcrireFichierCpc(const std::string& fichier) {
   }
 }
 
-void TFGraph::MenuEnregistrer() {
-  if (NbCourbes() == 0) return;
+bool TFGraph::MenuEnregistrer() {
+  if (NbCourbes() == 0) return false;
   SaveDialog->InitialDir = DossierCourbes();
-  if (SaveDialog->Execute()) EcrireFichierCpc(SaveDialog->FileName);
+  return SaveDialog->Execute() && EcrireFichierCpc(SaveDialog->FileName);
+}
+
+TModalResult TFGraph::DemanderEnregistrement(TMsgDlgButtons boutons, TMsgDlgButtons parDefaut) {
+  std::string question = TraduireTexte("TFGraph", "MsgNonEnregistree",
+                                       "Les courbes capturées n'ont pas été enregistrées.\nLes enregistrer avant de "
+                                       "fermer la fenêtre ?");
+  return MessageDlgOver(this, question, mtConfirmation, boutons, 0, parDefaut);
+}
+
+bool TFGraph::FermetureAcceptee() {
+  if (!captureNonEnregistree_) return true;
+  // Losing the line while asked closes this window: it goes once this is over.
+  TReleaseHold attente(this);
+  switch (DemanderEnregistrement(mbYesNoCancel, mbCancel)) {
+    case mrYes:
+      return MenuEnregistrer();
+    case mrNo:
+      captureNonEnregistree_ = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TFGraph::FermetureImposee(bool demander) {
+  if (captureNonEnregistree_ && demander) {
+    TReleaseHold attente(this);
+    if (DemanderEnregistrement(mbYes | mbNo, mbYes) == mrYes) MenuEnregistrer();
+  }
+  captureNonEnregistree_ = false;
 }
 
 void TFGraph::MenuImage() {

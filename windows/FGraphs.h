@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "windows/DefinitionCourbes.h"
 #include "windows/FichiersCapture.h"
@@ -72,6 +73,15 @@ public:
   std::string Lecture(int panneau) const;
   // A capture from the device is on the chart and was not saved since.
   bool TravailNonEnregistre() const override { return captureNonEnregistree_; }
+  // Whether the window may close now, as an editor asks for an unsaved
+  // document: with a capture not saved, "Oui" saves it (through the save
+  // dialog), "Non" lets it go, "Annuler" (Enter) keeps the window open, as
+  // does a save not done. Every close of the user's asks this.
+  bool FermetureAcceptee();
+  // The window is closed by the program (the line went, it was stopped):
+  // an unsaved capture is offered for saving when `demander`, with no way
+  // to keep the window, and the close that follows asks nothing.
+  void FermetureImposee(bool demander);
 
   TChart* Chart;
   TStatusBar* StatusBar;
@@ -104,7 +114,10 @@ private:
   void Lire(int x, int y);
   void Message(const std::string& texte);
   void MenuOuvrir(bool superposer);
-  void MenuEnregistrer();
+  // True once the chart is saved to the file chosen.
+  bool MenuEnregistrer();
+  // Asks whether to save the unsaved capture before the window goes.
+  TModalResult DemanderEnregistrement(TMsgDlgButtons boutons, TMsgDlgButtons parDefaut);
   void MenuImage();
   void MenuImprimer();
   void MontrerOptions(bool pageCapture);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <map>
 
@@ -96,10 +97,15 @@ TMsgDlgButtons EffectiveDefaultButton(TMsgDlgButtons buttons, TMsgDlgButtons ask
   return mbOK;
 }
 
+// The box's answer; none that counts once the question became moot.
+TModalResult Answer(const TMessageBoxRequest& request, TModalResult result) {
+  return request.Moot && request.Moot() ? mrCancel : result;
+}
+
 TModalResult ShowBox(TMessageBoxRequest request) {
   if (!request.Buttons) request.Buttons = mbOK;
   request.DefaultButton = EffectiveDefaultButton(request.Buttons, request.DefaultButton);
-  if (BoxHook()) return BoxHook()(request);
+  if (BoxHook()) return Answer(request, BoxHook()(request));
   static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                             QMessageBox::Information, QMessageBox::Question,
                                             QMessageBox::NoIcon};
@@ -111,12 +117,21 @@ TModalResult ShowBox(TMessageBoxRequest request) {
   box.setStandardButtons(buttons);
   for (const ButtonInfo& b : kButtons)
     if (b.button == request.DefaultButton) box.setDefaultButton(b.qt);
+  // What the question is about may end while it is up: then it goes.
+  QTimer watch;
+  if (request.Moot) {
+    QObject::connect(&watch, &QTimer::timeout, &box, [&] {
+      if (request.Moot()) box.done(QMessageBox::Cancel);
+    });
+    watch.start(100);
+  }
   box.exec();
+  watch.stop();
   auto* clicked = box.clickedButton();
   if (!clicked) return mrCancel;
   QMessageBox::StandardButton which = box.standardButton(clicked);
   for (const ButtonInfo& b : kButtons)
-    if (b.qt == which) return b.result;
+    if (b.qt == which) return Answer(request, b.result);
   return mrCancel;
 }
 
@@ -151,6 +166,12 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
                             TMsgDlgButtons buttons, int helpContext, TMsgDlgButtons defaultButton) {
   return ShowBox(TMessageBoxRequest{TypeCaption(type), text, type, buttons, helpContext, over, defaultButton});
+}
+
+TModalResult MessageDlgUntil(TForm* over, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                             TMsgDlgButtons defaultButton, std::function<bool()> moot) {
+  return ShowBox(
+      TMessageBoxRequest{TypeCaption(type), text, type, buttons, 0, over, defaultButton, std::move(moot)});
 }
 
 void ShowMessage(const std::string& text) {
@@ -214,6 +235,9 @@ bool TOpenDialog::ExecuteDialog() {
       dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
   if (!DefaultExt.empty()) dialog.setDefaultSuffix(Q(DefaultExt));
+  // Every save asks before it replaces a file that exists, about the name
+  // with its default extension, whatever the form file's options say.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (!FileName.empty()) dialog.selectFile(Q(ExtractFileName(FileName)));
   if (dialog.exec() != QDialog::Accepted) return false;
   Files.clear();

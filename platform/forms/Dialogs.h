@@ -34,6 +34,10 @@ struct TMessageBoxRequest {
   // "no"; else Yes, else OK. A question whose "Yes" only opens or shows
   // something names Yes. The hook is handed the button the box would take.
   TMsgDlgButtons DefaultButton = 0;
+  // A question about work that may end while it is up: once this holds the
+  // question has nothing left to answer, and the box closes by itself with
+  // mrCancel, whatever was pressed. Empty: the box waits for the user.
+  std::function<bool()> Moot = nullptr;
 };
 
 
@@ -50,6 +54,10 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 // The same, centred on a form.
 TModalResult MessageDlgOver(TForm* over, const std::string& text, TMsgDlgType type,
                             TMsgDlgButtons buttons, int helpContext = 0, TMsgDlgButtons defaultButton = 0);
+// The same, for a question that `moot` may take the object of while it is
+// up (see TMessageBoxRequest::Moot).
+TModalResult MessageDlgUntil(TForm* over, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                             TMsgDlgButtons defaultButton, std::function<bool()> moot);
 // A box with the text and OK, captioned with the application's title.
 void ShowMessage(const std::string& text);
 // The application's exception handler: the exception's message in an error
@@ -102,6 +110,7 @@ private:
   bool ExecuteDialog();
 };
 
+// A save dialog asks before the file chosen, when it exists, is replaced.
 class TSaveDialog : public TOpenDialog {
 public:
   explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}

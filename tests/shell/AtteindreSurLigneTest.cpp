@@ -52,11 +52,14 @@ protected:
       if (noeuds.Item(i)->Text() == "Courbes") return noeuds.Item(i)->StateIndex() == ETAT_OUVERTE;
     return false;
   }
-  // The user closes what is still open.
-  static void FermerTout() {
+  // The user closes what is still open, letting an unsaved capture go.
+  void FermerTout() {
+    const TModalResult avant = reponse;
+    reponse = mrNo;
     for (int i = ScreenFormCount() - 1; i >= 0; --i)
       if (TForm* f = ScreenForms(i); dynamic_cast<TKalderForm*>(f) || dynamic_cast<TFGraph*>(f)) f->Close();
     EXPECT_TRUE(ProcessEventsUntil([] { return !Reste<TKalderForm>() && !Reste<TFGraph>(); }));
+    reponse = avant;
   }
 };
 

@@ -308,18 +308,21 @@ TEST_F(FenetreFlashNec, ClosingWithNoRunUnderWayAsksNothing) {
   for (const auto& m : messages) EXPECT_NE(m.Type, mtConfirmation) << m.Text;
 }
 
-// The run may end while the question is up: "Oui" then abandons nothing, and
-// the window says how it ended.
+// The run may end while the question is up: the question closes by itself,
+// "Oui" then abandons nothing, and the window says how it ended.
 TEST_F(FenetreFlashNec, ARunThatEndsWhileAskedIsToldAsItEnded) {
   TCarteNec carte(kPort);
   ASSERT_TRUE(ProgrammationRetenue(carte));
+  bool fermee = false;
   QuandMessage = [&](const TMessageBoxRequest& m) {
     if (m.Type != mtConfirmation) return;
     carte.RelacherDonnees();
     EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre->Etat() == flTermine; }));
+    fermee = m.Moot && m.Moot();
   };
   messages.clear();
   fenetre->btAbandon->Click();
+  EXPECT_TRUE(fermee) << "the question stays up over a run that ended";
   EXPECT_TRUE(Message("Programmation complète"));
   EXPECT_TRUE(ProcessEventsUntil([&] { return fenetre == nullptr; }));
   ASSERT_EQ(messages.size(), 2u);

@@ -280,6 +280,37 @@ TEST_F(MiseAJour, AbandoningAnUpdateUnderWayAsksFirstAndSaysWhatTheDeviceIsLeftW
   }
 }
 
+// The update may end while the abandon question is up: the question closes
+// by itself ("Oui" then abandons nothing), and the end is told once it has
+// gone, never stacked over it.
+TEST_F(MiseAJour, AnUpdateThatEndsWhileAskedClosesTheQuestionAndIsToldAsItEnded) {
+  Fichier();
+  reponseConfirmation = mrOk;
+  fenetre->btProgrammerClick(nullptr);
+  for (int t = 0; t < 10000 && simu->ImageFlash.size() < 64; t += 10) Avancer(10);
+  ASSERT_TRUE(fenetre->EnCours());
+  messages.clear();
+  bool fermee = false;
+  size_t pendant = 0;
+  TMessageBoxHook fixture = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+    messages.push_back(r);
+    if (r.Type != mtConfirmation) return mrOk;
+    // The update runs to its end while the user reads.
+    for (int t = 0; t < 600000 && fenetre->EnCours(); t += 100) Avancer(100);
+    pendant = messages.size();
+    fermee = r.Moot && r.Moot();
+    return mrYes;  // too late
+  });
+  fenetre->btAbandon->Click();
+  SetMessageBoxHook(fixture);
+  EXPECT_TRUE(fermee) << "the question stays up over an update that ended";
+  EXPECT_EQ(pendant, 1u) << "the end was told over the question";
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].Text, kSucces);
+  EXPECT_FALSE(fenetre->Visible());
+  EXPECT_EQ(simu->ImageFlash, Attendu());
+}
+
 TEST_F(MiseAJour, ClosingBeforeOrAfterAnUpdateAsksNothing) {
   fenetre->Show();
   fenetre->btAbandon->Click();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/Registres.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Files.h"
 #include "shell/Journal.h"
 #include "tests/support/Processus.h"
 #include "tests/support/UserInput.h"
@@ -66,4 +68,116 @@ TEST(TFJournal, ImportWithoutAFileKeepsWhatAnotherCopyLogged) {
     EXPECT_EQ(Lignes(j.ValueListEditor), attendu);
   }
   SetDialogHook(ancien);
+}
+
+// "Effacer" empties the journal for good: only once the user said yes, Enter
+// answering no; otherwise the grid and the settings keep every entry.
+TEST(TFJournal, EffacerEmptiesTheJournalOnlyOnceTheUserSaysYes) {
+  const struct {
+    const char* nom;
+    TModalResult reponse;
+    bool efface;
+  } cas[] = {{"Non", mrNo, false}, {"box closed", mrCancel, false}, {"Oui", mrYes, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EcrireRegistre("Journal", kMartin + "\r");
+    std::vector<TMessageBoxRequest> questions;
+    TMessageBoxHook ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r);
+      return c.reponse;
+    });
+    TFJournal j(nullptr);
+    j.FormShow(&j);
+    UserClick(j.btEfface);
+    SetMessageBoxHook(ancien);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].Type, mtConfirmation);
+    EXPECT_EQ(questions[0].DefaultButton, mbNo) << "Enter would empty the journal";
+    const std::vector<std::string> avant{kMartin};
+    EXPECT_EQ(Lignes(j.ValueListEditor), c.efface ? std::vector<std::string>{} : avant);
+    EXPECT_EQ(Lignes(LireRegistre("Journal")), c.efface ? std::vector<std::string>{} : avant);
+  }
+}
+
+// A name typed without its extension: the file written is the one with
+// ".txt", which the save dialog did not ask about. It is asked about here,
+// Enter keeping it.
+TEST(TFJournal, ExportingOverAFileTheDialogDidNotNameAsksFirst) {
+  EcrireRegistre("Journal", kMartin + "\r");
+  const std::string dossier = IncludeTrailingPathDelimiter(UserDataFolder());
+  ForceDirectories(dossier);
+  const std::string fichier = dossier + "journal.txt";
+  const struct {
+    const char* nom;
+    TModalResult reponse;
+    bool remplace;
+  } cas[] = {{"Non", mrNo, false}, {"Oui", mrYes, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    WriteFileAtomic(fichier, "autre chose");
+    std::vector<TMessageBoxRequest> questions;
+    TMessageBoxHook ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r);
+      return c.reponse;
+    });
+    TDialogHook ancien = SetDialogHook([&](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).FileName = dossier + "journal";
+      return true;
+    });
+    TFJournal j(nullptr);
+    j.FormShow(&j);
+    UserClick(j.btExport);
+    SetDialogHook(ancien);
+    SetMessageBoxHook(ancienneBoite);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].Text, "Le fichier " + fichier + " existe déjà. Le remplacer ?");
+    EXPECT_EQ(questions[0].DefaultButton, mbNo) << "Enter would replace it";
+    EXPECT_EQ(ReadFileBytes(fichier).value_or(""), c.remplace ? kMartin + "\r\n" : "autre chose");
+  }
+}
+
+// Importing a file replaces the journal: entries there go only once the user
+// said yes, Enter keeping them; an empty journal has nothing to lose.
+TEST(TFJournal, ImportingOverEntriesAsksFirst) {
+  const std::string dossier = IncludeTrailingPathDelimiter(UserDataFolder());
+  ForceDirectories(dossier);
+  const std::string fichier = dossier + "importe.txt";
+  const std::string importee = "03/04/26, 08:15=Ouverture Durand";
+  WriteFileAtomic(fichier, importee + "\r\n");
+  const struct {
+    const char* nom;
+    std::string journal;
+    TModalResult reponse;
+    bool demande;
+    bool remplace;
+  } cas[] = {{"Non", kMartin + "\r", mrNo, true, false},
+             {"Oui", kMartin + "\r", mrYes, true, true},
+             {"empty journal", "", mrNo, false, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EcrireRegistre("Journal", c.journal);
+    std::vector<TMessageBoxRequest> questions;
+    TMessageBoxHook ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+      questions.push_back(r);
+      return c.reponse;
+    });
+    TDialogHook ancien = SetDialogHook([&](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).FileName = fichier;
+      return true;
+    });
+    TFJournal j(nullptr);
+    j.FormShow(&j);
+    const std::vector<std::string> avant = Lignes(j.ValueListEditor);
+    UserClick(j.btImport);
+    SetDialogHook(ancien);
+    SetMessageBoxHook(ancienneBoite);
+    ASSERT_EQ(questions.size(), c.demande ? 1u : 0u);
+    if (c.demande) {
+      EXPECT_NE(questions[0].Text.find(fichier), std::string::npos) << questions[0].Text;
+      EXPECT_EQ(questions[0].DefaultButton, mbNo) << "Enter would replace the journal";
+    }
+    const std::vector<std::string> attendu = c.remplace ? std::vector<std::string>{importee} : avant;
+    EXPECT_EQ(Lignes(j.ValueListEditor), attendu);
+    EXPECT_EQ(Lignes(LireRegistre("Journal")), attendu);
+  }
 }

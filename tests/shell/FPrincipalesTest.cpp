@@ -23,6 +23,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Timers.h"
+#include "tests/support/PendantModal.h"
 #include "tests/support/ProgrammeEssai.h"
 #include "tests/support/TwoScreens.h"
 #include "tests/support/forms/TextContrast.h"
@@ -264,6 +265,62 @@ TEST_F(Principale, CurveWindowsOpenForTheNodeAndEmptyFromTheToolsMenu) {
   EXPECT_EQ(vide->Noeud(), nullptr);
   EXPECT_FALSE(vide->miCapturer->Visible());
   EXPECT_TRUE(boites.empty());
+}
+
+// A capture not saved is asked about before the program lets it go: quitting
+// asks as the curve window's own close does (Enter keeps the program and the
+// points); stopping the line, which must close the window, offers to save it
+// (Enter saves). A script is not asked.
+TEST_F(Principale, QuittingOrStoppingWithACaptureNotSavedAsksFirstUnlessAScriptDrivesTheProgram) {
+  enum Etape { Quitter, Arreter };
+  const struct {
+    const char* nom;
+    Etape etape;
+    bool automation;
+    TModalResult reponse;
+    TMsgDlgButtons parDefaut;  // 0: not asked
+    bool fermee;
+  } cas[] = {
+      {"quit, Annuler", Quitter, false, mrCancel, mbCancel, false},
+      {"quit, Non", Quitter, false, mrNo, mbCancel, true},
+      {"quit by a script", Quitter, true, mrCancel, 0, true},
+      {"Arrêter, Non", Arreter, false, mrNo, mbYes, true},
+      {"Arrêter by a script", Arreter, true, mrCancel, 0, true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Demarrer({"/DEVICE:COM1"});
+    Avancer(300);
+    Cliquer(Noeud("Courbes"));
+    Avancer(500);
+    auto* courbes = dynamic_cast<TFGraph*>(fenetre->FindComponent("FGraph"));
+    ASSERT_NE(courbes, nullptr);
+    PendantModal pendant([&](TForm* f) {
+      for (int i = 0; i < 300 && f->ModalResult() == mrNone; ++i) Avancer(100);
+    });
+    courbes->Capturer();
+    ASSERT_TRUE(courbes->TravailNonEnregistre());
+    fenetre->ModeAutomation = c.automation;
+    boites.clear();
+    parDefaut = 0;
+    reponse = c.reponse;
+    if (c.etape == Quitter)
+      fenetre->miArretKalder->Click();
+    else
+      fenetre->Bouton->Click();
+    Avancer(100);
+    EXPECT_EQ(boites.size(), c.parDefaut ? 1u : 0u);
+    EXPECT_EQ(parDefaut, c.parDefaut);
+    if (c.etape == Quitter) EXPECT_EQ(FPreference == nullptr, c.fermee);
+    if (!c.fermee) {
+      EXPECT_EQ(fenetre->FindComponent("FGraph"), courbes);
+      EXPECT_TRUE(courbes->TravailNonEnregistre());
+    } else if (c.etape == Arreter) {
+      EXPECT_EQ(fenetre->FindComponent("FGraph"), nullptr);
+    }
+    delete fenetre;
+    fenetre = nullptr;
+  }
 }
 
 TEST_F(Principale, TreeClickOpensAndClosesTheWindowAndStoppingClosesItFirst) {
@@ -968,10 +1025,134 @@ TEST_F(Principale, AnUpdateUnderWayClosesFromTheTreeOnlyOnceAskedAndStoppingTell
   EXPECT_TRUE(flash->EnCours());
 
   boites.clear();
-  fenetre->Bouton->Click();  // stop
-  ASSERT_EQ(boites.size(), 1u);
-  EXPECT_EQ(boites[0].substr(0, boites[0].find('\n')), "Erreur de programmation (liaison fermée)");
+  reponse = mrYes;
+  fenetre->Bouton->Click();  // stop, said yes to
+  ASSERT_EQ(boites.size(), 2u);  // the question, the error
+  EXPECT_EQ(boites[1].substr(0, boites[1].find('\n')), "Erreur de programmation (liaison fermée)");
   EXPECT_EQ(fenetre->FKalder->NbEnfants(), 0);
+}
+
+// Stopping the line ("Arrêter", "Déconnecter") while a board is reprogrammed
+// asks as quitting does: "Non" lets the update go on to its end, "Oui" cuts
+// it and says so; a script is not asked.
+TEST_F(Principale, StoppingTheLineWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrivesTheProgram) {
+  const std::string sam = UserDataFolder() + "/orve.sam";
+  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
+  const std::string hex = UserDataFolder() + "/jov50.hex";
+  WriteFileAtomic(hex, ":020100000102FA\r\n:00000001FF\r\n");
+  std::unique_ptr<TCarteNec> carte;
+  TFFlash* miseAJour = nullptr;
+  struct Travail {
+    const char* nom;
+    std::function<bool()> commencer;  // whether the work is under way
+  } travaux[] = {
+      {"firmware update",
+       [&] {
+         Cliquer(Noeud("Mise à jour programme"));
+         miseAJour = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
+         if (!miseAJour) return false;
+         miseAJour->edFichier->SetText(sam);
+         miseAJour->btProgrammerClick(nullptr);
+         return miseAJour->EnCours();
+       }},
+      {"Jov50 board",
+       [&] {
+         miseAJour = nullptr;
+         carte = std::make_unique<TCarteNec>(43);
+         carte->RetenirEffacement();
+         auto* flash = new TFFlashNec(fenetre, fenetre->FKalder, "COM43");
+         flash->edFichier->SetText(hex);
+         flash->btProgrammerClick(nullptr);
+         return ProcessEventsUntil([&] { return carte->EffacementEnCours() && flash->EnCours(); }, 20000);
+       }},
+  };
+  struct Etape {
+    const char* nom;
+    std::function<void()> faire;
+  } etapes[] = {
+      {"Arrêter", [&] { fenetre->Bouton->Click(); }},
+      {"Déconnecter", [&] { fenetre->miDeconnecter->Click(); }},
+  };
+  struct Cas {
+    const char* nom;
+    bool automation;
+    TModalResult reponse;
+    bool demande;
+    bool coupe;
+  } cas[] = {
+      {"the user goes on", false, mrNo, true, false},
+      {"the user stops", false, mrYes, true, true},
+      {"a script stops", true, mrNo, false, true},
+  };
+  for (const Travail& t : travaux)
+    for (const Etape& e : etapes)
+      for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(t.nom) + ", " + e.nom + ", " + c.nom);
+        Demarrer({"/DEVICE:COM1"});
+        Avancer(300);
+        reponse = mrOk;
+        ASSERT_TRUE(t.commencer());
+        fenetre->ModeAutomation = c.automation;
+        boites.clear();
+        reponse = c.reponse;
+        e.faire();
+        const size_t questions = c.demande ? 1u : 0u;
+        ASSERT_GE(boites.size(), questions);
+        if (c.demande) {
+          EXPECT_NE(boites[0].find("Couper la liaison ?"), std::string::npos) << boites[0];
+          EXPECT_NE(boites[0].find("la carte reste sans programme complet"), std::string::npos) << boites[0];
+        }
+        EXPECT_EQ(fenetre->FEnLigne, !c.coupe);
+        EXPECT_EQ(fenetre->MiseAJourEnCours(), !c.coupe);
+        if (c.coupe) {
+          // Told, with what the board is left with.
+          ASSERT_EQ(boites.size(), questions + 1);
+          EXPECT_EQ(boites.back().rfind("Erreur de programmation", 0), 0u) << boites.back();
+        } else {
+          EXPECT_EQ(boites.size(), 1u);
+          EXPECT_EQ(parDefaut, mbNo) << "Enter would cut the update";
+          if (miseAJour) {
+            for (int ms = 0; ms < 600000 && fenetre->MiseAJourEnCours(); ms += 100) Avancer(100);
+            EXPECT_EQ(boites.back(), "Programmation réssie !");
+          }
+        }
+        delete fenetre;
+        fenetre = nullptr;
+        carte.reset();
+      }
+}
+
+// "Flash Jov50" takes the root's line: during an update through that line it
+// asks as stopping the line does; "Oui" stops the update and says why.
+TEST_F(Principale, FlashJov50DuringAnUpdateThroughTheLineAsksFirst) {
+  const std::string sam = UserDataFolder() + "/orve.sam";
+  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
+  for (TModalResult r : {mrNo, mrYes}) {
+    SCOPED_TRACE(r == mrYes ? "Oui" : "Non");
+    Demarrer({"/DEVICE:COM1"});
+    Avancer(300);
+    Cliquer(Noeud("Mise à jour programme"));
+    auto* flash = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
+    ASSERT_NE(flash, nullptr);
+    flash->edFichier->SetText(sam);
+    reponse = mrOk;
+    flash->btProgrammerClick(nullptr);
+    ASSERT_TRUE(flash->EnCours());
+    fenetre->DevicesChange(nullptr);
+    ASSERT_TRUE(fenetre->miFlashJov50->Enabled());
+    boites.clear();
+    reponse = r;
+    fenetre->miFlashJov50->Click();
+    ASSERT_FALSE(boites.empty());
+    EXPECT_NE(boites[0].find("Couper la liaison ?"), std::string::npos) << boites[0];
+    bool jov50 = false;
+    for (int i = 0; i < fenetre->ComponentCount(); ++i) jov50 |= dynamic_cast<TFFlashNec*>(fenetre->Component(i)) != nullptr;
+    EXPECT_EQ(jov50, r == mrYes);
+    EXPECT_EQ(flash->EnCours(), r != mrYes);
+    if (r == mrYes) EXPECT_EQ(boites.back().substr(0, boites.back().find('\n')), "Erreur de programmation (liaison fermée)");
+    delete fenetre;
+    fenetre = nullptr;
+  }
 }
 
 TEST_F(Principale, QuittingWithNoBoardBeingReprogrammedAsksNothing) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/rtl/Files.h"
 #include "shell/FPreferences.h"
 #include "tests/support/PendantModal.h"
@@ -21,9 +23,12 @@ struct Encodeur : testing::Test {
   Encodeur() {
     ForceDirectories(dossier);
     WriteFileAtomic(source, kSource);
+    // Each case starts with no SAM file, whichever ran before in the process.
+    std::remove(sam.c_str());
     ancien = SetMessageBoxHook([this](const TMessageBoxRequest& r) {
       messages.push_back(r.Text);
-      return mrOk;
+      if (r.Type == mtConfirmation) parDefaut = r.DefaultButton;
+      return r.Type == mtConfirmation ? reponse : mrOk;
     });
     fenetre.OuvrirEditeur = [this](const std::string& f, std::function<void()>) {
       ouverts.push_back(f);
@@ -45,7 +50,11 @@ struct Encodeur : testing::Test {
   TMessageBoxHook ancien;
   std::vector<std::string> messages;
   std::vector<std::string> ouverts;
+  TModalResult reponse = mrNo;
+  TMsgDlgButtons parDefaut = 0;  // of the last question
 };
+
+std::string Cree(const std::string& sam) { return "Le fichier SAM " + sam + " a été créé."; }
 
 }  // namespace
 
@@ -84,7 +93,7 @@ TEST_F(Encodeur, TheFileKeepsOnlyTheRangesLeftInTheMemoAndOpensInTheEditor) {
   fenetre.edEquipement->SetText("Jov50");
   fenetre.cbBlocNotes->SetChecked(true);
   fenetre.btCreationClick(nullptr);
-  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_EQ(messages, std::vector<std::string>{Cree(sam)});
   EXPECT_EQ(Memo(), (std::vector<std::string>{"// Liste des blocs à garder", "00001002 00001005"}));
   uint16_t options = 0;
   std::string equipement;
@@ -129,8 +138,33 @@ TEST_F(Encodeur, AnEditorThatCannotStartIsReported) {
   fenetre.cbBlocNotes->SetChecked(true);
   fenetre.btCreationClick(nullptr);
   EXPECT_TRUE(FileExists(sam));
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "L'éditeur de texte ne peut pas être lancé.");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], Cree(sam));
+  EXPECT_EQ(messages[1], "L'éditeur de texte ne peut pas être lancé.");
+}
+
+// A SAM file already beside the source is written over only once the user
+// said so; Enter keeps it.
+TEST_F(Encodeur, AnExistingSamFileIsReplacedOnlyOnceTheUserSaysSo) {
+  const std::string ancienFichier = "fichier d'avant";
+  struct Cas {
+    const char* nom;
+    TModalResult reponse;
+    bool remplace;
+  } cas[] = {{"Non", mrNo, false}, {"box closed", mrCancel, false}, {"Oui", mrYes, true}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    WriteFileAtomic(sam, ancienFichier);
+    messages.clear();
+    reponse = c.reponse;
+    fenetre.btCreationClick(nullptr);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Le fichier " + sam + " existe déjà. Le remplacer ?");
+    EXPECT_EQ(parDefaut, mbNo) << "Enter would replace it";
+    EXPECT_EQ(*ReadFileBytes(sam) == ancienFichier, !c.remplace);
+    EXPECT_EQ(messages.size(), c.remplace ? 2u : 1u);
+    if (c.remplace) EXPECT_EQ(messages.back(), Cree(sam));
+  }
 }
 
 TEST(EncodeurPreferences, TheSettingsButtonOpensTheEncoder) {

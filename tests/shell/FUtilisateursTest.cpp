@@ -319,6 +319,12 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
 
   std::string dossier = IncludeTrailingPathDelimiter(UserDataFolder());
   ForceDirectories(dossier);
+  // Each import over the journal is said yes to.
+  std::vector<std::string> questions;
+  TMessageBoxHook ancienneBoite = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+    questions.push_back(r.Text);
+    return mrYes;
+  });
   std::string choisi;
   bool confirme = true;
   std::string filtre, extension;
@@ -401,7 +407,9 @@ TEST(TFJournal, ShowsExportsImportsAndClearsTheJournal) {
   EXPECT_EQ(erreurs.size(), 1u);
   SetMessageExceptionHandler(ancienRapport);
 
+  // Emptied once the user said yes.
   UserClick(j.btEfface);
+  SetMessageBoxHook(ancienneBoite);
   EXPECT_EQ(j.ValueListEditor->RowCount(), 0);
   EXPECT_EQ(LireRegistre("Journal"), "");
   SetDialogHook(ancien);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -682,3 +683,84 @@ TEST(FenetreCapture, PreviewOncePer256BytesAndAtTheEndOfABurst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The curve window on the screen, closed as the user closes it.
+struct FermetureCourbes : FenetreCourbes {
+  FermetureCourbes() {
+    SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+      messages.push_back(r.Text);
+      if (r.Type != mtConfirmation) return mrOk;
+      ++questions;
+      parDefaut = r.DefaultButton;
+      return reponse;
+    });
+    SetDialogHook([this](TCommonDialog& d) {
+      auto* dialogue = dynamic_cast<TSaveDialog*>(&d);
+      if (!dialogue || fichier.empty()) return false;
+      dialogue->FileName = fichier;
+      return true;
+    });
+  }
+  ~FermetureCourbes() override { SetDialogHook(nullptr); }
+
+  // Closed from its title bar; whether it went.
+  bool Fermer() {
+    SendMessage(graphe->Handle(), WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+    return !graphe->Visible();
+  }
+
+  TModalResult reponse = mrCancel;
+  int questions = 0;
+  TMsgDlgButtons parDefaut = 0;
+  std::string fichier;  // chosen in the save dialog; empty: cancelled
+};
+
+}  // namespace
+
+// A capture not saved is asked about as an editor asks about a document:
+// "Annuler" (Enter) and a save not made keep the window and its points,
+// "Oui" saves then closes, "Non" lets it go. A saved capture asks nothing.
+TEST_F(FermetureCourbes, ClosingWithACaptureNotSavedAsksFirstAndEnterKeepsThePoints) {
+  const std::string cpc = dossier + "fermeture.cpc";
+  const struct {
+    const char* nom;
+    TModalResult reponse;
+    std::string fichier;
+    bool fermee;
+  } cas[] = {
+      {"Annuler", mrCancel, "", false},
+      {"Oui, save dialog cancelled", mrYes, "", false},
+      {"Oui, saved", mrYes, cpc, true},
+      {"Non", mrNo, "", true},
+  };
+  Ouvrir();
+  // Hidden, not freed, once closed: read afterwards.
+  graphe->OnClose = [](TComponent*, TCloseAction& action) { action = caHide; };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::remove(cpc.c_str());
+    graphe->Show();
+    Capturer();
+    ASSERT_TRUE(graphe->TravailNonEnregistre());
+    const std::vector<double> points = Bruts(0);
+    ASSERT_EQ(points.size(), 700u);
+    questions = 0;
+    reponse = c.reponse;
+    fichier = c.fichier;
+    EXPECT_EQ(Fermer(), c.fermee);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(parDefaut, mbCancel) << "Enter would lose the capture";
+    EXPECT_EQ(FileExists(cpc), c.reponse == mrYes && c.fermee);
+    if (!c.fermee) EXPECT_EQ(Bruts(0), points);
+    EXPECT_EQ(graphe->TravailNonEnregistre(), !c.fermee);
+  }
+  // Saved: nothing to ask.
+  questions = 0;
+  graphe->Show();
+  ASSERT_TRUE(graphe->EcrireFichierCpc(cpc));
+  EXPECT_TRUE(Fermer());
+  EXPECT_EQ(questions, 0);
+}
