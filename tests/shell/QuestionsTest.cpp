@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/KqdFiles.h"
+#include "core/Registres.h"
 #include "core/Noeud.h"
 #include "core/Simulateurs.h"
 #include "desktop/dskFileOperations.h"
@@ -19,10 +20,13 @@
 #include "platform/rtl/Files.h"
 #include "shell/FFlashNecs.h"
 #include "shell/FFlashs.h"
+#include "shell/FJournals.h"
+#include "shell/FSams.h"
 #include "shell/FPreferences.h"
 #include "shell/FichiersSam.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/ReponsesInvites.h"
+#include "tests/support/UserInput.h"
 #include "windows/ContexteFenetres.h"
 #include "windows/FModules.h"
 
@@ -155,6 +159,29 @@ bool Jov50() {
   return intact;
 }
 
+// "Créer" in "Création d'un fichier SAM" beside a SAM file already made;
+// whether that file is unchanged.
+bool EncodeurSam() {
+  std::string dossier = Dossier("sam");
+  std::string sam = Ecrit(dossier + "jov.sam", "fichier d'avant");
+  TFSam fenetre(nullptr);
+  fenetre.OuvrirEditeur = [](const std::string&, std::function<void()>) { return true; };
+  fenetre.edSource->SetText(Ecrit(dossier + "jov.mhx", "S107100000010203E2\r\nS9030000FC\r\n"));
+  fenetre.btCreationClick(nullptr);
+  return Contient(sam, "fichier d'avant");
+}
+
+// "Effacer" in the journal; whether the journal and its setting still hold
+// their entry.
+bool EffacerJournal() {
+  const std::string entree = "01/02/2026 10:00:00=Martin";
+  EcrireRegistre("Journal", entree + "\r");
+  TFJournal journal(nullptr);
+  journal.FormShow(&journal);
+  UserClick(journal.btEfface);
+  return LireRegistre("Journal") == entree + "\r" && journal.ValueListEditor->Strings().Count() == 1;
+}
+
 struct Question {
   const char* debut;  // how the question starts
   std::function<bool()> poser;  // asks it; whether everything is as it was
@@ -191,10 +218,12 @@ TEST(QuestionsQuiDetruisent, EnterAnswersNoAndLeavesEverythingAsItWas) {
       {"La mise à jour est en cours",
        [] {
          TForm fenetre(nullptr);
-         return !ConfirmerAbandonMiseAJour(&fenetre);
+         return !ConfirmerAbandonMiseAJour(&fenetre, [] { return true; });
        }},
       {"Voulez vous acquitter l'alarme", Acquittement},
       {"Placer le cavalier", Jov50},
+      {"Le fichier", EncodeurSam},
+      {"Effacer toutes les entrées", EffacerJournal},
   };
   for (const Question& q : questions) {
     SCOPED_TRACE(q.debut);
