@@ -109,6 +109,39 @@ protected:
     });
   }
 
+  // A board being reprogrammed, once connected: by an update through the
+  // line or by a Jov50 run on a port of its own; whether it is under way.
+  struct Travail {
+    const char* nom;
+    bool (Principale::*commencer)();
+  };
+  static std::vector<Travail> Travaux() {
+    return {{"firmware update", &Principale::CommencerMiseAJour}, {"Jov50 board", &Principale::CommencerJov50}};
+  }
+  bool CommencerMiseAJour() {
+    const std::string sam = UserDataFolder() + "/orve.sam";
+    EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
+    Cliquer(Noeud("Mise à jour programme"));
+    miseAJour = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
+    if (!miseAJour) return false;
+    miseAJour->edFichier->SetText(sam);
+    miseAJour->btProgrammerClick(nullptr);
+    return miseAJour->EnCours();
+  }
+  bool CommencerJov50() {
+    const std::string hex = UserDataFolder() + "/jov50.hex";
+    WriteFileAtomic(hex, ":020100000102FA\r\n:00000001FF\r\n");
+    miseAJour = nullptr;
+    carteNec = std::make_unique<TCarteNec>(43);
+    carteNec->RetenirEffacement();
+    auto* flash = new TFFlashNec(fenetre, fenetre->FKalder, "COM43");
+    flash->edFichier->SetText(hex);
+    flash->btProgrammerClick(nullptr);
+    return ProcessEventsUntil([&] { return carteNec->EffacementEnCours() && flash->EnCours(); }, 20000);
+  }
+  TFFlash* miseAJour = nullptr;  // the update's window, when it goes through the line
+  std::unique_ptr<TCarteNec> carteNec;
+
   // "level|caption|state" of every tree node, in display order.
   std::vector<std::string> Arbre() {
     std::vector<std::string> lignes;
@@ -927,34 +960,6 @@ TEST_F(Principale, TheTreeOpensTheFirmwareUpdateForTheDevice) {
 // the user is asked first, by the update through the line and by a Jov50
 // run alike; a script is not.
 TEST_F(Principale, QuittingWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrivesTheProgram) {
-  const std::string sam = UserDataFolder() + "/orve.sam";
-  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
-  const std::string hex = UserDataFolder() + "/jov50.hex";
-  WriteFileAtomic(hex, ":020100000102FA\r\n:00000001FF\r\n");
-  std::unique_ptr<TCarteNec> carte;
-  struct Travail {
-    const char* nom;
-    std::function<bool()> commencer;  // whether the work is under way
-  } travaux[] = {
-      {"firmware update",
-       [&] {
-         Cliquer(Noeud("Mise à jour programme"));
-         auto* flash = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
-         if (!flash) return false;
-         flash->edFichier->SetText(sam);
-         flash->btProgrammerClick(nullptr);
-         return flash->EnCours();
-       }},
-      {"Jov50 board",
-       [&] {
-         carte = std::make_unique<TCarteNec>(43);
-         carte->RetenirEffacement();
-         auto* flash = new TFFlashNec(fenetre, fenetre->FKalder, "COM43");
-         flash->edFichier->SetText(hex);
-         flash->btProgrammerClick(nullptr);
-         return ProcessEventsUntil([&] { return carte->EffacementEnCours() && flash->EnCours(); }, 20000);
-       }},
-  };
   struct Cas {
     const char* nom;
     bool automation;
@@ -966,13 +971,13 @@ TEST_F(Principale, QuittingWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrives
       {"the user quits", false, mrYes, true, true},
       {"a script quits", true, mrNo, false, true},
   };
-  for (const Travail& t : travaux)
+  for (const Travail& t : Travaux())
     for (const Cas& c : cas) {
       SCOPED_TRACE(std::string(t.nom) + ", " + c.nom);
       Demarrer({"/DEVICE:COM1"});
       Avancer(300);
       reponse = mrOk;
-      ASSERT_TRUE(t.commencer());
+      ASSERT_TRUE((this->*t.commencer)());
       fenetre->ModeAutomation = c.automation;
       boites.clear();
       reponse = c.reponse;
@@ -986,7 +991,7 @@ TEST_F(Principale, QuittingWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrives
       EXPECT_TRUE(fenetre->MiseAJourEnCours());
       delete fenetre;
       fenetre = nullptr;
-      carte.reset();
+      carteNec.reset();
     }
 }
 
@@ -1036,36 +1041,6 @@ TEST_F(Principale, AnUpdateUnderWayClosesFromTheTreeOnlyOnceAskedAndStoppingTell
 // asks as quitting does: "Non" lets the update go on to its end, "Oui" cuts
 // it and says so; a script is not asked.
 TEST_F(Principale, StoppingTheLineWhileABoardIsReprogrammedAsksFirstUnlessAScriptDrivesTheProgram) {
-  const std::string sam = UserDataFolder() + "/orve.sam";
-  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
-  const std::string hex = UserDataFolder() + "/jov50.hex";
-  WriteFileAtomic(hex, ":020100000102FA\r\n:00000001FF\r\n");
-  std::unique_ptr<TCarteNec> carte;
-  TFFlash* miseAJour = nullptr;
-  struct Travail {
-    const char* nom;
-    std::function<bool()> commencer;  // whether the work is under way
-  } travaux[] = {
-      {"firmware update",
-       [&] {
-         Cliquer(Noeud("Mise à jour programme"));
-         miseAJour = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
-         if (!miseAJour) return false;
-         miseAJour->edFichier->SetText(sam);
-         miseAJour->btProgrammerClick(nullptr);
-         return miseAJour->EnCours();
-       }},
-      {"Jov50 board",
-       [&] {
-         miseAJour = nullptr;
-         carte = std::make_unique<TCarteNec>(43);
-         carte->RetenirEffacement();
-         auto* flash = new TFFlashNec(fenetre, fenetre->FKalder, "COM43");
-         flash->edFichier->SetText(hex);
-         flash->btProgrammerClick(nullptr);
-         return ProcessEventsUntil([&] { return carte->EffacementEnCours() && flash->EnCours(); }, 20000);
-       }},
-  };
   struct Etape {
     const char* nom;
     std::function<void()> faire;
@@ -1084,14 +1059,14 @@ TEST_F(Principale, StoppingTheLineWhileABoardIsReprogrammedAsksFirstUnlessAScrip
       {"the user stops", false, mrYes, true, true},
       {"a script stops", true, mrNo, false, true},
   };
-  for (const Travail& t : travaux)
+  for (const Travail& t : Travaux())
     for (const Etape& e : etapes)
       for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(t.nom) + ", " + e.nom + ", " + c.nom);
         Demarrer({"/DEVICE:COM1"});
         Avancer(300);
         reponse = mrOk;
-        ASSERT_TRUE(t.commencer());
+        ASSERT_TRUE((this->*t.commencer)());
         fenetre->ModeAutomation = c.automation;
         boites.clear();
         reponse = c.reponse;
@@ -1118,7 +1093,7 @@ TEST_F(Principale, StoppingTheLineWhileABoardIsReprogrammedAsksFirstUnlessAScrip
         }
         delete fenetre;
         fenetre = nullptr;
-        carte.reset();
+        carteNec.reset();
       }
 }
 
