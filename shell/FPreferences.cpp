@@ -289,11 +289,13 @@ std::vector<TFPreference::Reglage> TFPreference::Reglages() const {
 
 void TFPreference::EcrirePreferences() { Ecrire(lus_.empty()); }
 
-void TFPreference::Ecrire(bool toutes) {
+void TFPreference::Ecrire(bool toutes, const std::string& seul) {
   std::vector<Reglage> reglages = Reglages();
+  if (lus_.size() != reglages.size()) lus_ = reglages, toutes = true;
   TRegistry registre;
   bool ouvert = false;
   for (size_t i = 0; i < reglages.size(); ++i) {
+    if (!seul.empty() && reglages[i].first != seul) continue;
     // Written back as read, a setting would undo what another copy saved since.
     if (!toutes && reglages[i].second == lus_[i].second) continue;
     if (!ouvert) {
@@ -306,8 +308,8 @@ void TFPreference::Ecrire(bool toutes) {
       registre.WriteInteger(nom, *entier);
     else
       registre.WriteString(nom, std::get<std::string>(reglages[i].second));
+    lus_[i] = reglages[i];
   }
-  lus_ = std::move(reglages);
 }
 
 void TFPreference::btOKClick(TComponent*) {
@@ -511,8 +513,10 @@ void TFPreference::BTConversionClick(TComponent*) {
     std::vector<std::string> items = ItemsIdentification(identification);
     if (!RepointerIdentifications(config, items, cible)) return;
     EnregistrerDefinition(cible, config, lignes, items);
+    // The simulation alone is saved: the dialog's other edits still wait
+    // for OK, and Annuler still puts them back.
     if (!items.empty()) Simulation->SetText(items.front());
-    EcrirePreferences();
+    Ecrire(false, "Simulation");
     MessageDlgOver(this, CompteRenduConversion(cible, config, items), mtInformation, mbOK);
   } catch (const Exception& e) {
     MessageDlgOver(this, e.Message(), mtError, mbOK);

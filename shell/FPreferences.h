@@ -122,8 +122,9 @@ private:
   bool Relire();
   // The controls show the values in use again (`lus_`).
   void Retablir();
-  // Writes the settings changed since `lus_`, or all of them.
-  void Ecrire(bool toutes);
+  // Writes the settings changed since `lus_`, or all of them; with `seul`,
+  // that one setting alone, the others' edits still waiting for OK.
+  void Ecrire(bool toutes, const std::string& seul = {});
   void FormClose(TComponent* sender, TCloseAction& action);
   // FichierConfig's file, or the root's default.
   std::string FichierConfiguration() const;

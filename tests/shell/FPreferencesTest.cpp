@@ -677,6 +677,30 @@ TEST_F(ConversionDos, WritesTheDefinitionWhereTheProgramLooksAndSaysWhatWasDone)
   EXPECT_EQ(departs_.back(), anciens_);
 }
 
+// A conversion saves the simulation it sets, and that alone: the dialog's
+// other edits wait for OK, and Annuler still puts them back.
+TEST_F(ConversionDos, SavesTheSimulationAloneAndAnnulerStillUndoesTheOtherEdits) {
+  const int essais = dialogue_->TapiEssais->Value();
+  UserClickArrow(dialogue_->TapiEssais, true);
+  UserClick(dialogue_->cbAnnuaire);
+  const bool annuaire = !dialogue_->cbAnnuaire->Checked();
+  choisi_ = Ancien("ASC.VAR", "Ram_min=F000\r\nRam_max=F0FF\r\n");
+  {
+    Reponses r({"ASC1", "Armoire"});
+    dialogue_->BTConversionClick(dialogue_->BTConversion);
+  }
+  EXPECT_EQ(LireRegistre("Simulation"), "ASC1");
+  UserClick(dialogue_->btAnnuler);
+  EXPECT_EQ(dialogue_->TapiEssais->Value(), essais);
+  EXPECT_EQ(dialogue_->cbAnnuaire->Checked(), annuaire);
+  EXPECT_EQ(dialogue_->Simulation->GetText(), "ASC1");
+  std::unique_ptr<TFPreference> redemarre = NouveauDialogue();
+  redemarre->LirePreferences();
+  EXPECT_EQ(redemarre->TapiEssais->Value(), essais);
+  EXPECT_EQ(redemarre->cbAnnuaire->Checked(), annuaire);
+  EXPECT_EQ(redemarre->Simulation->GetText(), "ASC1");
+}
+
 TEST_F(ConversionDos, ADeviceOfTheNewIdentificationFindsItsDefinition) {
   InstallationSimulee installation;
   dialogue_->FichierConfig = [&] { return installation.racine->NomFichierConfig; };
