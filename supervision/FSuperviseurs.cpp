@@ -11,6 +11,7 @@
 #include "platform/win/Timers.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
 #include "supervision/FLecteurs.h"
 #include "supervision/ImagesSuperviseur.h"
 #include "supervision/SuperviseurCans.h"
@@ -70,6 +71,7 @@ TFSuperviseur::TFSuperviseur(TComponent* owner) : TForm(owner) {
   methode("Timer1Timer", &TFSuperviseur::Timer1Timer);
   DefineMethod("FormClose", TCloseEvent([](TComponent*, TCloseAction& action) { action = caFree; }));
   LoadFormFromResource("FSuperviseur.dfm", this);
+  OnCloseQuery = [this](TComponent*, bool&) { PrendreSaisie(); };
   Image1 = FormComponent<TImage>(this, "Image1");
   Image2 = FormComponent<TImage>(this, "Image2");
   Image3 = FormComponent<TImage>(this, "Image3");
@@ -100,6 +102,27 @@ TFSuperviseur::~TFSuperviseur() {
   if (Lorim && miEnrTrame->Checked()) Lorim->SetFichierLog("");
   delete Information;
   Information = nullptr;
+}
+
+void TFSuperviseur::PrendreSaisie() {
+  if (!Superviseur) return;
+  std::string ascenseurs;
+  for (TAscenseur* a : Superviseur->Ascenseurs) {
+    auto* serie = dynamic_cast<TAscenseurSerie*>(a);
+    if (!serie || !serie->EcritureEnAttente) continue;
+    serie->EcritureEnAttente = false;
+    // Named as its column is headed.
+    ascenseurs += (ascenseurs.empty() ? "" : ", ") +
+                  (serie->Titre.empty() ? std::to_string(serie->Numero) : serie->Titre);
+  }
+  if (ascenseurs.empty()) return;
+  TReleaseHold attente(this);
+  MessageDlgOver(this,
+                 Format(TraduireTexte(kSection, "MsgInterditsNonEcrits",
+                                      "Étages interdits de l'ascenseur %s : la cabine ne s'est pas arrêtée, rien "
+                                      "n'a été écrit."),
+                        {ascenseurs}),
+                 mtWarning, mbOK);
 }
 
 void TFSuperviseur::WndProc(TMessage& message) {

@@ -13,6 +13,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "windows/TravailEnCours.h"
 
 class TCustomNoeud;
 class TFInformation;
@@ -39,10 +40,13 @@ struct TPlacement {
 TPlacement PlacementArrange(TPlacement actuel, int largeurPanneau, int hauteurPanneau, int largeurVoulue,
                             int hauteurVoulue, TRect ecran);
 
-class TFSuperviseur : public TForm {
+class TFSuperviseur : public TForm, public TSaisieEnCours {
 public:
   explicit TFSuperviseur(TComponent* owner);
   ~TFSuperviseur() override;
+  // A forbidden floor chosen waits for its car to stop before it is
+  // written: a close or a quit before then writes nothing, and says so.
+  void PrendreSaisie() override;
   void WndProc(TMessage& message) override;
   // What WM_OUVRIR does; the link may be null (nothing to supervise).
   void Ouvrir(TCustomNoeud* lien);

@@ -7,6 +7,7 @@
 #include "core/Dexul.h"
 #include "core/Noeud.h"
 #include "core/SimulateursBus.h"
+#include "platform/forms/Dialogs.h"
 #include "supervision/SuperviseurSeries.h"
 #include "tests/core/InstallationSimulee.h"
 #include "tests/support/UserInput.h"
@@ -249,6 +250,46 @@ TEST_F(Supervision, AForbiddenFloorIsWrittenWhenTheCarStopsAndKeepsFloorsAboveTh
   EXPECT_EQ(uint8_t(sim->Page2[0x13]), 0x7B);
   ASSERT_TRUE(Attendre([&] { return Etage(groupe->Interdits(), 2); }));
   EXPECT_EQ(groupe->ColonneInterdits->Image(3, false), isInterdit);
+}
+
+// A car that runs between floors 2 and 5 and never arrives.
+class SimuEnMarche : public TSimuAscenseur {
+public:
+  explicit SimuEnMarche(TKalder* owner) : TSimuAscenseur(owner) {
+    Niveau = 2;
+    Cible = 5;
+    EtatMouvement = 1;
+    DecompteMs = 1 << 30;
+  }
+};
+
+// A forbidden floor chosen while the car runs waits for it to stop: the
+// window closed before then writes nothing, and says so.
+TEST_F(Supervision, AForbiddenFloorStillWaitingForTheCarIsToldAtTheCloseAndNotWritten) {
+  simu = new SimuEnMarche(racine.get());
+  racine->SetSimu(simu);
+  TNoeud* noeud = Connecter(TSimuAscenseur::MODELE);
+  Ouvrir(noeud);
+  TSuperviseurSerie* s = fenetre->Superviseur;
+  s->SetOptions(s->Options() | opInterdits | opColonneInterdits);
+  ASSERT_NE(s->Groupe(0)->ColonneInterdits, nullptr);
+  Cliquer(s->Groupe(0)->ColonneInterdits, 3, ssCtrl);
+  Avancer(3000);
+  ASSERT_TRUE(Ascenseur(0)->EcritureEnAttente) << "the car stopped";
+  const std::string avant = simu->Page2;
+  std::vector<std::string> boites;
+  TMessageBoxHook ancien = SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+    boites.push_back(r.Text);
+    return mrOk;
+  });
+  bool fermer = true;
+  fenetre->OnCloseQuery(fenetre, fermer);
+  SetMessageBoxHook(ancien);
+  ASSERT_EQ(boites.size(), 1u);
+  EXPECT_EQ(boites[0], "Étages interdits de l'ascenseur " + Ascenseur(0)->lbTitre->Caption() +
+                          " : la cabine ne s'est pas arrêtée, rien n'a été écrit.");
+  Avancer(3000);
+  EXPECT_EQ(simu->Page2, avant);
 }
 
 TEST_F(Supervision, AFailingFireReadIsRetriedAndTheStateGoesOn) {
