@@ -1100,19 +1100,13 @@ TEST_F(Principale, StoppingTheLineWhileABoardIsReprogrammedAsksFirstUnlessAScrip
 // "Flash Jov50" takes the root's line: during an update through that line it
 // asks as stopping the line does; "Oui" stops the update and says why.
 TEST_F(Principale, FlashJov50DuringAnUpdateThroughTheLineAsksFirst) {
-  const std::string sam = UserDataFolder() + "/orve.sam";
-  EcrireFichierSam(sam, 0, "Carte Orve", {}, {{0x1000, std::string(4000, 'x')}});
   for (TModalResult r : {mrNo, mrYes}) {
     SCOPED_TRACE(r == mrYes ? "Oui" : "Non");
     Demarrer({"/DEVICE:COM1"});
     Avancer(300);
-    Cliquer(Noeud("Mise à jour programme"));
-    auto* flash = dynamic_cast<TFFlash*>(static_cast<TFicheArbre*>(Noeud("Mise à jour programme")->Data)->Fenetre);
-    ASSERT_NE(flash, nullptr);
-    flash->edFichier->SetText(sam);
     reponse = mrOk;
-    flash->btProgrammerClick(nullptr);
-    ASSERT_TRUE(flash->EnCours());
+    ASSERT_TRUE(CommencerMiseAJour());
+    TFFlash* flash = miseAJour;
     fenetre->DevicesChange(nullptr);
     ASSERT_TRUE(fenetre->miFlashJov50->Enabled());
     boites.clear();
