@@ -8,13 +8,13 @@
 #include "platform/win/Timers.h"
 
 namespace {
-// A write one of whose frames went and that has not ended: the device may
-// have taken part of it.
 // A write, or what completes one: what goes while the line is given up.
 bool Ecriture(const TRequete* requete) {
   return requete && (dynamic_cast<const TRequeteEcriture*>(requete) || requete->SuiteEcriture);
 }
 
+// A write one of whose frames went and that has not ended: the device may
+// have taken part of it.
 TRequeteEcriture* Entamee(TRequete* requete) {
   auto* ecriture = dynamic_cast<TRequeteEcriture*>(requete);
   return ecriture && (ecriture->Etat == ETAT_ENVOYE || ecriture->Etat == ETAT_A_ENVOYER) ? ecriture : nullptr;

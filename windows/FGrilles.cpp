@@ -87,12 +87,7 @@ void TFGrille::Repondre(const std::string& ligne) {
 void TFGrille::WndProc(TMessage& message) {
   // Closed for good: whoever closed it frees the nodes next, perhaps while a
   // method of this window still waits in a modal loop and holds the release.
-  if (message.Msg == CM_RELEASE && Noeud && EcritureEnCours()) {
-    // A write still queued goes whole first: freed, the window would take
-    // it off the line.
-    liberationDifferee_ = true;
-    return;
-  }
+  if (message.Msg == CM_RELEASE && liberation_.Retenir(Noeud && EcritureEnCours())) return;
   if (message.Msg == CM_RELEASE) OublierNoeud();
   if (message.Msg == WM_OUVRIR_GRILLE) {
     Initialiser(reinterpret_cast<TNoeud*>(message.LParam));
@@ -258,11 +253,7 @@ bool TFGrille::EcritureEnCours() const {
   return std::any_of(Grilles.begin(), Grilles.end(), [](const TGrille* g) { return g->RequeteEcriture != nullptr; });
 }
 
-void TFGrille::EcritureTerminee() {
-  if (!liberationDifferee_ || (Noeud && EcritureEnCours())) return;
-  liberationDifferee_ = false;
-  Release();
-}
+void TFGrille::EcritureTerminee() { liberation_.Liberer(*this, Noeud && EcritureEnCours()); }
 
 void TFGrille::Activite() {
   if (Oscillo && Oscillo->Advance(2.0) && StatusBar) StatusBar->Invalidate();

@@ -296,8 +296,7 @@ private:
   void LirePageFichier();
   void LibererFichier();
   TRequeteLecture* requeteFichier_ = nullptr;
-  // Closed with a page's write still queued: freed once it has ended.
-  bool liberationDifferee_ = false;
+  TLiberationApresEcriture liberation_;
   bool EcritureEnCours() const;
   void AbandonnerCommande();
   // The grid and row of a parameter named in a command (the row the search

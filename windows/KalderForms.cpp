@@ -28,6 +28,9 @@
 
 namespace {
 
+// The bytes one poll request reads, from the address of its block on.
+constexpr int32_t OCTETS_BLOC = 16;
+
 // Shown after the completion that asked for it has returned: a modal loop
 // inside a request completion would run inside the core.
 // Posted by the main window to each window it opens, the node in LParam.
@@ -111,7 +114,7 @@ void AjouterBlocs(std::vector<std::string>& blocs, std::vector<std::string> adre
     int32_t v = int32_t(std::stoul(a, nullptr, 16));
     bool couverte = std::any_of(blocs.begin(), blocs.end(), [v](const std::string& b) {
       int32_t s = int32_t(std::stoul(b, nullptr, 16));
-      return s <= v && v <= s + 15;
+      return s <= v && v < s + OCTETS_BLOC;
     });
     if (!couverte) blocs.push_back(a);
   }
@@ -213,12 +216,7 @@ TLiaison* TKalderForm::LiaisonDe(TControl* control) {
 void TKalderForm::WndProc(TMessage& message) {
   // Closed for good: whoever closed it frees the nodes next, perhaps while a
   // method of this window still waits in a modal loop and holds the release.
-  if (message.Msg == CM_RELEASE && Noeud && EcriturEnCours()) {
-    // A write still queued goes whole first: freed, the window would take
-    // it off the line.
-    liberationDifferee_ = true;
-    return;
-  }
+  if (message.Msg == CM_RELEASE && liberation_.Retenir(Noeud && EcriturEnCours())) return;
   if (message.Msg == CM_RELEASE) NoeudDetruit();
   if (message.Msg == WM_OUVRIR_FICHE) {
     Ouvrir(reinterpret_cast<TNoeud*>(message.LParam));
@@ -469,8 +467,9 @@ void TKalderForm::Scruter() {
   if (!Noeud || Scrutation.empty() || scrutation_) return;
   int32_t s = int32_t(std::stoul(Scrutation[size_t(Calendrier.Index)], nullptr, 16));
   auto fin = [this](TCustomNoeud* n, TRequete* r) { ReponseScrutation(n, r); };
-  TRequete* r = Noeud->ClasseLecture ? Noeud->ClasseLecture(this, Noeud, s * 8, s * 8 + 120, fin)
-                                     : new TRequeteLecture(this, Noeud, s * 8, s * 8 + 120, fin);
+  const int32_t dernier = (s + OCTETS_BLOC - 1) * 8;
+  TRequete* r = Noeud->ClasseLecture ? Noeud->ClasseLecture(this, Noeud, s * 8, dernier, fin)
+                                     : new TRequeteLecture(this, Noeud, s * 8, dernier, fin);
   scrutation_ = r;
   Noeud->AjouterRequete(r);
 }
@@ -782,15 +781,12 @@ void TKalderForm::ReponseEcriture(TCustomNoeud*, TRequete* requete) {
     MontrerDialogue();
   }
   // Closed meanwhile: it goes once its last write has.
-  if (liberationDifferee_ && !EcriturEnCours()) {
-    liberationDifferee_ = false;
-    Release();
-  }
+  liberation_.Liberer(*this, Noeud && EcriturEnCours());
 }
 
 bool TKalderForm::Lu(int32_t octet) const {
   return std::any_of(blocsLus_.begin(), blocsLus_.end(), [octet](int32_t debut) {
-    return debut <= octet && octet <= debut + 15;
+    return debut <= octet && octet < debut + OCTETS_BLOC;
   });
 }
 

@@ -167,9 +167,7 @@ private:
   std::set<TRequete*> relectures_;
   // The first byte of each poll block read.
   std::set<int32_t> blocsLus_;
-  // Closed with a write still queued: freed once the write has ended, so
-  // that it goes whole.
-  bool liberationDifferee_ = false;
+  TLiberationApresEcriture liberation_;
   std::string dernierStatut_;
   TWinControl* aMontrer_ = nullptr;
   std::vector<TLiaison*> liaisons_;

@@ -10,3 +10,9 @@ bool TravailNonEnregistre(TForm* fenetre) {
 void PrendreSaisie(TForm* fenetre) {
   if (auto* saisie = dynamic_cast<TSaisieEnCours*>(fenetre)) saisie->PrendreSaisie();
 }
+
+void TLiberationApresEcriture::Liberer(TForm& fenetre, bool enCours) {
+  if (!retenue_ || enCours) return;
+  retenue_ = false;
+  fenetre.Release();
+}

@@ -31,3 +31,18 @@ protected:
 
 // The window's pending value written, for a window that may hold one.
 void PrendreSaisie(TForm* fenetre);
+
+// A window closed for good while a write of its own is still on the line
+// stays, hidden, until that write has ended: freed at once, it would take
+// the write off the line.
+class TLiberationApresEcriture {
+public:
+  // At the window's release: whether it waits, a write being `enCours`.
+  bool Retenir(bool enCours) { return retenue_ = enCours; }
+  // A write of the window's has ended: a window held back goes now, unless
+  // another is still `enCours`.
+  void Liberer(TForm& fenetre, bool enCours);
+
+private:
+  bool retenue_ = false;
+};
